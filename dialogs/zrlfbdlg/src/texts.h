@@ -6,7 +6,7 @@
 namespace fbd {
 
 enum : unsigned {
-  kReset = 1, kStop = 2, kFirstInput = 100, kFirstLabel = 200, kHelpPrefix = 250, kFirstTypeName = 300,
+  kReset = 1, kStop = 2, kHertz = 50, kSeconds = 51, kFrequencyTab = 55, kNoteTab = 56, kFirstNote = 60, kFirstInput = 100, kFirstLabel = 200, kHelpPrefix = 250, kFirstTypeName = 300,
   kCaption = 500, kHelpKeyword = 1000, kNoLanguage = 1001, kNoTool = 1002, kNoParser = 1003,
 };
 enum : unsigned {
@@ -16,7 +16,7 @@ enum : unsigned {
 };
 enum : unsigned {
   kDlgAssign = 129, kDlgCompare = 130, kDlgResetStop = 131, kDlgVisual = 132, kDlgWait = 164, kDlgOutput = 133, kDlgInput = 166, kDlgEdge = 184, kDlgPosition = 189, kDlgIncDec = 165,
-  kDlgDisplay = 192, kDlgMessage = 193, kDlgTerminal = 209,
+  kDlgDisplay = 192, kDlgMessage = 193, kDlgTerminal = 209, kDlgBeep = 163,
 };
 
 const kit::ResourceTable& englishTable();

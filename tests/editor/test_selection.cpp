@@ -1,0 +1,263 @@
+// Selection gestures, group moves, copy, cut, paste and delete through event scripts.
+#include "script_fixture.h"
+
+#include "editor/selection.h"
+#include "editor/tables.h"
+#include "model/gatekinds.h"
+
+using namespace editor;
+using namespace editor_test;
+
+namespace {
+
+class Selection : public ScriptFixture {
+protected:
+  ScriptRunner* run = nullptr;
+  std::unique_ptr<ScriptRunner> runner;
+
+  void SetUp() override {
+    ScriptFixture::SetUp();
+    runner = std::make_unique<ScriptRunner>(host, window);
+    run = runner.get();
+  }
+  void TearDown() override {
+    sel_SetMemoryProbe(nullptr);
+    ScriptFixture::TearDown();
+  }
+  bool script(const std::string& s) {
+    bool ok = run->run(s);
+    for (auto& f : run->failures) ADD_FAILURE() << f;
+    run->failures.clear();
+    return ok;
+  }
+  model::GateRecord* andGate(int x, int y) { return make(main, model::kKindAnd, x, y); }
+  void selectionTable() { ctx().mainSlot = ui_TableOfMode(6); }
+};
+
+TEST_F(Selection, CtrlClickTwiceTogglesTheGateWithItsCompanion) {
+  model::GateRecord* g = andGate(100, 100);
+  model::AttachPlacement = 2;
+  model::GateRecord* companion = nullptr;
+  ASSERT_TRUE(model::ge_CreateGateAsked(main, model::kKindDisableLogic, nullptr, g, 60, 100, companion));
+  model::AttachPlacement = 1;
+  ASSERT_EQ(companion->Next, g);
+  script(R"(
+    down 110 110 ctrl
+    up 110 110 ctrl
+    expect state 21
+    expect mode 6
+  )");
+  EXPECT_EQ(g->Selected, 1);
+  EXPECT_EQ(g->HeldSelected, 1);
+  EXPECT_EQ(companion->Selected, 1);
+  script(R"(
+    down 110 110 ctrl
+    up 110 110 ctrl
+    expect state 21
+  )");
+  EXPECT_EQ(g->Selected, 0);
+  EXPECT_EQ(companion->Selected, 0);
+  EXPECT_EQ(companion->HeldSelected, 0);
+}
+
+TEST_F(Selection, ShiftRangeThenASingleGate) {
+  model::GateRecord* a = andGate(100, 100);
+  model::GateRecord* between = andGate(200, 100);
+  model::GateRecord* b = andGate(300, 150);
+  model::GateRecord* c = andGate(100, 400);
+  selectionTable();
+  script(R"(
+    down 110 110 shift
+    expect state 21
+    down 310 160 shift
+    up 310 160 shift
+    expect state 21
+  )");
+  EXPECT_EQ(a->Selected + between->Selected + b->Selected, 3);
+  EXPECT_EQ(c->Selected, 0);
+  script(R"(
+    down 110 410 shift
+    up 110 410 shift
+  )");
+  EXPECT_EQ(a->Selected + between->Selected + b->Selected, 0);
+  EXPECT_EQ(c->Selected, 1);
+}
+
+TEST_F(Selection, ALoneTextGateStaysUnselected) {
+  model::GateRecord* t = add(main, "%STD", "Text", 100, 100, -1);
+  selectionTable();
+  script("down 105 105 shift");
+  EXPECT_EQ(t->Selected, 0);
+  EXPECT_EQ(editorState(), 0u);
+}
+
+TEST_F(Selection, GroupDragMovesByTheSnappedDistance) {
+  model::GateRecord* a = andGate(100, 100);
+  model::GateRecord* b = andGate(200, 100);
+  script(R"(
+    cmd 370 ctrl
+    expect state 21
+    down 110 110
+    expect result 4
+    move 160 130
+    expect state 22
+    up 160 130
+    expect state 21
+  )");
+  EXPECT_EQ(a->X, 150);
+  EXPECT_EQ(a->Y, 120);
+  EXPECT_EQ(b->X, 250);
+  EXPECT_EQ(b->Y, 120);
+  EXPECT_EQ(a->Selected + b->Selected, 2);
+  // A drop on the start point moves nothing.
+  script(R"(
+    down 160 130
+    move 161 131
+    up 160 130
+    expect state 21
+  )");
+  EXPECT_EQ(a->X, 150);
+}
+
+TEST_F(Selection, CopyAndPasteAtTheMouse) {
+  model::GateRecord* in = add(main, "%STD", "Input", 150, 200, 1);
+  model::GateRecord* out = add(main, "%STD", "Output", 250, 220, 1);
+  wire(main, out, 1, in, 1);
+  add(main, "%STD", "Text", 400, 400, -1);
+  script(R"(
+    down 160 210 ctrl
+    up 160 210 ctrl
+    down 260 230 ctrl
+    up 260 230 ctrl
+    expect state 21
+    cmd 373 ctrl
+    expect result 0
+    expect state 21
+  )");
+  model::LogicRecord* paste = model::PasteDocument->PasteLogic;
+  ASSERT_NE(paste, nullptr);
+  ASSERT_EQ(count(paste), 2);
+  EXPECT_EQ(paste->FirstGate->X, 0);
+  EXPECT_EQ(paste->FirstGate->Y, 0);
+  EXPECT_EQ(model::PasteDocument->MenuWord, 2);
+  ASSERT_TRUE(clipboard.scriptData.has_value());
+  EXPECT_NE(clipboard.scriptData->find("addGate(%STD,Input,0,0,1)"), std::string::npos) << *clipboard.scriptData;
+  EXPECT_EQ(model::CurrentDocument, model::TemplateDocument);
+  EXPECT_EQ(window->document, model::TemplateDocument);
+
+  script(R"(
+    cmd 374
+    expect state 24
+    expect result 4
+    down 500 300
+    expect state 21
+    up 500 300
+    expect state 21
+  )");
+  ASSERT_EQ(count(main), 5);
+  model::GateRecord* newIn = nth(main, 3);
+  model::GateRecord* newOut = nth(main, 4);
+  for (model::GateRecord* g = main->FirstGate; g; g = g->Next)
+    if (g->X >= 500) (g->Kind == model::kKindInput ? newIn : newOut) = g;
+  EXPECT_EQ(newIn->X, 500);
+  EXPECT_EQ(newIn->Y, 300);
+  EXPECT_EQ(newOut->X, 600);
+  EXPECT_EQ(newOut->Y, 320);
+  EXPECT_EQ(newIn->Selected, 1);
+  EXPECT_EQ(newOut->Inputs[0].Source, newIn);
+  EXPECT_EQ(in->Selected, 0);
+  EXPECT_EQ(model::CurrentDocument, model::TemplateDocument);
+}
+
+TEST_F(Selection, RecursivePasteIsRefused) {
+  model::LogicRecord* sub = model::ge_NewLogic("SUB");
+  add(sub, "%STD", "Input", 0, 0, 1);
+  model::GateRecord* call = add(main, "", "SUB", 100, 100, -1);
+  ASSERT_NE(call, nullptr);
+  script(R"(
+    cmd 370 ctrl
+    cmd 373 ctrl
+    cmd 371
+    expect state 0
+  )");
+  model::EditLogic(*model::TemplateDocument) = sub;
+  model::EditInstances(*model::TemplateDocument) = sub->FirstInstance;
+  script(R"(
+    cmd 374
+    expect state 21
+  )");
+  EXPECT_NE(std::find(shellFake.calls.begin(), shellFake.calls.end(), "msg 50050"), shellFake.calls.end());
+  EXPECT_EQ(count(sub), 1);
+  model::EditLogic(*model::TemplateDocument) = main;
+}
+
+TEST_F(Selection, CutWithAFailingProbeDeletesNothing) {
+  andGate(100, 100);
+  sel_SetMemoryProbe([](std::size_t) { return false; });
+  script(R"(
+    cmd 370 ctrl
+    cmd 372 ctrl
+    expect result 9
+  )");
+  EXPECT_EQ(count(main), 1);
+  sel_SetMemoryProbe(nullptr);
+  script(R"(
+    cmd 372 ctrl
+    expect result 0
+    expect state 0
+  )");
+  ASSERT_NE(model::PasteDocument->PasteLogic, nullptr);
+  EXPECT_EQ(count(model::PasteDocument->PasteLogic), 1);
+}
+
+TEST_F(Selection, DeletingEverythingLeavesATextGateAndTheFrame) {
+  compiledType("DocFrame");
+  andGate(100, 100);
+  andGate(200, 100);
+  script(R"(
+    cmd 370 ctrl
+    cmd 375
+    expect state 0
+  )");
+  ASSERT_EQ(count(main), 2);
+  model::GateRecord* text = main->FirstGate->Kind == model::kKindText ? main->FirstGate : main->FirstGate->Next;
+  model::GateRecord* frame = text == main->FirstGate ? main->FirstGate->Next : main->FirstGate;
+  EXPECT_EQ(text->Kind, model::kKindText);
+  EXPECT_EQ(text->X, 0);
+  ASSERT_EQ(frame->Kind, model::kKindCompiled);
+  EXPECT_EQ(frame->X, 2000);
+  EXPECT_STREQ(model::subType(frame)->Name, "DocFrame");
+}
+
+TEST_F(Selection, DeletingAPortRebuildsEveryCallWhateverTheClipboardHolds) {
+  model::LogicRecord* sub = model::ge_NewLogic("SUB");
+  model::GateRecord* x = add(sub, "%STD", "Input", 0, 0, 1);
+  model::gt_SetPortName(sub, x, "X");
+  model::GateRecord* y = add(sub, "%STD", "Input", 0, 50, 1);
+  model::gt_SetPortName(sub, y, "Y");
+  model::GateRecord* src = add(main, "%STD", "Input", 100, 100, 1);
+  model::GateRecord* call = add(main, "", "SUB", 200, 100, -1);
+  wire(main, call, 1, src, 1);
+  clipboard.scriptData = "WindowType(1);\nA = addGate(%STD,Text,0,0,-1);\n";
+  // Edit SUB: select Y and delete it.
+  model::EditLogic(*model::TemplateDocument) = sub;
+  model::EditInstances(*model::TemplateDocument) = sub->FirstInstance;
+  selectionTable();
+  script(R"(
+    down 5 55 ctrl
+    up 5 55 ctrl
+    expect state 21
+    cmd 375
+    expect state 0
+  )");
+  EXPECT_EQ(count(sub), 1);
+  model::GateRecord* rebuilt = nullptr;
+  for (model::GateRecord* g = main->FirstGate; g; g = g->Next)
+    if (g->Kind == model::kKindCall) rebuilt = g;
+  ASSERT_NE(rebuilt, nullptr) << "the call was rebuilt";
+  EXPECT_EQ(rebuilt->InputCount, 1);
+  EXPECT_EQ(rebuilt->Inputs[0].Source, src);
+  model::EditLogic(*model::TemplateDocument) = main;
+}
+
+} // namespace
