@@ -33,13 +33,37 @@ int ui_PickShapeAtPoint(int x, int y);
 // Renames a module (command 259); false when refused.
 bool ui_RenameModule(const std::string& oldName, const std::string& newName);
 
-// Worksheet setup options of the current document.
+// The sheet options of a logic, as the macro bar shows and changes them: how
+// a subprogram gate calling the logic is drawn and what its own sheet shows.
+// They live in the logic's flags word and texts and are saved with it.
 struct SheetOptions {
-  int width = 0, height = 0;
-  int grid = 5;
+  bool shown = false;            // a logic is shown: the fields below are its own
+  bool logicChanged = false;     // the last ui_SetSheetOptions changed the logic
+  bool raisedFrame = false;      // 10000: raised frame (flag 0x0800)
+  bool nameText = false;         // 10001: the name text in the box (flag 0x2000)
+  bool boxStyle = false;         // 10002: box and frame of the built-in gates (flag 0x1000)
+  int textPosition = 0;          // 10003..10011: 0 centred, 1..4 the corners (low 4 bits)
+  bool secondRow = false;        // 10008..10011: the name outside the box (flag 0x0400)
+  bool picture = false;          // 10014: the gate shows the picture (flag 0x4000)
+  bool background = false;       // 10015: the sheet shows the background picture (flag 0x8000)
+  bool hideConnections = false;  // 10017: the pin stubs hidden in the run view (flag 0x0200)
+  std::string pictureName;       // 12 characters: the gate picture in the "BITMAP" folder
+  std::string backgroundName;    // 12 characters: the sheet's background picture
+  std::uint8_t fixedSize = 0;    // the picture dialog's two choices
+  std::uint8_t resize = 0;
 };
-SheetOptions ui_GetSheetOptions();
-void ui_SetSheetOptions(const SheetOptions& options);
+// The options of the logic the window shows on its current level (null: the
+// template's); shown is false when there is none.
+SheetOptions ui_GetSheetOptions(WorksheetWindowData* window = nullptr);
+// Writes the options into that logic; the project counts as changed when a
+// flag or text changed. False when no logic is shown.
+bool ui_SetSheetOptions(const SheetOptions& options, WorksheetWindowData* window = nullptr);
+// A macro-bar command 10000..10011, 10014..10017 on the window's logic (the
+// picture dialogs 10012 and 10013 belong to the frame, which writes their
+// answers with ui_SetSheetOptions). Answers 1 when the sheets must be
+// repainted, 0 when not, -1 when the command did nothing (no logic shown,
+// a style while the name text is off, an unknown id).
+int ui_MacroBarCommand(int id, WorksheetWindowData* window = nullptr);
 
 // Table selection and documents the shell asks for.
 int ui_SelectMode3Table(WorksheetWindowData* window, EngineEvent* event);
