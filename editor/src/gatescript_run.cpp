@@ -355,6 +355,99 @@ void doAddGate(Run& r, const ScriptHead& head, std::string_view line, bool refer
   }
 }
 
+// addKind: a built-in gate made from its creation answers, without asking.
+void doAddKind(Run& r, const ScriptHead& head, std::string_view line) {
+  std::size_t close = line.rfind(')');
+  if (close == std::string_view::npos || close < head.args) return;
+  std::vector<std::string> args;
+  std::size_t pos = head.args;
+  for (;;) {
+    std::size_t comma = line.find(',', pos);
+    if (comma == std::string_view::npos || comma > close) comma = close;
+    args.push_back(scr_NoBlanks(line.substr(pos, comma - pos)));
+    if (comma == close) break;
+    pos = comma + 1;
+  }
+  if (args.size() < 5 || args[0] != "%STD") return;
+  std::uint8_t kind = 0;
+  void* type = nullptr;
+  if (!model::gt_FindStdModule("%STD", args[1].c_str(), r.logic, kind, type) || !scr_IsKindGate(kind)) return;
+  std::vector<int> answers;
+  for (std::size_t i = 5; i < args.size(); ++i) answers.push_back(scr_Number(args[i]));
+  GateRecord* ref = args[4] == "-" ? nullptr : r.find(args[4]);
+  if (ref && !inLogic(r.logic, ref)) ref = nullptr;
+  void* sub = nullptr;
+  GateRecord* attached = nullptr;
+  if (kind == model::kKindReferenceMarker || kind == model::kKindSetMarker) {
+    if (!ref) return;
+    sub = ref;
+  } else if (kind == model::kKindParamVariation) {
+    if (!ref) return;
+    attached = ref;
+  }
+  model::CreateParams p;
+  p.kind = kind;
+  if (!model::gt_CreateParamsAnswered(p, sub, attached, answers)) return;
+  auto at = [](int v, int offset) { return int(std::clamp<long long>(0LL + v + offset, -32768, 32767)); };
+  const int x = at(scr_Number(args[2]), r.dx), y = at(scr_Number(args[3]), r.dy);
+  const std::uint32_t placement = model::AttachPlacement;
+  if (attached) model::AttachPlacement = 2;
+  std::uint16_t seq = 0;
+  GateRecord* g = nullptr;
+  GateInstance* inst = nullptr;
+  bool made = model::ge_CreateGate(r.logic, model::gateSpecFrom(p, sub, attached, x, y), seq, g, inst);
+  model::AttachPlacement = placement;
+  if (!made || !g || !inLogic(r.logic, g)) return;
+  if (r.doc) {
+    r.doc->CurrentGate = g;
+    r.doc->CurrentInstance = inst;
+  }
+  gLastCreated = g;
+  r.enter(head.name, g);
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// setExtra: extra rows of a built-in gate, byte for byte, on the gate and on
+// every instance that keeps its own copy; the rows must lie within the gate's.
+void doSetExtra(Run& r, std::string_view line, std::size_t pos) {
+  GateRecord* g = r.find(scr_Token(line, pos, ','));
+  int first = scr_Number(scr_Token(line, pos, ','));
+  std::string hex = scr_Token(line, pos, ')');
+  if (!g || !scr_IsKindGate(g->Kind) || first < 0 || hex.empty() || hex.size() % 16 != 0) return;
+  std::vector<std::uint8_t> bytes(hex.size() / 2);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    int hi = hexDigit(hex[2 * i]), lo = hexDigit(hex[2 * i + 1]);
+    if (hi < 0 || lo < 0) return;
+    bytes[i] = std::uint8_t(hi * 16 + lo);
+  }
+  const std::size_t rows = bytes.size() / 8;
+  if (std::size_t(first) + rows > g->ExtraCount) return;
+  std::size_t keptFirst = 0, keptCount = 0;
+  scr_KeptExtraBytes(g->Kind, keptFirst, keptCount);
+  auto write = [&](double* values, std::size_t slotRows) {
+    if (!values || std::size_t(first) + rows > slotRows) return;
+    auto* at = reinterpret_cast<std::uint8_t*>(values + first);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const std::size_t offset = std::size_t(first) * 8 + i;
+      if (offset >= keptFirst && offset < keptFirst + keptCount) continue;
+      at[i] = bytes[i];
+    }
+  };
+  write(g->Extra, g->ExtraCount);
+  LogicRecord* owner = inLogic(r.logic, g) ? r.logic : model::ge_LogicOfGate(g);
+  if (owner)
+    model::inst_ForEachList(owner, [&](GateInstance*& head) {
+      if (GateInstance* gi = model::inst_Parallel(owner, head, g))
+        if (gi->ExtraValues != g->Extra) write(gi->ExtraValues, gi->ExtraSlotCount);
+    });
+}
+
 LogicRecord* findFirstModuleLogic(const model::DocumentRecord* d, const std::string& name) {
   model::ProjectModule* m = d ? d->FirstModule : nullptr;
   for (LogicRecord* l = model::firstLogicOf(m); l; l = l->Next)
@@ -369,6 +462,10 @@ void runStatement(Run& r, std::string_view line) {
   const std::string& w = head.word;
   if (w == "addGate" || w == "refGate") {
     doAddGate(r, head, line, w == "refGate");
+  } else if (w == "addKind") {
+    doAddKind(r, head, line);
+  } else if (w == "setExtra") {
+    doSetExtra(r, line, pos);
   } else if (w == "selectLogic") {
     if (LogicRecord* l = findFirstModuleLogic(r.doc, scr_Token(line, pos, ')'))) r.logic = l;
   } else if (w == "connectInput") {

@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace editor {
 
@@ -125,7 +128,29 @@ std::string scr_PinName(const GateRecord* g, unsigned pin, bool input) {
   case model::kKindInput: return input ? std::string() : "SI";
   case model::kKindCall: case model::kKindCompiled: case model::kKindCompiledNative:
     return disp::gd_PinLabel(g, pin, input).substr(0, 8);
-  default: return {};
+  default:
+    // The built-in kinds name their pins by number.
+    if (scr_IsKindGate(g->Kind)) return (input ? "I" : "O") + std::to_string(pin);
+    return {};
+  }
+}
+
+bool scr_IsKindGate(unsigned kind) {
+  return kind >= 1 && kind <= model::kKindLastBuiltIn && kind != model::kKindInput && kind != model::kKindOutput &&
+         kind != model::kKindText && kind != model::kKindDisableLogic;
+}
+
+void scr_KeptExtraBytes(unsigned kind, std::size_t& first, std::size_t& count) {
+  first = count = 0;
+  switch (kind) {
+  case model::kKindBargraph: count = 2; break;                  // the height
+  case model::kKindSpline: count = 4; break;                    // the interval counts
+  case model::kKindMarker: case model::kKindDefineMarker:
+  case model::kKindReferenceMarker: case model::kKindSetMarker:
+    first = 2;
+    count = 2;                                                  // the signal type
+    break;
+  default: break;
   }
 }
 
@@ -246,6 +271,97 @@ void writeInversions(ScriptBuffer* b, const GateRecord* g) {
       put(b, "invertOutput(" + gname(g) + "," + scr_PinName(g, i + 1, false) + ");\n");
 }
 
+// The values of a gate's extra rows: its instance's own copy, else the gate's.
+const double* extraValues(const GateRecord* g, const GateInstance* inst, std::size_t& rows) {
+  rows = g->ExtraCount;
+  if (inst && inst->ExtraValues && inst->ExtraSlotCount) {
+    rows = std::min<std::size_t>(rows, inst->ExtraSlotCount);
+    return inst->ExtraValues;
+  }
+  return g->Extra;
+}
+
+std::uint16_t extraWord(const GateRecord* g, unsigned word) {
+  std::uint16_t v = 0;
+  if (g->Extra && g->ExtraCount * 4u > word) std::memcpy(&v, reinterpret_cast<const std::uint8_t*>(g->Extra) + 2 * word, 2);
+  return v;
+}
+
+int typeDimension(const model::PinSignalType t) { return t > model::kTypeReal ? int(t) - 19 : 1; }
+
+bool isVectorKind(unsigned k) {
+  static const unsigned kinds[] = {10, 12, 13, 14, 15, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40,
+                                   41, 42, 43, 48, 51, 53, 54, 55, 57, 58, 59, 60, 67, 69, 72, 73, 74, 75, 76, 77, 78,
+                                   79, 80, 86, 87};
+  return std::find(std::begin(kinds), std::end(kinds), k) != std::end(kinds);
+}
+
+// The answers a built-in gate was created with, in the order its kind asks
+// them (the inverse of the creation's questions and fixed counts).
+std::vector<int> kindAnswers(const GateRecord* g) {
+  std::vector<int> a;
+  const unsigned k = g->Kind;
+  const int dim = std::max<int>(1, g->VectorDimension);
+  const int in = g->InputCount, out = g->OutputCount, extra = g->ExtraCount, state = g->StateCount;
+  if (isVectorKind(k) || k == 20 || k == 21 || k == model::kKindMarker || k == model::kKindDefineMarker)
+    a.push_back(dim);
+  else if (k == model::kKindMatMultiplic)
+    a = {in ? typeDimension(g->Inputs[0].Type) : 1, out ? typeDimension(g->Outputs[0].Type) : 1};
+  switch (k) {
+  case 1: case 2: case 3: case 25: case 26: case 79: case 80: case 89: a.push_back(in); break;
+  case 88: case 15: a.push_back(out); break;
+  case 10: a.push_back((state - 3) / dim - 3); break;
+  case 11: case 22: case 50: a.push_back(out ? int(g->Outputs[0].Type) : 2); break;
+  case 47: a.push_back(in ? int(g->Inputs[0].Type) : 2); break;
+  case 16: a.push_back(out); break;
+  case 17: a.push_back(in); break;
+  case 13: a.push_back(state / dim); break;
+  case 14: a.push_back(in - 1); break;
+  case 28: case 78: a.push_back((state - 1) / dim - 2); break;
+  case 72: a.push_back((state - 1) / dim - 1); break;
+  case 29: a.push_back((state - 1) / dim + 1); break;
+  case model::kKindBargraph: a.push_back(extraWord(g, 0)); break;
+  case model::kKindPolynom: a.push_back(extra - 1); break;
+  case 73: a.push_back((extra - 1) / 2 - 1); break;
+  case model::kKindSpline:
+    a.push_back(in);
+    a.push_back(int(extraWord(g, 0)) - 1);
+    if (in == 2) a.push_back(int(extraWord(g, 1)) - 1);
+    break;
+  default: break;
+  }
+  return a;
+}
+
+std::string hexRows(const double* values, std::size_t first, std::size_t count) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(values + first);
+  for (std::size_t i = 0; i < count * 8; ++i) {
+    out.push_back(digits[bytes[i] >> 4]);
+    out.push_back(digits[bytes[i] & 15]);
+  }
+  return out;
+}
+
+// A built-in gate: its kind, position relative to the copy, the gate it
+// refers to (a marker's reference, the gate a Param.-Variation gate stands
+// before; "-" when none), its creation answers, then its extra rows.
+void writeKindGate(ScriptBuffer* b, const GateRecord* g, const GateInstance* inst, int dx, int dy,
+                   const GateRecord* ref) {
+  std::string line = gname(g) + " = addKind(%STD," + model::gt_KindName(g->Kind) + "," + num(g->X - dx) + "," +
+                     num(g->Y - dy) + "," + (ref ? gname(ref) : std::string("-"));
+  for (int v : kindAnswers(g)) line += "," + num(v);
+  put(b, line + ");\n");
+  std::size_t rows = 0;
+  const double* values = extraValues(g, inst, rows);
+  if (!values) return;
+  for (std::size_t first = 0; first < rows; first += kScriptExtraRowsPerLine) {
+    std::size_t n = std::min<std::size_t>(kScriptExtraRowsPerLine, rows - first);
+    put(b, "setExtra(" + gname(g) + "," + num(long(first)) + "," + hexRows(values, first, n) + ");\n");
+  }
+}
+
 void writeConnection(ScriptBuffer* b, const GateRecord* g, unsigned i) {
   const model::InputPin& p = g->Inputs[i];
   put(b, "connectInput(" + gname(g) + "," + scr_PinName(g, i + 1, true) + "," + gname(p.Source) + "," +
@@ -256,16 +372,34 @@ void writeConnection(ScriptBuffer* b, const GateRecord* g, unsigned i) {
 
 void scr_AppendCopy(ScriptBuffer* b, int windowKind, GateRecord* first, GateInstance* instances) {
   int minX = 99999, minY = 99999;
-  for (GateRecord* g = first; g; g = g->Next) {
-    minX = std::min<int>(minX, g->X);
-    minY = std::min<int>(minY, g->Y);
-  }
-  put(b, "WindowType(" + num(windowKind) + ");\n");
+  std::vector<std::pair<GateRecord*, GateInstance*>> items;
   GateInstance* inst = instances;
   for (GateRecord* g = first; g; g = g->Next, inst = inst ? inst->Next : nullptr) {
+    minX = std::min<int>(minX, g->X);
+    minY = std::min<int>(minY, g->Y);
+    items.emplace_back(g, inst);
+  }
+  auto indexOf = [&](const GateRecord* g) {
+    for (std::size_t i = 0; i < items.size(); ++i)
+      if (items[i].first == g) return long(i);
+    return -1L;
+  };
+  put(b, "WindowType(" + num(windowKind) + ");\n");
+  // A Param.-Variation gate is written after the gate it stands before, which
+  // its creation needs; a reference marker after its marker.
+  std::vector<bool> written(items.size(), false);
+  std::vector<long> variationOf(items.size(), -1);
+  std::vector<std::size_t> late;
+  std::function<void(std::size_t)> writeOne = [&](std::size_t i) {
+    GateRecord* g = items[i].first;
+    GateInstance* gi = items[i].second;
+    written[i] = true;
     std::string library, type;
     bool mainForm = false;
-    if (libraryOf(g, library, type, mainForm)) {
+    if (scr_IsKindGate(g->Kind)) {
+      const GateRecord* ref = g->Kind == model::kKindParamVariation ? g->Next : model::subMarker(g);
+      writeKindGate(b, g, gi, minX, minY, ref);
+    } else if (libraryOf(g, library, type, mainForm)) {
       std::string line = addLine("addGate", g, library, type, mainForm, g->X - minX, g->Y - minY);
       switch (g->Kind) {
       case model::kKindInput: case model::kKindOutput:
@@ -280,13 +414,33 @@ void scr_AppendCopy(ScriptBuffer* b, int windowKind, GateRecord* first, GateInst
         put(b, line + ");\n");
         if (g->Kind == model::kKindCompiled) {
           if (isAndOr(g)) put(b, "setINo(" + gname(g) + "," + num(g->InputCount) + ");\n");
-          writeParams(b, g, inst);
+          writeParams(b, g, gi);
         }
         break;
       }
     }
     writeInversions(b, g);
+    if (variationOf[i] >= 0) writeOne(std::size_t(variationOf[i]));
+  };
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    GateRecord* g = items[i].first;
+    if (g->Kind == model::kKindParamVariation) {
+      // Without the gate it belongs to it has nothing to vary: left out.
+      long next = g->Next ? indexOf(g->Next) : -1;
+      if (next >= 0) variationOf[std::size_t(next)] = long(i);
+      continue;
+    }
+    if (model::subMarker(g)) {
+      long marker = indexOf(model::subMarker(g));
+      if (marker < 0) continue;   // its marker stays behind: left out
+      if (!written[std::size_t(marker)]) {
+        late.push_back(i);
+        continue;
+      }
+    }
+    writeOne(i);
   }
+  for (std::size_t i : late) writeOne(i);
   for (GateRecord* g = first; g; g = g->Next)
     for (unsigned i = 0; i < g->InputCount; ++i)
       if (g->Inputs[i].Source) writeConnection(b, g, i);
@@ -343,6 +497,11 @@ void writeReference(ScriptBuffer* b, int windowKind, LogicRecord* logic, const v
         break;
       }
       writeInversions(b, g);
+      continue;
+    }
+    if (scr_IsKindGate(g->Kind)) {
+      // Referred to by its kind, so that wires to the re-created gates are made again.
+      put(b, gname(g) + " = refGate(%STD," + model::gt_KindName(g->Kind) + "," + num(g->X) + "," + num(g->Y) + ");\n");
       continue;
     }
     if (!known || g->Kind == model::kKindText) continue;

@@ -6,6 +6,7 @@
 #include "model/services.h"
 
 #include <cstring>
+#include <vector>
 
 namespace model {
 using namespace detail;
@@ -18,10 +19,27 @@ constexpr int kMaxAsks = 50;
 
 int clampi(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-bool ask(const char* question, int& value) { return shell().askInteger(question, value); }
+// Stored answers that stand in for the user's (gt_CreateParamsAnswered): each
+// question takes the next one; none left fails the creation.
+struct StoredAnswers {
+  const std::vector<int>* values = nullptr;
+  std::size_t next = 0;
+};
+thread_local StoredAnswers* g_answers = nullptr;
+
+bool ask(const char* question, int& value) {
+  if (g_answers) {
+    if (g_answers->next >= g_answers->values->size()) return false;
+    value = (*g_answers->values)[g_answers->next++];
+    return true;
+  }
+  return shell().askInteger(question, value);
+}
 
 bool askUntil(const char* question, int def, int lo, int hi, int& out) {
-  for (int i = 0; i < kMaxAsks; ++i) {
+  // A stored answer out of range is not asked again: it fails.
+  const int tries = g_answers ? 1 : kMaxAsks;
+  for (int i = 0; i < tries; ++i) {
     int v = def;
     if (!ask(question, v)) return false;
     if (v >= lo && v <= hi) {
@@ -372,6 +390,30 @@ bool gt_AskCreateParamsDim(CreateParams& p, void* reference, GateRecord* attache
     return true;
   }
   return gt_AskCreateParams(p, reference, attachedTo);
+}
+
+bool gt_CreateParamsAnswered(CreateParams& p, void* reference, GateRecord* attachedTo,
+                             const std::vector<int>& answers) {
+  if (p.kind == kKindCall || p.kind > kKindLastBuiltIn) return false;
+  const std::uint16_t savedDim = DefaultVectorDimension, savedWidth = DefaultWordWidth;
+  const unsigned kind = p.kind;
+  // A marker takes its dimension from the default, which is not asked.
+  if (kind == kKindMarker || kind == kKindDefineMarker) {
+    if (answers.empty()) return false;
+    DefaultVectorDimension = std::uint16_t(clampi(answers[0], 1, 64));
+  }
+  StoredAnswers stored;
+  stored.values = &answers;
+  StoredAnswers* saved = g_answers;
+  g_answers = &stored;
+  const bool ok = (kind == kKindInput || kind == kKindOutput)
+                      ? createParams(p, reference, attachedTo, PortMode::Given,
+                                     unsigned(clampi(answers.empty() ? 1 : answers[0], 1, 64)))
+                      : createParams(p, reference, attachedTo, PortMode::Given, 1);
+  g_answers = saved;
+  DefaultVectorDimension = savedDim;
+  DefaultWordWidth = savedWidth;
+  return ok;
 }
 
 } // namespace model

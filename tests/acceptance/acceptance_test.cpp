@@ -302,10 +302,9 @@ TEST_F(Acceptance, UndoAfterDeleteSelectionByLabel) {
   EXPECT_EQ(drawn(project), before) << "Undo brought the deleted gates back";
 }
 
-// Paste and a click place a copy of what was copied. (Disabled: the copy
-// script holds no line for built-in gate kinds such as AND, OR, counter, so
-// only the sample's flow blocks are pasted.)
-TEST_F(Acceptance, DISABLED_PasteByLabel) {
+// Paste and a click place a copy of what was copied, the built-in gates
+// (AND, OR, EXOR, counter) among it.
+TEST_F(Acceptance, PasteByLabel) {
   const fs::path project = base / "Meine Projekte ü" / "EDIT.MDL";
   fs::create_directories(project.parent_path());
   fs::copy_file(ZERLO_SAMPLE_PROJECT, project);

@@ -4,6 +4,9 @@
 #include "model/gatekinds.h"
 #include "model/geometry.h"
 
+#include <cstring>
+#include <vector>
+
 using namespace editor;
 using namespace editor_test;
 
@@ -352,6 +355,148 @@ TEST_F(GateScriptTest, AThousandGateScriptRuns) {
   ASSERT_EQ(scr_Execute(window, nullptr, 0, 0, kScriptClipboard), 0);
   EXPECT_EQ(count(main), 1000);
   EXPECT_EQ(model::gt_GateText(nth(main, 999)), "gate 999");
+}
+
+// Built-in gates travel with their creation answers and parameter rows: each
+// comes back with the counts, pin types and values it was copied with, and
+// no question is asked while the script runs.
+TEST_F(GateScriptTest, BuiltInGatesComeBackAsTheyWereCopied) {
+  struct Case { std::uint8_t kind; std::vector<int> answers; };
+  const Case cases[] = {
+      {model::kKindAnd, {5}},       {model::kKindOr, {3}},           {4, {}},           {model::kKindCounter, {8}},
+      {10, {3, 20}},                {model::kKindMemory, {2, 5}},    {14, {1, 4}},      {15, {2, 3}},
+      {16, {6}},                    {17, {5}},                       {20, {3}},         {21, {4}},
+      {25, {2, 4}},                 {28, {2, 3}},                    {29, {1, 3}},      {47, {5}},
+      {50, {7}},                    {model::kKindBargraph, {83}},    {54, {1, 4}},      {56, {2, 3}},
+      {72, {2, 4}},                 {73, {1, 5}},                    {76, {1, 2, 4, 5}}, {76, {2, 1, 6}},
+      {78, {3, 1}},                 {88, {3}},                       {89, {4}},         {model::kKindStep, {}},
+  };
+  model::LogicRecord* target = model::ge_NewLogic("TARGET");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(model::gt_KindName(c.kind));
+    for (int a : c.answers) shellFake.integers.push_back(a);
+    model::GateRecord* g = make(main, c.kind, 100, 100);
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(shellFake.integers.empty());
+    // Parameter values of its own (the rows the creation derives stay).
+    std::size_t keptFirst = 0, keptCount = 0;
+    scr_KeptExtraBytes(c.kind, keptFirst, keptCount);
+    auto* bytes = reinterpret_cast<std::uint8_t*>(g->Extra);
+    for (std::size_t i = 0; i < std::size_t(g->ExtraCount) * 8; ++i)
+      if (i < keptFirst || i >= keptFirst + keptCount) bytes[i] = std::uint8_t(i * 7 + c.kind);
+    for (model::GateInstance* gi = main->FirstInstance; gi; gi = gi->Next)
+      if (gi->GateNumber == g->GateNumber && gi->ExtraValues && gi->ExtraValues != g->Extra)
+        std::memcpy(gi->ExtraValues, g->Extra, std::size_t(g->ExtraCount) * 8);
+    ASSERT_EQ(scr_WriteSelection(window, g, main->FirstInstance), 1);
+
+    model::EditLogic(*model::TemplateDocument) = target;
+    shellFake.calls.clear();
+    ASSERT_EQ(scr_Execute(window, nullptr, 300, 200, kScriptClipboard), 0) << *clipboard.scriptData;
+    model::EditLogic(*model::TemplateDocument) = main;
+    EXPECT_TRUE(shellFake.calls.empty()) << shellFake.calls.front();
+    ASSERT_EQ(count(target), 1) << *clipboard.scriptData;
+    model::GateRecord* b = target->FirstGate;
+    EXPECT_EQ(b->Kind, g->Kind);
+    EXPECT_EQ(b->X, 300);
+    EXPECT_EQ(b->Y, 200);
+    EXPECT_EQ(b->InputCount, g->InputCount);
+    EXPECT_EQ(b->OutputCount, g->OutputCount);
+    EXPECT_EQ(b->ExtraCount, g->ExtraCount);
+    EXPECT_EQ(b->StateCount, g->StateCount);
+    EXPECT_EQ(b->VectorDimension, g->VectorDimension);
+    for (unsigned i = 0; i < g->InputCount; ++i) EXPECT_EQ(b->Inputs[i].Type, g->Inputs[i].Type) << "input " << i;
+    for (unsigned i = 0; i < g->OutputCount; ++i) EXPECT_EQ(b->Outputs[i].Type, g->Outputs[i].Type) << "output " << i;
+    if (g->ExtraCount)
+      EXPECT_EQ(std::memcmp(b->Extra, g->Extra, std::size_t(g->ExtraCount) * 8), 0) << *clipboard.scriptData;
+    model::ge_DeleteGate(target, b);
+    model::ge_DeleteGate(main, g);
+  }
+  expectSound();
+}
+
+// A reference marker copied before its marker, and a Param.-Variation gate
+// with the gate it stands before, come back referring to the new gates; wires
+// between built-in gates are made again by pin number.
+TEST_F(GateScriptTest, MarkersVariationsAndWiresOfBuiltInGates) {
+  model::GateRecord* and1 = make(main, model::kKindAnd, 100, 100);
+  model::GateRecord* or1 = make(main, model::kKindOr, 200, 100);
+  wire(main, or1, 2, and1, 1);
+  ASSERT_TRUE(model::ge_NegatePin(main, or1, 1, true));
+  model::GateRecord* integ = make(main, model::kKindIntegration, 100, 300);
+  model::AttachPlacement = 2;
+  model::GateRecord* variation = nullptr;
+  ASSERT_TRUE(model::ge_CreateGateAsked(main, model::kKindParamVariation, nullptr, integ, 60, 300, variation));
+  model::GateRecord* marker = nullptr;
+  model::GateRecord* ref = nullptr;
+  model::AttachPlacement = 1;
+  ASSERT_TRUE(model::ge_CreateGateAsked(main, model::kKindMarker, nullptr, nullptr, 300, 300, marker));
+  ASSERT_TRUE(model::ge_CreateGateAsked(main, model::kKindReferenceMarker, marker, nullptr, 400, 300, ref));
+  // The reference first in the list: it is written after its marker.
+  model::GateRecord** link = &main->FirstGate;
+  while (*link != ref) link = &(*link)->Next;
+  *link = ref->Next;
+  ref->Next = main->FirstGate;
+  main->FirstGate = ref;
+  model::EditInstances(*model::TemplateDocument) = main->FirstInstance;
+  ASSERT_EQ(variation->Next, integ);
+  ASSERT_EQ(scr_WriteSelection(window, main->FirstGate, nullptr), 1);
+  // Back in the right order for the instance lists.
+  main->FirstGate = ref->Next;
+  ref->Next = nullptr;
+  link = &main->FirstGate;
+  while (*link) link = &(*link)->Next;
+  *link = ref;
+
+  model::LogicRecord* target = model::ge_NewLogic("TARGET");
+  model::EditLogic(*model::TemplateDocument) = target;
+  ASSERT_EQ(scr_Execute(window, nullptr, 0, 0, kScriptClipboard), 0);
+  model::EditLogic(*model::TemplateDocument) = main;
+  ASSERT_EQ(count(target), 6) << *clipboard.scriptData;
+  model::GateRecord *nAnd = nullptr, *nOr = nullptr, *nInteg = nullptr, *nVar = nullptr, *nMarker = nullptr,
+                    *nRef = nullptr;
+  for (model::GateRecord* g = target->FirstGate; g; g = g->Next) {
+    switch (g->Kind) {
+    case model::kKindAnd: nAnd = g; break;
+    case model::kKindOr: nOr = g; break;
+    case model::kKindIntegration: nInteg = g; break;
+    case model::kKindParamVariation: nVar = g; break;
+    case model::kKindMarker: nMarker = g; break;
+    case model::kKindReferenceMarker: nRef = g; break;
+    default: break;
+    }
+  }
+  ASSERT_TRUE(nAnd && nOr && nInteg && nVar && nMarker && nRef) << *clipboard.scriptData;
+  EXPECT_EQ(nOr->Inputs[1].Source, nAnd);
+  EXPECT_EQ(nOr->Inputs[1].SourcePin, 1);
+  EXPECT_EQ(nOr->Inputs[0].Flags & model::kPinNegated, model::kPinNegated);
+  EXPECT_EQ(nVar->Next, nInteg) << "the variation stands before its gate";
+  EXPECT_EQ(nVar->InputCount, variation->InputCount);
+  EXPECT_EQ(model::subMarker(nRef), nMarker);
+  expectSound();
+}
+
+// A built-in gate whose text is damaged or out of range is not made; extra
+// rows outside the gate are skipped.
+TEST_F(GateScriptTest, BuiltInStatementsOutOfRangeAreSkipped) {
+  clipboard.scriptData =
+      "WindowType(0);\n"
+      "A = addKind(%STD,%And,0,0,-,99);\n"               // 24 inputs at most
+      "B = addKind(%STD,%And,0,0,-);\n"                  // the answer is missing
+      "C = addKind(%STD,Input,0,0,-,1);\n"               // ports have their own statement
+      "D = addKind(%STD,%Nothing,0,0,-,1);\n"
+      "E = addKind(%STD,%Reference-Marke,0,0,A);\n"      // no marker
+      "F = addKind(%STD,%On-Delay,0,0,-);\n"
+      "setExtra(F,0,0000000000000840);\n"
+      "setExtra(F,1,0000000000000840);\n"                // beyond its one row
+      "setExtra(F,0,00000000000008);\n";                 // not whole rows
+  ASSERT_EQ(scr_Execute(window, nullptr, 0, 0, kScriptClipboard), 0);
+  ASSERT_EQ(count(main), 1);
+  EXPECT_EQ(main->FirstGate->Kind, 4);
+  double v = 0;
+  std::memcpy(&v, main->FirstGate->Extra, 8);
+  EXPECT_DOUBLE_EQ(v, 3.0);
+  EXPECT_TRUE(shellFake.calls.empty());
+  expectSound();
 }
 
 // ---- drop services ----

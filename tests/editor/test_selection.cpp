@@ -170,8 +170,8 @@ TEST_F(Selection, CopyAndPasteAtTheMouse) {
 }
 
 // Built-in gates (AND, OR) selected with Select All are copied and pasted
-// like any other. (Disabled: the copy script writes no line for them.)
-TEST_F(Selection, DISABLED_SelectAllCopyPasteDoublesBuiltInGates) {
+// like any other, with the wire between them.
+TEST_F(Selection, SelectAllCopyPasteDoublesBuiltInGates) {
   model::GateRecord* a = andGate(100, 100);
   model::GateRecord* o = make(main, model::kKindOr, 200, 100);
   wire(main, o, 1, a, 1);
@@ -192,6 +192,19 @@ TEST_F(Selection, DISABLED_SelectAllCopyPasteDoublesBuiltInGates) {
     expect state 21
   )");
   ASSERT_EQ(count(main), 4) << *clipboard.scriptData;
+  model::GateRecord* newAnd = nullptr;
+  model::GateRecord* newOr = nullptr;
+  for (model::GateRecord* g = main->FirstGate; g; g = g->Next)
+    if (g != a && g != o) (g->Kind == model::kKindAnd ? newAnd : newOr) = g;
+  ASSERT_TRUE(newAnd && newOr);
+  EXPECT_EQ(newOr->Kind, model::kKindOr);
+  EXPECT_EQ(newAnd->X, 300);
+  EXPECT_EQ(newAnd->Y, 400);
+  EXPECT_EQ(newOr->X, 400);
+  EXPECT_EQ(newOr->Inputs[0].Source, newAnd);
+  EXPECT_EQ(newAnd->Selected + newOr->Selected, 2);
+  EXPECT_EQ(a->Selected + o->Selected, 0);
+  expectSound();
 }
 
 TEST_F(Selection, RecursivePasteIsRefused) {

@@ -134,7 +134,23 @@ std::string scr_NoBlanks(std::string_view text);
 
 // The name of a logic up to its first blank.
 std::string scr_LogicBaseName(const model::LogicRecord* logic);
-// The pin names of the script: input (or output) pin n from 1.
+// The pin names of the script: input (or output) pin n from 1. The built-in
+// kinds name them "I1", "I2", ... and "O1", ...
 std::string scr_PinName(const model::GateRecord* gate, unsigned pin, bool input);
+
+// Built-in gate kinds (1..89 but the ports, the Text gate and the
+// Disable-Logic gate, which have statements of their own) travel as
+//   GATE<n> = addKind(%STD,<kind name>,x,y,<ref>,<answer>,...);
+//   setExtra(GATE<n>,<first row>,<hex bytes of up to 32 rows>);
+// ref names the gate a Param.-Variation gate stands before, or the marker of
+// a reference marker ("-": none); the answers are those the kind's creation
+// asks, in its order; the extra rows are the gate's parameter values byte for
+// byte. Readers that do not know these statements skip them.
+bool scr_IsKindGate(unsigned kind);
+inline constexpr std::size_t kScriptExtraRowsPerLine = 32;
+// The bytes of extra row 0 that the creation derives from the answers (a
+// bargraph's height, a spline's interval counts, a marker's signal type):
+// setExtra leaves them as created.
+void scr_KeptExtraBytes(unsigned kind, std::size_t& first, std::size_t& count);
 
 } // namespace editor

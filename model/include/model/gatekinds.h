@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace model {
 
@@ -62,6 +63,15 @@ bool gt_AskCreateParamsMacro(CreateParams& p, void* reference, GateRecord* attac
 // gt_AskCreateParams.
 bool gt_AskCreateParamsDim(CreateParams& p, void* reference, GateRecord* attachedTo,
                            std::uint16_t portDimension);
+
+// The same from stored answers instead of the user's (a gate rebuilt from
+// text): each question of the kind takes the next answer, in the order the
+// questions are asked; a marker (81, 82) takes its vector dimension from the
+// first answer. Ranges, limits and fixed counts apply as for asked values; an
+// answer out of a question's range, or a missing one, fails. The remembered
+// defaults (vector dimension, word width) are left as they were.
+bool gt_CreateParamsAnswered(CreateParams& p, void* reference, GateRecord* attachedTo,
+                             const std::vector<int>& answers);
 
 // Pin-type rules: test whether pin (1-based) accepts the type and set the
 // pin's type (the offered type when accepted, the rule's fallback when
