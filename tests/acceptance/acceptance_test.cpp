@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPoint>
 #include <algorithm>
 #include <cstdio>
 #include <regex>
@@ -166,6 +167,25 @@ int darkPixels(const std::string& png) {
   return dark;
 }
 
+// The filled step marks of a picture (solid dark squares of at least 5 x 4
+// points, the mark in a flow block's lower right corner): their centres.
+std::vector<QPoint> stepMarks(const std::string& png) {
+  QImage img(QString::fromStdString(png));
+  auto dark = [&](int x, int y) {
+    return x >= 0 && y >= 0 && x < img.width() && y < img.height() && qGray(img.pixel(x, y)) < 80;
+  };
+  std::vector<QPoint> marks;
+  for (int y = img.height() / 10; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      if (!dark(x, y) || dark(x - 1, y) || dark(x, y - 1)) continue;
+      bool solid = true;
+      for (int dy = 0; dy < 4 && solid; ++dy)
+        for (int dx = 0; dx < 5 && solid; ++dx) solid = dark(x + dx, y + dy);
+      if (solid) marks.emplace_back(x + 2, y + 2);
+    }
+  return marks;
+}
+
 // File > New Project: the template list, a name and a folder with a blank and
 // other letters; the new project is open (its name in the title) and saved
 // where the dialog said.
@@ -232,6 +252,20 @@ TEST_F(Acceptance, SimulationStepsFromTheSimulationMenu) {
   const QImage one(QString::fromStdString(shots + "/acceptance_sim1.png"));
   ASSERT_FALSE(zero.isNull());
   EXPECT_NE(zero, one) << "a step changes what the sheet shows";
+  // Only the active step is marked: START's, the flow's first block (its
+  // transitions come with Setup, so it stays there), never every block's.
+  std::vector<QPoint> at;
+  for (int n = 0; n <= 3; ++n) {
+    const auto marks = stepMarks(shots + "/acceptance_sim" + std::to_string(n) + ".png");
+    EXPECT_LE(marks.size(), 1u) << "picture " << n << " shows " << marks.size() << " step marks";
+    if (n > 0) {
+      ASSERT_EQ(marks.size(), 1u) << "picture " << n << " shows no step mark";
+      at.push_back(marks[0]);
+    }
+  }
+  for (const QPoint& p : at) EXPECT_EQ(p, at[0]);
+  const QImage start(QString::fromStdString(shots + "/acceptance_sim1.png"));
+  EXPECT_LT(at[0].y(), start.height() / 3) << "the mark is START's, the topmost block's";
 }
 
 // A block's parameter dialog: a right press on the WAIT block of the edit
