@@ -19,6 +19,7 @@
 #include "recorder/trendsheet.h"
 #include "shell/fileselect.h"
 #include "shell/utilities.h"
+#include "zcdwriter/zcdwriter.h"
 #include "zerloapp/enginehooks.h"
 #include "zerloapp/startup.h"
 
@@ -147,6 +148,27 @@ bool trendEvent(WorksheetWindowData* window, EngineEvent* event, int& answer) {
   default:
     return false;
   }
+}
+
+// The last run window (simulation or parameter sheet) that closes ends the
+// run of its level-1 logic: the end pass closes the record files (a written
+// one takes its own name) and runs the blocks' end procedures, as leaving
+// the run view does. While another run window shows the same gates, the run
+// goes on there.
+void endRunWithLastRunWindow(WorksheetWindowData* closing) {
+  if (!closing || (closing->kind != 3 && closing->kind != 4)) return;
+  for (WorksheetWindowData* w : editor::ctx().liveWindows)
+    if (w && w != closing && (w->kind == 3 || w->kind == 4)) return;
+  model::DocumentRecord* doc = closing->document;
+  if (!doc || !doc->RunView) return;
+  model::LogicRecord* logic = doc->LevelLogics[1];
+  if (!logic) return;
+  model::DocumentRecord* previous = model::CurrentDocument;
+  model::CurrentDocument = doc;
+  engine::xt_SetCallReason(0);
+  zcd::sim_EndGatesDeep(logic->FirstGate, doc->LevelInstances[1] ? doc->LevelInstances[1] : logic->FirstInstance);
+  engine::xt_SetCallReason(1);
+  model::CurrentDocument = previous;
 }
 
 } // namespace
@@ -329,6 +351,7 @@ int EditorDispatcher::dispatch(WorksheetWindowData* window, EngineEvent* event) 
     int answer = 0;
     if (trendEvent(window, event, answer)) return answer;
   }
+  if (window && event->type == editor::kMsgDestroy) endRunWithLastRunWindow(window);
   // Block code asks (extern 75) whether it runs for a run window and whether
   // online: the blocks simulate and mark their steps only there. Set for the
   // window of this event, and as it was afterwards.
