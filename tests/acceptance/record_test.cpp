@@ -145,4 +145,28 @@ TEST_F(RecordAcceptance, RecordGatesWriteAndReadAVdbFileInASimulationRun) {
   EXPECT_GT(last, 0.0) << "the run went on in time";
 }
 
+// The parameter list of one gate, as a user writes it: an On-Delay inserted
+// by name and its delay entered in its form; on the simulation sheet a press
+// on the gate with Shift and Ctrl asks for the list file in the file dialog,
+// and the list written there holds the gate's header and its delay.
+TEST_F(RecordAcceptance, AGatesParameterListFromTheSimulationSheet) {
+  const fs::path project = folder / "LIST.MDL";
+  ASSERT_TRUE(writeEmptyProject(project));
+  const fs::path list = folder / "DELAY.LPA";
+  const std::string script = openByFileSelector(project) +
+      "button Select\nmenu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * On-Delay\npress OK\n"
+      "move 200 200\nclick 200 200\ndialog *\nfill \"Delay Time ?\" 3.25\npress OK\nwait 100\n"
+      "menu \"File>Save Project\"\nwait 100\nmenu \"View>Simulation Sheet\"\nwait 300\n"
+      "click 210 205 shift ctrl\ndialog *\nfill \"File name\" " + scriptWord(list.string()) +
+      "\npress Save\nwait 200\nbox 7\nclose\n";
+  EXPECT_EQ(run(script), 0) << boxes() << output();
+  EXPECT_NE(boxes().find("dialog [Set Parameter Gate No :  1; Name : On-Delay] Delay Time ?"), std::string::npos)
+      << boxes();
+  ASSERT_TRUE(fs::exists(list)) << boxes();
+  const std::string text = readAll(list);
+  EXPECT_NE(text.find("$ Gate No.  1  : On-Delay"), std::string::npos) << text;
+  EXPECT_NE(text.find("Delay Time"), std::string::npos) << text;
+  EXPECT_NE(text.find("3.25"), std::string::npos) << text;
+}
+
 } // namespace
