@@ -169,4 +169,46 @@ TEST_F(RecordAcceptance, AGatesParameterListFromTheSimulationSheet) {
   EXPECT_NE(text.find("3.25"), std::string::npos) << text;
 }
 
+// The trend sheet on a simulation run, as a user opens it: two wave
+// generators inserted by name (the second one raised by an offset of 3), the
+// trend sheet opened, the simulation sheet beside it, the windows tiled,
+// the simulation stepped. The trend window binds the generators' outputs as its channels 1 and
+// 2 and shows their curves: channel 2's pen (red) draws a curve there.
+TEST_F(RecordAcceptance, TheTrendSheetShowsTheCurvesOfARun) {
+  const fs::path project = folder / "WAVE.MDL";
+  ASSERT_TRUE(writeEmptyProject(project));
+  fs::create_directories(ZERLO_SCREEN_DIR);
+  const std::string shot = std::string(ZERLO_SCREEN_DIR) + "/acceptance_trend.png";
+  fs::remove(shot);
+  auto wave = [](int x, int y, const char* offset) {
+    return "menu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * Wave-Gen.\npress OK\nmove " +
+           std::to_string(x) + " " + std::to_string(y) + "\nclick " + std::to_string(x) + " " + std::to_string(y) +
+           "\ndialog *\npress OK\ndialog *\nfill * 2\npress OK\ndialog *\npress OK\ndialog *\nfill * " + offset +
+           "\npress OK\nwait 100\n";
+  };
+  writeInput(folder / "IN.VDB", 400);
+  std::string script = openByFileSelector(project) + "prompt 1\nprompt 1\nbutton Select\n" + wave(150, 150, "0") +
+                       "menu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * Read-Record\npress OK\n"
+                       "move 200 300\nclick 200 300\ndialog *\nfill * 1\npress OK\n"
+                       "dialog *\nfill \"File name\" " + scriptWord((folder / "IN.VDB").string()) + "\npress Open\nwait 100\n"
+                       "button Connect\nclick 232 310\nclick 147 170\nbutton Select\n" +
+                       "menu \"File>Save Project\"\nwait 100\nmenu \"View>Simulation Sheet\"\nwait 300\n"
+                       "menu \"View>Parameter Sheet\"\nwait 300\nmenu \"View>Trend Sheet\"\nwait 300\n"
+                       "menu \"Window>Tile\"\nwait 200\nmenu \"View>Simulation Sheet\"\nwait 300\nwindows\n"
+                       "menu \"Simulation>Simulation ein\"\nwait 200\nmenu \"Simulation>Start from Time Zero\"\nwait 200\n";
+  for (int i = 0; i < 60; ++i) script += "menu \"Simulation>Next Step\"\nwait 20\n";
+  script += "wait 500\nshot " + scriptWord(shot) + "\nwindows\nmenu \"Simulation>Simulation aus\"\nwait 100\nbox 7\nclose\n";
+  EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
+  const QImage img(QString::fromStdString(shot));
+  ASSERT_FALSE(img.isNull()) << boxes();
+  // Channel 2's pen: pure red pixels (the sheets draw no red of their own).
+  int red = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QRgb p = img.pixel(x, y);
+      red += qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60;
+    }
+  EXPECT_GT(red, 150) << "channel 2's curve in the trend window\n" << boxes();
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include "editor/context.h"
 #include "editor/editor.h"
 #include "editor/hooks.h"
+#include "editor/host.h"
 #include "display/gdi.h"
 #include "display/view.h"
 #include "engine/externs.h"
@@ -125,6 +126,23 @@ rec::TrendSheet& trendOf(const WorksheetWindowData* window) {
   return *sheet;
 }
 
+// A display step asked for the trend windows (their samples of single
+// steps are drawn with it) and not yet come.
+bool g_trendTickPosted = false;
+
+// After an event that left samples in a trend window (a single step of the
+// simulation, which shows no display step of its own), one display step is
+// asked for, so that the curves follow every step and not only a repaint.
+void askDisplayStepForTrends() {
+  if (g_trendTickPosted) return;
+  for (const auto& [window, sheet] : g_trends)
+    if (sheet && sheet->pendingSamples() > 0) {
+      g_trendTickPosted = true;
+      editor::host().postToAll(editor::kMsgSimTick, 0);
+      return;
+    }
+}
+
 // Answers the events of a trend window; false leaves the event to the editor.
 bool trendEvent(WorksheetWindowData* window, EngineEvent* event, int& answer) {
   answer = 0;
@@ -137,6 +155,7 @@ bool trendEvent(WorksheetWindowData* window, EngineEvent* event, int& answer) {
     return true;
   }
   case editor::kMsgSimTick: {
+    g_trendTickPosted = false;
     rec::TrendSheet& t = trendOf(window);
     t.follow(model::RunDocument ? model::RunDocument : window->document);
     if (disp::gdi_CurrentDevice()) t.drawPending();
@@ -346,7 +365,11 @@ int EditorDispatcher::command(EngineEvent* event) {
 
 int EditorDispatcher::dispatch(WorksheetWindowData* window, EngineEvent* event) {
   if (!event || !started_) return 0;
-  if (!window && event->type == editor::kMsgCommand) return command(event);
+  if (!window && event->type == editor::kMsgCommand) {
+    const int answer = command(event);
+    askDisplayStepForTrends();
+    return answer;
+  }
   if (window && window->kind == 5) {
     int answer = 0;
     if (trendEvent(window, event, answer)) return answer;
@@ -362,6 +385,8 @@ int EditorDispatcher::dispatch(WorksheetWindowData* window, EngineEvent* event) 
   const int answer = editor::ui_Dispatch(window, event);
   st.kind3Window = runWindow;
   st.onlineMode = online;
+  if (event->type == editor::kMsgSimTick) g_trendTickPosted = false;
+  else askDisplayStepForTrends();
   return answer;
 }
 
