@@ -169,11 +169,13 @@ TEST_F(RecordAcceptance, AGatesParameterListFromTheSimulationSheet) {
   EXPECT_NE(text.find("3.25"), std::string::npos) << text;
 }
 
-// The trend sheet on a simulation run, as a user opens it: two wave
-// generators inserted by name (the second one raised by an offset of 3), the
-// trend sheet opened, the simulation sheet beside it, the windows tiled,
-// the simulation stepped. The trend window binds the generators' outputs as its channels 1 and
-// 2 and shows their curves: channel 2's pen (red) draws a curve there.
+// The trend sheet on a simulation run, as a user opens it: a wave generator
+// and a Read-Record gate inserted by name, the reader (IN.VDB) wired to the
+// generator's input, which makes its output a binary value; the simulation
+// and parameter sheets opened, the trend sheet beside them, the windows tiled,
+// the simulation stepped on the simulation sheet. The trend window binds the
+// generator's output and the reader's as its channels 1 and 2 and follows
+// every single step: channel 2's pen (red) draws the reader's curve.
 TEST_F(RecordAcceptance, TheTrendSheetShowsTheCurvesOfARun) {
   const fs::path project = folder / "WAVE.MDL";
   ASSERT_TRUE(writeEmptyProject(project));
