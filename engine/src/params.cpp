@@ -48,6 +48,12 @@ std::string typeName(const GateRecord* g) {
 class Form {
 public:
   Form(const ParamCall& c, ParamText& t, ParamDialogs* d) : c_(c), t_(t), d_(d) {}
+  // The input dialogs lose the gate's title with the end of its form.
+  ~Form() {
+    if (titled_ && d_) d_->setTitle(std::string());
+  }
+  Form(const Form&) = delete;
+  Form& operator=(const Form&) = delete;
 
   bool stopped() const { return stop_; }
 
@@ -241,6 +247,7 @@ private:
     started_ = true;
     if (c_.mode == ParamMode::Prompt && d_) {
       d_->setTitle(gp_SetFormTitle(c_.gate, c_.gateNumber));
+      titled_ = true;
     } else if (c_.mode == ParamMode::Write) {
       char nr[8];
       std::snprintf(nr, sizeof nr, "%3u", unsigned(c_.gateNumber % 1000));
@@ -366,6 +373,7 @@ private:
   ParamDialogs* d_;
   bool started_ = false;
   bool stop_ = false;
+  bool titled_ = false;
 };
 
 unsigned outType(const GateRecord* g) { return g->OutputCount && g->Outputs ? g->Outputs[0].Type : 0; }

@@ -96,6 +96,38 @@ bool skipValues(RecStream& s, const RecordFileState& st, long k) {
   return s.skip(8 * k);
 }
 
+// A Write-Record gate's file made anew under its work name ("NAME.VDB~")
+// with its head; the file takes its own name when it is closed. The printer
+// needs nothing. False when the file cannot be made or its head written
+// (nothing of it is left then).
+bool openForWriting(const model::GateRecord* gate, RecordFileState& st, const std::string& path) {
+  st.valueCount = gate->InputCount;
+  if (st.kind == kKindPrinter) {
+    st.handle = 0;
+    return true;
+  }
+  std::string work = path + "~";
+  modelfiles::gem_Fdelete(work);
+  FileHandle h = -1;
+  if (modelfiles::gem_OpenOrCreate(work, h) < 1) return true;   // the file layer has told why
+  FileStream f(h, false);
+  bool ok = false;
+  if (st.kind == kKindVat) {
+    const std::string head = vf_VatHead(gate->InputCount);
+    ok = f.write(head.data(), head.size());
+  } else {
+    ok = putU16(f, gate->InputCount);
+  }
+  if (!ok) {
+    modelfiles::gem_Fclose(h);
+    modelfiles::gem_Fdelete(work);
+    return false;
+  }
+  st.handle = h;
+  st.position = std::uint32_t(f.tell());
+  return true;
+}
+
 } // namespace
 
 std::string& vdb_RecordPath() { return gPath; }
@@ -298,33 +330,7 @@ bool vdb_OpenRecordFile(model::GateRecord* gate, model::GateInstance* inst, cons
       vdb_StoreState(gate, inst, st);
       return false;
     }
-    st.valueCount = gate->InputCount;
-    if (kind == kKindPrinter) {
-      st.handle = 0;
-    } else {
-      // Written under a work name; the file takes its name when closed.
-      std::string work = path + "~";
-      modelfiles::gem_Fdelete(work);
-      FileHandle h = -1;
-      if (modelfiles::gem_OpenOrCreate(work, h) >= 1) {
-        FileStream f(h, false);
-        bool ok = false;
-        if (kind == kKindVat) {
-          const std::string head = vf_VatHead(gate->InputCount);
-          ok = f.write(head.data(), head.size());
-        } else {
-          ok = putU16(f, gate->InputCount);
-        }
-        if (ok) {
-          st.handle = h;
-          st.position = std::uint32_t(f.tell());
-        } else {
-          modelfiles::gem_Fclose(h);
-          modelfiles::gem_Fdelete(work);
-          recShowMessage(50037);
-        }
-      }
-    }
+    if (!openForWriting(gate, st, path)) recShowMessage(50037);
   }
   vdb_StoreState(gate, inst, st);
   return st.handle >= 0;
@@ -345,6 +351,16 @@ void vdb_ReopenRecordFile(model::GateRecord* gate, model::GateInstance* inst) {
     modelfiles::gem_Fclose(h);
     st.handle = -1;
   }
+  vdb_StoreState(gate, inst, st);
+}
+
+void vdb_ReopenWriteFile(model::GateRecord* gate, model::GateInstance* inst) {
+  RecordFileState st;
+  if (!gate || gate->Kind != kKindWriteRecord || !vdb_LoadState(gate, inst, st)) return;
+  if (st.handle >= 0) return;   // open in this process (or the printer): kept as it is
+  // Only a file chosen in the form: its kind was taken from its name then.
+  if (!st.name[0] || (st.kind != kKindVdb && st.kind != kKindVat && st.kind != kKindPrinter)) return;
+  if (!openForWriting(gate, st, fullPath(st))) st.handle = -1;
   vdb_StoreState(gate, inst, st);
 }
 

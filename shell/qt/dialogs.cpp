@@ -40,6 +40,9 @@ namespace shell {
 namespace {
 
 DialogHooks g_hooks;
+// The title of the input dialogs while a gate's parameter form asks
+// ("Set Parameter Gate No : ..."); empty otherwise.
+std::string g_formTitle;
 
 Hwnd frame() { return windowHost().frameWindow(); }
 
@@ -586,9 +589,19 @@ std::string& inputDialog(const std::string& caption, std::string& text, int maxL
   std::string answer;
   const int r = runDialog(7, 0, [&](QWidget* parent) -> QDialog* {
     auto* d = new ZDialog(parent, "Eingabe");
-    if (!caption.empty()) d->setWindowTitle(q(caption));
     auto* layout = new QVBoxLayout(d);
     auto* edit = named(new QLineEdit(q(offered), d), 101);
+    if (!g_formTitle.empty()) {
+      // A gate's form: its title above, the question beside the field.
+      d->setWindowTitle(q(g_formTitle));
+      if (!caption.empty()) {
+        auto* question = named(new QLabel(q(caption), d), 108);
+        question->setBuddy(edit);
+        layout->addWidget(question);
+      }
+    } else if (!caption.empty()) {
+      d->setWindowTitle(q(caption));
+    }
     if (maxLength > 1) edit->setMaxLength(maxLength - 1);
     edit->selectAll();
     edit->setFocus();
@@ -623,6 +636,7 @@ void flagDialog(bool bits, const std::string& text, std::uint8_t* value, std::ui
   std::uint8_t answer = *value;
   const int r = runDialog(bits ? 32 : 31, 0, [&](QWidget* parent) -> QDialog* {
     auto* d = new ZDialog(parent, "Zerlo");
+    if (!g_formTitle.empty()) d->setWindowTitle(q(g_formTitle));
     auto* layout = new QVBoxLayout(d);
     layout->addWidget(named(new QLabel(q(text), d), 109));
     std::vector<QAbstractButton*> boxes;
@@ -797,6 +811,8 @@ std::string& dlg_Input(const std::string& caption, std::string& text, int maxLen
 std::string& dlg_InputB(const std::string& caption, std::string& text, int maxLength, std::uint16_t* ok) {
   return inputDialog(caption, text, maxLength, ok);
 }
+void dlg_SetFormTitle(const std::string& title) { g_formTitle = title; }
+const std::string& dlg_FormTitle() { return g_formTitle; }
 void dlg_AskOnOff(const std::string& text, std::uint8_t* value, std::uint16_t* ok) { flagDialog(false, text, value, ok); }
 void dlg_AskBits(const std::string& text, std::uint8_t* value, std::uint16_t* ok) { flagDialog(true, text, value, ok); }
 
@@ -907,6 +923,7 @@ bool ShellParamDialogs::promptText(const std::string& prompt, std::string& value
   return ok != 0;
 }
 void ShellParamDialogs::message(int id) { bind_SW50_CallMBWithID(frame(), id, 0); }
+void ShellParamDialogs::setTitle(const std::string& title) { dlg_SetFormTitle(title); }
 bool ShellParamDialogs::askYesNo(int id, const std::string& insert) {
   if (id == 50042) return !msg_AskNewPath(insert);   // Yes: another path
   message(id);

@@ -586,7 +586,7 @@ TEST(Params, IntervalCountOutOfRangeShows50048) {
   }
 }
 
-// Prompt mode: the form title once a gate; the Delay asks again until its
+// Prompt mode: the form title once a gate (empty again after it); the Delay asks again until its
 // step width is confirmed; Stop-Iteration asks accuracy and minimum steps.
 TEST(Params, PromptTitleDelayRepeatAndAccuracy) {
   struct Titled : ScriptDialogs {
@@ -610,7 +610,8 @@ TEST(Params, PromptTitleDelayRepeatAndAccuracy) {
   d.answers = {1.0, 4, cancel, 2.0, 5, 0.4, 2};   // width not confirmed, asked again
   ParamText none;
   ASSERT_TRUE(pf_EditBlock(delay.call(ParamMode::Prompt, 12), none, &d));
-  EXPECT_EQ(d.titles, std::vector<std::string>{"Set Parameter Gate No : 12; Name : Delay"});
+  // Set once as the form starts asking, and taken back when it ends.
+  EXPECT_EQ(d.titles, (std::vector<std::string>{"Set Parameter Gate No : 12; Name : Delay", ""}));
   EXPECT_EQ(d.asked, (std::vector<std::string>{"Delay Time ?", "Steps-No.? (Max= 20)", "Step Width = :", "Delay Time ?",
                                                "Steps-No.? (Max= 20)", "Step Width = :", "Interpol.-Method (1,2)?"}));
   EXPECT_DOUBLE_EQ(delay.extra[0], 0.4);

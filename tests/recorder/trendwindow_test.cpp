@@ -285,6 +285,37 @@ TEST_F(TrendDrawing, TrendSheetDrawsTheSimulatedCurves) {
   EXPECT_GT(penPixels(img, 2), 200);
   EXPECT_EQ(penPixels(empty, 2), 0);
   golden(img, "trend_sheet.png", &rr);
+  // Each curve as the golden picture has it: a channel whose curve goes
+  // missing (or is drawn elsewhere) is noticed, not only a missing frame.
+  if (!std::getenv("ZERLO_REGEN_GOLDEN")) {
+    const QImage g = QImage(QString::fromStdString(std::string(ZERLO_TEST_DATA) + "/recorder/trend_sheet.png"))
+                         .convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(g.size(), img.size());
+    // Pixels of a pen inside the plot that differ between two pictures.
+    auto curveDiff = [&](const QImage& a, int pen) {
+      const disp::Rgb c = disp::gdi_ColorIndexToRgb(pen);
+      const QRgb want = (QRgb(c.r) << 16) | (QRgb(c.g) << 8) | c.b;
+      int n = 0;
+      for (int y = rr.recTop; y <= rr.recBottom; ++y)
+        for (int x = rr.recX0; x <= rr.recX0 + rr.recWidth; ++x)
+          n += ((a.pixel(x, y) & 0xFFFFFF) == want) != ((g.pixel(x, y) & 0xFFFFFF) == want);
+      return n;
+    };
+    for (int pen : {1, 2}) {
+      SCOPED_TRACE(pen);
+      EXPECT_LE(curveDiff(img, pen), 40) << "the curve of channel " << pen << " as in the golden picture";
+      // The same picture with that curve gone fails the comparison.
+      QImage gone = img;
+      const disp::Rgb c = disp::gdi_ColorIndexToRgb(pen);
+      const QRgb want = (QRgb(c.r) << 16) | (QRgb(c.g) << 8) | c.b;
+      const int lower = rr.recBottom - tr_ValueToRow(rr, pen == 1 ? 0.0 : 2.5, *rr.channel(pen));
+      const int upper = rr.recBottom - tr_ValueToRow(rr, pen == 1 ? 2.0 : 3.5, *rr.channel(pen));
+      for (int y = std::max<int>(rr.recTop, upper - 2); y <= std::min<int>(rr.recBottom, lower + 2); ++y)
+        for (int x = rr.recX0; x <= rr.recX0 + rr.recWidth; ++x)
+          if ((gone.pixel(x, y) & 0xFFFFFF) == want) gone.setPixel(x, y, 0xFFFFFF);
+      EXPECT_GT(curveDiff(gone, pen), 200);
+    }
+  }
   // A repaint (a resize, an uncovered window) replays the value file.
   QImage again(800, 450, QImage::Format_RGB32);
   again.fill(Qt::white);

@@ -225,6 +225,7 @@ struct EntryDriver : plat::ui::DialogObserver {
   const char* shownLabel;   // null: the window title is recorded
   std::string answer;       // "" : Cancel
   std::vector<std::string> seen;
+  std::vector<std::string> titles;   // the windows' titles
   EntryDriver(const char* e, const char* o, const char* c, const char* label)
       : edit(e), ok(o), cancel(c), shownLabel(label) {}
   void shown(const plat::ui::DialogShown& d) override {
@@ -239,6 +240,7 @@ struct EntryDriver : plat::ui::DialogObserver {
       return;
     }
     seen.push_back((label ? label->text() : dialog->windowTitle()).toStdString());
+    titles.push_back(dialog->windowTitle().toStdString());
     if (answer.empty()) {
       cancelButton->click();
       return;
@@ -341,7 +343,8 @@ TEST_F(EngineHooksTest, ParameterFormOfABuiltInGate) {
     if (c.ownValues) delay->Flags = std::uint16_t(delay->Flags & ~model::kGateSharedExtra);
     else delay->Flags = std::uint16_t(delay->Flags | model::kGateSharedExtra);
     const double before = value();
-    auto driver = std::make_shared<EntryDriver>("c101", "c106", "c107", nullptr);   // the input dialog
+    // The input dialog: the gate's form title above, the question beside the field.
+    auto driver = std::make_shared<EntryDriver>("c101", "c106", "c107", "c108");
     driver->answer = c.answer;
     auto previous = plat::ui::setDialogObserver(driver);
     if (c.runWindow) {
@@ -364,7 +367,10 @@ TEST_F(EngineHooksTest, ParameterFormOfABuiltInGate) {
     ASSERT_EQ(driver->seen.size(), std::size_t(c.prompts));
     if (c.prompts) {
       EXPECT_EQ(driver->seen[0], "Delay Time ?");
+      EXPECT_EQ(driver->titles[0].rfind("Set Parameter Gate No :", 0), 0u) << driver->titles[0];
+      EXPECT_NE(driver->titles[0].find("; Name : On-Delay"), std::string::npos) << driver->titles[0];
     }
+    EXPECT_TRUE(shell::dlg_FormTitle().empty()) << "the title goes with the form";
     EXPECT_DOUBLE_EQ(value(), c.expected < 0 ? before : c.expected);
     frame->onCommand(204);
   }

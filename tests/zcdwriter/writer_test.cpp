@@ -215,6 +215,33 @@ TEST(Writer, PassesReopenRewindAndCloseRecordFiles) {
   EXPECT_FALSE(std::filesystem::exists(out + "~"));
   EXPECT_EQ(std::filesystem::file_size(out), 2u + 16u);
   EXPECT_EQ(rec::vdb_OpenRecordFileCount(), 0u);
+
+  // The next run: the allocation pass makes the written file anew under its
+  // work name (the one of the last run stays until this one ends), the run
+  // writes its records and its end gives the file its name again.
+  ASSERT_TRUE(zcd::zcd_HookAllocateSheet(d.doc));
+  ASSERT_TRUE(rec::vdb_LoadState(writer, wi, st));
+  EXPECT_GE(st.handle, 1) << "reopened for writing";
+  ASSERT_TRUE(std::filesystem::exists(out + "~"));
+  EXPECT_EQ(std::filesystem::file_size(out + "~"), 2u) << "the head only";
+  for (double t : {0.0, 0.5, 1.0}) {
+    wi->StateValues[0] = t;
+    wi->StateValues[1] = 2 * t;
+    rec::vdb_WriteRecord(writer, wi);
+  }
+  zcd::sim_EndGatesDeep(d.main->FirstGate, d.main->FirstInstance);
+  EXPECT_FALSE(std::filesystem::exists(out + "~"));
+  EXPECT_EQ(std::filesystem::file_size(out), 2u + 3u * 16u);
+  EXPECT_EQ(rec::vdb_OpenRecordFileCount(), 0u);
+  // A Write-Record gate whose file was never chosen gets none.
+  model::GateRecord* unchosen = recordGate(d, rec::kKindWriteRecord, 1, 300);
+  ASSERT_NE(unchosen, nullptr);
+  d.doc->LevelInstances[1] = d.main->FirstInstance;
+  ASSERT_TRUE(zcd::zcd_HookAllocateSheet(d.doc));
+  ASSERT_TRUE(rec::vdb_LoadState(unchosen, d.inst(d.main, unchosen), st));
+  EXPECT_EQ(st.handle, -1);
+  zcd::sim_EndGatesDeep(d.main->FirstGate, d.main->FirstInstance);
+  EXPECT_EQ(rec::vdb_OpenRecordFileCount(), 0u);
 }
 
 } // namespace

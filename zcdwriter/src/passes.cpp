@@ -278,6 +278,10 @@ void allocateList(GateRecord* first, GateInstance* instances, bool top) {
   for (GateRecord* g = first; g; g = g->Next, inst = inst ? inst->Next : nullptr) {
     if (g->Kind == rec::kKindReadRecord) {
       rec::vdb_ReopenRecordFile(g, inst);
+    } else if (g->Kind == rec::kKindWriteRecord) {
+      // The file was closed (and took its name) when the last run ended or
+      // the gate was placed: the next run writes it anew.
+      rec::vdb_ReopenWriteFile(g, inst);
     } else if (g->Kind >= model::kKindCompiled) {
       closeTypeFiles(g, inst);
       runProc(g, inst, 2);

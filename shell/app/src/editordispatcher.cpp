@@ -4,6 +4,7 @@
 #include "editor/context.h"
 #include "editor/editor.h"
 #include "editor/hooks.h"
+#include "editor/host.h"
 #include "display/gdi.h"
 #include "display/view.h"
 #include "engine/externs.h"
@@ -19,6 +20,7 @@
 #include "recorder/trendsheet.h"
 #include "shell/fileselect.h"
 #include "shell/utilities.h"
+#include "zcdwriter/zcdwriter.h"
 #include "zerloapp/enginehooks.h"
 #include "zerloapp/startup.h"
 
@@ -124,6 +126,23 @@ rec::TrendSheet& trendOf(const WorksheetWindowData* window) {
   return *sheet;
 }
 
+// A display step asked for the trend windows (their samples of single
+// steps are drawn with it) and not yet come.
+bool g_trendTickPosted = false;
+
+// After an event that left samples in a trend window (a single step of the
+// simulation, which shows no display step of its own), one display step is
+// asked for, so that the curves follow every step and not only a repaint.
+void askDisplayStepForTrends() {
+  if (g_trendTickPosted) return;
+  for (const auto& [window, sheet] : g_trends)
+    if (sheet && sheet->pendingSamples() > 0) {
+      g_trendTickPosted = true;
+      editor::host().postToAll(editor::kMsgSimTick, 0);
+      return;
+    }
+}
+
 // Answers the events of a trend window; false leaves the event to the editor.
 bool trendEvent(WorksheetWindowData* window, EngineEvent* event, int& answer) {
   answer = 0;
@@ -136,6 +155,7 @@ bool trendEvent(WorksheetWindowData* window, EngineEvent* event, int& answer) {
     return true;
   }
   case editor::kMsgSimTick: {
+    g_trendTickPosted = false;
     rec::TrendSheet& t = trendOf(window);
     t.follow(model::RunDocument ? model::RunDocument : window->document);
     if (disp::gdi_CurrentDevice()) t.drawPending();
@@ -147,6 +167,27 @@ bool trendEvent(WorksheetWindowData* window, EngineEvent* event, int& answer) {
   default:
     return false;
   }
+}
+
+// The last run window (simulation or parameter sheet) that closes ends the
+// run of its level-1 logic: the end pass closes the record files (a written
+// one takes its own name) and runs the blocks' end procedures, as leaving
+// the run view does. While another run window shows the same gates, the run
+// goes on there.
+void endRunWithLastRunWindow(WorksheetWindowData* closing) {
+  if (!closing || (closing->kind != 3 && closing->kind != 4)) return;
+  for (WorksheetWindowData* w : editor::ctx().liveWindows)
+    if (w && w != closing && (w->kind == 3 || w->kind == 4)) return;
+  model::DocumentRecord* doc = closing->document;
+  if (!doc || !doc->RunView) return;
+  model::LogicRecord* logic = doc->LevelLogics[1];
+  if (!logic) return;
+  model::DocumentRecord* previous = model::CurrentDocument;
+  model::CurrentDocument = doc;
+  engine::xt_SetCallReason(0);
+  zcd::sim_EndGatesDeep(logic->FirstGate, doc->LevelInstances[1] ? doc->LevelInstances[1] : logic->FirstInstance);
+  engine::xt_SetCallReason(1);
+  model::CurrentDocument = previous;
 }
 
 } // namespace
@@ -324,11 +365,16 @@ int EditorDispatcher::command(EngineEvent* event) {
 
 int EditorDispatcher::dispatch(WorksheetWindowData* window, EngineEvent* event) {
   if (!event || !started_) return 0;
-  if (!window && event->type == editor::kMsgCommand) return command(event);
+  if (!window && event->type == editor::kMsgCommand) {
+    const int answer = command(event);
+    askDisplayStepForTrends();
+    return answer;
+  }
   if (window && window->kind == 5) {
     int answer = 0;
     if (trendEvent(window, event, answer)) return answer;
   }
+  if (window && event->type == editor::kMsgDestroy) endRunWithLastRunWindow(window);
   // Block code asks (extern 75) whether it runs for a run window and whether
   // online: the blocks simulate and mark their steps only there. Set for the
   // window of this event, and as it was afterwards.
@@ -339,6 +385,8 @@ int EditorDispatcher::dispatch(WorksheetWindowData* window, EngineEvent* event) 
   const int answer = editor::ui_Dispatch(window, event);
   st.kind3Window = runWindow;
   st.onlineMode = online;
+  if (event->type == editor::kMsgSimTick) g_trendTickPosted = false;
+  else askDisplayStepForTrends();
   return answer;
 }
 

@@ -51,6 +51,23 @@ model::GateInstance* instanceOf(model::GateRecord* gate, bool* topLevel = nullpt
   return nullptr;
 }
 
+// The number of a gate in the shown level's list, as the form title and the
+// parameter lists count: ports, parameter variations, texts and
+// Disable-Logic gates are not counted; 0 when the gate is not there.
+unsigned gateNumberOf(const model::GateRecord* gate) {
+  model::DocumentRecord* doc = currentDocument();
+  const int level = doc ? shownLevel(*doc) : 0;
+  const model::LogicRecord* logic = level ? doc->LevelLogics[level] : nullptr;
+  unsigned n = 0;
+  for (const model::GateRecord* g = logic ? logic->FirstGate : nullptr; g; g = g->Next) {
+    const unsigned k = g->Kind;
+    if (k != model::kKindInput && k != model::kKindOutput && k != model::kKindParamVariation && k != model::kKindText &&
+        k != model::kKindDisableLogic) ++n;
+    if (g == gate) return n;
+  }
+  return 0;
+}
+
 // ---- target program text ----
 
 // The editor hands the path slot of its options; the text goes to this
@@ -134,6 +151,7 @@ bool editBlock(model::GateRecord* gate) {
   call.enable = (gate->Flags & model::kGateSharedExtra) == 0;
   call.allFields = true;
   call.mode = engine::ParamMode::Prompt;
+  call.gateNumber = std::uint16_t(gateNumberOf(gate));
   engine::ParamText text;
   return engine::pf_EditBlock(call, text, engineHookEnvironment().dialogs);
 }

@@ -13,6 +13,7 @@
 #include "shell/dialogs.h"
 #include "shell/insertbox.h"
 #include "shell/menustate.h"
+#include "shell/opendialog.h"
 #include "shell/services.h"
 #include "zerloapp/blockseam.h"
 #include "zerloapp/cmdline.h"
@@ -180,6 +181,10 @@ int main(int argc, char** argv) {
   shell::setBlockEditor(&blockEditor);
   frame.id = g_endpoint->id();
   kit::attachOwner(frame.id, &frame);
+  // The file selectors of the engine's forms and lists (a record gate's
+  // file, a parameter list) ask in the program's file dialog over the frame;
+  // without it they answered "no file" without showing anything.
+  shell::installQtOpenDialog(&frame);
   frame.messageLine = [](const std::string& line) {
     shell::bind_AppendMsgLine(line.c_str());
     std::fprintf(stderr, "Zerlo: %s\n", line.c_str());
@@ -238,6 +243,7 @@ int main(int argc, char** argv) {
   g_frameId = 0;
   g_endpoint.reset();
   shell::uninstallServices();
+  shell::setOpenDialog(nullptr);
   g_dispatcher = nullptr;
   return rc;
 }

@@ -1,0 +1,216 @@
+// Record gates and the trend sheet in the real Zerlo, worked as a user works
+// it through the UI script: a Read-Record gate placed by name reads a ".VDB"
+// file chosen in its parameter form, a Write-Record gate wired to it writes
+// what it reads into another one; a simulation run on the simulation sheet
+// steps them, and the written file is closed and takes its own name (from
+// its work name NAME.VDB~) when the run ends.
+#include "zerlo_process.h"
+
+#include "model/document.h"
+#include "model/editing.h"
+#include "model/fake_services.h"
+#include "model/memory.h"
+#include "modelfiles/project.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+namespace fs = std::filesystem;
+using zerlotest::readAll;
+using zerlotest::scriptWord;
+using zerlotest::ZerloProcess;
+
+// An empty project: a main logic without gates.
+bool writeEmptyProject(const fs::path& path) {
+  model::FakeShell shell;
+  model::setShell(&shell);
+  model::mm_UnitInit();
+  model::doc_StartUp();
+  model::DocumentRecord* doc = model::doc_New();
+  model::CurrentDocument = doc;
+  model::LogicRecord* logic = model::ge_NewLogic("$MAIN");
+  bool ok = logic != nullptr;
+  if (ok) {
+    model::EditLogic(*doc) = logic;
+    fs::create_directories(path.parent_path());
+    ok = modelfiles::mdl_SaveProjectAs(path.string()) == 1;
+  }
+  model::CurrentDocument = nullptr;
+  modelfiles::mdl_FreeDocument(doc);
+  modelfiles::mdl_FreeDocumentCode(model::TemplateDocument);
+  model::doc_ShutDown();
+  model::setShell(nullptr);
+  return ok;
+}
+
+// A ".VDB" file of one value per record: the time 0.1 k and 2 + 2 sin(0.3 k).
+void writeInput(const fs::path& path, int records) {
+  std::ofstream f(path, std::ios::binary);
+  const std::uint16_t count = 1;
+  f.write(reinterpret_cast<const char*>(&count), 2);
+  for (int k = 0; k < records; ++k) {
+    const double rec[2] = {0.1 * k, 2.0 + 2.0 * std::sin(0.3 * k)};
+    f.write(reinterpret_cast<const char*>(rec), sizeof rec);
+  }
+}
+
+class RecordAcceptance : public ZerloProcess {
+protected:
+  fs::path folder;
+  void SetUp() override {
+    ZerloProcess::SetUp();
+    makeProgramDir();
+    placeFolders();
+    folder = base / "Messwerte ü";
+    fs::create_directories(folder);
+  }
+  static std::string openByFileSelector(const fs::path& project) {
+    return "menu \"File>Open Project...\"\ndialog *\nfill \"File name\" " + scriptWord(project.string()) +
+           "\npress Open\nwait 200\n";
+  }
+};
+
+// What a user does: a Read-Record gate inserted by name, its form answered
+// (the first channel, then IN.VDB in the file dialog); a Write-Record gate
+// beside it, its form answered with OUT.VDB; the reader's output wired to the
+// writer's input; the project saved; on the simulation sheet the simulation
+// switched on, started from time zero and stepped. The written file carries
+// its work name while the run goes on; closing the simulation sheet ends the
+// run, and the file is closed under its own name with a record per step: the
+// values read from IN.VDB at their times.
+TEST_F(RecordAcceptance, RecordGatesWriteAndReadAVdbFileInASimulationRun) {
+  const fs::path project = folder / "REC.MDL";
+  ASSERT_TRUE(writeEmptyProject(project));
+  writeInput(folder / "IN.VDB", 400);
+  const fs::path out = folder / "OUT.VDB", work = folder / "OUT.VDB~";
+  const int steps = 10;
+  std::string script = openByFileSelector(project) +
+      "prompt 1\nprompt 1\nbutton Select\n"
+      "menu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * Read-Record\npress OK\nmove 200 200\nclick 200 200\n"
+      "dialog *\nfields\nfill * 1\npress OK\n"
+      "dialog *\nfill \"File name\" " + scriptWord((folder / "IN.VDB").string()) + "\npress Open\nwait 100\n"
+      "menu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * Write-Record\npress OK\nmove 350 200\nclick 350 200\n"
+      "dialog *\nfill \"File name\" " + scriptWord(out.string()) + "\npress Save\nwait 100\n"
+      "button Connect\nclick 232 210\nclick 347 210\nbutton Select\n"
+      "menu \"File>Save Project\"\nwait 100\n"
+      "menu \"View>Simulation Sheet\"\nwait 300\nmenu \"Simulation>Simulation ein\"\nwait 200\n"
+      "menu \"Simulation>Start from Time Zero\"\nwait 200\n";
+  for (int i = 0; i < steps; ++i) script += "menu \"Simulation>Next Step\"\nwait 50\n";
+  script += "note ---stepped\nwait 1500\nmenu \"Simulation>Simulation aus\"\nwait 200\nmenu \"Window>Close Window\"\nwait 200\nnote ---closed\nwait 1500\nbox 7\nclose\n";
+  const pid_t pid = start(script, 60000);
+  auto await = [&](const std::string& note) {
+    for (int i = 0; i < 1000 * zerlotest::timeFactor(); ++i) {
+      if (boxes().find(note) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  };
+  // While the run goes on, the file is written under its work name.
+  const bool stepped = await("note ---stepped");
+  EXPECT_TRUE(stepped) << boxes();
+  EXPECT_TRUE(fs::exists(work)) << "written under its work name during the run";
+  // The run ended with its sheet: the file under its own name, Zerlo still running.
+  const bool closed = await("note ---closed");
+  EXPECT_TRUE(closed) << boxes();
+  EXPECT_FALSE(fs::exists(work)) << "closed at the end of the run";
+  EXPECT_TRUE(fs::exists(out));
+  EXPECT_EQ(finish(pid, 60000), 0) << boxes() << output();
+
+  const std::string log = boxes();
+  // The reader's form under the gate's title, the question beside its field.
+  EXPECT_NE(log.find("dialog [Set Parameter Gate No :  1; Name : Read-Record] 1st channel? (Max= 0)"),
+            std::string::npos)
+      << log;
+  const std::string bytes = readAll(out);
+  ASSERT_GE(bytes.size(), 2u + 16u * steps) << "a record per step";
+  EXPECT_EQ((bytes.size() - 2) % 16, 0u);
+  std::uint16_t head = 0;
+  std::memcpy(&head, bytes.data(), 2);
+  EXPECT_EQ(head, 1) << "one value per record after the time";
+  double last = -1.0;
+  for (std::size_t at = 2; at + 16 <= bytes.size(); at += 16) {
+    double rec[2];
+    std::memcpy(rec, bytes.data() + at, 16);
+    EXPECT_GT(rec[0], last) << "records in time order";
+    last = rec[0];
+    // The value read for that time: the newest record of IN.VDB not after it.
+    const int k = int(std::floor(rec[0] / 0.1 + 1e-6));
+    EXPECT_NEAR(rec[1], 2.0 + 2.0 * std::sin(0.3 * k), 1e-9) << "t=" << rec[0];
+  }
+  EXPECT_GT(last, 0.0) << "the run went on in time";
+}
+
+// The parameter list of one gate, as a user writes it: an On-Delay inserted
+// by name and its delay entered in its form; on the simulation sheet a press
+// on the gate with Shift and Ctrl asks for the list file in the file dialog,
+// and the list written there holds the gate's header and its delay.
+TEST_F(RecordAcceptance, AGatesParameterListFromTheSimulationSheet) {
+  const fs::path project = folder / "LIST.MDL";
+  ASSERT_TRUE(writeEmptyProject(project));
+  const fs::path list = folder / "DELAY.LPA";
+  const std::string script = openByFileSelector(project) +
+      "button Select\nmenu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * On-Delay\npress OK\n"
+      "move 200 200\nclick 200 200\ndialog *\nfill \"Delay Time ?\" 3.25\npress OK\nwait 100\n"
+      "menu \"File>Save Project\"\nwait 100\nmenu \"View>Simulation Sheet\"\nwait 300\n"
+      "click 210 205 shift ctrl\ndialog *\nfill \"File name\" " + scriptWord(list.string()) +
+      "\npress Save\nwait 200\nbox 7\nclose\n";
+  EXPECT_EQ(run(script), 0) << boxes() << output();
+  EXPECT_NE(boxes().find("dialog [Set Parameter Gate No :  1; Name : On-Delay] Delay Time ?"), std::string::npos)
+      << boxes();
+  ASSERT_TRUE(fs::exists(list)) << boxes();
+  const std::string text = readAll(list);
+  EXPECT_NE(text.find("$ Gate No.  1  : On-Delay"), std::string::npos) << text;
+  EXPECT_NE(text.find("Delay Time"), std::string::npos) << text;
+  EXPECT_NE(text.find("3.25"), std::string::npos) << text;
+}
+
+// The trend sheet on a simulation run, as a user opens it: a wave generator
+// and a Read-Record gate inserted by name, the reader (IN.VDB) wired to the
+// generator's input, which makes its output a binary value; the simulation
+// and parameter sheets opened, the trend sheet beside them, the windows tiled,
+// the simulation stepped on the simulation sheet. The trend window binds the
+// generator's output and the reader's as its channels 1 and 2 and follows
+// every single step: channel 2's pen (red) draws the reader's curve.
+TEST_F(RecordAcceptance, TheTrendSheetShowsTheCurvesOfARun) {
+  const fs::path project = folder / "WAVE.MDL";
+  ASSERT_TRUE(writeEmptyProject(project));
+  fs::create_directories(ZERLO_SCREEN_DIR);
+  const std::string shot = std::string(ZERLO_SCREEN_DIR) + "/acceptance_trend.png";
+  fs::remove(shot);
+  auto wave = [](int x, int y, const char* offset) {
+    return "menu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * Wave-Gen.\npress OK\nmove " +
+           std::to_string(x) + " " + std::to_string(y) + "\nclick " + std::to_string(x) + " " + std::to_string(y) +
+           "\ndialog *\npress OK\ndialog *\nfill * 2\npress OK\ndialog *\npress OK\ndialog *\nfill * " + offset +
+           "\npress OK\nwait 100\n";
+  };
+  writeInput(folder / "IN.VDB", 400);
+  std::string script = openByFileSelector(project) + "prompt 1\nprompt 1\nbutton Select\n" + wave(150, 150, "0") +
+                       "menu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * Read-Record\npress OK\n"
+                       "move 200 300\nclick 200 300\ndialog *\nfill * 1\npress OK\n"
+                       "dialog *\nfill \"File name\" " + scriptWord((folder / "IN.VDB").string()) + "\npress Open\nwait 100\n"
+                       "button Connect\nclick 232 310\nclick 147 170\nbutton Select\n" +
+                       "menu \"File>Save Project\"\nwait 100\nmenu \"View>Simulation Sheet\"\nwait 300\n"
+                       "menu \"View>Parameter Sheet\"\nwait 300\nmenu \"View>Trend Sheet\"\nwait 300\n"
+                       "menu \"Window>Tile\"\nwait 200\nmenu \"View>Simulation Sheet\"\nwait 300\nwindows\n"
+                       "menu \"Simulation>Simulation ein\"\nwait 200\nmenu \"Simulation>Start from Time Zero\"\nwait 200\n";
+  for (int i = 0; i < 60; ++i) script += "menu \"Simulation>Next Step\"\nwait 20\n";
+  script += "wait 500\nshot " + scriptWord(shot) + "\nwindows\nmenu \"Simulation>Simulation aus\"\nwait 100\nbox 7\nclose\n";
+  EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
+  const QImage img(QString::fromStdString(shot));
+  ASSERT_FALSE(img.isNull()) << boxes();
+  // Channel 2's pen: pure red pixels (the sheets draw no red of their own).
+  int red = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QRgb p = img.pixel(x, y);
+      red += qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60;
+    }
+  EXPECT_GT(red, 150) << "channel 2's curve in the trend window\n" << boxes();
+}
+
+} // namespace
