@@ -18,7 +18,7 @@ namespace obel {
 namespace {
 
 std::string readKey(const std::string& section, const char* key, const char* def) {
-  return plat::profile::getString(obelIniPath(), section, key, def);
+  return plat::profile::getString(obelIniName(), section, key, def);
 }
 
 int deliver(MStrBuf* out, const std::string& s) {

@@ -17,7 +17,7 @@ namespace obel {
 namespace {
 
 std::string readKey(const char* section, const char* key, const char* def) {
-  return plat::profile::getString(obelIniPath(), section, key, def);
+  return plat::profile::getString(obelIniName(), section, key, def);
 }
 
 // Writes one key; the platform's profile write reaches the file at once

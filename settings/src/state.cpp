@@ -30,7 +30,8 @@ void setBinPathString(std::string dir) {
   g_bin = stripTrailingSlash(std::move(dir));
 }
 
-std::string obelIniPath() { return rules::onDisk(rules::buildInDir(binPath(), "OBEL.INI")); }
+std::string obelIniPath() { return rules::onDisk(obelIniName()); }
+std::string obelIniName() { return rules::buildInDir(binPath(), "OBEL.INI"); }
 std::string interfaceIniPath() { return rules::onDisk(rules::buildInDir(binPath(), "INTERFACE.INI")); }
 
 int SetScreenSizeProvider(ObelScreenSizeFn fn) {

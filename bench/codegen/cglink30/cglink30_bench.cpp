@@ -5,7 +5,10 @@
 // description reader library and the message-conversion library loaded by
 // name, a description file written for the run, the listing and the download
 // file written; the settings library held by the bench as the code
-// generator's caller holds it. The same run over an in-process fake reader is
+// generator's caller holds it. Beside the scanner-plus-listing peer the same
+// peer with a file of the download file's size stored as the download file
+// is (temporary file, flush, rename, directory flush) is printed too: the
+// share of that store in the shipped road grows with the load of the disk. The same run over an in-process fake reader is
 // printed too, to tell the reader's share, and the cost of binding and
 // releasing the libraries alone. Each pass finds the listing of an earlier pass
 // on the disk, as a compile finds that of the one before. Never fails.
@@ -26,6 +29,7 @@
 #include <cstdlib>
 
 #include "driver.h"
+#include "platform/paths.h"
 #include "scanner.h"
 #ifdef ZERLO_BIN_DIR
 #include "ddfreader/ddf_writer.h"
@@ -269,6 +273,14 @@ int main(int argc, char** argv) {
     (void)::ftruncate(fd, static_cast<off_t>(listingSize));
     std::fclose(f);
   };
+  // The peer with a file of the download file's size stored durably, as the
+  // download file is.
+  std::string downloadBytes;
+  auto scannerListingAndStore = [&] {
+    scannerAndListing();
+    std::string err;
+    (void)plat::path::writeFileAtomic(dir + "/peer.mvl", downloadBytes, &err);
+  };
   std::vector<std::string> args = {"cglink30.so", src, dir + "/prog.lst", dir + "/t.ddf", dir + "/prog.mvl",
                                    dir + "/prog.err"};
   std::vector<char*> cargv;
@@ -314,16 +326,21 @@ int main(int argc, char** argv) {
     shippedRun();
     std::error_code ec;
     listingSize = static_cast<size_t>(fs::file_size(args[2], ec));
+    downloadBytes.assign(static_cast<size_t>(fs::file_size(args[4], ec)), '\x5a');
     scannerAndListing();
+    scannerListingAndStore();
+    settle(dir + "/peer.lst");
   }
   fakeRun();
-  std::vector<double> raw, scan, full, fake, peer;
+  std::vector<double> raw, scan, full, fake, peer, peerStored;
   size_t listingBytes = 0;
   for (int r = 0; r < runs; ++r) {
     raw.push_back(seconds(rawRead));
     scan.push_back(seconds(scannerOnly));
     if (shipped) {
       peer.push_back(seconds(scannerAndListing));
+      settle(dir + "/peer.lst");
+      peerStored.push_back(seconds(scannerListingAndStore));
       settle(dir + "/peer.lst");
       full.push_back(seconds(shippedRun));
       settle(args[2]);
@@ -357,6 +374,11 @@ int main(int argc, char** argv) {
                 median(peer), listingSize / 1e6);
     std::printf("  shipped road / (scanner + listing written) %.3f (goal >= 0.3), %.2f M lines/s (goal >= 3)\n",
                 median(peer) / median(full), n / median(full) / 1e6);
+    std::printf("  scanner + listing + download-size file stored %8.2f M lines/s  (%.4f s)  %.2f MB flushed and "
+                "renamed into place\n",
+                n / median(peerStored) / 1e6, median(peerStored), downloadBytes.size() / 1e6);
+    std::printf("  shipped road / (scanner + listing + download-size file stored) %.3f\n",
+                median(peerStored) / median(full));
     std::printf("  shipped road / scanner only %.3f\n", median(scan) / median(full));
     std::printf("  libraries of the shipped road: bound %.2f ms, released %.2f ms\n", median(bindTimes) * 1e3,
                 median(releaseTimes) * 1e3);

@@ -1,5 +1,7 @@
 #include "library_binder.h"
 
+#include <sys/stat.h>
+
 #include "ddfreader/ddf01.h"
 #include "platform/library.h"
 #include "toolbind/toolbind.h"
@@ -111,7 +113,10 @@ public:
     // The language resource library is optional.
     std::string dir;
     int lang = tb.language() ? tb.language() : 2;
-    if (tb.getPath("GetObelLanguagePath", dir, lang) && !dir.empty()) {
+    // Without the language folder there is no library to look for in it.
+    struct stat st {};
+    if (tb.getPath("GetObelLanguagePath", dir, lang) && !dir.empty() && ::stat(dir.c_str(), &st) == 0 &&
+        S_ISDIR(st.st_mode)) {
       res_ = plat::lib::load(toolbind::joinDir(dir, "CGLINK30RES.DLL"));
       if (res_) resString_ = plat::lib::symbolAs<ResourceStringFn>(res_, "LoadResString");
     }

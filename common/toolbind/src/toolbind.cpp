@@ -64,7 +64,9 @@ BindStatus ToolBinding::bind(const BindOptions& o) {
   std::string found;
   if (!fileExistsIgnoringCase(dir, found)) return status_ = BindStatus::NotFound;
   path_ = found;
-  handle_ = plat::lib::load("OBELTOOL.DLL", dir);
+  // The file just found is loaded by its own name: looking the library name
+  // up again would repeat the search through the directory.
+  handle_ = plat::lib::load(found.find('/') == std::string::npos ? "./" + found : found);
   if (!handle_) return status_ = BindStatus::LoadFailed;
   auto ver = plat::lib::symbolAs<GetDLLVersionFn>(handle_, "GetDLLVersion");
   if (!ver) return status_ = BindStatus::NoVersion;

@@ -35,6 +35,9 @@ std::int32_t toInt(std::string_view s);
 std::string binPath();
 void setBinPathString(std::string dir);
 std::string obelIniPath();       // BIN/OBEL.INI (as on disk when it exists)
+// BIN/OBEL.INI as named, for reading a key: the profile functions find the
+// file on the disk themselves, so it is not looked up twice.
+std::string obelIniName();
 std::string interfaceIniPath();  // BIN/INTERFACE.INI
 void screenSize(std::int32_t& w, std::int32_t& h);
 int SetScreenSizeProvider(ObelScreenSizeFn fn);

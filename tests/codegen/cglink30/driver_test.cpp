@@ -561,6 +561,39 @@ TEST_F(DriverTest, FailedOutputPassLeavesNoDownloadFile) {
   EXPECT_FALSE(r2.hasDownload);
 }
 
+// A download file that cannot be put in place fails the run with message 25;
+// the listing is whole all the same, and no temporary file is left.
+TEST_F(DriverTest, DownloadFileThatCannotBeStoredFailsWith25AfterTheWholeListing) {
+  FakeTarget t = FakeTarget::standard(4);
+  t.structSize = 0x400;
+  RunResult good = compile(topFrame(), t);
+  ASSERT_EQ(good.result, 1);
+  ASSERT_TRUE(good.hasDownload);
+  // A directory (not empty) where the download file goes: the rename fails.
+  std::filesystem::remove(path("prog.mvl"));
+  std::filesystem::create_directories(path("prog.mvl"));
+  writeText(path("prog.mvl") + "/keep", "x");
+  FakeBinder b(t);
+  RunResult r = compile(topFrame(), t, {}, &b);
+  EXPECT_EQ(r.result, 0);
+  EXPECT_EQ(r.boxes, (std::vector<std::string>{"LINK : Fatal error !   The executable program " + path("prog.mvl") +
+                                               " cannot be opened."}));
+  EXPECT_EQ(r.adv.errors, 1u);
+  EXPECT_FALSE(r.prelimLeft);
+  EXPECT_EQ(b.binds, 1);
+  EXPECT_EQ(b.releases, 1);
+  EXPECT_TRUE(std::filesystem::exists(path("prog.mvl") + "/keep"));
+  // The listing is whole: the same as the stored run's but its date line.
+  auto dropDate = [](const std::string& l) {
+    std::vector<std::string> lines = splitLines(l);
+    if (lines.size() > 1) lines.erase(lines.begin() + 1);
+    return lines;
+  };
+  EXPECT_EQ(dropDate(r.listing), dropDate(good.listing));
+  for (const auto& entry : std::filesystem::directory_iterator(dir_))
+    EXPECT_EQ(entry.path().filename().string().find(".prog.mvl.tmp"), std::string::npos) << entry.path();
+}
+
 TEST_F(DriverTest, DescriptorThatDoesNotFitIsLeftOutWithAWarning) {
   FakeTarget t = FakeTarget::standard(4);
   t.structSize = 8;  // BEG "1233", END "123", "5" = 8 characters fit exactly
