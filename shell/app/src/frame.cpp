@@ -272,6 +272,10 @@ Frame::Frame(Dispatcher& d) : dispatcher(d) {
   isNewFileSuggestion = [](const std::string& path) {
     return shell::bind_SW51_IsFileNameSuggestionOfNew(path.c_str()) != 0;
   };
+  pictureDialog = [this](int command, MacroBmpParams& record) {
+    return command == 10012 ? shell::bind_SW01_CallMacroBmpDlg(id, &record)
+                            : shell::bind_SW03_CallMacroBGBmpDlg(id, &record);
+  };
   mdi = new QMdiArea;
   mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -310,6 +314,12 @@ Frame::Frame(Dispatcher& d) : dispatcher(d) {
     helpContext = ws->data.kind == 3 && app().online ? 609 : helpOfKind(ws->data.kind);
   });
   installAccelerators();
+  // The menu state turns the macro bar on in the face editor and off elsewhere.
+  shell::menuHooks().postEditorMode = [frame = QPointer<Frame>(this)](bool on) {
+    if (frame) QMetaObject::invokeMethod(frame, [frame, on] {
+      if (frame) frame->wndProc(kMacroBarMessage, 0, on ? 1 : 0);
+    }, Qt::QueuedConnection);
+  };
 }
 
 Frame::~Frame() {
@@ -320,6 +330,7 @@ Frame::~Frame() {
   // window table is gone.
   for (Worksheet* w : findChildren<Worksheet*>()) delete w;
   shell::printHooks() = shell::PrintHooks{};
+  shell::menuHooks().postEditorMode = nullptr;
   editor::setHost(nullptr);
   g_editorHost.reset();
   engineHookEnvironment().dialogs = nullptr;
@@ -577,11 +588,7 @@ std::int64_t Frame::wndProc(std::uint32_t msg, std::int64_t w, std::int64_t l) {
   case kWmUser0 + 40: destroyKinds({6}); return 0;
   case kWmUser0 + 45: shell::ins_OnBoxClosed(long(w)); return 0;
   case kWmHelp: showContextHelp(); return 0;
-  case kMacroBarMessage:
-    // The sheet options the bar shows are the active logic's (the editor's).
-    if (l == 0) shell::bind_SB05_EnableMacroBar(0);
-    else if (active()) shell::bind_SB05_EnableMacroBar(1);
-    return 0;
+  case kMacroBarMessage: showMacroBar(l != 0); return 0;
   case kBlockDialogReport:
     if (w != 0) return 0;
     engine::xt_SetCallReason(std::uint16_t(l));

@@ -696,6 +696,10 @@ void Frame::onCommand(int cmd) {
     return;
   }
   case 300: worksheetSetup(); return;
+  case 10000: case 10001: case 10002: case 10003: case 10004: case 10005: case 10006: case 10007: case 10008:
+  case 10009: case 10010: case 10011: case 10012: case 10013: case 10014: case 10015: case 10016: case 10017:
+    macroBarCommand(cmd);
+    return;
   case 40030: {
     const std::string command = browserCommand ? browserCommand() : std::string();
     if (command.empty()) return;
