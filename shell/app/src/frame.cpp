@@ -320,6 +320,9 @@ Frame::Frame(Dispatcher& d) : dispatcher(d) {
       if (frame) frame->wndProc(kMacroBarMessage, 0, on ? 1 : 0);
     }, Qt::QueuedConnection);
   };
+  // The editor reads Caps Lock as the key presses show it, whichever window
+  // has the focus.
+  editor::qt_TrackCapsLock();
 }
 
 Frame::~Frame() {
