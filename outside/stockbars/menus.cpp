@@ -128,10 +128,20 @@ const std::vector<MenuItem>& toolButtons() {
   return buttons;
 }
 
-// The sheet-option commands of the macro bar (10000..10017) are not carried
-// out by the frame: the bar has no buttons until they are.
+// The sheet options of the logic the active worksheet shows: how a
+// subprogram gate calling it is drawn and what its own sheet shows.
 const std::vector<MenuItem>& macroButtons() {
-  static const std::vector<MenuItem> buttons = {};
+  static const std::vector<MenuItem> buttons = {
+      {10000, "Raised Frame", ""}, {10001, "Name in the Box", ""}, {10002, "Box Style of the Built-in Gates", ""},
+      kSeparator,
+      {10003, "Name Centred", ""}, {10004, "Name Top Left", ""}, {10005, "Name Top Right", ""},
+      {10006, "Name Bottom Left", ""}, {10007, "Name Bottom Right", ""},
+      {10008, "Name Above, Left", ""}, {10009, "Name Above, Right", ""},
+      {10010, "Name Below, Left", ""}, {10011, "Name Below, Right", ""},
+      kSeparator,
+      {10012, "Gate Picture...", ""}, {10014, "Show the Gate Picture", ""},
+      {10013, "Sheet Background Picture...", ""}, {10015, "Show the Sheet Background", ""},
+      {10017, "Hide the Pin Stubs When Running", ""}};
   return buttons;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/handles.h"
 #include "platform/windows.h"
 #include "shell/libapi.h"
+#include "shell/macrobar.h"
 #include <QAction>
 #include <QMainWindow>
 #include <QMenu>
@@ -248,6 +249,9 @@ ZERLO_EXPORT int SB05_CreateMacroBar(Hwnd frame) {
   if (!adoptFrame(frame)) return 0;
   if (!g.macro) {
     g.macro = makeBar("Sheet", stockbars::macroButtons(), g.macroItems, true);
+    // The picture dialogs are commands, not options.
+    for (int id : {10012, 10013})
+      if (auto it = g.macroItems.find(id); it != g.macroItems.end()) it->second->setCheckable(false);
     g.frame->addToolBar(Qt::LeftToolBarArea, g.macro);
   }
   if (g.macroItems.empty()) g.macro->setVisible(false);
@@ -279,10 +283,24 @@ ZERLO_EXPORT int SB05_CheckMacroBarButton(int32_t id, int32_t on) {
   if (auto it = g.macroItems.find(id); it != g.macroItems.end()) it->second->setChecked(on != 0);
   return 1;
 }
-// The macro-bar record's layout belongs to the frame; the bar shows its
-// buttons enabled while a record is given.
+// The bar shows the options of the record (shell::MacroBarRecord): each
+// on/off option checked while it is on, the one style button of the name's
+// place checked, the place buttons enabled only while the name is shown.
+// Without a record every button is disabled.
 ZERLO_EXPORT int SB05_SetMacroBarMode(void* record) {
-  for (auto& [id, a] : g.macroItems) a->setEnabled(record != nullptr);
+  const auto* r = static_cast<const shell::MacroBarRecord*>(record);
+  for (auto& [id, a] : g.macroItems) {
+    const bool place = id >= 10003 && id <= 10011;
+    a->setEnabled(r && (!place || r->options[1]));
+    if (!r || !a->isCheckable()) continue;
+    bool on = false;
+    if (id >= 10000 && id <= 10002) on = r->options[id - 10000] != 0;
+    else if (id >= 10003 && id <= 10007) on = !r->secondRow && r->style == id - 10003;
+    else if (id >= 10008 && id <= 10011) on = r->secondRow && r->style == id - 10007;
+    else if (id == 10014 || id == 10015) on = r->further[id - 10014] != 0;
+    else if (id == 10017) on = r->further[2] != 0;
+    a->setChecked(on);
+  }
   return 1;
 }
 

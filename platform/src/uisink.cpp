@@ -32,6 +32,7 @@ std::shared_ptr<Sink>& current() {
 Sink::~Sink() = default;
 
 bool Sink::help(const HelpRequest& r) {
+  if (r.quit) return false;   // nothing was opened
   if (r.byKeyword)
     std::fprintf(stderr, "help: %s, key word %s (no help viewer)\n", r.file.c_str(), r.keyword.c_str());
   else

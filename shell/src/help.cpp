@@ -80,6 +80,12 @@ int help_ShowBlockHelp(Hwnd owner, const std::string& library, const std::string
   return request(owner, HELP_KEY, 0, g_keyword);
 }
 
-void help_Quit(Hwnd) {}
+void help_Quit(Hwnd owner) {
+  plat::ui::HelpRequest r;
+  r.file = helpFile();
+  r.owner = owner;
+  r.quit = true;
+  plat::ui::help(r);
+}
 
 } // namespace shell

@@ -106,3 +106,26 @@ TEST(HelpKeyword, OutputUsesString13) {
 }
 
 } // namespace
+
+// The quit asks the help engine to close what it opened for the owner, with
+// and without a help file (no page is asked for).
+TEST(HelpQuit, AsksTheHelpToCloseForTheOwner) {
+  auto sink = std::make_shared<plat::ui::ScriptedSink>();
+  plat::ui::ScopedSink scope(sink);
+  for (bool withFile : {false, true}) {
+    SCOPED_TRACE(withFile);
+    if (withFile) {
+      setProgramDir(shelltest::fixtureDir("good"));
+      shelltest::fixtureClear(shelltest::fixtureDir("good"), "OBELTOOL.DLL");
+      ASSERT_EQ(bind_LoadObelTool(), 1);
+    }
+    sink->clear();
+    help_Quit(7);
+    ASSERT_EQ(sink->helps().size(), 1u);
+    EXPECT_TRUE(sink->helps()[0].quit);
+    EXPECT_EQ(sink->helps()[0].owner, 7u);
+    EXPECT_EQ(sink->helps()[0].file.empty(), !withFile);
+  }
+  bind_UnloadAll();
+  setProgramDir("");
+}

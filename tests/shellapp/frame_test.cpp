@@ -863,6 +863,13 @@ TEST_F(FrameBars, EveryMenuItemAndButtonSendsTheCommandItsLabelSays) {
       {"button Disconnect", 245}, {"button Simulation ein", 282}, {"button From Time Zero", 320},
       {"button Next Step", 512}, {"button Next Subprogram", 513}, {"button Upper Level", 383},
       {"button Setup", 260}, {"button Start", 261}, {"button Online", 262}, {"button Help", 333},
+      {"button Raised Frame", 10000}, {"button Name in the Box", 10001},
+      {"button Box Style of the Built-in Gates", 10002}, {"button Name Centred", 10003},
+      {"button Name Top Left", 10004}, {"button Name Top Right", 10005}, {"button Name Bottom Left", 10006},
+      {"button Name Bottom Right", 10007}, {"button Name Above, Left", 10008}, {"button Name Above, Right", 10009},
+      {"button Name Below, Left", 10010}, {"button Name Below, Right", 10011}, {"button Gate Picture...", 10012},
+      {"button Sheet Background Picture...", 10013}, {"button Show the Gate Picture", 10014},
+      {"button Show the Sheet Background", 10015}, {"button Hide the Pin Stubs When Running", 10017},
   };
   std::set<QAction*> tested;
   for (const Case& c : kCases) {

@@ -26,13 +26,15 @@ enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDY
 
 // A request for the help page of a dialog: by context number or by key word,
 // in the language help file. owner is the window handle id of the asking
-// dialog's owner (0 when none).
+// dialog's owner (0 when none). A quit request asks for no page: the help
+// the program opened closes (at the program's end).
 struct HelpRequest {
   std::string file;
   bool byKeyword = false;
   unsigned context = 0;
   std::string keyword;
   std::uint32_t owner = 0;
+  bool quit = false;
 };
 
 class PLATFORM_API Sink {

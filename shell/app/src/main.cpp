@@ -19,6 +19,7 @@
 #include "zerloapp/cmdline.h"
 #include "zerloapp/editordispatcher.h"
 #include "zerloapp/frame.h"
+#include "zerloapp/helpviewer.h"
 #include "zerloapp/instances.h"
 #include "zerloapp/startup.h"
 #include "zerloapp/uiscript.h"
@@ -110,6 +111,9 @@ int main(int argc, char** argv) {
   // whose end is theirs.
   setenv("ZERLO_MESSAGES_OWNER", std::to_string(getpid()).c_str(), 1);
   QApplication qa(argc, argv);
+  // The help pages open in the program's own help window, which the frame
+  // closes when it closes.
+  zapp::HelpViewer helpViewer;
   zapp::UiScript script;
   const char* scriptPath = std::getenv("ZERLO_UI_SCRIPT");
   if (scriptPath && *scriptPath) {
@@ -125,7 +129,7 @@ int main(int argc, char** argv) {
       std::_Exit(3);
     });
   } else {
-    plat::ui::setSink(std::make_shared<kit::QtSink>());
+    plat::ui::setSink(std::make_shared<zapp::HelpSink>(helpViewer));
   }
   // The settings and libraries belong to the directory of this program file.
   shell::setProgramDir(shell::programDir());
@@ -245,5 +249,7 @@ int main(int argc, char** argv) {
   shell::uninstallServices();
   shell::setOpenDialog(nullptr);
   g_dispatcher = nullptr;
+  // The sink refers to the help window, which goes with this scope.
+  if (!(scriptPath && *scriptPath)) plat::ui::setSink(nullptr);
   return rc;
 }

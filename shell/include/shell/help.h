@@ -29,7 +29,8 @@ int help_Call(Hwnd owner, unsigned command, unsigned data);
 int help_ShowBlockHelp(Hwnd owner, const std::string& library, const std::string& kindName);
 // The keyword block help would use.
 std::string help_BlockKeyword(const std::string& kindName);
-// Closes nothing: help windows go with the program.
+// Closes the help the program opened (the help engine's quit), whether a
+// help file is known or not: the frame calls it when it closes.
 void help_Quit(Hwnd owner);
 
 } // namespace shell

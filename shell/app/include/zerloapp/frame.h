@@ -6,6 +6,7 @@
 // the window messages of other code into calls of them.
 #include "display/canvas.h"
 #include "platform/handles.h"
+#include "shell/macrobar.h"
 #include "shell/menustate.h"
 #include "zerloapp/dispatcher.h"
 
@@ -21,6 +22,7 @@
 
 class QMdiArea;
 struct WorkSheetSetup;
+struct MacroBmpParams;
 class QScrollBar;
 namespace engine { class ParamTransferPort; }
 
@@ -45,6 +47,15 @@ inline constexpr int kOpenWindowSlots = 20;
 inline constexpr int kScrollStep = 50;
 
 class Frame;
+
+// The macro bar's record of the logic the window shows (its options, picture
+// names and the project's "BITMAP" folder); false, with the folder only, when
+// the window shows no logic.
+bool frm_ReadSheetOptions(WorksheetWindowData* window, shell::MacroBarRecord& record);
+// The record's options and names into that logic; its logicChanged tells
+// whether anything changed (the project then counts as changed). False when
+// the window shows no logic.
+bool frm_WriteSheetOptions(WorksheetWindowData* window, shell::MacroBarRecord& record);
 
 // The index 0..5 of a sheet size in the worksheet setup (0 when none matches).
 int sheetSizeIndex(int width, int height);
@@ -151,6 +162,15 @@ public:
   // 208: a library (".M*") into the project through the project loader; the
   // project counts as changed only when the loader answered non-zero.
   void loadLibrary();
+  // WM_USER+44: the macro bar off, or on with the active worksheet's sheet
+  // options (the menu state turns it on in the face editor's state 4).
+  void showMacroBar(bool on);
+  // 10000..10017: the sheet option commands of the macro bar on the active
+  // worksheet's logic; the bar then shows the options anew.
+  void macroBarCommand(int id);
+  // The picture dialogs of 10012 (gate picture) and 10013 (sheet background)
+  // over their record (1 on OK; tests answer themselves).
+  std::function<int(int id, MacroBmpParams& record)> pictureDialog;
   bool transferringParameters = false;
   // The target's side of the transfer (null: the server client's).
   engine::ParamTransferPort* paramPort = nullptr;

@@ -1,0 +1,814 @@
+// The frame's commands: onCommand and the bodies of the commands it runs.
+
+#include "zerloapp/frame.h"
+
+#include "frameparts.h"
+
+#include "display/gdi.h"
+#include "editor/context.h"
+#include "editor/editor.h"
+#include "editor/ws.h"
+#include "engine/externs.h"
+#include "engine/paramxfer.h"
+#include "engine/vm.h"
+#include "engine/workers.h"
+#include "model/gatekinds.h"
+#include "model/geometry.h"
+#include "modelfiles/project.h"
+#include "modelfiles/selection.h"
+#include "platform/uisink.h"
+#include "shell/binding.h"
+#include "shell/help.h"
+#include "shell/insertbox.h"
+#include "shell/menustate.h"
+#include "shell/names.h"
+#include "shell/printing.h"
+#include "shell/prompts.h"
+#include "shell/resources.h"
+#include "shell/utilities.h"
+#include "srvclient/kc.h"
+#include "zerloapp/cmdline.h"
+#include "zerloapp/enginehooks.h"
+#include "zerloapp/instances.h"
+#include "zerloapp/startup.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QProcess>
+#include <QScrollBar>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+namespace zapp {
+
+namespace ui = plat::ui;
+
+namespace {
+
+bool hasSubprogram(const std::string& name) {
+  shell::NameList names = shell::mod_ListSubprograms(false);
+  const bool found = shell::nl_Find(&names, name.c_str()) != nullptr;
+  shell::nl_FreeAll(&names);
+  return found;
+}
+
+// A worksheet title is the name shown, then " - " and the project file.
+std::string titleName(const std::string& title) {
+  const std::size_t dash = title.find(" - ");
+  return dash == std::string::npos ? title : title.substr(0, dash);
+}
+
+std::string facePrefix() {
+  char buffer[64] = {};
+  shell::res_LoadString(1002, buffer, int(sizeof buffer));
+  return buffer;
+}
+
+} // namespace
+
+int Frame::templateCommand(int id) {
+  templateKind = 3;
+  return sendEngineEvent(nullptr, editor::kMsgCommand, id);
+}
+
+void Frame::copySubprogram() {
+  std::string from, to;
+  const std::uint16_t previous = shell::help_SetContext(30);
+  const int answer = copyMacroDialog ? copyMacroDialog(from, to) : 2;
+  shell::help_SetContext(previous);
+  if (answer != 1 || from.empty() || to.empty()) return;
+  sendEngineEvent(nullptr, editor::kMsgCommand, 371);
+  // The editor takes the new name and the source as the last chosen pair.
+  const bool existed = hasSubprogram(to);
+  modelfiles::ls_SetLastChosen(to, from);
+  templateCommand(250);
+  if (!existed && hasSubprogram(to)) shell::ins_AddSubprogramName(to.c_str());
+}
+
+void Frame::designSubprogram() {
+  std::string name;
+  const std::uint16_t previous = shell::help_SetContext(21);
+  const int answer = designOrDeleteDialog ? designOrDeleteDialog(0, name) : 2;
+  shell::help_SetContext(previous);
+  if (answer != 1 || name.empty()) return;
+  modelfiles::ls_SetLastChosen(name);
+  openSheet(251, 6, 505, false);
+}
+
+void Frame::deleteSubprogram() {
+  std::string name;
+  const std::uint16_t previous = shell::help_SetContext(4);
+  const int answer = designOrDeleteDialog ? designOrDeleteDialog(1, name) : 2;
+  shell::help_SetContext(previous);
+  if (answer != 1 || name.empty()) return;
+  // The main sheet is the project's root: it is never deleted.
+  if (name == "$MAIN") return;
+  sendEngineEvent(nullptr, editor::kMsgCommand, 371);
+  modelfiles::ls_SetLastChosen(name);
+  templateCommand(252);
+  if (!hasSubprogram(name)) shell::ins_RemoveSubprogramName(name.c_str());
+}
+
+void Frame::renameSubprogram() {
+  std::string from, to;
+  const std::uint16_t previous = shell::help_SetContext(77);
+  const int answer = renameMacroDialog ? renameMacroDialog(from, to) : 2;
+  shell::help_SetContext(previous);
+  if (answer != 1 || from.empty() || to.empty() || from == to || from == "$MAIN") return;
+  sendEngineEvent(nullptr, editor::kMsgCommand, 371);
+  templateKind = 3;
+  if (!dispatcher.renameModule(from, to)) return;
+  // Open sheets of the subprogram (editing kinds by its name, gate-face
+  // sheets by the face prefix and its name) take the new name.
+  const std::string prefix = facePrefix();
+  for (Worksheet* w : worksheets()) {
+    const std::string shown = titleName(w->title);
+    std::string renamed;
+    if (w->data.kind >= 0 && w->data.kind <= 2 && shown == from) renamed = to;
+    else if (w->data.kind == 6 && shown == prefix + from) renamed = prefix + to;
+    else continue;
+    w->title = renamed + w->title.substr(shown.size());
+    w->setWindowTitle(QString::fromStdString(w->title));
+    shell::wnd_RenameInWindowTable(shell::Hwnd(w->data.id), w->title);
+    for (OpenWindow& e : openWindows)
+      if (e.window == w) e.title = w->title;
+  }
+  for (OpenWindow& e : openWindows) {
+    if (!e.window) continue;
+    e.sameTitle = 0;
+    for (const OpenWindow& o : openWindows) e.sameTitle += o.window && o.title == e.title;
+  }
+  redrawAll();
+  shell::ins_RenameSubprogramName(from.c_str(), to.c_str());
+}
+
+void Frame::openSheet(int id, int kind, int pending, bool running) {
+  if (!checkFreeSlot(running)) return;
+  templateKind = kind;
+  pendingKind = pending;
+  if (kind == 3) shell::ui_ClearDeferredCalls();
+  templateRecord = WorksheetWindowData{};
+  templateRecord.kind = kind;
+  templateRecord.clientW = std::int16_t(std::min(32767, mdi->width()));
+  templateRecord.clientH = std::int16_t(std::min(32767, mdi->height()));
+  editor::EngineEvent e;
+  e.type = editor::kMsgCommand;
+  e.code = std::uint16_t(id);
+  const int answer = dispatcher.dispatchTemplate(&templateRecord, &e);
+  if (answer != 1) {
+    pendingKind = 0;
+    if (id == 233 && answer != 0) app_Message(50008, ui::MB_OK | ui::MB_ICONHAND);
+    return;
+  }
+  if (kind <= 2) {
+    destroyKinds({3, 4, 5, 7});
+  } else if (kind == 6) {
+    destroyKinds({3, 4, 5, 7});
+    destroyKinds({6});
+  } else if (kind == 3 || kind == 4) {
+    destroyKinds({0, 1, 2, 6});
+  }
+  templateKind = kind;
+  pendingKind = pending;
+  createWorksheet();
+  if (kind <= 2) {
+    setMenuState(3);
+    helpContext = 603;
+  } else if (kind == 3) {
+    setMenuState(5);
+    helpContext = 605;
+  } else if (kind == 6) {
+    helpContext = 604;
+  }
+}
+
+bool Frame::closeProject() {
+  closeRefused = false;
+  if (!askThreads() || !askSaveChanges()) {
+    closeRefused = true;
+    return false;
+  }
+  for (Worksheet* w : worksheets()) delete w;
+  sendEngineEvent(nullptr, editor::kMsgCommand, 204);
+  setMenuState(1);
+  helpContext = 601;
+  maximise = false;
+  setTitleFromProject();
+  return true;
+}
+
+void Frame::loadProject() {
+  if (!openPending) sendEngineEvent(nullptr, editor::kMsgCommand, 371);
+  if (!closeProject()) {
+    openPending = openedByName = false;
+    return;
+  }
+  templateKind = 3;
+  if (!openedByName) {
+    char buffer[kOpenBufferSize] = {};
+    std::snprintf(buffer, sizeof buffer, "%s", openBuffer.c_str());
+    shell::FileDlgParams p{id, buffer, std::int32_t(sizeof buffer)};
+    if (shell::bind_SW51_OpenMDLProject(&p) != 1) {
+      openPending = openedByName = false;
+      return;
+    }
+    openBuffer = buffer;
+    openPending = true;
+  }
+  if (inst_FindFileInOtherInstance(app().instance, openBuffer) &&
+      app_Message(40022, ui::MB_OKCANCEL | ui::MB_ICONEXCLAMATION) != ui::IDOK) {
+    openPending = openedByName = false;
+    return;
+  }
+  helpContext = 619;
+  dispatcher.openName = openBuffer;
+  if (sendEngineEvent(nullptr, editor::kMsgCommand, 201) == 0) {
+    setMenuState(2);
+    setTitleFromProject();
+    helpContext = 602;
+    const std::string loaded = dispatcher.projectPath();
+    if (!loaded.empty() && !(isNewFileSuggestion && isNewFileSuggestion(loaded))) shell::mru_Add(recent, loaded);
+    if (!dispatcher.ensureStandardLibrary()) {
+      // No new function blocks can be inserted: the insert box goes.
+      app_Message(50061, ui::MB_OK | ui::MB_ICONHAND);
+      if (shell::menu_IsChecked(324)) shell::ins_ToggleCommand();
+      shell::barMenus().check(324, false);
+    }
+    onCommand(231);
+  } else {
+    helpContext = 601;
+    if (messageLine) messageLine("The project " + openBuffer + " could not be loaded.");
+  }
+  openPending = openedByName = false;
+}
+
+void Frame::newProject() {
+  if (!closeProject()) return;
+  std::string path;
+  const std::uint16_t previous = shell::help_SetContext(43);
+  const int answer = newProjectDialog ? newProjectDialog(path) : 2;
+  shell::help_SetContext(previous);
+  if (answer != 1 || path.empty()) return;
+  if (path.size() >= kOpenBufferSize) {
+    if (messageLine) messageLine("The name of the new project is too long: " + path);
+    return;
+  }
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) {
+    // The template held no project file of that name: a new one is made
+    // from the program's empty project when the user wants it.
+    // (The question of msg_AskCreateFile, 50043, through the frame's boxes.)
+    if (app_MessageWithString(50043, path, ui::MB_YESNO | ui::MB_ICONQUESTION) != ui::IDYES) return;
+    const std::string empty =
+        emptyProjectFile.empty() ? std::string(shell::path_GetBinDir()) + "DEFAULT.MDN" : emptyProjectFile;
+    if (!std::filesystem::copy_file(empty, path, ec) || ec) {
+      if (messageLine) messageLine("The project " + path + " could not be created from " + empty + ": " + ec.message());
+      return;
+    }
+  }
+  openBuffer = path;
+  openPending = openedByName = true;
+  onCommand(201);
+}
+
+void Frame::arrangeIcons() {
+  int x = 0;
+  for (Worksheet* w : worksheets()) {
+    if (!w->isMinimized()) continue;
+    const QSize size = w->size();
+    w->move(x, std::max(0, mdi->viewport()->height() - size.height()));
+    x += size.width();
+  }
+}
+
+bool Frame::saveProject(bool saveAs) {
+  sendEngineEvent(nullptr, editor::kMsgCommand, 371);
+  const std::string path = dispatcher.projectPath();
+  if (!saveAs && !path.empty() && isNewFileSuggestion && isNewFileSuggestion(path)) saveAs = true;
+  if (saveAs) {
+    // The file selector on the open buffer, starting with the project's name.
+    std::string chosen = path;
+    if (!saveAsDialog || !saveAsDialog(chosen) || chosen.empty()) return false;
+    dispatcher.openName = chosen;
+  }
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const int saved = sendEngineEvent(nullptr, editor::kMsgCommand, saveAs ? 207 : 203);
+  QApplication::restoreOverrideCursor();
+  if (saved != 0) {
+    const std::string target = saveAs ? dispatcher.openName : path;
+    const std::string why = app_SaveFailureReason(target);
+    if (messageLine) messageLine("The project " + target + " could not be saved: " + why);
+    // A plain save that fails (a read-only folder, a folder gone) offers the
+    // file selector, so that the work can go elsewhere instead of being
+    // lost or keeping the program from closing.
+    if (!saveAs && !target.empty() &&
+        ui::messageBox("The project could not be saved.\n" + target + "\n" + why +
+                           "\nSave it under another name or in another folder?",
+                       "Zerlo", ui::MB_OKCANCEL | ui::MB_ICONEXCLAMATION) == ui::IDOK)
+      return saveProject(true);
+    return false;
+  }
+  if (saveAs && !path.empty() && path != dispatcher.projectPath() && isNewFileSuggestion &&
+      isNewFileSuggestion(path)) {
+    // The untitled file gave way to the named one.
+    app_LogStep("remove " + path);
+    std::remove(path.c_str());
+  }
+  shell::mru_Add(recent, dispatcher.projectPath());
+  setTitleFromProject();
+  return true;
+}
+
+void Frame::setEditMode(Worksheet* w, int mode) {
+  if (!w) return;
+  if (mode < 1 || mode > 5) mode = 1;
+  static constexpr int kTables[] = {3, 4, 5, 7, 8};
+  static constexpr int kShapes[] = {2, 11, 20, 31, 33};
+  // The gesture in hand ends; the editor goes back to idle with the mode's table.
+  w->dragging = false;
+  editor::setEditorState(0);
+  if (!w->data.document) return;
+  editor::ui_SelectDocument(&w->data, kTables[mode - 1]);
+  shell::barMenus().changeBarsForEditMode(mode);
+  w->setShape(kShapes[mode - 1]);
+  w->data.editMode = mode;
+  editMode = mode;
+  setMenuState(3);
+}
+
+void Frame::selectDefaultTool(Worksheet* w) {
+  if (!w || !w->data.document) return;
+  const int kind = w->data.kind;
+  if (kind <= 2) setEditMode(w, menuState == 3 || menuState == 4 ? editMode : 1);
+  else if (kind == 3) editor::ui_SelectDocument(&w->data, 9);
+  else if (kind == 6) editor::ui_SelectDocument(&w->data, 10);
+}
+
+void Frame::startTarget() {
+  auto runSheet = [this]() -> Worksheet* {
+    for (Worksheet* w : worksheets())
+      if (w->data.kind == 3) return w;
+    return nullptr;
+  };
+  Worksheet* sheet = runSheet();
+  if (!sheet) {
+    onCommand(233);
+    sheet = runSheet();
+  }
+  if (!sheet) return;
+  // Other instances leave the online mode: one program talks to the target.
+  inst_BroadcastToInstances(app().instance, kStopRequest, 0, 0);
+  // The target program text, the device description and the download file
+  // are written to the temporary folder: without it nothing can go to the
+  // target, and the user is told why (not that the PLC is missing).
+  if (std::string why; !app_EnsureTempDir(why)) {
+    ui::messageBox(app_TempDirMessage(why), "Zerlo", ui::MB_OK | ui::MB_ICONHAND);
+    return;
+  }
+  // The values, modes and parameters go to the server this login reaches:
+  // none until it has answered, then the current server of the target dialogs.
+  srv::kc::BindServer(0);
+  app_LogStep("login");
+  shell::bind_TA01_LoginByServer(0, id);
+  const std::uint32_t server = shell::bind_ZRTA00_GetCurrentServer();
+  if (srv::kc::BindServer(server)) app_LogStep("server " + srv::kc::client().server());
+  app_LogStep("interface test");
+  if (!shell::bind_TA01_TestIFConnection(server)) {
+    helpContext = 72;
+    app_Message(40014, ui::MB_OK | ui::MB_ICONHAND);
+    return;
+  }
+  app_LogStep("device description");
+  if (!shell::bind_TA01_GetDFF(server)) {
+    helpContext = 653;
+    app_Message(40007, ui::MB_OK | ui::MB_ICONHAND);
+    return;
+  }
+  sendEngineEvent(sheet, editor::kMsgCommand, 260);
+  helpContext = 60;
+  app_LogStep("compile");
+  if (shell::dlg_Compile() != 1) return;
+  shell::programFlags().downloaded = false;
+  app_LogStep("download");
+  if (shell::dlg_Download() != 1) return;
+  setMenuState(5);
+  if (shell::programFlags().downloaded && !app().online) onCommand(262);
+}
+
+void Frame::toggleOnline() {
+  if (!app().online) {
+    helpContext = 609;
+    app_LogStep("online on: COMM ON answered " + std::to_string(srv::kc::CommOn()));
+    app().online = true;
+    setMenuState(9);
+    sendEngineEvent(nullptr, editor::kMsgCommand, 262);
+    return;
+  }
+  helpContext = 605;
+  srv::kc::CommOff();
+  app().online = false;
+  srv::kc::SetMode(5);
+  redrawAll();
+  setMenuState(5);
+  // The display that the timer ran stops.
+  if (active() && timerWindow) sendEngineEvent(timerWindow, editor::kMsgCommand, 263);
+}
+
+void Frame::openRecent(int n) {
+  if (!closeProject()) return;
+  char entry[shell::kRecentPathMax + 1] = {};
+  if (!shell::mru_GetEntry(recent, entry, sizeof entry, n)) return;
+  const std::string name = entry;
+  if (name.size() >= kOpenBufferSize) {
+    // It does not fit the open buffer: nothing else is opened in its place.
+    if (messageLine) messageLine("The name of the recent file is too long: " + name);
+    return;
+  }
+  openBuffer = name;
+  openPending = openedByName = true;
+  onCommand(201);
+}
+
+void Frame::showContextHelp() {
+  // Ctrl+F1 is the gate help of the worksheet under the pointer.
+  if (QApplication::keyboardModifiers() & Qt::ControlModifier) return;
+  contextHelp = true;
+  shell::help_ShowContext();
+  contextHelp = false;
+}
+
+void Frame::showGateHelp(Worksheet* w, int x, int y) {
+  if (!w || w->data.kind < 0 || w->data.kind > 3 || !w->data.document) return;
+  const model::DocumentRecord* doc = w->data.document;
+  const int level = doc->MacroLevel >= 1 && doc->MacroLevel <= model::kMaxMacroLevel ? doc->MacroLevel : 0;
+  const model::LogicRecord* logic = level ? doc->LevelLogics[level] : nullptr;
+  model::GateRecord* gate = nullptr;
+  int ordinal = 0;
+  if (!logic || !model::gg_GateAtPoint(logic, x + w->data.scrollX, y + w->data.scrollY, gate, ordinal) || !gate) return;
+  auto text = [](const char* field, std::size_t size) {
+    std::string t(field, strnlen(field, size));
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    return t;
+  };
+  std::string library, name;
+  if (const model::GateTypeRecord* type = model::subType(gate)) {
+    // A block of a library: its help page is found under the block's name.
+    name = text(type->Name, sizeof type->Name);
+    if (type->Module) library = text(type->Module->Name, sizeof type->Module->Name);
+  } else if (gate->Kind == model::kKindCall) {
+    // A subprogram of the project has no help page.
+    return;
+  } else {
+    name = model::gt_KindName(gate->Kind);
+  }
+  shell::help_ShowBlockHelp(id, library, name);
+}
+
+void Frame::transferParameters(bool read) {
+  engine::ParamTransferHooks hooks;
+  hooks.confirm = [](int question) {
+    return app_Message(question, ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES;
+  };
+  hooks.redrawAll = [this] { redrawAll(); };
+  // An open value sheet shows the values read.
+  hooks.notifyActiveWindow = [this] {
+    for (Worksheet* w : worksheets())
+      if (w->data.kind == 7) {
+        w->wndProc(kWmUser0 + 16, 0, 0);
+        return;
+      }
+  };
+  hooks.onlineDisplayOn = app().online;
+  engine::ParamTransferPort& port = paramPort ? *paramPort : engine::kcTransferPort();
+  transferringParameters = true;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  if (read) engine::prm_ReadAllFromTarget(engine::vm(), port, hooks);
+  else engine::prm_WriteAllToTarget(engine::vm(), port, hooks);
+  QApplication::restoreOverrideCursor();
+  transferringParameters = false;
+}
+
+void Frame::writeParamLists(bool withHead) {
+  Worksheet* w = active();
+  if (!w || !w->data.document) return;
+  // No worker of a block changes parameters while the lists are written.
+  if (!withHead) shell::bind_SB01_SetStatusBarText(0, "");
+  engine::xt_DisableThreads();
+  if (withHead) shell::bind_SB01_SetStatusBarText(0, "");
+  model::DocumentRecord* previous = model::CurrentDocument;
+  model::CurrentDocument = w->data.document;
+  zapp::app_WriteParamLists(w->data.document, withHead, editor::ctx().options.paths[9]);
+  model::CurrentDocument = previous;
+  redrawAll();
+  engine::xt_EnableThreads();
+  if (!withHead)
+    for (Worksheet* v : worksheets())
+      if (v->data.kind == 7) v->wndProc(kWmUser0 + 16, 0, 0);
+}
+
+void Frame::loadLibrary() {
+  sendEngineEvent(nullptr, editor::kMsgCommand, 371);
+  if (!model::TemplateDocument) return;
+  model::CurrentDocument = model::TemplateDocument;
+  if (modelfiles::mdl_LoadProjectFile(0) != 0) editor::ctx().projectChanged = 1;
+  redrawAll();
+}
+
+void Frame::writeTargetTextCopy() {
+  Worksheet* sheet = nullptr;
+  for (Worksheet* w : worksheets())
+    if (w->data.kind == 3) {
+      sheet = w;
+      break;
+    }
+  if (!sheet) return;
+  sendEngineEvent(sheet, editor::kMsgCommand, 260);
+  // The copy sits beside the project: its name with the extension replaced by "q".
+  const std::string text = shell::bind_PathText(shell::bind_GetPathToProjectZCDForInst);
+  std::string copy = dispatcher.projectPath();
+  if (text.empty() || copy.size() < 3) return;
+  copy.replace(copy.size() - 3, 3, "q");
+  shell::file_CopyBinary(copy.c_str(), text.c_str());
+}
+
+void Frame::onCommand(int cmd) {
+  if (contextHelp) {
+    // While the context help shows, a command shows its own help.
+    contextHelp = false;
+    const std::uint16_t previous = shell::help_SetContext(std::uint16_t(cmd));
+    shell::help_ShowContext();
+    shell::help_SetContext(previous);
+    return;
+  }
+  switch (cmd) {
+  case 201: loadProject(); return;
+  case 203: case 207: saveProject(cmd == 207); return;
+  case 204:
+    if (!closeProject()) return;
+    break;
+  case 216: close(); return;
+  case 222: newProject(); return;
+  case 258:
+    // The marks of the active worksheet's gates go.
+    if (Worksheet* w = active(); w && w->data.document) {
+      model::DocumentRecord* previous = model::CurrentDocument;
+      model::CurrentDocument = w->data.document;
+      editor::EngineEvent e;
+      editor::ui_ClearAllGateMarks(&w->data, &e);
+      model::CurrentDocument = previous;
+      w->invalidate();
+    }
+    return;
+  case 230: openSheet(230, 0, 500, false); return;
+  case 231: {
+    for (Worksheet* w : worksheets())
+      if (w->data.kind <= 2 && w->title.rfind("$MAIN", 0) == 0) {
+        mdi->setActiveSubWindow(w);
+        return;
+      }
+    openSheet(231, 1, 501, false);
+    return;
+  }
+  case 232: openSheet(232, 2, 502, false); return;
+  case 250: copySubprogram(); return;
+  case 251: designSubprogram(); return;
+  case 252: deleteSubprogram(); return;
+  case 259: renameSubprogram(); return;
+  case 233: openSheet(233, 3, 503, true); return;
+  case 234: openSheet(234, 4, 504, true); return;
+  case 235: {
+    for (Worksheet* w : worksheets())
+      if (w->data.kind == 5) {
+        mdi->setActiveSubWindow(w);
+        return;
+      }
+    openSheet(235, 5, 506, true);
+    setMenuState(10);
+    return;
+  }
+  case 208: loadLibrary(); return;
+  case 212: case 223: case 240: case 243:
+    // Deselect, then routed.
+    sendEngineEvent(nullptr, editor::kMsgCommand, 371);
+    break;
+  case 213:
+    sendEngineEvent(nullptr, editor::kMsgCommand, 371);
+    shell::prn_PrintProject(id);
+    return;
+  case 224: case 225: case 226: case 227: case 228: openRecent(cmd - 224); return;
+  case 244: case 245: case 246: case 247: case 248: {
+    static constexpr int kModes[] = {4, 5, 1, 2, 3};
+    if (Worksheet* w = active()) setEditMode(w, kModes[cmd - 244]);
+    return;
+  }
+  case 282:
+    // The shell's simulation flag, then the editor switches the display.
+    app().simulation = !app().simulation;
+    setMenuState(app().simulation ? 11 : 5);
+    break;
+  case 268: case 269: transferParameters(cmd == 268); return;
+  case 287: case 288: writeParamLists(cmd == 287); return;
+  case 261: startTarget(); return;
+  case 262: toggleOnline(); return;
+  case 324: shell::ins_ToggleCommand(); return;
+  case 330: showContextHelp(); return;
+  case 266: case 274: case 275: case 301: return;
+  case 302: case 304: {
+    // The check mark toggles, then the command goes on.
+    shell::BarMenus& b = shell::barMenus();
+    b.check(cmd, !b.isChecked(cmd));
+    if (cmd == 304) app().settings.ioLabel = b.isChecked(304) ? 1 : 0;
+    break;
+  }
+  case 305: {
+    app().settings.editCursor = !app().settings.editCursor;
+    shell::bind_SetEditCursor(app().settings.editCursor);
+    shell::barMenus().check(305, app().settings.editCursor != 0);
+    break;
+  }
+  case 321:
+    app().settings.route0 = app().settings.route0 ? 0 : 1;
+    shell::barMenus().check(321, app().settings.route0 != 0);
+    applyRouteOptions();
+    return;
+  case 382: {
+    const int on = shell::bind_GetQuickStartStatus() ? 0 : 1;
+    shell::bind_SetQuickStartStatus(on);
+    shell::barMenus().check(382, on != 0);
+    return;
+  }
+  case 331: {
+    const std::uint16_t previous = shell::help_SetContext(25);
+    shell::bind_SW21_CallAboutDlg(id);
+    shell::help_SetContext(previous);
+    return;
+  }
+  case 332: shell::help_Call(id, shell::HELP_HELPONHELP, 0); return;
+  case 333: shell::help_Call(id, shell::HELP_FINDER, 0); return;
+  case 334: case 335: {
+    const std::uint16_t previous = shell::help_SetContext(std::uint16_t(cmd));
+    shell::help_ShowContext();
+    shell::help_SetContext(previous);
+    return;
+  }
+  case 322: {
+    const std::uint16_t previous = shell::help_SetContext(62);
+    const int answer = shell::bind_ZRTA05_CallInterfaceSettigsDlg(id, 1);
+    shell::help_SetContext(previous);
+    if (answer != 1) return;
+    app().settings.kxifMinVis = shell::bind_IsKXIFMinVis() ? 1 : 0;
+    app().settings.kxifActive = shell::bind_IsKXIFActive() ? 1 : 0;
+    if (menuState >= 2 && menuState <= 8) {
+      if (app().settings.kxifActive) shell::menu_EnableCommand(275);
+      else shell::menu_DisableCommand(275);
+    }
+    inst_BroadcastToInstances(app().instance, kInterfaceChanged, 0, 0);
+    return;
+  }
+  case 323:
+    if (!app().online) {
+      inst_BroadcastToInstances(app().instance, kStopRequest, 0, 0);
+      shell::bind_TA01_CallInterfaceDiagnose(id);
+    } else {
+      shell::bind_TA01_CallInterfaceTerminal(id);
+    }
+    return;
+  case 236:
+    if (Worksheet* w = active()) w->close();
+    helpContext = 0;
+    return;
+  case 267: {
+    for (Worksheet* w : worksheets())
+      if (w->data.kind == 7) {
+        mdi->setActiveSubWindow(w);
+        return;
+      }
+    // The value sheet is the shell's own window: the editor makes nothing for it.
+    if (!checkFreeSlot(true)) return;
+    templateRecord = WorksheetWindowData{};
+    templateRecord.kind = 7;
+    templateKind = 7;
+    pendingKind = 507;
+    createWorksheet();
+    helpContext = 607;
+    return;
+  }
+  case 300: worksheetSetup(); return;
+  case 10000: case 10001: case 10002: case 10003: case 10004: case 10005: case 10006: case 10007: case 10008:
+  case 10009: case 10010: case 10011: case 10012: case 10013: case 10014: case 10015: case 10016: case 10017:
+    macroBarCommand(cmd);
+    return;
+  case 40030: {
+    const std::string command = browserCommand ? browserCommand() : std::string();
+    if (command.empty()) return;
+    const QStringList words = QProcess::splitCommand(QString::fromStdString(app_WebCommand(command, kWebAddress)));
+    if (words.isEmpty() || !QProcess::startDetached(words.first(), words.mid(1)))
+      app_Message(50000, ui::MB_OK | ui::MB_ICONHAND);
+    return;
+  }
+  case 318: case 319: {
+    int& flag = cmd == 318 ? app().settings.statusBar : app().settings.toolBar;
+    flag = !flag;
+    if (cmd == 318) shell::bind_SB01_EnableStatusBar(flag);
+    else shell::bind_SB02_EnableToolBar(flag);
+    return;
+  }
+  case 360: maximise = false; mdi->cascadeSubWindows(); return;
+  case 361: maximise = false; mdi->tileSubWindows(); return;
+  case 362: arrangeIcons(); return;
+  case 363:
+    for (Worksheet* w : worksheets()) delete w;
+    helpContext = 602;
+    return;
+  case 40021: case 40022: case 40023: case 40024: case 40025: case 40026: case 40027: {
+    int current = shell::bind_GetObelLanguage();
+    if (current == 0) current = 2;
+    const int n = cmd - 40020;
+    if (current == n) return;
+    const int a = app_Message(40000, ui::MB_YESNOCANCEL | ui::MB_ICONQUESTION);
+    if (a == ui::IDCANCEL) return;
+    shell::bind_SetObelLanguage(n);
+    shell::barMenus().check(40020 + current, false);
+    shell::barMenus().check(cmd, true);
+    if (a == ui::IDYES) QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+    return;
+  }
+  default: break;
+  }
+  // Routing: the Window-menu entries activate their sheet; the rest goes to
+  // the active worksheet or, without one, to the editor on the template.
+  if (cmd >= 400 && cmd <= 419) {
+    int n = cmd - 400;
+    for (const OpenWindow& e : openWindows) {
+      if (!e.window) continue;
+      if (n-- == 0) {
+        mdi->setActiveSubWindow(e.window);
+        return;
+      }
+    }
+    return;
+  }
+  if (Worksheet* w = active()) {
+    w->wndProc(kWmCommand, cmd, 0);
+    return;
+  }
+  templateKind = 3;
+  sendEngineEvent(nullptr, editor::kMsgCommand, cmd);
+}
+
+namespace {
+// The sheet sizes of the worksheet setup by index (width, height).
+constexpr std::array<std::array<std::uint16_t, 2>, 6> kSheetSizes{{
+    {885, 1250}, {1130, 1600}, {1770, 2500}, {1250, 885}, {1600, 1130}, {2500, 1770}}};
+} // namespace
+
+int sheetSizeIndex(int width, int height) {
+  for (std::size_t i = 0; i < kSheetSizes.size(); ++i)
+    if (kSheetSizes[i][0] == width && kSheetSizes[i][1] == height) return int(i);
+  return 0;
+}
+
+void Frame::worksheetSetup() {
+  StartSettings& s = app().settings;
+  WorkSheetSetup r{};
+  r.format = sheetSizeIndex(s.sheetW, s.sheetH);
+  r.zoom = s.zoom;
+  r.crossText = s.route0 ? 1 : 0;
+  r.refreshMs = std::int32_t(s.cycleTime);
+  helpContext = 34;
+  const int answer = worksheetSetupDialog ? worksheetSetupDialog(r) : 2;
+  if (answer != 1) return;
+  const auto& size = kSheetSizes[std::size_t(std::clamp(r.format, 0, 5))];
+  s.sheetW = size[0];
+  s.sheetH = size[1];
+  s.route0 = r.crossText ? 1 : 0;
+  if (r.zoom >= 0.3f && r.zoom <= 10.0f) s.zoom = r.zoom;
+  disp::gdi_SetZoom(&s.zoom);
+  if (r.refreshMs > 0 && app_RunningCycleTimeOk(std::uint32_t(r.refreshMs))) s.cycleTime = std::uint32_t(r.refreshMs);
+  applyRouteOptions();
+  applySheetSize();
+}
+
+void Frame::applyRouteOptions() {
+  const StartSettings& s = app().settings;
+  shell::blk_SetRouteOptions(model::RouteOptions{s.route0, std::int16_t(s.route1), s.route2});
+}
+
+void Frame::applySheetSize() {
+  // The scroll ranges follow the sheet size; positions stay within them.
+  const StartSettings& s = app().settings;
+  for (Worksheet* w : worksheets()) {
+    if (!hasScrollBars(w->data.kind)) continue;
+    w->data.rangeX = std::int16_t(std::max(0, s.sheetW - 100));
+    w->data.rangeY = std::int16_t(std::max(0, s.sheetH - 100));
+    w->hbar->setRange(0, w->data.rangeX);
+    w->vbar->setRange(0, w->data.rangeY);
+    w->data.scrollX = std::min(w->data.scrollX, w->data.rangeX);
+    w->data.scrollY = std::min(w->data.scrollY, w->data.rangeY);
+  }
+  redrawAll();
+}
+
+} // namespace zapp

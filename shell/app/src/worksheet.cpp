@@ -1,0 +1,383 @@
+// The worksheet windows: the sheet canvas and the worksheet window.
+
+#include "zerloapp/frame.h"
+
+#include "frameparts.h"
+
+#include "display/gdi.h"
+#include "editor/clipboard.h"
+#include "editor/dragmarker.h"
+#include "editor/editor.h"
+#include "editor/eventmap.h"
+#include "engine/vm.h"
+#include "shell/printing.h"
+#include "shell/utilities.h"
+#include "zerloapp/startup.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <algorithm>
+
+namespace zapp {
+
+namespace {
+
+// The mouse shapes of the editor as Qt cursors.
+Qt::CursorShape cursorOfShape(int shape) {
+  switch (shape) {
+  case 5: case 14: return Qt::WaitCursor;
+  case 11: case 33: return Qt::PointingHandCursor;
+  case 15: case 20: case 31: return Qt::CrossCursor;
+  case 16: case 21: case 22: return Qt::SizeAllCursor;
+  case 17: return Qt::DragCopyCursor;
+  case 18: return Qt::ForbiddenCursor;
+  default: return Qt::ArrowCursor;
+  }
+}
+
+Worksheet* worksheetOfCanvas(QWidget* canvas) {
+  return dynamic_cast<Worksheet*>(canvas->parentWidget() ? canvas->parentWidget()->parentWidget() : nullptr);
+}
+
+} // namespace
+
+// ---- worksheet canvas ----
+
+void SheetCanvas::paintEvent(QPaintEvent* event) {
+  if (dirty && redraw) {
+    dirty = false;
+    redraw();
+  }
+  disp::WorksheetCanvas::paintEvent(event);
+}
+
+void SheetCanvas::resizeEvent(QResizeEvent* event) {
+  disp::WorksheetCanvas::resizeEvent(event);
+  dirty = true;
+  // The visible size in sheet units follows the window (WM_SIZE).
+  auto* ws = dynamic_cast<Worksheet*>(parentWidget() ? parentWidget()->parentWidget() : nullptr);
+  if (ws && ws->canvas == this) ws->updateVisibleSize();
+}
+
+void SheetCanvas::keyPressEvent(QKeyEvent* event) {
+  auto* ws = dynamic_cast<Worksheet*>(parentWidget() ? parentWidget()->parentWidget() : nullptr);
+  if (!ws) return disp::WorksheetCanvas::keyPressEvent(event);
+  const bool keypad = event->modifiers() & Qt::KeypadModifier;
+  switch (event->key()) {
+  case Qt::Key_Plus: if (keypad) return ws->zoomKey(1); break;
+  case Qt::Key_Minus: if (keypad) return ws->zoomKey(-1); break;
+  case Qt::Key_Slash: return ws->zoomKey(0);
+  case Qt::Key_PageUp: return ws->scroll(true, 2);
+  case Qt::Key_PageDown: return ws->scroll(true, 3);
+  case Qt::Key_End: return ws->scroll(true, 7);
+  case Qt::Key_Home: ws->scroll(true, 6); return ws->scroll(false, 6);
+  case Qt::Key_Left: return ws->scroll(false, 0);
+  case Qt::Key_Right: return ws->scroll(false, 1);
+  case Qt::Key_Up: return ws->scroll(true, 0);
+  case Qt::Key_Down: return ws->scroll(true, 1);
+  case Qt::Key_Control: return ws->controlKey(true);
+  case Qt::Key_F1:
+    if (event->modifiers() & Qt::ControlModifier) return ws->frame().showGateHelp(ws, ws->lastX(), ws->lastY());
+    break;
+  case Qt::Key_Escape: {
+    ws->dragging = false;
+    ws->frame().sendEngineEvent(ws, editor::kMsgKeyDown, editor::kVkEscape);
+    return;
+  }
+  default: break;
+  }
+  disp::WorksheetCanvas::keyPressEvent(event);
+}
+
+void SheetCanvas::keyReleaseEvent(QKeyEvent* event) {
+  auto* ws = dynamic_cast<Worksheet*>(parentWidget() ? parentWidget()->parentWidget() : nullptr);
+  if (ws && event->key() == Qt::Key_Control && !event->isAutoRepeat()) return ws->controlKey(false);
+  disp::WorksheetCanvas::keyReleaseEvent(event);
+}
+
+
+void SheetCanvas::mousePressEvent(QMouseEvent* event) {
+  setFocus();
+  if (Worksheet* ws = worksheetOfCanvas(this)) ws->mouse(event);
+}
+void SheetCanvas::mouseReleaseEvent(QMouseEvent* event) {
+  if (Worksheet* ws = worksheetOfCanvas(this)) ws->mouse(event);
+}
+void SheetCanvas::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (Worksheet* ws = worksheetOfCanvas(this)) ws->mouse(event);
+}
+void SheetCanvas::mouseMoveEvent(QMouseEvent* event) {
+  if (Worksheet* ws = worksheetOfCanvas(this)) ws->mouse(event);
+}
+void SheetCanvas::focusInEvent(QFocusEvent* event) {
+  disp::WorksheetCanvas::focusInEvent(event);
+  // The menus show the program state again (another window may have changed them).
+  if (Worksheet* ws = worksheetOfCanvas(this)) ws->frame().setMenuState(ws->frame().menuState);
+}
+
+// ---- worksheet window ----
+
+Worksheet::Worksheet(Frame& frame, int kind) : frame_(frame) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  data.kind = kind;
+  auto* body = new QWidget;
+  auto* grid = new QGridLayout(body);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setSpacing(0);
+  canvas = new SheetCanvas;
+  canvas->setFocusPolicy(Qt::StrongFocus);
+  canvas->setMouseTracking(true);
+  canvas->setWindowKind(kind);
+  canvas->redraw = [this] { paintSheet(); };
+  hbar = new QScrollBar(Qt::Horizontal);
+  vbar = new QScrollBar(Qt::Vertical);
+  grid->addWidget(canvas, 0, 0);
+  grid->addWidget(vbar, 0, 1);
+  grid->addWidget(hbar, 1, 0);
+  setWidget(body);
+  const StartSettings& s = app().settings;
+  if (hasScrollBars(kind)) {
+    data.rangeX = std::int16_t(std::max(0, s.sheetW - 100));
+    data.rangeY = std::int16_t(std::max(0, s.sheetH - 100));
+  } else {
+    hbar->hide();
+    vbar->hide();
+  }
+  hbar->setRange(0, data.rangeX);
+  vbar->setRange(0, data.rangeY);
+  hbar->setSingleStep(kScrollStep);
+  vbar->setSingleStep(kScrollStep);
+  QObject::connect(hbar, &QScrollBar::actionTriggered, [this](int) { scroll(false, 4, hbar->sliderPosition()); });
+  QObject::connect(vbar, &QScrollBar::actionTriggered, [this](int) { scroll(true, 4, vbar->sliderPosition()); });
+}
+
+Worksheet::~Worksheet() {
+  // The record is always freed and the Window-menu entry removed, also while
+  // online or simulating: a destroyed window must not stay in the table.
+  if (frame_.timerWindow == this) frame_.stopSheetTimer();
+  if (frame_.lastActive == this) frame_.lastActive = nullptr;
+  model::DocumentRecord* document = data.document;
+  frame_.sendEngineEvent(this, editor::kMsgDestroy, 0);
+  // The window's document went with it: the interpreter, which a time step
+  // of this window bound to it, must not read it at the next module link.
+  if (document && engine::vm().document() == document) engine::vm().attachDocument(nullptr);
+  frame_.removeFromTable(this);
+  if (frame_.worksheets().size() <= 1) frame_.setMenuState(2);
+}
+
+void Worksheet::paintSheet() {
+  // While a handler's prompt is open the editor paints nothing: the picture
+  // stays as it is and is drawn anew afterwards.
+  if (frame_.dispatcher.busy()) {
+    canvas->dirty = true;
+    QTimer::singleShot(50, canvas, [c = canvas] { c->update(); });
+    return;
+  }
+  const float z = app().settings.zoom;
+  disp::gdi_SetZoom(&z);
+  canvas->clearImage();
+  if (disp::gdi_BeginPaint(canvas) != 1) return;
+  editor::EngineEvent e;
+  e.type = editor::kMsgPaint;
+  e.x = data.scrollX;
+  e.y = data.scrollY;
+  e.right = std::int16_t(data.scrollX + data.clientW);
+  e.bottom = std::int16_t(data.scrollY + data.clientH);
+  frame_.dispatcher.dispatch(&data, &e);
+  disp::gdi_EndPaint();
+}
+
+void Worksheet::updateVisibleSize() {
+  const float z = app().settings.zoom;
+  data.clientW = std::int16_t(canvas->width() / z);
+  data.clientH = std::int16_t(canvas->height() / z);
+  hbar->setPageStep(std::max<int>(1, data.clientW));
+  vbar->setPageStep(std::max<int>(1, data.clientH));
+}
+
+void Worksheet::invalidate() {
+  canvas->dirty = true;
+  canvas->update();
+}
+
+void Worksheet::scroll(bool vertical, int code, int pos) {
+  if (!hasScrollBars(data.kind)) return;
+  std::int16_t& at = vertical ? data.scrollY : data.scrollX;
+  const int range = vertical ? data.rangeY : data.rangeX;
+  const int page = vertical ? data.clientH : data.clientW;
+  int v = at;
+  switch (code) {
+  case 0: v -= kScrollStep; break;
+  case 1: v += kScrollStep; break;
+  case 2: v -= page; break;
+  case 3: v += page; break;
+  case 4: v = pos; break;
+  case 6: v = 0; break;
+  case 7: v = range; break;
+  default: return;
+  }
+  v = std::clamp(v, 0, range);
+  at = std::int16_t(v);
+  (vertical ? vbar : hbar)->setValue(v);
+  invalidate();
+}
+
+void Worksheet::setShape(int s) {
+  shape_ = s;
+  canvas->setCursor(cursorOfShape(s));
+}
+
+void Worksheet::controlKey(bool down) {
+  // With the wiring tool of edit mode 4 (tool 7), Ctrl shows over a
+  // connection whether a press would take its vertical or another segment;
+  // letting Ctrl go brings the tool's own pointer back.
+  if (data.kind < 0 || data.kind > 2 || editor::ui_CurrentToolMode() != 7 || frame_.helpContext == 613) return;
+  if (!down) return setShape(31);
+  if (shape_ == 2 || shape_ == 17 || shape_ == 18) return;
+  setShape(frame_.dispatcher.pickShapeAtPoint(&data, lastX_, lastY_));
+}
+
+void Worksheet::zoomKey(int step) {
+  if (data.kind == 4 || data.kind == 5) return;
+  float& z = app().settings.zoom;
+  if (step > 0) z = std::min(10.0f, z + 0.2f);
+  else if (step < 0) z = std::max(0.3f, z - 0.2f);
+  else z = 1.0f;
+  disp::gdi_SetZoom(&z);
+  frame_.redrawAll();
+}
+
+int Worksheet::mouse(QMouseEvent* event) {
+  const std::optional<EngineEvent> e = editor::qt_MouseEvent(*event, app().settings.zoom);
+  if (!e) return 0;
+  EngineEvent ev = *e;
+  struct Modifiers {
+    Frame& f;
+    Modifiers(Frame& frame, Qt::KeyboardModifiers m) : f(frame) { f.eventModifiers = m; }
+    ~Modifiers() { f.eventModifiers = {}; }
+  } modifiers(frame_, event->modifiers());
+  if (ev.type == editor::kMsgMouseMove) {
+    if (ev.x == lastX_ && ev.y == lastY_) return 0;
+    lastX_ = ev.x;
+    lastY_ = ev.y;
+  }
+  if (dragging && data.drag && (ev.type == editor::kMsgMouseMove || ev.type == editor::kMsgLButtonUp)) {
+    // The editor's gesture follows the mouse through its stored callback.
+    // A move redraws the picture that follows the mouse (the area under the
+    // last one put back first); the release puts the last area back before
+    // the callback ends the gesture.
+    if (disp::gdi_GetWindowDc(canvas) == 1) {
+      if (ev.type == editor::kMsgMouseMove) {
+        editor::ws_DragMarkerMove(&data, &ev);
+      } else {
+        editor::ws_DragMarkerEnd(&data);
+        data.drag(&data, &ev);
+      }
+      disp::gdi_ReleaseWindowDc();
+    }
+    canvas->update();
+    if (ev.type == editor::kMsgMouseMove) return 0;
+    dragging = false;
+  }
+  const int answer = frame_.sendEngineEvent(this, ev.type, ev.code, ev.x, ev.y);
+  switch (ev.type) {
+  case editor::kMsgLButtonDown:
+    // Lifting a gate (3), placing a new one (4) and a Shift-copy (10) hand
+    // the mouse to the editor's drag callback, which draws the follower.
+    dragging = answer == 3 || answer == 4 || answer == 10;
+    marker_ = (answer >= 3 && answer <= 8) || answer == 10;
+    // A gesture that moves something shows its pointer until the release.
+    switch (answer) {
+    case 3: setShape(21); break;
+    case 4: case 7: case 8: setShape(16); break;
+    case 5: setShape(17); break;
+    case 6: setShape(18); break;
+    case 10: setShape(22); break;
+    default: break;
+    }
+    if (!dragging && frame_.menuState >= 5 && frame_.menuState != 10 && frame_.menuState != 12 &&
+        shell::ui_RunDeferredCalls()) {
+      // Deferred calls of the engine ran: every worksheet shows their outcome.
+      for (Worksheet* w : frame_.worksheets()) w->wndProc(kWmUser0 + 19, 0, 0);
+    }
+    break;
+  case editor::kMsgLButtonUp:
+    if (answer == 4) {
+      dragging = marker_ = true;
+      setShape(16);
+    } else {
+      if (marker_) setShape(editor::ui_CurrentToolMode() == 7 ? 31 : 2);
+      marker_ = false;
+      invalidate();
+    }
+    break;
+  default:
+    break;
+  }
+  return answer;
+}
+
+std::int64_t Worksheet::wndProc(std::uint32_t msg, std::int64_t w, std::int64_t l) {
+  (void)l;
+  switch (msg) {
+  case kWmCommand: {
+    const int id = int(w);
+    switch (id) {
+    case 212: return shell::prn_PrintWorksheet(&data, shell::Hwnd(data.id));
+    case 242: copyPicture(); return 0;   // the window's picture
+    case 383:
+      // Back to the upper level: a right press on the sheet's free corner.
+      return frame_.sendEngineEvent(this, editor::kMsgRButtonDown, 2, 20, 20);
+    default: break;
+    }
+    if (id == 374) QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int answer = frame_.sendEngineEvent(this, editor::kMsgCommand, id);
+    if (id == 374) QApplication::restoreOverrideCursor();
+    // A gesture the command began (a gate to place, a paste) follows the mouse.
+    if (answer == 3 || answer == 4 || (id == 374 && (answer == 7 || answer == 8))) dragging = true;
+    if (id == 372 || id == 373) {
+      // Cut and copy: the sheet's picture goes beside the copied gates, and
+      // the menus follow the clipboard (Paste becomes possible).
+      copyPicture();
+      frame_.setMenuState(frame_.menuState);
+    }
+    return answer;
+  }
+  case kWmUser0 + 19:
+    if (data.kind == 4 || data.kind == 7) return 0;
+    return frame_.sendEngineEvent(this, kWmUser0 + 19, 0);
+  case kWmUser0 + 26:
+    frame_.redrawAll();
+    return 0;
+  default:
+    return 0;
+  }
+}
+
+void Worksheet::copyPicture() {
+  const QImage picture = canvas->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+  editor::ClipImage image;
+  image.width = picture.width();
+  image.height = picture.height();
+  image.pixels.reserve(std::size_t(image.width) * std::size_t(image.height));
+  for (int y = 0; y < image.height; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(picture.constScanLine(y));
+    image.pixels.insert(image.pixels.end(), row, row + image.width);
+  }
+  editor::clip_PutBitmap(&image);
+}
+
+void Worksheet::closeEvent(QCloseEvent* event) {
+  // Closing is refused while online or simulating.
+  if (app().online || app().simulation) {
+    event->ignore();
+    return;
+  }
+  QMdiSubWindow::closeEvent(event);
+}
+
+} // namespace zapp
