@@ -22,6 +22,7 @@ namespace {
 TEST_F(EditorFrameTest, SampleOpensAndAScriptedShiftDragPlacesAGate) {
   open(project);
   EXPECT_EQ(dispatcher.projectPath(), project);
+  EXPECT_FALSE(dispatcher.projectChanged()) << "opening is no edit";
   ASSERT_FALSE(frame->recent.paths.empty());
   EXPECT_EQ(frame->recent.paths.front(), project) << "the loaded project heads the recent files";
   EXPECT_TRUE(EditorDispatcher::projectHasModule(kStandardLibrary)) << "the standard block library is loaded";
@@ -97,6 +98,11 @@ TEST_F(EditorFrameTest, ALiftedGateFollowsTheMouseWithItsPicture) {
   model::GateRecord* first = shownLogic()->FirstGate;
   const int x0 = first->X, y0 = first->Y;
   const int gx = first->X + 12, gy = first->Y + 12;
+  // Moving the mouse and clicking where nothing lies edit nothing.
+  mouse(QEvent::MouseMove, 5, 5);
+  mouse(QEvent::MouseButtonPress, 5, 5);
+  mouse(QEvent::MouseButtonRelease, 5, 5);
+  EXPECT_FALSE(dispatcher.projectChanged());
   mouse(QEvent::MouseButtonPress, gx, gy);
   mouse(QEvent::MouseMove, gx + 40, gy + 20);
   const bool shown = editor::ws_DragMarkerShown(&frame->active()->data);
@@ -105,6 +111,12 @@ TEST_F(EditorFrameTest, ALiftedGateFollowsTheMouseWithItsPicture) {
   EXPECT_FALSE(editor::ws_DragMarkerShown(&frame->active()->data)) << "the release takes the picture away";
   EXPECT_TRUE(first->X != x0 || first->Y != y0) << "the gate was dropped where the mouse ended";
   EXPECT_TRUE(shown) << "the lifted gate's picture follows the mouse";
+  EXPECT_TRUE(dispatcher.projectChanged()) << "a moved gate is an edit";
+  // Undo is one as well.
+  editor::ctx().projectChanged = 0;
+  frame->onCommand(256);
+  EXPECT_EQ(first->X, x0);
+  EXPECT_TRUE(dispatcher.projectChanged()) << "undo changes the project back";
 }
 
 // The edit-mode commands hand the editor the mode's table: the delete tool
@@ -119,9 +131,11 @@ TEST_F(EditorFrameTest, EditModeCommandsSwitchTheEditorsTool) {
   frame->onCommand(247);
   EXPECT_EQ(editor::ui_CurrentToolMode(), 4);
   EXPECT_EQ(frame->active()->data.editMode, 2);
+  EXPECT_FALSE(dispatcher.projectChanged()) << "choosing a tool is no edit";
   mouse(QEvent::MouseButtonPress, gx, gy);
   mouse(QEvent::MouseButtonRelease, gx, gy);
   EXPECT_EQ(gateCount(), before - 1);
+  EXPECT_TRUE(dispatcher.projectChanged()) << "a deleted gate is an edit";
   frame->onCommand(246);
   EXPECT_EQ(editor::ui_CurrentToolMode(), 3);
   EXPECT_EQ(editor::editorState(), 0u);
