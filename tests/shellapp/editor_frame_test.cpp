@@ -663,6 +663,18 @@ TEST_F(EditorFrameTest, MissingStandardLibraryShows50061) {
   EXPECT_FALSE(EditorDispatcher::projectHasModule(kStandardLibrary));
   EXPECT_EQ(std::count(messages.begin(), messages.end(), 50061), 1);
   EXPECT_EQ(frame->worksheets().size(), 1u) << "the project opens all the same";
+  // The insert box goes for this project; the user's choice stays for the
+  // next, which has the library and shows the box again.
+  EXPECT_EQ(shell::ins_IsInsertBoxShown(), 0);
+  EXPECT_EQ(shell::ins_Handle(), nullptr);
+  InsertBoxAttribs stored{};
+  shell::ins_WriteSettings(&stored);
+  EXPECT_EQ(stored.a0, 1u) << "the stored choice is the user's";
+  frame->onCommand(204);
+  fs::copy_file(fs::path(ZERLO_LIB_DIR) / "ZRLFB02.MCO", dir / "ZRLFB02.MCO");
+  open(project);
+  EXPECT_TRUE(EditorDispatcher::projectHasModule(kStandardLibrary));
+  EXPECT_EQ(shell::ins_IsInsertBoxShown(), 1);
 }
 
 } // namespace
