@@ -384,6 +384,26 @@ TEST_F(Acceptance, SampleOpenedAndClosedUnchanged) {
   }
 }
 
+// A start that does not find the standard block library hides the insert
+// box for its project (after 50061); the next start, which finds it, shows the
+// box again at once: the user's choice was kept.
+TEST_F(Acceptance, InsertBoxComesBackOnceTheLibraryIsFound) {
+  const fs::path project = emptyProject("NOLIB.MDL");
+  arguments = {project.string()};
+  const fs::path library = base / "LIB" / "ZRLFB02.MCO", aside = base / "ZRLFB02.MCO.aside";
+  fs::rename(library, aside);
+  const std::string check = "wait 300\nmenustate View\nwindows\nclose\n";
+  EXPECT_EQ(run("box 1\n" + check), 0) << boxes() << output();
+  EXPECT_NE(boxes().find("Function block library ZRLFB02.MCO cannot be loaded"), std::string::npos) << boxes();
+  EXPECT_TRUE(logLines("window [Toolbox]").empty()) << boxes();
+  EXPECT_NE(boxes().find("state View>Insert Box e\n"), std::string::npos) << boxes();
+  fs::rename(aside, library);
+  fs::remove(base / "boxes.log");
+  EXPECT_EQ(run(check), 0) << boxes() << output();
+  EXPECT_NE(boxes().find("state View>Insert Box e c"), std::string::npos) << boxes();
+  EXPECT_EQ(logLines("window [Toolbox]").size(), 1u) << boxes();
+}
+
 // Right after a project opens from the command line, before any tool is
 // chosen, blocks are dragged from the insert box onto the sheet; closing the
 // project then asks to save it, Yes saves them, and the insert box of the
