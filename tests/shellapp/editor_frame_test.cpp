@@ -119,6 +119,28 @@ TEST_F(EditorFrameTest, ALiftedGateFollowsTheMouseWithItsPicture) {
   EXPECT_TRUE(dispatcher.projectChanged()) << "undo changes the project back";
 }
 
+// A right press on a gate opens its dialog, which may change it: the project
+// is marked then; a right press where nothing lies does not mark it.
+TEST_F(EditorFrameTest, RightPressOnAGateMarksTheProject) {
+  open(project);
+  Worksheet* w = frame->active();
+  ASSERT_NE(w, nullptr);
+  auto rightPress = [&](int x, int y) {
+    const float z = app().settings.zoom;
+    const QPointF at((x - w->data.scrollX) * z, (y - w->data.scrollY) * z);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::MouseButtons(Qt::RightButton) : Qt::NoButton;
+      QMouseEvent e(type, at, w->canvas->mapToGlobal(at), Qt::RightButton, held, Qt::NoModifier);
+      QApplication::sendEvent(w->canvas, &e);
+    }
+  };
+  rightPress(5, 5);
+  EXPECT_FALSE(dispatcher.projectChanged());
+  model::GateRecord* first = shownLogic()->FirstGate;
+  rightPress(first->X + 12, first->Y + 12);
+  EXPECT_TRUE(dispatcher.projectChanged());
+}
+
 // The edit-mode commands hand the editor the mode's table: the delete tool
 // (247) removes the gate under a press, 246 brings the ordinary mode back.
 TEST_F(EditorFrameTest, EditModeCommandsSwitchTheEditorsTool) {

@@ -11,6 +11,7 @@
 #include "engine/vm.h"
 #include "engine/workers.h"
 #include "model/document.h"
+#include "model/geometry.h"
 #include "model/instances.h"
 #include "model/records.h"
 #include "modelfiles/project.h"
@@ -339,12 +340,26 @@ bool editingEvent(const WorksheetWindowData* window, const EngineEvent& e) {
   }
 }
 
+// Whether a right press lay on a gate of the window's shown logic: it opens
+// the gate's text or parameter dialog, whose answers change the gate.
+bool rightPressOnGate(const WorksheetWindowData* window, const EngineEvent& e) {
+  if (e.type != editor::kMsgRButtonDown || !window->document) return false;
+  const model::DocumentRecord& d = *window->document;
+  if (d.MacroLevel < 1 || d.MacroLevel > model::kMaxMacroLevel) return false;
+  const model::LogicRecord* logic = d.LevelLogics[d.MacroLevel];
+  model::GateRecord* gate = nullptr;
+  int ordinal = 0;
+  return logic && model::gg_GateAtPointSimple(logic, e.x + d.ScrollX, e.y + d.ScrollY, gate, ordinal) && gate;
+}
+
 } // namespace
 
 // The project is marked changed by what a user's edit leaves behind: gates,
 // wires or instances changed (the model's structure counter), or an undo copy
 // taken, which the editor does before it moves or changes gates, or an undo
-// copy put back. Opening, showing and simulating never mark it.
+// copy put back; and by a right press on a gate, which opens its dialog (a
+// dialog answered without a change may ask once too often, never once too
+// few). Opening, showing and simulating never mark it.
 int EditorDispatcher::dispatch(WorksheetWindowData* window, EngineEvent* event) {
   if (!event || !started_) return 0;
   if (!editingEvent(window, *event)) return dispatchEvent(window, event);
@@ -353,7 +368,8 @@ int EditorDispatcher::dispatch(WorksheetWindowData* window, EngineEvent* event) 
   const int answer = dispatchEvent(window, event);
   const model::LogicRecord* undoNow = window->document ? window->document->UndoLogic : nullptr;
   const bool undone = event->type == editor::kMsgCommand && event->code == 256 && undo;
-  if (model::structureChanges() != structure || (undoNow && undoNow != undo) || undone)
+  if (model::structureChanges() != structure || (undoNow && undoNow != undo) || undone ||
+      rightPressOnGate(window, *event))
     editor::ui_SetProjectChanged(1);
   return answer;
 }
