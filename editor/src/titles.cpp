@@ -60,10 +60,9 @@ int refresh(WorksheetWindowData* window, bool redraw) {
 }
 } // namespace
 
-int ui_RefreshLevelsA(WorksheetWindowData* window, EngineEvent*) {
-  ctx().projectChanged = 1;
-  return refresh(window, true);
-}
+// 500 comes from a main sheet that opens: a refresh, not an edit, so the
+// project keeps its changed mark as it is.
+int ui_RefreshLevelsA(WorksheetWindowData* window, EngineEvent*) { return refresh(window, true); }
 int ui_RefreshLevelsB(WorksheetWindowData* window, EngineEvent*) { return refresh(window, true); }
 int ui_RefreshLevelsC(WorksheetWindowData* window, EngineEvent*) { return refresh(window, false); }
 

@@ -123,6 +123,8 @@ bool de_ChooseLevelOneLogic(bool create) {
     const bool made = model::ge_CreateGateAsked(logic, model::kKindText, nullptr, nullptr, 0, 0, text0);
     services.suppressTextDialogs = quiet;
     if (!made) return false;
+    // The new logic belongs to the project: closing asks before it is lost.
+    ctx().projectChanged = 1;
     doc->MacroLevel = 1;
     doc->LevelLogics[1] = logic;
     doc->LevelInstances[1] = logic->FirstInstance;
@@ -234,11 +236,11 @@ void fn_CommitToTemplate() {
 
 namespace {
 
-// New document steps shared by 230, 231 and 232.
+// New document steps shared by 230, 231 and 232. Showing a logic is no edit:
+// the project is marked changed only when a logic had to be made for it.
 int newDocument(WorksheetWindowData* window, bool listKind) {
   setEditorState(0);
   host().setCursor(2);
-  ctx().projectChanged = 1;
   DocumentRecord* tmpl = model::TemplateDocument;
   if (!tmpl) return 9;
   tmpl->CopyWork = nullptr;

@@ -45,6 +45,7 @@ struct InsertBoxState {
   int mode = 0;
   int sheetClass = 1;
   SwInsertBoxAttribs attribs{};
+  bool libraryMissing = false;
 } g;
 int g_dropFlag = 0;
 
@@ -148,7 +149,7 @@ void ins_WriteSettings(InsertBoxAttribs* s) {
 }
 
 void ins_FreeAttribs() { g_lib->freeAttribs(&g.attribs); }
-int ins_IsInsertBoxShown() { return g.shown ? 1 : 0; }
+int ins_IsInsertBoxShown() { return g.shown && !g.libraryMissing ? 1 : 0; }
 
 void ins_ShowInsertBox(bool on) {
   if (on == g.shown) return;
@@ -212,7 +213,7 @@ void ins_OnMenuState(int state, int editMode) {
   if (state == 3 && editMode != 2 && editMode != 4 && editMode != 5) {
     barMenus().enable(324, true);
     ins_SetMode(editMode == 3 ? 2 : 1);
-    if (g.shown) ins_CreateOrDestroy(true);
+    if (ins_IsInsertBoxShown()) ins_CreateOrDestroy(true);
     ins_PushState();
   } else {
     barMenus().enable(324, false);
@@ -222,14 +223,21 @@ void ins_OnMenuState(int state, int editMode) {
 }
 
 void ins_ToggleCommand() {
-  const bool on = !g.shown;
+  const bool on = !ins_IsInsertBoxShown();
   g.shown = on;
+  g.libraryMissing = false;
   if (on) {
     if (g.mode != 0) ins_CreateOrDestroy(true);
   } else {
     ins_CreateOrDestroy(false);
   }
   barMenus().check(324, on);
+}
+
+void ins_SetLibraryMissing(bool missing) {
+  g.libraryMissing = missing;
+  if (missing) ins_CreateOrDestroy(false);
+  barMenus().check(324, ins_IsInsertBoxShown() != 0);
 }
 
 void ins_OnBoxClosed(long wParam) {

@@ -386,22 +386,79 @@ TEST_F(Acceptance, WiringByDragFromPinToPin) {
   expectFlowAndGates(drawn(project));
 }
 
-// The sample opened and closed unchanged: no question about saving; the
-// insert box shows at once (View > Insert Box is checked). (Disabled: opening
-// the main sheet marks the project changed, and the insert box shows only
-// once an edit tool is chosen.)
-TEST_F(Acceptance, DISABLED_SampleOpenedAndClosedUnchanged) {
-  const fs::path project = base / "Meine Projekte ü" / "SAMPLE.MDL";
-  fs::create_directories(project.parent_path());
-  fs::copy_file(ZERLO_SAMPLE_PROJECT, project);
-  EXPECT_EQ(run(openByFileSelector(project) + "wait 300\nmenustate View\nwindows\nmenu \"File>Close Project\"\n"
-                "wait 100\nclose\n"),
-            0)
-      << boxes() << output();
-  const std::string log = boxes();
-  EXPECT_EQ(log.find("Should project changes be saved"), std::string::npos) << log;
-  ASSERT_NE(log.find("state View>Insert Box e c"), std::string::npos) << log;
-  EXPECT_TRUE(std::regex_search(log, std::regex("\nwindow Insert[^\n]*"))) << "the insert box shows\n" << log;
+// The sample opened and closed unchanged, by the file selector and from the
+// command line as a desktop start does, and a project without the standard
+// block library (which opening adds): no question about saving; the insert
+// box shows at once (View > Insert Box is checked).
+TEST_F(Acceptance, SampleOpenedAndClosedUnchanged) {
+  const fs::path sample = base / "Meine Projekte ü" / "SAMPLE.MDL";
+  fs::create_directories(sample.parent_path());
+  fs::copy_file(ZERLO_SAMPLE_PROJECT, sample);
+  const fs::path empty = emptyProject("EMPTY.MDL");
+  const std::string check = "wait 300\ntitle\nmenustate View\nwindows\nmenu \"File>Close Project\"\nwait 100\nclose\n";
+  struct Way {
+    const char* name;
+    fs::path project;
+    bool onCommandLine;
+  };
+  for (const Way& way : {Way{"file selector", sample, false}, Way{"command line", sample, true},
+                         Way{"without the library", empty, true}}) {
+    SCOPED_TRACE(way.name);
+    const fs::path& project = way.project;
+    fs::remove(base / "boxes.log");
+    arguments.clear();
+    if (way.onCommandLine) arguments.push_back(project.string());
+    EXPECT_EQ(run((way.onCommandLine ? std::string() : openByFileSelector(project)) + check), 0) << boxes() << output();
+    const std::string log = boxes();
+    EXPECT_NE(log.find("title Zerlo - " + project.string()), std::string::npos) << log;
+    EXPECT_EQ(log.find("Should project changes be saved"), std::string::npos) << log;
+    EXPECT_NE(log.find("state View>Insert Box e c"), std::string::npos) << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex("\nwindow \\[Toolbox\\] [^\n]*"))) << "the insert box shows\n" << log;
+  }
+}
+
+// A start that does not find the standard block library hides the insert
+// box for its project (after 50061); the next start, which finds it, shows the
+// box again at once: the user's choice was kept.
+TEST_F(Acceptance, InsertBoxComesBackOnceTheLibraryIsFound) {
+  const fs::path project = emptyProject("NOLIB.MDL");
+  arguments = {project.string()};
+  const fs::path library = base / "LIB" / "ZRLFB02.MCO", aside = base / "ZRLFB02.MCO.aside";
+  fs::rename(library, aside);
+  const std::string check = "wait 300\nmenustate View\nwindows\nclose\n";
+  EXPECT_EQ(run("box 1\n" + check), 0) << boxes() << output();
+  EXPECT_NE(boxes().find("Function block library ZRLFB02.MCO cannot be loaded"), std::string::npos) << boxes();
+  EXPECT_TRUE(logLines("window [Toolbox]").empty()) << boxes();
+  EXPECT_NE(boxes().find("state View>Insert Box e\n"), std::string::npos) << boxes();
+  fs::rename(aside, library);
+  fs::remove(base / "boxes.log");
+  EXPECT_EQ(run(check), 0) << boxes() << output();
+  EXPECT_NE(boxes().find("state View>Insert Box e c"), std::string::npos) << boxes();
+  EXPECT_EQ(logLines("window [Toolbox]").size(), 1u) << boxes();
+}
+
+// Right after a project opens from the command line, before any tool is
+// chosen, blocks are dragged from the insert box onto the sheet; closing the
+// project then asks to save it, Yes saves them, and the insert box of the
+// next start has the same place and size as the one it replaced.
+TEST_F(Acceptance, InsertBoxWorksRightAfterOpening) {
+  const fs::path project = emptyProject("FIRSTDRAG.MDL");
+  arguments = {project.string()};
+  const std::string script = "wait 200\nwindows\nprompt 2\ndrag Start 100 100\ndrag End 100 200\n"
+                             "box 6\nmenu \"File>Close Project\"\nwait 100\nclose\n";
+  EXPECT_EQ(run(script), 0) << boxes() << output();
+  EXPECT_NE(boxes().find("Should project changes be saved"), std::string::npos) << "an edit asks\n" << boxes();
+  std::string all;
+  for (const std::string& l : drawn(project)) all += l + "\n";
+  EXPECT_TRUE(std::regex_search(all, std::regex("kind 133 at 60,70 .*\"STARTV3\""))) << all << boxes();
+  EXPECT_TRUE(std::regex_search(all, std::regex("kind 133 at 60,170 .*\"ENDEV3\""))) << all << boxes();
+  const auto first = logLines("window [Toolbox]");
+  ASSERT_EQ(first.size(), 1u) << boxes();
+  for (int session = 0; session < 2; ++session) {
+    fs::remove(base / "boxes.log");
+    EXPECT_EQ(run("wait 200\nwindows\nclose\n"), 0) << boxes() << output();
+    EXPECT_EQ(logLines("window [Toolbox]"), first) << "session " << session;
+  }
 }
 
 } // namespace

@@ -268,6 +268,12 @@ TEST_F(Titles, RefreshWithoutRedrawOn502) {
   run.run("cmd 501\n");
   EXPECT_GT(host.redraws, redraws);
   EXPECT_EQ(ctx().projectChanged, 0);
+  // 500, the refresh of a main sheet that opens, is no edit either; a mark
+  // that stands stays.
+  run.run("cmd 500\n");
+  EXPECT_GT(host.redraws, redraws);
+  EXPECT_EQ(ctx().projectChanged, 0);
+  ctx().projectChanged = 1;
   run.run("cmd 500\n");
   EXPECT_EQ(ctx().projectChanged, 1);
 }

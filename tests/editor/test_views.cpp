@@ -71,9 +71,24 @@ TEST_F(Views, NewDocumentOnANewLogicHoldsATextGate) {
 }
 
 TEST_F(Views, NewDocumentOnAnExistingLogicAndWithoutProject) {
+  // Showing a logic that exists is no edit: 230, 231 and 232 leave the
+  // project unchanged, and a mark that stands stays.
+  for (int id : {230, 231, 232}) {
+    for (std::uint8_t before : {0, 1}) {
+      answerLogic("MAIN");
+      ctx().projectChanged = before;
+      model::CurrentDocument = model::TemplateDocument;
+      WorksheetWindowData* shown = sheet();
+      ScriptRunner run(host, shown);
+      EXPECT_TRUE(run.run("cmd " + std::to_string(id) + "\nexpect changed " + std::to_string(before) + "\n"))
+          << id << ::testing::PrintToString(run.failures);
+    }
+  }
   answerLogic("MAIN");
+  ctx().projectChanged = 0;
+  model::CurrentDocument = model::TemplateDocument;
   ScriptRunner run(host, w);
-  EXPECT_TRUE(run.run("cmd 231\nexpect result 1\n")) << ::testing::PrintToString(run.failures);
+  EXPECT_TRUE(run.run("cmd 231\nexpect result 1\nexpect changed 0\n")) << ::testing::PrintToString(run.failures);
   EXPECT_EQ(w->document->LevelLogics[1], main);
   EXPECT_EQ(gates(main), 0) << "an existing logic gets nothing added";
   model::TemplateDocument->ProjectLoaded = 0;

@@ -151,6 +151,41 @@ TEST_F(InsertBox, ClosedByTheUserAndToggled) {
   EXPECT_EQ(ins_DiscardScratchRecords(), 1);
 }
 
+// A project without the standard block library hides the box and unchecks
+// 324 for itself; the stored choice stays the user's, the next project with
+// the library shows the box again, and 324 puts the user's choice above it.
+TEST_F(InsertBox, HiddenForAProjectWithoutTheLibrary) {
+  ins_OnMenuState(3, 1);
+  ASSERT_NE(ins_Handle(), nullptr);
+  ins_SetLibraryMissing(true);
+  EXPECT_EQ(ins_Handle(), nullptr);
+  EXPECT_EQ(ins_IsInsertBoxShown(), 0);
+  EXPECT_FALSE(bars.items()[324].checked);
+  ins_OnMenuState(3, 1);
+  EXPECT_EQ(ins_Handle(), nullptr) << "the menu state keeps it hidden";
+  InsertBoxAttribs out{};
+  ins_WriteSettings(&out);
+  EXPECT_EQ(out.a0, 1u);
+  ins_SetLibraryMissing(false);
+  EXPECT_TRUE(bars.items()[324].checked);
+  ins_OnMenuState(3, 1);
+  EXPECT_NE(ins_Handle(), nullptr);
+  // Missing again, then the command: the box shows, and stays with later states.
+  ins_SetLibraryMissing(true);
+  ins_ToggleCommand();
+  EXPECT_NE(ins_Handle(), nullptr);
+  EXPECT_TRUE(bars.items()[324].checked);
+  ins_OnMenuState(3, 1);
+  EXPECT_NE(ins_Handle(), nullptr);
+  // A box the user closed stays closed whatever the library.
+  ins_ToggleCommand();
+  ins_SetLibraryMissing(false);
+  ins_OnMenuState(3, 1);
+  EXPECT_EQ(ins_Handle(), nullptr);
+  ins_WriteSettings(&out);
+  EXPECT_EQ(out.a0, 0u);
+}
+
 // ---- callbacks ----
 namespace {
 

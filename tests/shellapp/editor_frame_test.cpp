@@ -22,6 +22,7 @@ namespace {
 TEST_F(EditorFrameTest, SampleOpensAndAScriptedShiftDragPlacesAGate) {
   open(project);
   EXPECT_EQ(dispatcher.projectPath(), project);
+  EXPECT_FALSE(dispatcher.projectChanged()) << "opening is no edit";
   ASSERT_FALSE(frame->recent.paths.empty());
   EXPECT_EQ(frame->recent.paths.front(), project) << "the loaded project heads the recent files";
   EXPECT_TRUE(EditorDispatcher::projectHasModule(kStandardLibrary)) << "the standard block library is loaded";
@@ -97,6 +98,11 @@ TEST_F(EditorFrameTest, ALiftedGateFollowsTheMouseWithItsPicture) {
   model::GateRecord* first = shownLogic()->FirstGate;
   const int x0 = first->X, y0 = first->Y;
   const int gx = first->X + 12, gy = first->Y + 12;
+  // Moving the mouse and clicking where nothing lies edit nothing.
+  mouse(QEvent::MouseMove, 5, 5);
+  mouse(QEvent::MouseButtonPress, 5, 5);
+  mouse(QEvent::MouseButtonRelease, 5, 5);
+  EXPECT_FALSE(dispatcher.projectChanged());
   mouse(QEvent::MouseButtonPress, gx, gy);
   mouse(QEvent::MouseMove, gx + 40, gy + 20);
   const bool shown = editor::ws_DragMarkerShown(&frame->active()->data);
@@ -105,6 +111,34 @@ TEST_F(EditorFrameTest, ALiftedGateFollowsTheMouseWithItsPicture) {
   EXPECT_FALSE(editor::ws_DragMarkerShown(&frame->active()->data)) << "the release takes the picture away";
   EXPECT_TRUE(first->X != x0 || first->Y != y0) << "the gate was dropped where the mouse ended";
   EXPECT_TRUE(shown) << "the lifted gate's picture follows the mouse";
+  EXPECT_TRUE(dispatcher.projectChanged()) << "a moved gate is an edit";
+  // Undo is one as well.
+  editor::ctx().projectChanged = 0;
+  frame->onCommand(256);
+  EXPECT_EQ(first->X, x0);
+  EXPECT_TRUE(dispatcher.projectChanged()) << "undo changes the project back";
+}
+
+// A right press on a gate opens its dialog, which may change it: the project
+// is marked then; a right press where nothing lies does not mark it.
+TEST_F(EditorFrameTest, RightPressOnAGateMarksTheProject) {
+  open(project);
+  Worksheet* w = frame->active();
+  ASSERT_NE(w, nullptr);
+  auto rightPress = [&](int x, int y) {
+    const float z = app().settings.zoom;
+    const QPointF at((x - w->data.scrollX) * z, (y - w->data.scrollY) * z);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::MouseButtons(Qt::RightButton) : Qt::NoButton;
+      QMouseEvent e(type, at, w->canvas->mapToGlobal(at), Qt::RightButton, held, Qt::NoModifier);
+      QApplication::sendEvent(w->canvas, &e);
+    }
+  };
+  rightPress(5, 5);
+  EXPECT_FALSE(dispatcher.projectChanged());
+  model::GateRecord* first = shownLogic()->FirstGate;
+  rightPress(first->X + 12, first->Y + 12);
+  EXPECT_TRUE(dispatcher.projectChanged());
 }
 
 // The edit-mode commands hand the editor the mode's table: the delete tool
@@ -119,9 +153,11 @@ TEST_F(EditorFrameTest, EditModeCommandsSwitchTheEditorsTool) {
   frame->onCommand(247);
   EXPECT_EQ(editor::ui_CurrentToolMode(), 4);
   EXPECT_EQ(frame->active()->data.editMode, 2);
+  EXPECT_FALSE(dispatcher.projectChanged()) << "choosing a tool is no edit";
   mouse(QEvent::MouseButtonPress, gx, gy);
   mouse(QEvent::MouseButtonRelease, gx, gy);
   EXPECT_EQ(gateCount(), before - 1);
+  EXPECT_TRUE(dispatcher.projectChanged()) << "a deleted gate is an edit";
   frame->onCommand(246);
   EXPECT_EQ(editor::ui_CurrentToolMode(), 3);
   EXPECT_EQ(editor::editorState(), 0u);
@@ -649,6 +685,18 @@ TEST_F(EditorFrameTest, MissingStandardLibraryShows50061) {
   EXPECT_FALSE(EditorDispatcher::projectHasModule(kStandardLibrary));
   EXPECT_EQ(std::count(messages.begin(), messages.end(), 50061), 1);
   EXPECT_EQ(frame->worksheets().size(), 1u) << "the project opens all the same";
+  // The insert box goes for this project; the user's choice stays for the
+  // next, which has the library and shows the box again.
+  EXPECT_EQ(shell::ins_IsInsertBoxShown(), 0);
+  EXPECT_EQ(shell::ins_Handle(), nullptr);
+  InsertBoxAttribs stored{};
+  shell::ins_WriteSettings(&stored);
+  EXPECT_EQ(stored.a0, 1u) << "the stored choice is the user's";
+  frame->onCommand(204);
+  fs::copy_file(fs::path(ZERLO_LIB_DIR) / "ZRLFB02.MCO", dir / "ZRLFB02.MCO");
+  open(project);
+  EXPECT_TRUE(EditorDispatcher::projectHasModule(kStandardLibrary));
+  EXPECT_EQ(shell::ins_IsInsertBoxShown(), 1);
 }
 
 } // namespace

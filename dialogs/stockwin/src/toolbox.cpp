@@ -23,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTabBar>
 
 #include <cstring>
@@ -468,6 +469,9 @@ Toolbox::Toolbox(QWidget* parent, std::uint32_t parentId, const SwInsertBoxAttri
   sw_SortStrings(names_);
   fillList();
   resize(kToolboxMinWidth, kToolboxMinHeight);
+  // The native window first, so that its frame is known when a stored size is
+  // taken.
+  winId();
   if (a && validPosition(*a, screen()->availableGeometry().width(), screen()->availableGeometry().height())) {
     applyPosition(*a);
   } else if (parent) {
@@ -493,10 +497,30 @@ void Toolbox::fillList() {
 
 bool Toolbox::dragEnabled() const { return isEnabled() && (!parentWidget() || parentWidget()->isEnabled()); }
 
+// The attributes hold the window's outer rectangle, frame included (what
+// getAttribs reads): the position places the frame and the size is the
+// frame's, so a box saved and restored keeps its size exactly.
 void Toolbox::applyPosition(const SwInsertBoxAttribs& a) {
-  Box m = sw::minimumSize(a.width, a.height);
   move(a.x, a.y);
+  resizeOuter(QSize(a.width, a.height));
+}
+
+void Toolbox::resizeOuter(QSize outer) {
+  const QSize frame = frameGeometry().size() - size();
+  Box m = sw::minimumSize(outer.width() - frame.width(), outer.height() - frame.height());
   resize(m.w, m.h);
+  // Before the window is shown the window system may not know its frame yet:
+  // the size is set again once it does.
+  if (!isVisible()) pendingOuter_ = outer;
+  else pendingOuter_.reset();
+}
+
+void Toolbox::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  if (pendingOuter_) {
+    const QSize outer = *pendingOuter_;
+    resizeOuter(outer);
+  }
 }
 
 void Toolbox::showPage() {

@@ -128,12 +128,15 @@ public:
   int state() const { return state_; }
 protected:
   void resizeEvent(QResizeEvent*) override;
+  void showEvent(QShowEvent*) override;
   void keyPressEvent(QKeyEvent*) override;
   void closeEvent(QCloseEvent*) override;
   void reject() override;
   void accept() override {}
 private:
   void applyPosition(const SwInsertBoxAttribs& a);
+  // Sizes the window so that its outer size (frame included) is `outer`.
+  void resizeOuter(QSize outer);
   void showPage();
   void layoutControls();
   void refreshPicture();
@@ -147,6 +150,8 @@ private:
   QFrame* frame_;
   PictureWindow* picture_;
   QListWidget* list_;
+  // The outer size asked for before the window system knew the frame.
+  std::optional<QSize> pendingOuter_;
 };
 
 } // namespace sw

@@ -12,6 +12,8 @@
 #include "engine/vm.h"
 #include "engine/workers.h"
 #include "model/document.h"
+#include "model/geometry.h"
+#include "model/instances.h"
 #include "model/records.h"
 #include "modelfiles/project.h"
 #include "platform/paths.h"
@@ -295,14 +297,11 @@ bool EditorDispatcher::ensureStandardLibrary() {
     }
   }
   if (found.empty()) found = std::string("./") + kStandardLibraryFile;
-  const int loaded = onTemplate([&] { return modelfiles::mdl_LoadProjectPath(found, 0); });
-  if (loaded != 0) {
-    // The project took the library: the editor learns it as a loaded file.
-    EngineEvent e;
-    e.type = editor::kMsgCommand;
-    e.code = 208;
-    editor::ui_Dispatch(nullptr, &e);
-  }
+  // The library comes with every opening and is looked for again at the next
+  // one: taking it in is part of opening, not an edit, so the project keeps
+  // its changed mark as it is (the editor's 208 is the user's own Load
+  // Library, which does mark it).
+  onTemplate([&] { return modelfiles::mdl_LoadProjectPath(found, 0); });
   linkProject();
   return projectHasModule(kStandardLibrary);
 }
@@ -363,8 +362,60 @@ int EditorDispatcher::command(EngineEvent* event) {
   }
 }
 
+namespace {
+
+// Whether an event is one by which the user edits a sheet: a mouse or key
+// event, or an editing command, on an editing sheet or the face editor.
+bool editingEvent(const WorksheetWindowData* window, const EngineEvent& e) {
+  if (!window || !(window->kind <= 2 || window->kind == 6)) return false;
+  switch (e.type) {
+  case editor::kMsgKeyDown: case editor::kMsgChar: case editor::kMsgMouseMove: case editor::kMsgLButtonDown:
+  case editor::kMsgLButtonUp: case editor::kMsgLButtonDblClk: case editor::kMsgRButtonDown:
+  case editor::kMsgRButtonUp:
+    return true;
+  case editor::kMsgCommand:
+    // The edit tools and gate commands, Undo, the clipboard and Delete.
+    return (e.code >= 237 && e.code <= 248) || e.code == 256 || (e.code >= 372 && e.code <= 375);
+  default:
+    return false;
+  }
+}
+
+// Whether a right press lay on a gate of the window's shown logic: it opens
+// the gate's text or parameter dialog, whose answers change the gate.
+bool rightPressOnGate(const WorksheetWindowData* window, const EngineEvent& e) {
+  if (e.type != editor::kMsgRButtonDown || !window->document) return false;
+  const model::DocumentRecord& d = *window->document;
+  if (d.MacroLevel < 1 || d.MacroLevel > model::kMaxMacroLevel) return false;
+  const model::LogicRecord* logic = d.LevelLogics[d.MacroLevel];
+  model::GateRecord* gate = nullptr;
+  int ordinal = 0;
+  return logic && model::gg_GateAtPointSimple(logic, e.x + d.ScrollX, e.y + d.ScrollY, gate, ordinal) && gate;
+}
+
+} // namespace
+
+// The project is marked changed by what a user's edit leaves behind: gates,
+// wires or instances changed (the model's structure counter), or an undo copy
+// taken, which the editor does before it moves or changes gates, or an undo
+// copy put back; and by a right press on a gate, which opens its dialog (a
+// dialog answered without a change may ask once too often, never once too
+// few). Opening, showing and simulating never mark it.
 int EditorDispatcher::dispatch(WorksheetWindowData* window, EngineEvent* event) {
   if (!event || !started_) return 0;
+  if (!editingEvent(window, *event)) return dispatchEvent(window, event);
+  const std::uint64_t structure = model::structureChanges();
+  const model::LogicRecord* undo = window->document ? window->document->UndoLogic : nullptr;
+  const int answer = dispatchEvent(window, event);
+  const model::LogicRecord* undoNow = window->document ? window->document->UndoLogic : nullptr;
+  const bool undone = event->type == editor::kMsgCommand && event->code == 256 && undo;
+  if (model::structureChanges() != structure || (undoNow && undoNow != undo) || undone ||
+      rightPressOnGate(window, *event))
+    editor::ui_SetProjectChanged(1);
+  return answer;
+}
+
+int EditorDispatcher::dispatchEvent(WorksheetWindowData* window, EngineEvent* event) {
   if (!window && event->type == editor::kMsgCommand) {
     const int answer = command(event);
     askDisplayStepForTrends();

@@ -230,12 +230,11 @@ void Frame::loadProject() {
     helpContext = 602;
     const std::string loaded = dispatcher.projectPath();
     if (!loaded.empty() && !(isNewFileSuggestion && isNewFileSuggestion(loaded))) shell::mru_Add(recent, loaded);
-    if (!dispatcher.ensureStandardLibrary()) {
-      // No new function blocks can be inserted: the insert box goes.
-      app_Message(50061, ui::MB_OK | ui::MB_ICONHAND);
-      if (shell::menu_IsChecked(324)) shell::ins_ToggleCommand();
-      shell::barMenus().check(324, false);
-    }
+    // No new function blocks can be inserted without the library: the insert
+    // box goes for this project (the user's choice for the next stays).
+    const bool library = dispatcher.ensureStandardLibrary();
+    if (!library) app_Message(50061, ui::MB_OK | ui::MB_ICONHAND);
+    shell::ins_SetLibraryMissing(!library);
     onCommand(231);
   } else {
     helpContext = 601;

@@ -69,6 +69,11 @@ const SwInsertBoxAttribs& ins_Attribs();
 void ins_OnMenuState(int state, int editMode);
 // Command 324: toggles the shown flag and its check mark.
 void ins_ToggleCommand();
+// A project opened without the standard block library: the box is hidden
+// and 324 unchecked for it, while the user's own choice (the shown flag of
+// the settings) stays; the next project that has the library shows the box
+// again. Command 324 puts the user's choice above it.
+void ins_SetLibraryMissing(bool missing);
 // WM_USER+45 from the box (wParam 2): the user closed it.
 void ins_OnBoxClosed(long wParam);
 // A worksheet of kind 0..2 became active: class = kind + 1, state pushed.

@@ -122,11 +122,63 @@ TEST_F(ToolboxTest, PagesListAndPicture) {
   fn<SW10_GetInsertBoxDlgAttribsFn>(h_, "SW10_GetInsertBoxDlgAttribs")(box_, &got);
   EXPECT_EQ(got.name, nullptr);
   fn<SW10_FreeInsertBoxDlgAttribsFn>(h_, "SW10_FreeInsertBoxDlgAttribs")(&got);
-  // A valid position is taken; a restored 200 x 400 becomes 216 x 400.
+  // A valid position is taken; the size is the outer one: a restored 200 x 400
+  // becomes the least width, 216 inside the frame, and 400 with the frame.
   SwInsertBoxAttribs at{40, 50, 200, 400, 1, nullptr};
   EXPECT_EQ(fn<SW10_SetInsertBoxDlgAttribsFn>(h_, "SW10_SetInsertBoxDlgAttribs")(box_, &at), 1);
-  EXPECT_EQ(d->geometry().size(), QSize(216, 400));
+  EXPECT_EQ(d->geometry().width(), 216);
+  EXPECT_EQ(d->frameGeometry().height(), 400);
+  EXPECT_EQ(d->frameGeometry().topLeft(), QPoint(40, 50));
   EXPECT_TRUE(list->isVisible());
+}
+
+// What the box reports is what it takes back: a box closed and opened again
+// with its own attributes, session after session, keeps its place and size to
+// the pixel, whether the attributes come at creation or are set on the box.
+TEST_F(ToolboxTest, StoredAttributesRoundTripExactly) {
+  auto get = [&](SwInsertBoxAttribs& a) {
+    return fn<SW10_GetInsertBoxDlgAttribsFn>(h_, "SW10_GetInsertBoxDlgAttribs")(box_, &a);
+  };
+  auto destroy = [&] {
+    fn<SW10_DestroyInsertBoxDlgFn>(h_, "SW10_DestroyInsertBoxDlg")(box_);
+    box_ = nullptr;
+  };
+  const SwInsertBoxAttribs starts[] = {{60, 70, 260, 420, 0, nullptr}, {30, 40, 216, 307, 1, nullptr},
+                                       {5, 5, 400, 500, 1, nullptr}};
+  for (const SwInsertBoxAttribs& start : starts) {
+    SCOPED_TRACE(start.width);
+    SwInsertBoxAttribs a = start;
+    ASSERT_TRUE(create(3, &a));
+    SwInsertBoxAttribs first{};
+    ASSERT_EQ(get(first), 1);
+    EXPECT_EQ(first.x, start.x);
+    EXPECT_EQ(first.y, start.y);
+    EXPECT_GE(first.width, start.width);
+    EXPECT_GE(first.height, start.height);
+    for (int session = 0; session < 3; ++session) {
+      SwInsertBoxAttribs seen{};
+      ASSERT_EQ(get(seen), 1);
+      destroy();
+      ASSERT_TRUE(create(3, &seen));
+      SwInsertBoxAttribs again{};
+      ASSERT_EQ(get(again), 1);
+      EXPECT_EQ(again.x, first.x) << session;
+      EXPECT_EQ(again.y, first.y) << session;
+      EXPECT_EQ(again.width, first.width) << session;
+      EXPECT_EQ(again.height, first.height) << session;
+      EXPECT_EQ(again.page, start.page) << session;
+      // Set on a box that is shown: the same.
+      ASSERT_EQ(fn<SW10_SetInsertBoxDlgAttribsFn>(h_, "SW10_SetInsertBoxDlgAttribs")(box_, &seen), 1);
+      SwInsertBoxAttribs set{};
+      ASSERT_EQ(get(set), 1);
+      EXPECT_EQ(QRect(set.x, set.y, set.width, set.height), QRect(first.x, first.y, first.width, first.height))
+          << session;
+      for (SwInsertBoxAttribs* p : {&seen, &again, &set})
+        fn<SW10_FreeInsertBoxDlgAttribsFn>(h_, "SW10_FreeInsertBoxDlgAttribs")(p);
+    }
+    fn<SW10_FreeInsertBoxDlgAttribsFn>(h_, "SW10_FreeInsertBoxDlgAttribs")(&first);
+    destroy();
+  }
 }
 
 TEST_F(ToolboxTest, StatesEnableButtonsAndEscTellsTheParent) {

@@ -47,6 +47,8 @@ public:
 
 private:
   int command(EngineEvent* event);
+  // The event to the editor (dispatch adds the project's changed mark).
+  int dispatchEvent(WorksheetWindowData* window, EngineEvent* event);
   bool started_ = false;
   modelfiles::ModuleLinker previousLinker_ = nullptr;
   // Links the project's compiled modules for the interpreter.
