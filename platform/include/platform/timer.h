@@ -7,6 +7,7 @@
 // Threads are stopped cooperatively and joined, never killed.
 #include "platform/export.h"
 #include <chrono>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -70,21 +71,33 @@ PLATFORM_API const char* schedulingPolicyName(int policy);
 // The lateness figures of a timer: wake-ups are added one by one; the
 // percentile comes from a log-linear histogram (microseconds, exact below
 // 2048 us, then 128 steps per doubling), reported at the lower edge of its
-// step like a latency histogram in whole microseconds.
+// step like a latency histogram in whole microseconds. One thread adds (the
+// timer's, without a lock or an allocation); others may read at any time and
+// then see the figures of a moment, each one whole.
 class PLATFORM_API LatenessStats {
 public:
   LatenessStats();
+  ~LatenessStats();
+  LatenessStats(const LatenessStats&) = delete;
+  LatenessStats& operator=(const LatenessStats&) = delete;
   void add(Nanos late);
-  void addMissed(std::uint64_t n) { missed_ += n; }
+  void addMissed(std::uint64_t n) { bump(missed_, n); }
   void reset();
   // ticks, missed, maxLate, meanLate and p99Late of a TimerStats.
   void fill(TimerStats& s) const;
   Nanos percentile(double q) const;
+  // Keeps the histogram in memory (where the system allows), so that adding
+  // never waits for a page.
+  void lockInMemory();
 private:
-  std::uint64_t ticks_ = 0, missed_ = 0;
-  std::uint64_t sumNs_ = 0;
-  Nanos max_{0};
-  std::vector<std::uint64_t> buckets_;
+  using Counter = std::atomic<std::uint64_t>;
+  static void bump(Counter& c, std::uint64_t n) {
+    c.store(c.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
+  }
+  Counter ticks_{0}, missed_{0}, sumNs_{0};
+  std::atomic<std::int64_t> max_{0};
+  std::unique_ptr<Counter[]> buckets_;
+  bool locked_ = false;
 };
 
 class PLATFORM_API PeriodicTimer {
