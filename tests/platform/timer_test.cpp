@@ -279,4 +279,32 @@ TEST(SystemClock, MonotonicAndSleeps) {
   EXPECT_TRUE(done);
 }
 
+TEST(PeriodicTimer, StatisticsAreReadWhileTheTimerTicks) {
+  // The tick adds its lateness without a lock; a reader meanwhile sees whole
+  // figures: the count never falls and the percentile stays within the maximum.
+  PeriodicTimer timer;
+  std::atomic<int> calls{0};
+  ASSERT_TRUE(timer.start(1ms, [&] { ++calls; }, systemClock(), /*realtime=*/true));
+  std::uint64_t last = 0;
+  for (int i = 0; i < 20000 && calls.load() < 20; ++i) {
+    TimerStats s = timer.stats();
+    EXPECT_GE(s.ticks, last);
+    EXPECT_LE(s.p99Late, s.maxLate);
+    last = s.ticks;
+    std::this_thread::sleep_for(100us);
+  }
+  timer.stop();
+  EXPECT_GE(timer.stats().ticks, last);
+  EXPECT_GE(calls.load(), 20);
+}
+
+TEST(SystemClock, DeadlinesInThePastReturnAtOnce) {
+  auto c = systemClock();
+  Nanos a = c->now();
+  c->sleepUntil(a - 1s);
+  c->sleepUntil(Nanos(-5));
+  c->sleepUntil(Nanos(0));
+  EXPECT_GE(c->now(), a);
+}
+
 } // namespace
