@@ -5,12 +5,13 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cerrno>
 #include <iterator>
+#include <system_error>
 #include <thread>
 
 #include <pthread.h>
 #ifdef __linux__
-#include <cerrno>
 #include <climits>
 #include <linux/futex.h>
 #include <sys/prctl.h>
@@ -242,6 +243,53 @@ constexpr std::size_t kLockedStack = 64 * 1024;
 }
 
 } // namespace
+
+// ---- mutex with priority inheritance ----------------------------------------
+
+namespace {
+pthread_mutex_t* pm(unsigned char* m) { return reinterpret_cast<pthread_mutex_t*>(m); }
+}
+
+InheritMutex::InheritMutex(bool recursive) {
+  static_assert(sizeof(pthread_mutex_t) <= sizeof(m_));
+  pthread_mutexattr_t a;
+  pthread_mutexattr_init(&a);
+  if (recursive) pthread_mutexattr_settype(&a, PTHREAD_MUTEX_RECURSIVE);
+#if defined(_POSIX_THREAD_PRIO_INHERIT) && _POSIX_THREAD_PRIO_INHERIT > 0
+  (void)pthread_mutexattr_setprotocol(&a, PTHREAD_PRIO_INHERIT);   // a plain mutex where refused
+#endif
+  if (pthread_mutex_init(pm(m_), &a) != 0) {
+    pthread_mutexattr_setprotocol(&a, PTHREAD_PRIO_NONE);
+    pthread_mutex_init(pm(m_), &a);
+  }
+  pthread_mutexattr_destroy(&a);
+}
+
+InheritMutex::~InheritMutex() { pthread_mutex_destroy(pm(m_)); }
+
+void InheritMutex::lock() {
+  if (int e = pthread_mutex_lock(pm(m_)); e != 0) throw std::system_error(e, std::generic_category(), "mutex");
+}
+
+bool InheritMutex::try_lock() { return pthread_mutex_trylock(pm(m_)) == 0; }
+
+void InheritMutex::unlock() { pthread_mutex_unlock(pm(m_)); }
+
+bool InheritMutex::tryLockNs(std::int64_t ns) {
+  if (pthread_mutex_trylock(pm(m_)) == 0) return true;
+  if (ns <= 0) return false;
+  // The timed lock counts on the real-time clock; the wait is bounded either way.
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  std::int64_t t = std::int64_t(ts.tv_nsec) + ns % 1000000000;
+  ts.tv_sec += time_t(ns / 1000000000 + t / 1000000000);
+  ts.tv_nsec = long(t % 1000000000);
+  for (;;) {
+    int e = pthread_mutex_timedlock(pm(m_), &ts);
+    if (e == 0) return true;
+    if (e != EINTR) return false;
+  }
+}
 
 struct PeriodicTimer::Impl {
   std::shared_ptr<Clock> clock;

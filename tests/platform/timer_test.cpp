@@ -7,6 +7,7 @@
 #ifdef __linux__
 #include <sys/prctl.h>
 #endif
+#include <mutex>
 #include <thread>
 
 using namespace plat::time;
@@ -305,6 +306,32 @@ TEST(SystemClock, DeadlinesInThePastReturnAtOnce) {
   c->sleepUntil(Nanos(-5));
   c->sleepUntil(Nanos(0));
   EXPECT_GE(c->now(), a);
+}
+
+TEST(InheritMutex, LocksRecursivelyAndWaitsBoundedly) {
+  InheritMutex rec(/*recursive=*/true);
+  {
+    std::lock_guard a(rec);
+    std::lock_guard b(rec);   // the holder takes it again
+  }
+  InheritMutex m;
+  std::unique_lock held(m);
+  std::atomic<int> result{-1};
+  std::thread other([&] {
+    std::unique_lock<InheritMutex> lk(m, std::defer_lock);
+    result = lk.try_lock_for(5ms) ? 1 : 0;   // held: gives up after its wait
+  });
+  other.join();
+  EXPECT_EQ(result.load(), 0);
+  held.unlock();
+  std::thread again([&] {
+    std::unique_lock<InheritMutex> lk(m, std::defer_lock);
+    result = lk.try_lock_for(kWait) ? 1 : 0;
+  });
+  again.join();
+  EXPECT_EQ(result.load(), 1);
+  EXPECT_TRUE(m.try_lock());
+  m.unlock();
 }
 
 } // namespace

@@ -100,6 +100,29 @@ private:
   bool locked_ = false;
 };
 
+// A mutex for data that a timer's thread shares with threads of lower
+// priority: while a real-time thread waits for it, the thread that holds it
+// runs at the waiter's priority (priority inheritance where the system has
+// it), so a tick never waits for a holder that other work keeps off the
+// processor. Optionally recursive; usable with std::lock_guard and
+// std::unique_lock (also their timed forms).
+class PLATFORM_API InheritMutex {
+public:
+  explicit InheritMutex(bool recursive = false);
+  ~InheritMutex();
+  InheritMutex(const InheritMutex&) = delete;
+  InheritMutex& operator=(const InheritMutex&) = delete;
+  void lock();
+  bool try_lock();
+  void unlock();
+  template <class Rep, class Period> bool try_lock_for(std::chrono::duration<Rep, Period> d) {
+    return tryLockNs(std::chrono::duration_cast<Nanos>(d).count());
+  }
+private:
+  bool tryLockNs(std::int64_t ns);
+  alignas(16) unsigned char m_[64];   // the system's mutex
+};
+
 class PLATFORM_API PeriodicTimer {
 public:
   using Callback = std::function<void()>;

@@ -123,22 +123,24 @@ void Kernel::runHighestTask() {
 }
 
 void Kernel::dspsRun() {
-  std::vector<int> errs;
+  // Runs on the timer's thread: nothing here allocates.
+  int err = 0;
+  bool answered = false;
   {
     std::lock_guard lk(mu);
-    inputImage(errs);
+    answered = inputImage(err);
     if (mode.load() == protocol::kModeOnline && activeWord != 0) runHighestTask();
     outputImage();
     // The I/O module's cycle hook is empty in this system.
   }
-  if (callbacks.errorCallback)
-    for (int e : errs) callbacks.errorCallback(e);
+  if (answered && callbacks.errorCallback) callbacks.errorCallback(err);
 }
 
-void Kernel::inputImage(std::vector<int>& errs) {
+bool Kernel::inputImage(int& err) {
   const Area* dw = named(Named::DW);
   const Area* e = named(Named::E);
-  if (!dw || !e) return;
+  if (!dw || !e) return false;
+  bool answered = false;
   Addr dwAddr = dw->blocks[0].addr;
   auto dwCell = [&](int idx) -> std::int16_t* {
     if (static_cast<std::uint32_t>(idx) >= dw->number || dw->size < 2) return nullptr;
@@ -149,7 +151,8 @@ void Kernel::inputImage(std::vector<int>& errs) {
     if (std::int16_t* c = dwCell(107)) std::memcpy(&v107, c, 2);
     int r = kx.getData(inImage.data(), &v107);
     if (std::int16_t* c = dwCell(107)) std::memcpy(c, &v107, 2);
-    errs.push_back(r);
+    err = r;
+    answered = true;
     std::uint8_t md = mode.load();
     if ((md == 4 || md == 5 || md == 2) && v107 == 0) toggle = !toggle;
   }
@@ -164,6 +167,7 @@ void Kernel::inputImage(std::vector<int>& errs) {
   std::memcpy(&ey, reinterpret_cast<const std::uint8_t*>(inImage.data()) + 102, 2);
   if (std::int16_t* c = dwCell(105)) std::memcpy(c, &ex, 2);
   if (std::int16_t* c = dwCell(106)) std::memcpy(c, &ey, 2);
+  return answered;
 }
 
 void Kernel::outputImage() {
