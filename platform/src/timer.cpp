@@ -19,6 +19,7 @@
 #include <unistd.h>
 #endif
 #include <sched.h>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <time.h>
 
@@ -242,6 +243,33 @@ constexpr std::size_t kLockedStack = 64 * 1024;
   return {at, len};
 }
 
+// While a real-time timer runs, the processors are asked not to sleep so
+// deeply that waking takes longer than the lateness a tick can bear (a power
+// management latency request of 0 us, held as long as the file stays open;
+// the counterpart of raising the system's timer resolution). Quietly nothing
+// where the system refuses it.
+class WakeLatencyRequest {
+public:
+  WakeLatencyRequest() {
+#ifdef __linux__
+    fd_ = ::open("/dev/cpu_dma_latency", O_WRONLY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    const std::int32_t us = 0;
+    if (::write(fd_, &us, sizeof us) != static_cast<ssize_t>(sizeof us)) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+#endif
+  }
+  ~WakeLatencyRequest() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  WakeLatencyRequest(const WakeLatencyRequest&) = delete;
+  WakeLatencyRequest& operator=(const WakeLatencyRequest&) = delete;
+private:
+  int fd_ = -1;
+};
+
 } // namespace
 
 // ---- mutex with priority inheritance ----------------------------------------
@@ -326,6 +354,8 @@ struct PeriodicTimer::Impl {
         priority = got.sched_priority;
       }
     }
+    std::unique_ptr<WakeLatencyRequest> wakeLatency;
+    if (realtime) wakeLatency = std::make_unique<WakeLatencyRequest>();
     // Everything a tick touches is in memory before the first deadline.
     const auto stack = holdStack();
     (void)clock->now();
