@@ -21,6 +21,7 @@
 #include <sched.h>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <time.h>
 
 namespace plat::time {
@@ -243,6 +244,21 @@ constexpr std::size_t kLockedStack = 64 * 1024;
   return {at, len};
 }
 
+struct Usage {
+  std::uint64_t faults = 0, preemptions = 0;
+};
+Usage threadUsage() {
+  Usage u;
+#ifdef RUSAGE_THREAD
+  rusage r{};
+  if (::getrusage(RUSAGE_THREAD, &r) == 0) {
+    u.faults = std::uint64_t(r.ru_minflt) + std::uint64_t(r.ru_majflt);
+    u.preemptions = std::uint64_t(r.ru_nivcsw);
+  }
+#endif
+  return u;
+}
+
 // While a real-time timer runs, the processors are asked not to sleep so
 // deeply that waking takes longer than the lateness a tick can bear (a power
 // management latency request of 0 us, held as long as the file stays open;
@@ -331,6 +347,7 @@ struct PeriodicTimer::Impl {
   // takes no lock.
   LatenessStats lateness;
   std::atomic<int> policy{SCHED_OTHER}, priority{0};
+  std::atomic<std::uint64_t> pageFaults{0}, preemptions{0};
   std::mutex exitMu;
   std::condition_variable exitCv;
   bool exited = true;
@@ -359,6 +376,7 @@ struct PeriodicTimer::Impl {
     // Everything a tick touches is in memory before the first deadline.
     const auto stack = holdStack();
     (void)clock->now();
+    const Usage before = threadUsage();
     Nanos start = clock->now();
     std::uint64_t n = 1;
     while (!stop.load()) {
@@ -382,6 +400,9 @@ struct PeriodicTimer::Impl {
       cb();
       ++n;
     }
+    const Usage after = threadUsage();
+    pageFaults = after.faults - before.faults;
+    preemptions = after.preemptions - before.preemptions;
     if (stack.second) (void)::munlock(stack.first, stack.second);
     std::lock_guard<std::mutex> lk(exitMu);
     exited = true;
@@ -452,6 +473,8 @@ TimerStats PeriodicTimer::stats() const {
   impl_->lateness.fill(s);
   s.policy = impl_->policy;
   s.priority = impl_->priority;
+  s.pageFaults = impl_->pageFaults;
+  s.preemptions = impl_->preemptions;
   return s;
 }
 

@@ -63,6 +63,11 @@ struct TimerStats {
   Nanos p99Late{0};            // 99th percentile of the lateness, to about 1 % (below 2 ms to the microsecond)
   int policy = 0;              // scheduling policy the timer thread obtained (SCHED_OTHER, SCHED_FIFO, ...)
   int priority = 0;            // and its priority
+  // Of the timer thread between its first deadline and its end (where the
+  // system counts them): page faults, and times it was taken off the
+  // processor against its will.
+  std::uint64_t pageFaults = 0;
+  std::uint64_t preemptions = 0;
 };
 
 // "SCHED_OTHER", "SCHED_FIFO", "SCHED_RR", ... for TimerStats::policy.
