@@ -29,7 +29,7 @@ using SteadyClock = std::chrono::steady_clock;
 
 struct Figures {
   double meanLateUs = 0, p99LateUs = 0, maxLateUs = 0, meanPeriodUs = 0;
-  std::uint64_t samples = 0, missed = 0;
+  std::uint64_t samples = 0, missed = 0, faults = 0, preemptions = 0;
   int policy = 0, priority = 0;
   bool ok = false;
 };
@@ -58,6 +58,8 @@ Figures timerRun(double seconds, int periodUs) {
   f.missed = st.missed;
   f.policy = st.policy;
   f.priority = st.priority;
+  f.faults = st.pageFaults;
+  f.preemptions = st.preemptions;
   // Over the wall time between the first and the last wake-up, missed ticks included.
   f.meanPeriodUs = static_cast<double>(last - first) / 1000.0 / static_cast<double>(count.load() - 1);
   f.ok = true;
@@ -145,10 +147,11 @@ int main(int argc, char** argv) {
       continue;
     }
     std::printf("  run %d: PeriodicTimer (%s, priority %d): mean period %.2f us, lateness mean %.1f us, "
-                "p99 %.1f us, max %.1f us, %llu ticks, %llu missed\n",
+                "p99 %.1f us, max %.1f us, %llu ticks, %llu missed, %llu page faults, %llu preemptions\n",
                 r + 1, plat::time::schedulingPolicyName(o.policy), o.priority, o.meanPeriodUs, o.meanLateUs,
                 o.p99LateUs, o.maxLateUs, static_cast<unsigned long long>(o.samples),
-                static_cast<unsigned long long>(o.missed));
+                static_cast<unsigned long long>(o.missed), static_cast<unsigned long long>(o.faults),
+                static_cast<unsigned long long>(o.preemptions));
     oMean.push_back(o.meanLateUs);
     oP99.push_back(o.p99LateUs);
     oMax.push_back(o.maxLateUs);

@@ -5,14 +5,24 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cerrno>
 #include <iterator>
+#include <system_error>
 #include <thread>
 
 #include <pthread.h>
 #ifdef __linux__
+#include <climits>
+#include <linux/futex.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #endif
 #include <sched.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <time.h>
 
 namespace plat::time {
 
@@ -21,27 +31,62 @@ Clock::~Clock() = default;
 namespace {
 
 // The steady clock; each instance has its own wake-up so that stopping one
-// timer does not disturb others.
+// timer does not disturb others. On Linux the sleeper waits on a futex with
+// an absolute deadline of the monotonic clock (that of steady_clock): one
+// system call per sleep and no lock that a waking thread could hold while
+// the timer's deadline passes.
 class SystemClock : public Clock {
 public:
   Nanos now() const override {
     return std::chrono::duration_cast<Nanos>(std::chrono::steady_clock::now().time_since_epoch());
   }
+#ifdef __linux__
+  void sleepUntil(Nanos deadline) override {
+    const std::uint32_t gen = gen_.load(std::memory_order_acquire);
+    if (deadline < Nanos::zero()) deadline = Nanos::zero();
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(deadline.count() / 1000000000);
+    ts.tv_nsec = static_cast<long>(deadline.count() % 1000000000);
+    while (gen_.load(std::memory_order_acquire) == gen) {
+      // FUTEX_WAIT_BITSET takes an absolute time of CLOCK_MONOTONIC.
+      long r = ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&gen_), FUTEX_WAIT_BITSET | FUTEX_PRIVATE_FLAG,
+                         gen, &ts, nullptr, FUTEX_BITSET_MATCH_ANY);
+      if (r == -1 && errno == ETIMEDOUT) return;
+      if (r == -1 && errno != EINTR && errno != EAGAIN) {
+        // No futex: the portable wait.
+        std::unique_lock<std::mutex> lk(mu_);
+        std::chrono::steady_clock::time_point tp{std::chrono::duration_cast<std::chrono::steady_clock::duration>(deadline)};
+        cv_.wait_until(lk, tp, [&] { return gen_.load() != gen || std::chrono::steady_clock::now() >= tp; });
+        return;
+      }
+      if (now() >= deadline) return;
+    }
+  }
+  void wake() override {
+    gen_.fetch_add(1, std::memory_order_acq_rel);
+    ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&gen_), FUTEX_WAKE | FUTEX_PRIVATE_FLAG, INT32_MAX, nullptr,
+              nullptr, 0);
+    std::lock_guard<std::mutex> lk(mu_);
+    cv_.notify_all();
+  }
+#else
   void sleepUntil(Nanos deadline) override {
     std::unique_lock<std::mutex> lk(mu_);
-    std::uint64_t gen = gen_;
+    const std::uint32_t gen = gen_.load();
     std::chrono::steady_clock::time_point tp{std::chrono::duration_cast<std::chrono::steady_clock::duration>(deadline)};
-    cv_.wait_until(lk, tp, [&] { return gen_ != gen || std::chrono::steady_clock::now() >= tp; });
+    cv_.wait_until(lk, tp, [&] { return gen_.load() != gen || std::chrono::steady_clock::now() >= tp; });
   }
   void wake() override {
     std::lock_guard<std::mutex> lk(mu_);
-    ++gen_;
+    gen_.fetch_add(1);
     cv_.notify_all();
   }
+#endif
 private:
+  static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
+  std::atomic<std::uint32_t> gen_{0};
   std::mutex mu_;
   std::condition_variable cv_;
-  std::uint64_t gen_ = 0;
 };
 
 } // namespace
@@ -125,42 +170,169 @@ const char* schedulingPolicyName(int policy) {
   }
 }
 
-LatenessStats::LatenessStats() : buckets_(kBuckets, 0) {}
+LatenessStats::LatenessStats() : buckets_(new Counter[kBuckets]) { reset(); }
+
+LatenessStats::~LatenessStats() {
+  if (locked_) (void)::munlock(buckets_.get(), kBuckets * sizeof(Counter));
+}
+
+void LatenessStats::lockInMemory() {
+  if (!locked_) locked_ = ::mlock(buckets_.get(), kBuckets * sizeof(Counter)) == 0;
+}
 
 void LatenessStats::add(Nanos late) {
   if (late < Nanos::zero()) late = Nanos::zero();
   const auto ns = std::uint64_t(late.count());
-  ++ticks_;
-  sumNs_ += ns;
-  if (late > max_) max_ = late;
-  ++buckets_[bucketOf(ns / 1000)];
+  bump(sumNs_, ns);
+  if (late.count() > max_.load(std::memory_order_relaxed)) max_.store(late.count(), std::memory_order_relaxed);
+  bump(buckets_[bucketOf(ns / 1000)], 1);
+  // The count last, so that a reader never sees more ticks than samples.
+  ticks_.store(ticks_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 
 void LatenessStats::reset() {
-  ticks_ = missed_ = sumNs_ = 0;
-  max_ = Nanos::zero();
-  std::fill(buckets_.begin(), buckets_.end(), 0);
+  ticks_ = 0;
+  missed_ = 0;
+  sumNs_ = 0;
+  max_ = 0;
+  for (std::size_t i = 0; i < kBuckets; ++i) buckets_[i].store(0, std::memory_order_relaxed);
 }
 
 Nanos LatenessStats::percentile(double q) const {
-  if (ticks_ == 0) return Nanos::zero();
+  const std::uint64_t ticks = ticks_.load(std::memory_order_acquire);
+  const Nanos mx{max_.load(std::memory_order_relaxed)};
+  if (ticks == 0) return Nanos::zero();
   q = std::clamp(q, 0.0, 1.0);
-  auto rank = std::uint64_t(std::ceil(q * double(ticks_) - 1e-9));  // 0.99 * 100 is 99, not 100
-  rank = std::clamp<std::uint64_t>(rank, 1, ticks_);
+  auto rank = std::uint64_t(std::ceil(q * double(ticks) - 1e-9));  // 0.99 * 100 is 99, not 100
+  rank = std::clamp<std::uint64_t>(rank, 1, ticks);
   std::uint64_t acc = 0;
-  for (std::size_t i = 0; i < buckets_.size(); ++i) {
-    acc += buckets_[i];
-    if (acc >= rank) return std::min(max_, Nanos(std::int64_t(lowerEdgeUs(i) * 1000)));
+  for (std::size_t i = 0; i < kBuckets; ++i) {
+    acc += buckets_[i].load(std::memory_order_relaxed);
+    if (acc >= rank) return std::min(mx, Nanos(std::int64_t(lowerEdgeUs(i) * 1000)));
   }
-  return max_;
+  return mx;
 }
 
 void LatenessStats::fill(TimerStats& s) const {
-  s.ticks = ticks_;
-  s.missed = missed_;
-  s.maxLate = max_;
-  s.meanLate = ticks_ ? Nanos(std::int64_t(sumNs_ / ticks_)) : Nanos::zero();
+  const std::uint64_t ticks = ticks_.load(std::memory_order_acquire);
+  s.ticks = ticks;
+  s.missed = missed_.load(std::memory_order_relaxed);
+  s.maxLate = Nanos(max_.load(std::memory_order_relaxed));
+  s.meanLate = ticks ? Nanos(std::int64_t(sumNs_.load(std::memory_order_relaxed) / ticks)) : Nanos::zero();
   s.p99Late = percentile(0.99);
+}
+
+namespace {
+
+// The stack a timer thread keeps in memory: its loop, the clock and the
+// callback (the software PLC's run step) run within it.
+constexpr std::size_t kLockedStack = 64 * 1024;
+
+// Touches the stack below the caller's frame and locks it where the system
+// allows: a tick never waits for a page of its own stack. Gives the locked
+// range (empty when locking was refused; the pages are touched anyway).
+[[gnu::noinline]] std::pair<void*, std::size_t> holdStack() {
+  volatile unsigned char pad[kLockedStack];
+  for (std::size_t i = 0; i < kLockedStack; i += 256) pad[i] = 0;
+  const long page = ::sysconf(_SC_PAGESIZE);
+  if (page <= 0) return {nullptr, 0};
+  auto lo = reinterpret_cast<std::uintptr_t>(&pad[0]) & ~std::uintptr_t(page - 1);
+  const std::size_t len = kLockedStack - std::size_t(page);
+  lo += std::uintptr_t(page);   // the locked range lies inside the touched one
+  void* at = reinterpret_cast<void*>(lo);
+  if (::mlock(at, len) != 0) return {nullptr, 0};
+  return {at, len};
+}
+
+struct Usage {
+  std::uint64_t faults = 0, preemptions = 0;
+};
+Usage threadUsage() {
+  Usage u;
+#ifdef RUSAGE_THREAD
+  rusage r{};
+  if (::getrusage(RUSAGE_THREAD, &r) == 0) {
+    u.faults = std::uint64_t(r.ru_minflt) + std::uint64_t(r.ru_majflt);
+    u.preemptions = std::uint64_t(r.ru_nivcsw);
+  }
+#endif
+  return u;
+}
+
+// While a real-time timer runs, the processors are asked not to sleep so
+// deeply that waking takes longer than the lateness a tick can bear (a power
+// management latency request of 0 us, held as long as the file stays open;
+// the counterpart of raising the system's timer resolution). Quietly nothing
+// where the system refuses it.
+class WakeLatencyRequest {
+public:
+  WakeLatencyRequest() {
+#ifdef __linux__
+    fd_ = ::open("/dev/cpu_dma_latency", O_WRONLY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    const std::int32_t us = 0;
+    if (::write(fd_, &us, sizeof us) != static_cast<ssize_t>(sizeof us)) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+#endif
+  }
+  ~WakeLatencyRequest() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  WakeLatencyRequest(const WakeLatencyRequest&) = delete;
+  WakeLatencyRequest& operator=(const WakeLatencyRequest&) = delete;
+private:
+  int fd_ = -1;
+};
+
+} // namespace
+
+// ---- mutex with priority inheritance ----------------------------------------
+
+namespace {
+pthread_mutex_t* pm(unsigned char* m) { return reinterpret_cast<pthread_mutex_t*>(m); }
+}
+
+InheritMutex::InheritMutex(bool recursive) {
+  static_assert(sizeof(pthread_mutex_t) <= sizeof(m_));
+  pthread_mutexattr_t a;
+  pthread_mutexattr_init(&a);
+  if (recursive) pthread_mutexattr_settype(&a, PTHREAD_MUTEX_RECURSIVE);
+#if defined(_POSIX_THREAD_PRIO_INHERIT) && _POSIX_THREAD_PRIO_INHERIT > 0
+  (void)pthread_mutexattr_setprotocol(&a, PTHREAD_PRIO_INHERIT);   // a plain mutex where refused
+#endif
+  if (pthread_mutex_init(pm(m_), &a) != 0) {
+    pthread_mutexattr_setprotocol(&a, PTHREAD_PRIO_NONE);
+    pthread_mutex_init(pm(m_), &a);
+  }
+  pthread_mutexattr_destroy(&a);
+}
+
+InheritMutex::~InheritMutex() { pthread_mutex_destroy(pm(m_)); }
+
+void InheritMutex::lock() {
+  if (int e = pthread_mutex_lock(pm(m_)); e != 0) throw std::system_error(e, std::generic_category(), "mutex");
+}
+
+bool InheritMutex::try_lock() { return pthread_mutex_trylock(pm(m_)) == 0; }
+
+void InheritMutex::unlock() { pthread_mutex_unlock(pm(m_)); }
+
+bool InheritMutex::tryLockNs(std::int64_t ns) {
+  if (pthread_mutex_trylock(pm(m_)) == 0) return true;
+  if (ns <= 0) return false;
+  // The timed lock counts on the real-time clock; the wait is bounded either way.
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  std::int64_t t = std::int64_t(ts.tv_nsec) + ns % 1000000000;
+  ts.tv_sec += time_t(ns / 1000000000 + t / 1000000000);
+  ts.tv_nsec = long(t % 1000000000);
+  for (;;) {
+    int e = pthread_mutex_timedlock(pm(m_), &ts);
+    if (e == 0) return true;
+    if (e != EINTR) return false;
+  }
 }
 
 struct PeriodicTimer::Impl {
@@ -171,9 +343,11 @@ struct PeriodicTimer::Impl {
   std::atomic<bool> stop{false};
   std::atomic<bool> running{false};
   std::atomic<std::int64_t> newPeriod{0};   // set by setPeriod, taken by the thread
-  mutable std::mutex statsMu;
+  // Written by the timer thread alone, read by stats() at any time: the tick
+  // takes no lock.
   LatenessStats lateness;
-  int policy = SCHED_OTHER, priority = 0;
+  std::atomic<int> policy{SCHED_OTHER}, priority{0};
+  std::atomic<std::uint64_t> pageFaults{0}, preemptions{0};
   std::mutex exitMu;
   std::condition_variable exitCv;
   bool exited = true;
@@ -193,11 +367,16 @@ struct PeriodicTimer::Impl {
       int pol = SCHED_OTHER;
       sched_param got{};
       if (pthread_getschedparam(pthread_self(), &pol, &got) == 0) {
-        std::lock_guard<std::mutex> lk(statsMu);
         policy = pol;
         priority = got.sched_priority;
       }
     }
+    std::unique_ptr<WakeLatencyRequest> wakeLatency;
+    if (realtime) wakeLatency = std::make_unique<WakeLatencyRequest>();
+    // Everything a tick touches is in memory before the first deadline.
+    const auto stack = holdStack();
+    (void)clock->now();
+    const Usage before = threadUsage();
     Nanos start = clock->now();
     std::uint64_t n = 1;
     while (!stop.load()) {
@@ -215,15 +394,16 @@ struct PeriodicTimer::Impl {
       // deadlines that have passed too are missed, not run.
       std::uint64_t latest = std::uint64_t((now - start) / period);
       std::uint64_t missed = latest > n ? latest - n : 0;
-      {
-        std::lock_guard<std::mutex> lk(statsMu);
-        lateness.addMissed(missed);
-        lateness.add(now - deadline);
-      }
+      if (missed) lateness.addMissed(missed);
+      lateness.add(now - deadline);
       n += missed;
       cb();
       ++n;
     }
+    const Usage after = threadUsage();
+    pageFaults = after.faults - before.faults;
+    preemptions = after.preemptions - before.preemptions;
+    if (stack.second) (void)::munlock(stack.first, stack.second);
     std::lock_guard<std::mutex> lk(exitMu);
     exited = true;
     exitCv.notify_all();
@@ -244,12 +424,10 @@ bool PeriodicTimer::start(Nanos period, Callback cb, std::shared_ptr<Clock> cloc
   impl_->cb = std::move(cb);
   impl_->period = period;
   impl_->stop = false;
-  {
-    std::lock_guard<std::mutex> lk(impl_->statsMu);
-    impl_->lateness.reset();
-    impl_->policy = SCHED_OTHER;
-    impl_->priority = 0;
-  }
+  impl_->lateness.reset();
+  if (realtime) impl_->lateness.lockInMemory();
+  impl_->policy = SCHED_OTHER;
+  impl_->priority = 0;
   {
     std::lock_guard<std::mutex> lk(impl_->exitMu);
     impl_->exited = false;
@@ -291,11 +469,12 @@ void PeriodicTimer::setPeriod(Nanos period) {
 bool PeriodicTimer::running() const { return impl_->running.load(); }
 
 TimerStats PeriodicTimer::stats() const {
-  std::lock_guard<std::mutex> lk(impl_->statsMu);
   TimerStats s;
   impl_->lateness.fill(s);
   s.policy = impl_->policy;
   s.priority = impl_->priority;
+  s.pageFaults = impl_->pageFaults;
+  s.preemptions = impl_->preemptions;
   return s;
 }
 

@@ -7,6 +7,7 @@
 #ifdef __linux__
 #include <sys/prctl.h>
 #endif
+#include <mutex>
 #include <thread>
 
 using namespace plat::time;
@@ -277,6 +278,60 @@ TEST(SystemClock, MonotonicAndSleeps) {
   }
   t.join();
   EXPECT_TRUE(done);
+}
+
+TEST(PeriodicTimer, StatisticsAreReadWhileTheTimerTicks) {
+  // The tick adds its lateness without a lock; a reader meanwhile sees whole
+  // figures: the count never falls and the percentile stays within the maximum.
+  PeriodicTimer timer;
+  std::atomic<int> calls{0};
+  ASSERT_TRUE(timer.start(1ms, [&] { ++calls; }, systemClock(), /*realtime=*/true));
+  std::uint64_t last = 0;
+  for (int i = 0; i < 20000 && calls.load() < 20; ++i) {
+    TimerStats s = timer.stats();
+    EXPECT_GE(s.ticks, last);
+    EXPECT_LE(s.p99Late, s.maxLate);
+    last = s.ticks;
+    std::this_thread::sleep_for(100us);
+  }
+  timer.stop();
+  EXPECT_GE(timer.stats().ticks, last);
+  EXPECT_GE(calls.load(), 20);
+}
+
+TEST(SystemClock, DeadlinesInThePastReturnAtOnce) {
+  auto c = systemClock();
+  Nanos a = c->now();
+  c->sleepUntil(a - 1s);
+  c->sleepUntil(Nanos(-5));
+  c->sleepUntil(Nanos(0));
+  EXPECT_GE(c->now(), a);
+}
+
+TEST(InheritMutex, LocksRecursivelyAndWaitsBoundedly) {
+  InheritMutex rec(/*recursive=*/true);
+  {
+    std::lock_guard a(rec);
+    std::lock_guard b(rec);   // the holder takes it again
+  }
+  InheritMutex m;
+  std::unique_lock held(m);
+  std::atomic<int> result{-1};
+  std::thread other([&] {
+    std::unique_lock<InheritMutex> lk(m, std::defer_lock);
+    result = lk.try_lock_for(5ms) ? 1 : 0;   // held: gives up after its wait
+  });
+  other.join();
+  EXPECT_EQ(result.load(), 0);
+  held.unlock();
+  std::thread again([&] {
+    std::unique_lock<InheritMutex> lk(m, std::defer_lock);
+    result = lk.try_lock_for(kWait) ? 1 : 0;
+  });
+  again.join();
+  EXPECT_EQ(result.load(), 1);
+  EXPECT_TRUE(m.try_lock());
+  m.unlock();
 }
 
 } // namespace

@@ -97,7 +97,7 @@ void Runtime::tick() {
   // most half a period so that stopping the timer from that operation (a mode
   // change that restarts the timer) never waits on this tick.
   auto wait = std::chrono::microseconds(std::max(100u, periodMs_.load() * 500u));
-  std::unique_lock<std::timed_mutex> lk(kernelMu_, std::defer_lock);
+  std::unique_lock<plat::time::InheritMutex> lk(kernelMu_, std::defer_lock);
   if (lk.try_lock_for(wait)) {
     kernel_.DSPS_Timer();
     kernel_.DSPS_Run();
@@ -251,7 +251,7 @@ void Runtime::ftSetMode(int mode) {
   Runtime* r = current();
   if (!r || !r->kernelBound_) return;
   // A mode change is a kernel step like a request: between two runs.
-  std::unique_lock<std::timed_mutex> lk(r->kernelMu_, std::defer_lock);
+  std::unique_lock<plat::time::InheritMutex> lk(r->kernelMu_, std::defer_lock);
   if (!lk.try_lock_for(r->env_.channelWait)) return;
   r->kernel_.D10_SetDSPMode(mode);
 }

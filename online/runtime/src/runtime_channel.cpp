@@ -25,7 +25,7 @@ std::uint8_t* Runtime::openServiceChannel(const char* configPath, std::uint32_t*
   configPath_ = configPath ? configPath : "";
   std::string cycle = readCycleTimeText();
   {
-    std::lock_guard<std::timed_mutex> lk(kernelMu_);
+    std::lock_guard<plat::time::InheritMutex> lk(kernelMu_);
     DspsInitRecord rec{configPath_.c_str(), cycle.c_str()};
     kernel_.DSPS_Init(2, &rec);
   }
@@ -36,7 +36,7 @@ std::uint8_t* Runtime::openServiceChannel(const char* configPath, std::uint32_t*
   std::uint32_t* answer = nullptr;
   std::int32_t* request = nullptr;
   {
-    std::lock_guard<std::timed_mutex> lk(kernelMu_);
+    std::lock_guard<plat::time::InheritMutex> lk(kernelMu_);
     kernel_.DSPS_InitSoftComm(&buf, &n, &answer, &request);
   }
   if (!buf || n == 0 || !answer || !request) {
@@ -55,7 +55,7 @@ int Runtime::closeServiceChannel() {
   stopDiagnosis();
   stopTimer();
   if (kernelBound_) {
-    std::unique_lock<std::timed_mutex> lk(kernelMu_, std::defer_lock);
+    std::unique_lock<plat::time::InheritMutex> lk(kernelMu_, std::defer_lock);
     (void)lk.try_lock_for(env_.channelWait);
     kernel_.DSPS_DeinitSoftComm();
     kernel_.DSPS_Deinit();
@@ -75,7 +75,7 @@ int Runtime::writeServiceChannel(std::uint8_t* request, std::uint32_t nMinus1) {
   if (!buffer_ || !request) return kError;
   // The request has nMinus1 + 1 bytes; it must fit in the buffer.
   if (nMinus1 >= bufferSize_) return kError;
-  std::unique_lock<std::timed_mutex> lk(kernelMu_, std::defer_lock);
+  std::unique_lock<plat::time::InheritMutex> lk(kernelMu_, std::defer_lock);
   if (!lk.try_lock_for(env_.channelWait)) return kBusy;
   if (*requestWord_ != 0) return kBusy;          // the previous request was not taken yet
   if (nMinus1 > 1 && request[0] == 1 && request[1] == 11) {
@@ -103,7 +103,7 @@ int Runtime::writeServiceChannel(std::uint8_t* request, std::uint32_t nMinus1) {
 
 int Runtime::readServiceChannel(std::uint16_t* answerLength) {
   if (!buffer_) return kError;
-  std::unique_lock<std::timed_mutex> lk(kernelMu_, std::defer_lock);
+  std::unique_lock<plat::time::InheritMutex> lk(kernelMu_, std::defer_lock);
   if (!lk.try_lock_for(env_.channelWait)) return kNothing;
   kernel_.DSPS_CommMultiPlex();
   std::uint32_t n = *answerWord_;
@@ -114,7 +114,7 @@ int Runtime::readServiceChannel(std::uint16_t* answerLength) {
 
 void Runtime::readServiceReady() {
   if (!answerWord_) return;
-  std::unique_lock<std::timed_mutex> lk(kernelMu_, std::defer_lock);
+  std::unique_lock<plat::time::InheritMutex> lk(kernelMu_, std::defer_lock);
   (void)lk.try_lock_for(env_.channelWait);
   *answerWord_ = 0;
 }

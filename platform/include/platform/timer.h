@@ -7,6 +7,7 @@
 // Threads are stopped cooperatively and joined, never killed.
 #include "platform/export.h"
 #include <chrono>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -62,6 +63,11 @@ struct TimerStats {
   Nanos p99Late{0};            // 99th percentile of the lateness, to about 1 % (below 2 ms to the microsecond)
   int policy = 0;              // scheduling policy the timer thread obtained (SCHED_OTHER, SCHED_FIFO, ...)
   int priority = 0;            // and its priority
+  // Of the timer thread between its first deadline and its end (where the
+  // system counts them): page faults, and times it was taken off the
+  // processor against its will.
+  std::uint64_t pageFaults = 0;
+  std::uint64_t preemptions = 0;
 };
 
 // "SCHED_OTHER", "SCHED_FIFO", "SCHED_RR", ... for TimerStats::policy.
@@ -70,21 +76,56 @@ PLATFORM_API const char* schedulingPolicyName(int policy);
 // The lateness figures of a timer: wake-ups are added one by one; the
 // percentile comes from a log-linear histogram (microseconds, exact below
 // 2048 us, then 128 steps per doubling), reported at the lower edge of its
-// step like a latency histogram in whole microseconds.
+// step like a latency histogram in whole microseconds. One thread adds (the
+// timer's, without a lock or an allocation); others may read at any time and
+// then see the figures of a moment, each one whole.
 class PLATFORM_API LatenessStats {
 public:
   LatenessStats();
+  ~LatenessStats();
+  LatenessStats(const LatenessStats&) = delete;
+  LatenessStats& operator=(const LatenessStats&) = delete;
   void add(Nanos late);
-  void addMissed(std::uint64_t n) { missed_ += n; }
+  void addMissed(std::uint64_t n) { bump(missed_, n); }
   void reset();
   // ticks, missed, maxLate, meanLate and p99Late of a TimerStats.
   void fill(TimerStats& s) const;
   Nanos percentile(double q) const;
+  // Keeps the histogram in memory (where the system allows), so that adding
+  // never waits for a page.
+  void lockInMemory();
 private:
-  std::uint64_t ticks_ = 0, missed_ = 0;
-  std::uint64_t sumNs_ = 0;
-  Nanos max_{0};
-  std::vector<std::uint64_t> buckets_;
+  using Counter = std::atomic<std::uint64_t>;
+  static void bump(Counter& c, std::uint64_t n) {
+    c.store(c.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
+  }
+  Counter ticks_{0}, missed_{0}, sumNs_{0};
+  std::atomic<std::int64_t> max_{0};
+  std::unique_ptr<Counter[]> buckets_;
+  bool locked_ = false;
+};
+
+// A mutex for data that a timer's thread shares with threads of lower
+// priority: while a real-time thread waits for it, the thread that holds it
+// runs at the waiter's priority (priority inheritance where the system has
+// it), so a tick never waits for a holder that other work keeps off the
+// processor. Optionally recursive; usable with std::lock_guard and
+// std::unique_lock (also their timed forms).
+class PLATFORM_API InheritMutex {
+public:
+  explicit InheritMutex(bool recursive = false);
+  ~InheritMutex();
+  InheritMutex(const InheritMutex&) = delete;
+  InheritMutex& operator=(const InheritMutex&) = delete;
+  void lock();
+  bool try_lock();
+  void unlock();
+  template <class Rep, class Period> bool try_lock_for(std::chrono::duration<Rep, Period> d) {
+    return tryLockNs(std::chrono::duration_cast<Nanos>(d).count());
+  }
+private:
+  bool tryLockNs(std::int64_t ns);
+  alignas(16) unsigned char m_[64];   // the system's mutex
 };
 
 class PLATFORM_API PeriodicTimer {

@@ -9,6 +9,7 @@
 // wait for another thread (the runtime's callbacks, the error and look-out
 // callbacks) are made after the mutex is released.
 #include "memory.h"
+#include "platform/timer.h"
 #include "plc/tesk31.h"
 #include "protocol/requests.h"
 
@@ -165,7 +166,10 @@ public:
   Kernel(const Kernel&) = delete;
   Kernel& operator=(const Kernel&) = delete;
 
-  std::recursive_mutex mu;
+  // Held by the run and timer steps (on the timer's thread) and by the
+  // requests, data points and mode changes of other threads; a holder runs
+  // at the timer thread's priority while it waits.
+  plat::time::InheritMutex mu{/*recursive=*/true};
 
   // --- seams --------------------------------------------------------------
   std::shared_ptr<SettingsSource> settings;  // null: no interface configured
@@ -291,7 +295,8 @@ private:
   bool runTranslated(Addr& pos, std::size_t& budget);
   std::unique_ptr<Decoded> decoded_;
   bool decodedStale_ = false;
-  void inputImage(std::vector<int>& errs);
+  // True when the interface answered (err: its result for the error callback).
+  bool inputImage(int& err);
   void outputImage();
   void endTaskCycle(int task);
   bool placeAreas();

@@ -35,7 +35,8 @@ inline constexpr std::uint32_t kDMiss = 0xFFFFFFFEu;
 
 // What the chain reads for every block, in half a line of the cache: the
 // handler (and a code by which the run step calls the common ones without a
-// call), the next block and the operands of a fast block (JPZ: the first is
+// call, alone or fused with the block that follows), the next block and the
+// operands of a fast block (arena offsets) (JPZ: the first is
 // the target's index; AND and OR of two inputs: their flags first). A fast
 // block with more operands than fit (AND and OR with more inputs) keeps them
 // in the pool; in[0] is where they begin.
@@ -67,10 +68,20 @@ public:
   // Translates every record reachable from roots (at most maxBlocks; the
   // chain leaves the translation beyond them).
   void build(Memory& mem, const std::vector<Addr>& roots, std::size_t maxBlocks);
+  // The index of the block at a; the last answer is kept, as a task mostly
+  // starts its run where the last one started.
   std::uint32_t find(Addr a) const {
+    if (a == lastAddr_ && lastIdx_ != kDMiss) return lastIdx_;
     auto it = index.find(a);
-    return it == index.end() ? kDMiss : it->second;
+    std::uint32_t i = it == index.end() ? kDMiss : it->second;
+    lastAddr_ = a;
+    lastIdx_ = i;
+    return i;
   }
+private:
+  mutable Addr lastAddr_ = 0;
+  mutable std::uint32_t lastIdx_ = kDMiss;
+public:
 };
 
 // Is row a block with a fast handler (for tests and the benchmark)?

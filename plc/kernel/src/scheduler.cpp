@@ -3,6 +3,7 @@
 #include "kernel.h"
 #include "predecode.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -123,47 +124,76 @@ void Kernel::runHighestTask() {
 }
 
 void Kernel::dspsRun() {
-  std::vector<int> errs;
+  // Runs on the timer's thread: nothing here allocates.
+  int err = 0;
+  bool answered = false;
   {
     std::lock_guard lk(mu);
-    inputImage(errs);
+    answered = inputImage(err);
     if (mode.load() == protocol::kModeOnline && activeWord != 0) runHighestTask();
     outputImage();
     // The I/O module's cycle hook is empty in this system.
   }
-  if (callbacks.errorCallback)
-    for (int e : errs) callbacks.errorCallback(e);
+  if (answered && callbacks.errorCallback) callbacks.errorCallback(err);
 }
 
-void Kernel::inputImage(std::vector<int>& errs) {
+namespace {
+
+// The elements of an area that lie wholly in the memory (each at least n
+// bytes read from its start), as host pointers: found once per image, so
+// that each element costs one comparison.
+struct Cells {
+  std::uint8_t* p = nullptr;
+  std::size_t size = 0;
+  std::uint32_t count = 0;
+  std::uint8_t* at(std::uint32_t i) const { return i < count ? p + i * size : nullptr; }
+};
+Cells cellsOf(Memory& mem, const Area* ar, std::size_t n) {
+  Cells c;
+  if (!ar || ar->size < n || ar->blocks.empty()) return c;
+  const Addr a = ar->blocks[0].addr;
+  std::uint8_t* p = mem.ptr(a, n);
+  if (!p) return c;
+  const std::uint64_t room = mem.size() - (static_cast<std::uint64_t>(a) - kArenaBase);   // >= n
+  const std::uint64_t fit = (room - n) / ar->size + 1;
+  c.p = p;
+  c.size = ar->size;
+  c.count = static_cast<std::uint32_t>(std::min<std::uint64_t>(ar->number, fit));
+  return c;
+}
+
+} // namespace
+
+bool Kernel::inputImage(int& err) {
   const Area* dw = named(Named::DW);
   const Area* e = named(Named::E);
-  if (!dw || !e) return;
-  Addr dwAddr = dw->blocks[0].addr;
-  auto dwCell = [&](int idx) -> std::int16_t* {
-    if (static_cast<std::uint32_t>(idx) >= dw->number || dw->size < 2) return nullptr;
-    return reinterpret_cast<std::int16_t*>(mem.ptr(dwAddr + idx * dw->size, 2));
-  };
+  if (!dw || !e) return false;
+  bool answered = false;
+  const Cells dws = cellsOf(mem, dw, 2);
+  auto dwCell = [&](std::uint32_t idx) { return dws.at(idx); };
   if (ifActive && outputStepRan && kx.getData) {
     std::int16_t v107 = 0;
-    if (std::int16_t* c = dwCell(107)) std::memcpy(&v107, c, 2);
+    if (std::uint8_t* c = dwCell(107)) std::memcpy(&v107, c, 2);
     int r = kx.getData(inImage.data(), &v107);
-    if (std::int16_t* c = dwCell(107)) std::memcpy(c, &v107, 2);
-    errs.push_back(r);
+    if (std::uint8_t* c = dwCell(107)) std::memcpy(c, &v107, 2);
+    err = r;
+    answered = true;
     std::uint8_t md = mode.load();
     if ((md == 4 || md == 5 || md == 2) && v107 == 0) toggle = !toggle;
   }
-  for (int i = 0; i < 16; ++i) {
-    std::uint32_t idx = static_cast<std::uint32_t>(i + 1);
-    if (idx >= e->number || e->size < 1) break;
-    if (std::uint8_t* p = mem.ptr(e->blocks[0].addr + idx * e->size, 1))
-      *p = (inImage[0] >> i) & 1u ? 1 : 0;
+  const Cells es = cellsOf(mem, e, 1);
+  const std::uint32_t in0 = inImage[0];
+  for (std::uint32_t i = 0; i < 16; ++i) {
+    std::uint8_t* p = es.at(i + 1);
+    if (!p) break;
+    *p = (in0 >> i) & 1u ? 1 : 0;
   }
   std::int16_t ex, ey;
   std::memcpy(&ex, reinterpret_cast<const std::uint8_t*>(inImage.data()) + 100, 2);
   std::memcpy(&ey, reinterpret_cast<const std::uint8_t*>(inImage.data()) + 102, 2);
-  if (std::int16_t* c = dwCell(105)) std::memcpy(c, &ex, 2);
-  if (std::int16_t* c = dwCell(106)) std::memcpy(c, &ey, 2);
+  if (std::uint8_t* c = dwCell(105)) std::memcpy(c, &ex, 2);
+  if (std::uint8_t* c = dwCell(106)) std::memcpy(c, &ey, 2);
+  return answered;
 }
 
 void Kernel::outputImage() {
@@ -171,35 +201,33 @@ void Kernel::outputImage() {
   const Area* dw = named(Named::DW);
   const Area* e = named(Named::E);
   if (!a || !dw || !e) return;
-  auto elem = [&](const Area* ar, std::uint32_t idx) -> std::uint8_t* {
-    if (idx >= ar->number || ar->size < 2) return nullptr;
-    return mem.ptr(ar->blocks[0].addr + idx * ar->size, 2);
-  };
-  auto byte0 = [&](const Area* ar, std::uint32_t idx) -> std::uint8_t {
-    std::uint8_t* p = elem(ar, idx);
+  const Cells as = cellsOf(mem, a, 2), es = cellsOf(mem, e, 2);
+  auto byte0 = [&](const Cells& c, std::uint32_t idx) -> std::uint8_t {
+    std::uint8_t* p = c.at(idx);
     return p ? p[0] : 0;
   };
-  std::int16_t* dw107 = (107 < dw->number && dw->size >= 2)
-      ? reinterpret_cast<std::int16_t*>(mem.ptr(dw->blocks[0].addr + 107 * dw->size, 2)) : nullptr;
+  std::uint8_t* dw107 = cellsOf(mem, dw, 2).at(107);
   auto get107 = [&]() { std::int16_t v = 0; if (dw107) std::memcpy(&v, dw107, 2); return v; };
-  if (byte0(a, 10) || byte0(a, 12)) {
+  if (byte0(as, 10) || byte0(as, 12)) {
     for (int m = 0; m < 8; ++m) outImage[1 + 2 * m] = 0;
     if (ifActive && kx.setData) kx.setData(outImage.data(), 2, get107());
   } else {
     for (std::uint32_t m = 0; m < 8; ++m) {
-      if (std::uint8_t* p = elem(e, 31 + m)) p[0] = 0;
-      if (std::uint8_t* p = elem(e, 41 + m)) p[0] = 0;
+      std::uint8_t* e31 = es.at(31 + m);
+      std::uint8_t* e41 = es.at(41 + m);
+      if (e31) e31[0] = 0;
+      if (e41) e41[0] = 0;
       outImage[1 + 2 * m] = 0;
-      std::uint8_t* am = elem(a, m + 1);
+      std::uint8_t* am = as.at(m + 1);
       if (am && am[0]) {
         outImage[1 + 2 * m] = 1;
         outImage[2 + 2 * m] = 0;
-        if (std::uint8_t* p = elem(e, 31 + m)) p[0] = 1;
+        if (e31) e31[0] = 1;
       }
       if (am && am[1]) {
         outImage[1 + 2 * m] = 1;
         outImage[2 + 2 * m] = 1;
-        if (std::uint8_t* p = elem(e, 41 + m)) p[0] = 1;
+        if (e41) e41[0] = 1;
       }
     }
     if (ifActive && kx.setData) {

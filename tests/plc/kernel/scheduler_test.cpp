@@ -157,6 +157,72 @@ TEST_F(Scheduler, ResetRestartsEveryTask) {
   EXPECT_EQ(k.resumePoint[6], first);
 }
 
+// Every pair of the common blocks back to back (the run step fuses such
+// pairs), with jumps taken and not taken, and budgets that end a run step
+// between the two blocks of a pair: the pre-decoded path leaves the same
+// cells and resume points as the checked one after every run step.
+TEST_F(Scheduler, PairsOfBlocksRunAsOnTheCheckedPath) {
+  const char* firsts[] = {"ADDW", "SUBW", "MULW", "CMPW", "SCHW", "Not", "AND", "OR", "AWW", "ABB"};
+  const char* seconds[] = {"ADDW", "SUBW", "MULW", "CMPW", "SCHW", "Not", "AND", "OR", "AWW", "ABB", "JPZ"};
+  int pick = 0;
+  auto w = [&] { return DW(pick++ % 7); };
+  auto bit = [&] {
+    int p = pick++;
+    return M(p % 5, (p / 3) % 4);
+  };
+  auto emit = [&](const std::string& name) {
+    if (name == "ADDW" || name == "SUBW" || name == "MULW") block(name.c_str(), {w(), PW(1 + pick % 3), w()});
+    else if (name == "CMPW") block("CMPW", {w(), w(), M(pick++ % 5)});
+    else if (name == "SCHW") block("SCHW", {w(), PW(2), bit(), w()});
+    else if (name == "Not" || name == "ABB") block(name.c_str(), {bit(), bit()});
+    else if (name == "AND" || name == "OR") block(name.c_str(), {2u | (pick % 3 == 0 ? 0x8000u : 0u), pick % 4u, bit(), bit(), bit()});
+    else if (name == "AWW") block("AWW", {w(), w()});
+    else {
+      // Jumps over the block that follows it when the condition is 0.
+      Addr jpz = block("JPZ", {0, bit()});
+      block("ADDW", {DW(7), PW(1), DW(7)});
+      set<std::uint32_t>(jpz + 8, cursor);
+    }
+  };
+  task(1, 10, [&] {
+    for (const char* a : firsts)
+      for (const char* b : seconds) {
+        emit(a);
+        emit(b);
+      }
+  });
+  auto snapshot = [&] {
+    std::vector<std::uint8_t> v(8 * 2 + 5 * 8 + 4);
+    k.mem.read(DW(0), v.data(), 16);
+    k.mem.read(M(0), v.data() + 16, 40);
+    std::memcpy(v.data() + 56, &k.resumePoint[1], 4);
+    return v;
+  };
+  auto runs = [&](bool predecode) {
+    k.predecode = predecode;
+    start();
+    for (int i = 0; i < 8; ++i) set<std::int16_t>(DW(i), static_cast<std::int16_t>(i * 37 - 100));
+    for (int i = 0; i < 5; ++i) set<std::uint64_t>(M(i), 0x00FF00FF00FF0000ull >> (8 * i));
+    set<std::int16_t>(PW(1), 3);
+    set<std::int16_t>(PW(2), -5);
+    set<std::int16_t>(PW(3), 2);
+    std::vector<std::vector<std::uint8_t>> out;
+    const std::size_t budgets[] = {1, 2, 3, 5, 7, 11, 13, 64, 1000, 2, 9, 1000};
+    for (std::size_t budget : budgets) {
+      k.blockBudget = budget;
+      k.activeWord = 2;
+      k.dspsRun();
+      out.push_back(snapshot());
+    }
+    return out;
+  };
+  auto checked = runs(false);
+  auto fast = runs(true);
+  ASSERT_EQ(checked.size(), fast.size());
+  for (std::size_t i = 0; i < checked.size(); ++i) EXPECT_EQ(checked[i], fast[i]) << "run step " << i;
+  EXPECT_EQ(k.errorByte & kErrRealtime, 0);
+}
+
 TEST_F(Scheduler, BadAddressEndsTheCycleAndSetsErrorBit) {
   struct Case { const char* what; std::function<void(Addr)> spoil; };
   set<std::int16_t>(PW(1), 1);

@@ -121,8 +121,9 @@ private:
 
   // The kernel mutex: held by a tick around the kernel's timer and run steps
   // and by the channel operations, so that a request is handled between two
-  // runs, at a block boundary, and never waits without limit.
-  std::timed_mutex kernelMu_;
+  // runs, at a block boundary, and never waits without limit. A channel
+  // thread that holds it runs at the timer's priority while a tick waits.
+  plat::time::InheritMutex kernelMu_;
 
   // Cycle timer.
   std::mutex timerMu_;
