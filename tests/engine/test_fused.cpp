@@ -62,6 +62,9 @@ const FusionCase kCases[] = {
      {1.0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.5}, 2},
     {"ChainOfSlotAsB", {{0, 1, kDirectSub, 10, 1, 2, 3}, {3, 4, kDirectSub, 10, 4, 2, 5}, {5, 6, kDirectSub, 10, 6, 2, 6}},
      {0.75, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8.0}, 3},
+    // Gates of one kind whose second reads an input the first did not write.
+    {"SameKindFromElsewhere", {{0, 1, kDirectMul, 1, 10, 2, 3}, {0, 4, kDirectMul, 4, 10, 2, 5}},
+     {1.75, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3.0}, 2},
     // The next gate's slot is where the last result went.
     {"ChainIntoTheResult", {{0, 1, kDirectMul, 1, 10, 2, 3}, {3, 3, kDirectAdd, 3, 10, 2, 4}},
      {1.5, 0, 0, 9.0, 0, 0, 0, 0, 0, 0, 2.0}, 2},
