@@ -239,8 +239,8 @@ int main(int argc, char** argv) {
   }
   const double stepRatio = timeStepBench(*doc, lib, only > 0 ? only : 10000, true);
   const double vmRatio = interpreterBench(*doc);
-  std::printf("ratio interpreter / native loop:                          %6.1f (goal <= 10)\n", vmRatio);
-  std::printf("ratio time step of 10,000 built-in and compiled gates / flat native loop: %6.1f (goal <= 10)\n",
+  std::printf("ratio interpreter / native loop:                          %6.1f (goal <= 5)\n", vmRatio);
+  std::printf("ratio time step of 10,000 built-in and compiled gates / flat native loop: %6.1f (goal <= 5)\n",
               stepRatio);
   engine::vm().reset();
   zasm::releaseTypeCode(lib);

@@ -70,6 +70,13 @@ struct PlanEntry {
   // gates in the plan's 'directs' and the most instructions one of them
   // stands for.
   std::uint32_t firstDirect = 0, runLength = 0, runMost = 0;
+  // The run's operations, one after the other in the plan's 'ops', and the
+  // instructions they stand for together; runApart when it must go gate by
+  // gate (a gate writes its inputs back).
+  const DirectOp* runOps = nullptr;
+  const DirectOp* runOpsEnd = nullptr;
+  std::uint64_t runInstructions = 0;
+  bool runApart = false;
   std::int32_t leanIndex = -1;      // while the plan is made
 };
 // A gate in direct form as a run of them reads it: its operations, the
@@ -320,7 +327,8 @@ void addLeanGate(Plan& plan, PlanEntry& e) {
     plan.ops.push_back(d);
   }
   if (vm().compileDirect(*code, L.frame, plan.ops, L.instructions)) {
-    L.opCount = std::uint32_t(plan.ops.size()) - L.firstOp;
+    // An input read and the operation on it after it go as one.
+    L.opCount = std::uint32_t(fuseDirect(plan.ops, L.firstOp));
   } else {
     L.instructions = 0;
     plan.ops.resize(L.firstOp);
@@ -378,6 +386,10 @@ Plan& planFor(model::LogicRecord* logic, model::GateInstance* instances) {
         const LeanGate& L = *e.lean;
         plan.directs.push_back(DirectGate{L.ops, L.opsEnd, e.instance, L.instructions, L.writeBack, e.gate});
         first.runMost = std::max(first.runMost, L.instructions);
+        first.runInstructions += L.instructions;
+        first.runApart = first.runApart || L.writeBack || (n && L.ops != first.runOpsEnd);
+        if (!n) first.runOps = L.ops;
+        first.runOpsEnd = L.opsEnd;
       }
       first.runLength = std::uint32_t(n);
       k += n ? n : 1;
@@ -423,9 +435,16 @@ inline void stepLean(model::DocumentRecord& doc, model::GateRecord* g, model::Ga
 // budget of a run and the stop check cannot stop the pass: the same as
 // stepLean for each, with what no run in between could observe (the
 // interpreter's document and counters) done once.
-void stepDirectGates(model::DocumentRecord& doc, const DirectGate* e, const DirectGate* const end, Vm& machine) {
+void stepDirectGates(model::DocumentRecord& doc, const PlanEntry& run, const DirectGate* e,
+                     const DirectGate* const end, Vm& machine) {
   const bool anyStalled = !gState.stalled.empty();   // direct gates never stall
   std::uint64_t ran = 0;   // every form stands for one instruction at least
+  if (!anyStalled && !run.runApart) {
+    // The gates' operations lie one after the other: one sequence.
+    runDirect(run.runOps, run.runOpsEnd, &doc.changed);
+    ran = run.runInstructions;
+    e = end;
+  }
   for (; e != end; ++e) {
     if (anyStalled && gState.stalled.count(e->instance)) continue;
     runDirect(e->ops, e->opsEnd, &doc.changed);
@@ -654,7 +673,7 @@ void sim_StepLogic(model::DocumentRecord& doc, model::LogicRecord* logic, model:
     for (const PlanEntry* e = plan.entries.data(), *end = e + plan.entries.size(); e != end; ++e) {
       if (e->runLength && lean && !watch && e->runMost <= directBudget) {
         const DirectGate* const first = directs + e->firstDirect;
-        stepDirectGates(doc, first, first + e->runLength, machine);
+        stepDirectGates(doc, *e, first, first + e->runLength, machine);
         e += e->runLength - 1;
         continue;
       }

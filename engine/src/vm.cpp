@@ -10,6 +10,12 @@
 
 namespace engine {
 
+#if defined(__GNUC__)
+#define ZERLO_UNLIKELY(x) __builtin_expect(!!(x), 0)
+#else
+#define ZERLO_UNLIKELY(x) (x)
+#endif
+
 
 enum : std::uint16_t {
   kPrimNone, kPrimArith, kPrimInteg, kPrimMove, kPrimDraw, kPrimFile, kPrimCall, kPrimExtern, kPrimReturn,
@@ -1140,6 +1146,17 @@ void Vm::execute(const Procedure& p, std::size_t ip, bool runViews) {
   // The host addresses of the procedure's operands, and of the running instruction's.
   std::uint8_t* const* hosts = operandHosts(p);
   std::uint8_t* const* h = nullptr;
+  // What the last REAL operation run together with the move of its result
+  // wrote: the 8 bytes at 'kept' hold 'keptValue' until a store reaches
+  // them. A REAL operation whose operand lies there takes the value from the
+  // register (the same bits) instead of reading them back. Every handler
+  // that stores forgets it when its bytes reach it, and after a checked
+  // primitive it is forgotten.
+  std::uintptr_t kept = 0;
+  double keptValue = 0;
+  // A store of n bytes at host address at.
+#define ZERLO_STORED(at, n) \
+  if (ZERLO_UNLIKELY(std::uintptr_t(at) < kept + 8 && kept < std::uintptr_t(at) + (n))) kept = 0;
   // Dispatch: each handler ends by going to the next instruction's handler
   // (with GCC and Clang through a table of labels, one indirect jump per
   // handler; otherwise through a switch).
@@ -1193,26 +1210,38 @@ void Vm::execute(const Procedure& p, std::size_t ip, bool runViews) {
   } while (0)
   // To the instruction at I, which begins a stretch.
 #define ZERLO_ENTER goto enter
+  // The same in place: a loop's way back dispatches from a jump of its own.
+#define ZERLO_ENTER_HERE                             \
+  do {                                               \
+    if (ZERLO_UNLIKELY(left < I->run)) goto tight;   \
+    left -= I->run;                                  \
+    h = hosts + I->first;                            \
+    ZERLO_DISPATCH;                                  \
+  } while (0)
 
 enter:
-  if (left < I->run) goto tight;
+  if (ZERLO_UNLIKELY(left < I->run)) goto tight;
   left -= I->run;
   h = hosts + I->first;
   ZERLO_DISPATCH;
 
   // A REAL operation: its result r pushed at top (the stack's room checked).
 #define ZERLO_REAL_PUSH(OP)                                 \
-  if (std::uint64_t(sp) + 8 > room) goto checked;           \
+  if (ZERLO_UNLIKELY(std::uint64_t(sp) + 8 > room)) goto checked; \
   double x, y;                                              \
-  std::memcpy(&x, h[0], 8);                                 \
-  std::memcpy(&y, h[1], 8);                                 \
+  if (std::uintptr_t(h[0]) == kept) x = keptValue;          \
+  else std::memcpy(&x, h[0], 8);                            \
+  if (std::uintptr_t(h[1]) == kept) y = keptValue;          \
+  else std::memcpy(&y, h[1], 8);                            \
   const double r = realArith(OP, x, y);                     \
   std::uint8_t* const top = stackHost + sp;                 \
-  std::memcpy(top, &r, 8);
+  std::memcpy(top, &r, 8);                                  \
+  /* the caller forgets 'kept' where this store reaches it */
 #define ZERLO_REAL_BINARY1(LABEL, PRIM, OP)                 \
   ZERLO_CHECK(LABEL, PRIM)                                  \
   LABEL: {                                                  \
     ZERLO_REAL_PUSH(OP)                                     \
+    ZERLO_STORED(top, 8)                                    \
     sp += 8;                                                \
     ZERLO_NEXT;                                             \
   }
@@ -1230,11 +1259,14 @@ enter:
     ZERLO_REAL_PUSH(OP)                                     \
     std::uint8_t* const* const m = hosts + I[1].first;      \
     if (m[1] != top) {                                      \
+      ZERLO_STORED(top, 8)                                  \
       sp += 8;                                              \
       ZERLO_NEXT;                                           \
     }                                                       \
     sp = 0;                                                 \
     std::memcpy(m[0], &r, 8);                               \
+    kept = std::uintptr_t(m[0]);                            \
+    keptValue = r;                                          \
     ++I;                                                    \
     ZERLO_NEXT;                                             \
   }
@@ -1247,19 +1279,22 @@ enter:
 #undef ZERLO_REAL_PUSH
   ZERLO_CHECK(realRelation1, kPrimRealRelation1)
 realRelation1:
-  if (std::uint64_t(sp) + 4 > room) goto checked;
+  if (ZERLO_UNLIKELY(std::uint64_t(sp) + 4 > room)) goto checked;
   realRelation(I->op, h[0], h[1], stackHost + sp);
+  ZERLO_STORED(stackHost + sp, 4)
   sp += 4;
   ZERLO_NEXT;
   ZERLO_CHECK(movR1, kPrimMovR1)
 movR1:
   sp = 0;
   moveValue<8>(h[0], h[1]);   // through a register: the two may overlap
+  ZERLO_STORED(h[0], 8)
   ZERLO_NEXT;
   ZERLO_CHECK(movI1, kPrimMovI1)
 movI1:
   sp = 0;
   moveValue<2>(h[0], h[1]);
+  ZERLO_STORED(h[0], 2)
   ZERLO_NEXT;
   ZERLO_CHECK(inc1, kPrimInc1)
 inc1: {
@@ -1269,6 +1304,7 @@ inc1: {
     std::memcpy(&y, h[1], 2);
     const std::int16_t r = intStep(I->op, x, y);
     std::memcpy(pa, &r, 2);
+    ZERLO_STORED(pa, 2)
     ZERLO_NEXT;
   }
   // Jumps and loops get these primitives only with a resolved target; each
@@ -1298,8 +1334,9 @@ forLoop: {
     sp = 0;
     const std::int16_t nv = std::int16_t(next);
     std::memcpy(pv, &nv, 2);
+    ZERLO_STORED(pv, 2)
     I = code + I->target;
-    ZERLO_ENTER;
+    ZERLO_ENTER_HERE;
   }
 stop:
   sync(I);
@@ -1334,6 +1371,8 @@ checked: {
       return;
     }
     refreshViews(p);
+    kept = 0;   // the primitive may have stored anywhere
+    keptValue = 0;
     stackHost = stackView_.host;
     room = stackRoom_;
     hosts = operandHosts(p);
@@ -1352,6 +1391,8 @@ outOfBudget:
   outOfBudget_ = true;
   ip_ = next_;
 #undef ZERLO_ENTER
+#undef ZERLO_ENTER_HERE
+#undef ZERLO_STORED
 #undef ZERLO_CHECK
 #undef ZERLO_NEXT
 #undef ZERLO_DISPATCH

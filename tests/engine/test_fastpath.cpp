@@ -32,6 +32,14 @@ std::string pushes(int n) {
   return s + "movr out:0, stack:0\nend";
 }
 
+// The same pushes, each of the value kept in a register by the operation
+// and move before them.
+std::string keptPushes(int n) {
+  std::string s = "addr const:two, const:two\nmovr extra:0, stack:0\n";
+  for (int k = 0; k < n; ++k) s += "addr extra:0, const:two\n";
+  return s + "movr out:0, stack:0\nend";
+}
+
 // The instance has 8 slots (64 bytes) in every area; the stack of a
 // procedure without a frame holds 309 bytes (38 REAL pushes).
 const EdgeCase kEdges[] = {
@@ -49,6 +57,8 @@ const EdgeCase kEdges[] = {
     {"LoopVariableInConstants", "top:\nfor @top, const:ow, const:loop\nend", true, "access outside", 0.0},
     {"StackFull", pushes(38), false, "", 4.0},
     {"StackOverflow", pushes(39), true, "evaluation stack overflow", 0.0},
+    {"StackFullOfAKeptValue", keptPushes(38), false, "", 6.0},
+    {"StackOverflowWithAKeptValue", keptPushes(39), true, "evaluation stack overflow", 0.0},
 };
 
 class FastPathEdges : public ::testing::TestWithParam<EdgeCase> {};
@@ -298,6 +308,27 @@ const DirectCase kLoops[] = {
                              "movr out:0, stack:8\nfor @top, out:16, const:loop\nend", 0, 0, 0, 2},
     {"Branch", "ltr in:0, in:8\njf @x, stack:0\nmovr out:0, in:0\nx:\nmovr out:8, in:8\nend", 1.0, 2.0, 0, 0},
     {"BranchTaken", "ltr in:0, in:8\njf @x, stack:0\nmovr out:0, in:0\nx:\nmovr out:8, in:8\nend", 3.0, 2.0, 0, 0},
+    // A REAL operation run with the move of its result keeps the result in
+    // a register for the next operation on the same bytes, until a store
+    // reaches any of them: each store of the loops below does.
+    {"LoopKeptAsSecondOperand", "top:\nsubr const:two, out:0\nmovr out:0, stack:0\nfor @top, out:16, const:loop\nend",
+     0, 0, 0, 0},
+    {"LoopVariableInTheKeptValue", "top:\naddr out:0, const:two\nmovr out:0, stack:0\nfor @top, out:0, const:loop\nend",
+     0, 0, 0, 0},
+    {"WordMovedIntoTheKeptValue", "top:\nmulr out:0, in:0\nmovr out:0, stack:0\nmovi out:2, in:16\n"
+                                  "for @top, out:16, const:loop\nend", 1.5, 0, 0, 1},
+    {"RealMovedOverTheKeptValue", "top:\naddr out:0, in:0\nmovr out:0, stack:0\nmovr out:4, in:8\n"
+                                  "for @top, out:16, const:loop\nend", 1.0 / 3, 3.0, 0, 0},
+    {"IncrementInTheKeptValue", "top:\naddr out:0, const:two\nmovr out:0, stack:0\ninci out:0, const:ow\n"
+                                "for @top, out:16, const:loop\nend", 0, 0, 0, 0},
+    {"KeptOnTheStackPushedOver", "top:\naddr out:0, const:two\nmovr stack:0, stack:0\naddr const:two, const:two\n"
+                                 "addr stack:0, const:two\nmovr out:0, stack:8\nfor @top, out:16, const:loop\nend",
+     0, 0, 0, 0},
+    {"KeptOnTheStackRelationOver", "top:\naddr out:0, in:0\nmovr stack:0, stack:0\nltr in:0, in:8\n"
+                                   "addr stack:0, const:two\nmovr out:0, stack:4\nfor @top, out:16, const:loop\nend",
+     1.0 / 3, 2.0, 0, 0},
+    {"KeptAcrossAJump", "top:\naddr out:0, const:two\nmovr out:0, stack:0\njmp @on\non:\naddr out:0, out:0\n"
+                        "movr out:8, stack:0\nfor @top, out:16, const:loop\nend", 0, 0, 0, 0},
 };
 
 // The step with a jump over one move in front: to out:0 (fits) or to out:57

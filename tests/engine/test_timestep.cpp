@@ -409,6 +409,86 @@ TEST_F(Diagram, TicksDuringAStepInProgressAreSkipped) {
   EXPECT_EQ(h.doc->iterationCounter, 2);
 }
 
+// Chains of gates whose input readings are fused with the operation on them
+// (the operand read as a or as b, every REAL operation) and run as one
+// sequence give the same values to the bit, the same iterations and the same
+// instruction count as the same gates run one by one through the
+// interpreter (the time step's table entry replaced by one calling it).
+namespace {
+StepHandler gCompiledEntry = nullptr;
+void throughTheEntry(model::DocumentRecord& doc, model::GateRecord* g, model::GateInstance* in) {
+  gCompiledEntry(doc, g, in);
+}
+
+class FusedChain : public Diagram {
+protected:
+  std::string extraTypes() const override {
+    return "type RSUB\ninputs 20\noutputs 20\nextra 1\nstep\nsubr in:0, extra:0\nmovr out:0, stack:0\nend\n"
+           "endproc\nendtype\n"
+           "type RDIV\ninputs 20\noutputs 20\nextra 1\nstep\ndivr extra:0, in:0\nmovr out:0, stack:0\nend\n"
+           "endproc\nendtype\n"
+           "type RADD\ninputs 20\noutputs 20\nextra 1\nstep\naddr extra:0, in:0\nmovr out:0, stack:0\nend\n"
+           "endproc\nendtype\n";
+  }
+};
+} // namespace
+
+TEST_F(FusedChain, SameAsTheInterpreterGateByGate) {
+  model::GateRecord* c = block(main, "CONST", 2.0);
+  model::GateRecord* integ = block(main, "INTEG");
+  wire(main, c, 1, integ, 1);
+  std::vector<model::GateRecord*> chain{integ};
+  const char* types[] = {"GAIN", "GAIN", "RSUB", "RDIV", "RADD", "GAIN", "RSUB", "RDIV", "GAIN"};
+  const double extras[] = {1.5, -0.75, 0.25, 3.0, 1.0 / 3, 1e300, 2.0, 0.0, 0.5};
+  for (std::size_t k = 0; k < std::size(types); ++k) {
+    chain.push_back(block(main, types[k], extras[k]));
+    wire(main, chain[k], 1, chain.back(), 1);
+  }
+  model::GateRecord* sum = block(main, "SUM");
+  wire(main, chain[3], 1, sum, 1);
+  wire(main, chain.back(), 1, sum, 2);
+  chain.push_back(sum);
+  startAtZero(main);
+  auto outputs = [&] {
+    std::vector<double> v;
+    for (model::GateRecord* g : chain) v.push_back(inst(main, g)->OutputValues[0]);
+    for (model::GateRecord* g : chain) v.push_back(inst(main, g)->InputValues[0]);
+    return v;
+  };
+  struct Run {
+    std::vector<std::vector<double>> values;
+    std::vector<unsigned> iterations;
+    std::uint64_t instructions = 0;
+  } runs[2];
+  for (int through = 0; through < 2; ++through) {
+    SCOPED_TRACE(through ? "gate by gate" : "direct form");
+    for (model::GateRecord* g : chain) {
+      std::fill_n(inst(main, g)->OutputValues, inst(main, g)->OutputSlotCount, 0.0);
+      std::fill_n(inst(main, g)->InputValues, inst(main, g)->InputSlotCount, 0.0);
+      if (g->StateCount) std::fill_n(inst(main, g)->StateValues, inst(main, g)->StateSlotCount, 0.0);
+    }
+    startAtZero(main);
+    gCompiledEntry = GateStepTable[model::kKindCompiled];
+    if (through) GateStepTable[model::kKindCompiled] = throughTheEntry;
+    const std::uint64_t before = vm().instructionsExecuted();
+    for (int step = 0; step < 6; ++step) {
+      ss_StepLevel(*h.doc);
+      runs[through].values.push_back(outputs());
+      runs[through].iterations.push_back(h.doc->iterationCounter);
+    }
+    runs[through].instructions = vm().instructionsExecuted() - before;
+    GateStepTable[model::kKindCompiled] = gCompiledEntry;
+    EXPECT_EQ(h.doc->runError, 0) << vm().lastError();
+  }
+  ASSERT_EQ(runs[0].values.size(), runs[1].values.size());
+  for (std::size_t k = 0; k < runs[0].values.size(); ++k)
+    EXPECT_EQ(std::memcmp(runs[0].values[k].data(), runs[1].values[k].data(), runs[0].values[k].size() * 8), 0)
+        << "step " << k << " differs in some bit";
+  EXPECT_EQ(runs[0].iterations, runs[1].iterations);
+  EXPECT_EQ(runs[0].instructions, runs[1].instructions);
+  EXPECT_NE(runs[0].values.back()[1], 0.0);
+}
+
 // A pass's plan (with the direct form of lean code) is made again when the
 // links move: the library linked again between steps, its GAIN now adding,
 // runs its new code.

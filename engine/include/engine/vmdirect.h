@@ -16,6 +16,7 @@
 // REAL division by zero gives infinity or NaN in the interpreter too). See
 // Vm::compileDirect.
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -65,14 +66,26 @@ template <unsigned Bytes> inline void moveValue(std::uint8_t* to, const std::uin
   std::memcpy(to, &v, Bytes);
 }
 
-// The time step's reading of a REAL input element into its slot: marks
+// The time step's reading of a REAL input element x into its slot: marks
 // *changed when the slot moves by more than 0.1.
-inline void gatherReal(const std::uint8_t* from, std::uint8_t* slot, std::uint16_t* changed) {
-  double x, y;
-  std::memcpy(&x, from, 8);
+inline void gatherRealValue(double x, std::uint8_t* slot, std::uint16_t* changed) {
+  double y;
   std::memcpy(&y, slot, 8);
-  if (std::fabs(y - x) > 0.1) *changed = 1;
   std::memcpy(slot, &x, 8);
+  if (std::fabs(y - x) > 0.1) *changed = 1;
+}
+
+// The same, reading the element from 'from'. Returns the value read.
+inline double gatherReal(const std::uint8_t* from, std::uint8_t* slot, std::uint16_t* changed) {
+  double x;
+  std::memcpy(&x, from, 8);
+#if defined(__GNUC__) && defined(__SSE2__)
+  // Read into a floating-point register: the value goes on to arithmetic,
+  // and a trip through an integer register would lengthen the chain.
+  asm("" : "+x"(x));
+#endif
+  gatherRealValue(x, slot, changed);
+  return x;
 }
 
 // One operation of the direct form.
@@ -91,6 +104,15 @@ enum DirectKind : std::uint8_t {
   // *changed when it moves by more than 0.1; or an INT word, complemented
   // when op is 1.
   kDirectGatherReal1, kDirectGatherReals, kDirectGatherWord,
+  // A reading of one REAL input and the REAL operation after it that reads
+  // the slot just written as its operand a (...A) or b (...B), in one: the
+  // input from 'from' into its slot as kDirectGatherReal1 does, then the
+  // operation as kDirectMul etc., with the slot's operand taken from the
+  // register that wrote it (the other operand is read after the slot was
+  // written, so it sees the new value where it is the same slot). See
+  // fuseDirect.
+  kDirectGatherMulA, kDirectGatherDivA, kDirectGatherAddA, kDirectGatherSubA,
+  kDirectGatherMulB, kDirectGatherDivB, kDirectGatherAddB, kDirectGatherSubB,
 };
 
 struct DirectOp {
@@ -101,7 +123,33 @@ struct DirectOp {
   const std::uint8_t* b = nullptr;
   std::uint8_t* to = nullptr;
   std::uint8_t* also = nullptr;
+  const std::uint8_t* from = nullptr;   // the input a fused reading takes (kDirectGather...A/B)
 };
+
+// Fuses each reading of one REAL input with a REAL operation right after it
+// that reads the input's slot as one of its operands (when both do, as a).
+// The fused operation does the same in the same order; only the slot is not
+// read again. Returns the number of operations left in [first, ops.size()).
+template <class Ops> std::size_t fuseDirect(Ops& ops, std::size_t first) {
+  std::size_t to = first;
+  for (std::size_t k = first; k < ops.size(); ++k) {
+    DirectOp d = ops[k];
+    if (d.kind == kDirectGatherReal1 && k + 1 < ops.size()) {
+      const DirectOp& n = ops[k + 1];
+      const bool arith = n.kind == kDirectMul || n.kind == kDirectDiv || n.kind == kDirectAdd || n.kind == kDirectSub;
+      if (arith && (n.a == d.to || n.b == d.to)) {
+        DirectOp f = n;
+        f.from = d.a;
+        f.kind = std::uint8_t((n.a == d.to ? kDirectGatherMulA : kDirectGatherMulB) + (n.kind - kDirectMul));
+        d = f;
+        ++k;
+      }
+    }
+    ops[to++] = d;
+  }
+  ops.resize(to);
+  return to - first;
+}
 
 // Runs the operations [op, end) of a direct form (in the caller's loop: a
 // form is a few operations).
@@ -109,7 +157,7 @@ struct DirectOp {
 [[gnu::always_inline]]
 #endif
 inline void runDirect(const DirectOp* op, const DirectOp* const end, std::uint16_t* changed = nullptr) {
-  for (; op != end; ++op) {
+  while (op != end) {
     double x, y, r;
     switch (op->kind) {
     case kDirectGatherReal1: gatherReal(op->a, op->to, changed); break;
@@ -136,6 +184,39 @@ inline void runDirect(const DirectOp* op, const DirectOp* const end, std::uint16
       ZERLO_DIRECT_REAL(kDirectAdd, 9)
       ZERLO_DIRECT_REAL(kDirectSub, 10)
 #undef ZERLO_DIRECT_REAL
+  // The slot gets the input; the operand that is the slot is the value
+  // read, the other one is read from memory after the slot was written.
+  // Consecutive operations of the same kind (gates of one type along a
+  // chain) run in a loop of their own, in which an input that lies where the
+  // operation before wrote its result last is taken from the register that
+  // wrote it (the same bits: nothing else was written in between).
+#define ZERLO_DIRECT_GATHER(KIND, CODE, SLOT, X, Y)                           \
+  case KIND: {                                                              \
+    const std::uint8_t* last = nullptr;                                     \
+    double result = 0;                                                      \
+    do {                                                                    \
+      double v;                                                             \
+      if (op->from == last) v = result;                                     \
+      else std::memcpy(&v, op->from, 8);                                    \
+      gatherRealValue(v, const_cast<std::uint8_t*>(op->SLOT), changed);     \
+      X;                                                                    \
+      Y;                                                                    \
+      result = realArith(CODE, x, y);                                       \
+      std::memcpy(op->to, &result, 8);                                      \
+      std::memcpy(op->also, &result, 8);                                    \
+      last = op->also;                                                      \
+    } while (++op != end && op->kind == KIND);                              \
+    continue;                                                               \
+  }
+      ZERLO_DIRECT_GATHER(kDirectGatherMulA, 0, a, x = v, std::memcpy(&y, op->b, 8))
+      ZERLO_DIRECT_GATHER(kDirectGatherDivA, 1, a, x = v, std::memcpy(&y, op->b, 8))
+      ZERLO_DIRECT_GATHER(kDirectGatherAddA, 9, a, x = v, std::memcpy(&y, op->b, 8))
+      ZERLO_DIRECT_GATHER(kDirectGatherSubA, 10, a, x = v, std::memcpy(&y, op->b, 8))
+      ZERLO_DIRECT_GATHER(kDirectGatherMulB, 0, b, std::memcpy(&x, op->a, 8), y = v)
+      ZERLO_DIRECT_GATHER(kDirectGatherDivB, 1, b, std::memcpy(&x, op->a, 8), y = v)
+      ZERLO_DIRECT_GATHER(kDirectGatherAddB, 9, b, std::memcpy(&x, op->a, 8), y = v)
+      ZERLO_DIRECT_GATHER(kDirectGatherSubB, 10, b, std::memcpy(&x, op->a, 8), y = v)
+#undef ZERLO_DIRECT_GATHER
     case kDirectRelation: realRelation(op->op, op->a, op->b, op->to); break;
     case kDirectMoveReal: moveValue<8>(op->to, op->a); break;
     case kDirectMoveInt: moveValue<2>(op->to, op->a); break;
@@ -152,6 +233,7 @@ inline void runDirect(const DirectOp* op, const DirectOp* const end, std::uint16
     default: __builtin_unreachable();   // the kinds above are all there are
 #endif
     }
+    ++op;
   }
 }
 
