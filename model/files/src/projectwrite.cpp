@@ -3,8 +3,9 @@
 #include "modelfiles/messages.h"
 #include "modelfiles/project.h"
 
+#include "model/ptrmap.h"
+
 #include <cstring>
-#include <unordered_map>
 
 namespace modelfiles {
 
@@ -17,16 +18,13 @@ namespace {
 class LinkIds {
 public:
   void reserve(std::size_t n) { ids_.reserve(n); }
-  void add(const void* p) {
-    if (p && !ids_.count(p)) ids_[p] = 0x00010000u + std::uint32_t(ids_.size() + 1) * 0x20u;
-  }
+  void add(const void* p) { ids_.insert(p, 0x00010000u + std::uint32_t(ids_.size() + 1) * 0x20u); }
   std::uint32_t of(const void* p) const {
-    if (!p) return 0;
-    auto it = ids_.find(p);
-    return it == ids_.end() ? 0 : it->second;
+    const std::uint32_t* id = ids_.find(p);
+    return id ? *id : 0;
   }
 private:
-  std::unordered_map<const void*, std::uint32_t> ids_;
+  PtrMap<std::uint32_t> ids_;
 };
 
 std::uint32_t flag(const void* p, unsigned count = 1) { return p && count ? 1u : 0u; }
