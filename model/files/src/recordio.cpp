@@ -95,12 +95,11 @@ bool readLogicRecord(ByteReader& r, LogicRecord& l, LogicLinks& k, bool old) {
 
 namespace {
 
-// The records written for every gate are composed in place and appended in
-// one piece.
+// The records written for every gate are composed in place: the writer grows
+// once per record.
 template <std::size_t N, class Fields> void appendRecord(ByteWriter& w, Fields fields) {
-  RecordImage<N> img;
+  RecordImage<N> img(w.grow(N));
   fields(img);
-  w.raw(img.data(), img.size());
 }
 
 } // namespace

@@ -36,17 +36,26 @@ public:
 
   // Room for what is about to be written, so that the bytes grow once.
   void reserve(std::size_t n) { bytes.reserve(n); }
-  void u8(std::uint8_t v) { bytes.push_back(v); }
-  void u16(std::uint16_t v) { u8(std::uint8_t(v)); u8(std::uint8_t(v >> 8)); }
-  void i16(std::int16_t v) { u16(std::uint16_t(v)); }
-  void u32(std::uint32_t v) { u16(std::uint16_t(v)); u16(std::uint16_t(v >> 16)); }
-  void u64(std::uint64_t v) { u32(std::uint32_t(v)); u32(std::uint32_t(v >> 32)); }
-  void f64(double v) { std::uint64_t b; std::memcpy(&b, &v, 8); u64(b); }
-  void raw(const void* p, std::size_t n) {
-    const auto* c = static_cast<const std::uint8_t*>(p);
-    if (n) bytes.insert(bytes.end(), c, c + n);
+  // Appends n bytes (zero) and returns where they start, for the caller to fill.
+  std::uint8_t* grow(std::size_t n) {
+    const std::size_t at = bytes.size();
+    bytes.resize(at + n);
+    return bytes.data() + at;
   }
-  void zeros(std::size_t n) { bytes.insert(bytes.end(), n, 0); }
+  void u8(std::uint8_t v) { bytes.push_back(v); }
+  void u16(std::uint16_t v) { putU16(grow(2), v); }
+  void i16(std::int16_t v) { u16(std::uint16_t(v)); }
+  void u32(std::uint32_t v) { putU32(grow(4), v); }
+  void u64(std::uint64_t v) {
+    std::uint8_t* p = grow(8);
+    putU32(p, std::uint32_t(v));
+    putU32(p + 4, std::uint32_t(v >> 32));
+  }
+  void f64(double v) { putF64(grow(8), v); }
+  void raw(const void* p, std::size_t n) {
+    if (n) std::memcpy(grow(n), p, n);
+  }
+  void zeros(std::size_t n) { grow(n); }
   // A fixed-width text field: the characters up to the first zero, zero-filled.
   void field(const char* s, std::size_t width) {
     std::size_t n = 0;
@@ -61,20 +70,20 @@ public:
   }
 };
 
-// Composes one fixed-size record with the writer's calls, to be appended in
-// one piece (raw(image.data(), image.size())).
+// Composes one fixed-size record with the writer's calls in place: at points
+// at N bytes the writer has grown by (ByteWriter::grow(N)).
 template <std::size_t N> class RecordImage {
 public:
+  explicit RecordImage(std::uint8_t* at) : b_(at) {}
   void u8(std::uint8_t v) { b_[at_++] = v; }
   void u16(std::uint16_t v) { putU16(b_ + at_, v); at_ += 2; }
   void i16(std::int16_t v) { u16(std::uint16_t(v)); }
   void u32(std::uint32_t v) { putU32(b_ + at_, v); at_ += 4; }
   void f64(double v) { putF64(b_ + at_, v); at_ += 8; }
   void raw(const void* p, std::size_t n) { std::memcpy(b_ + at_, p, n); at_ += n; }
-  const std::uint8_t* data() const { return b_; }
   std::size_t size() const { return at_; }
 private:
-  std::uint8_t b_[N] = {};
+  std::uint8_t* b_;
   std::size_t at_ = 0;
 };
 
