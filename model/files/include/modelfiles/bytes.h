@@ -70,21 +70,22 @@ public:
   }
 };
 
-// Composes one fixed-size record with the writer's calls in place: at points
-// at N bytes the writer has grown by (ByteWriter::grow(N)).
-template <std::size_t N> class RecordImage {
+// Writes fields at a place the writer has already grown by
+// (ByteWriter::grow(n)); the caller sizes the place to what it puts.
+class ByteCursor {
 public:
-  explicit RecordImage(std::uint8_t* at) : b_(at) {}
-  void u8(std::uint8_t v) { b_[at_++] = v; }
-  void u16(std::uint16_t v) { putU16(b_ + at_, v); at_ += 2; }
+  explicit ByteCursor(std::uint8_t* at) : p_(at) {}
+  void u8(std::uint8_t v) { *p_++ = v; }
+  void u16(std::uint16_t v) { putU16(p_, v); p_ += 2; }
   void i16(std::int16_t v) { u16(std::uint16_t(v)); }
-  void u32(std::uint32_t v) { putU32(b_ + at_, v); at_ += 4; }
-  void f64(double v) { putF64(b_ + at_, v); at_ += 8; }
-  void raw(const void* p, std::size_t n) { std::memcpy(b_ + at_, p, n); at_ += n; }
-  std::size_t size() const { return at_; }
+  void u32(std::uint32_t v) { putU32(p_, v); p_ += 4; }
+  void f64(double v) { putF64(p_, v); p_ += 8; }
+  void raw(const void* p, std::size_t n) { if (n) std::memcpy(p_, p, n); p_ += n; }
+  // The place is zero already: only passed over.
+  void zeros(std::size_t n) { p_ += n; }
+  std::uint8_t* here() const { return p_; }
 private:
-  std::uint8_t* b_;
-  std::size_t at_ = 0;
+  std::uint8_t* p_;
 };
 
 // Reads from a buffer it does not own. Any read past the end fails, sets the
