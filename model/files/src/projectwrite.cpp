@@ -111,6 +111,12 @@ SizeGuess guessSize(const DocumentRecord& doc) {
 } // namespace
 
 std::vector<std::uint8_t> mdl_EncodeProject(const DocumentRecord& doc) {
+  ByteWriter w;
+  detail::encodeProject(doc, w);
+  return std::move(w.bytes);
+}
+
+void detail::encodeProject(const DocumentRecord& doc, ByteWriter& w) {
   const SizeGuess guess = guessSize(doc);
   LinkIds ids;
   ids.reserve(guess.records);
@@ -127,8 +133,7 @@ std::vector<std::uint8_t> mdl_EncodeProject(const DocumentRecord& doc) {
   gateIds.push_back(0);
   std::size_t gateIndex = 0;
 
-  ByteWriter w;
-  w.reserve(guess.bytes);
+  if (!w.hasSink()) w.reserve(guess.bytes);
   w.u32(kMagic1);
   w.u32(kMagic2);
   w.u32(1);
@@ -167,12 +172,14 @@ std::vector<std::uint8_t> mdl_EncodeProject(const DocumentRecord& doc) {
       if (lk.outputPorts)
         for (unsigned i = 0; i < l->OutputPortCount; ++i) writePortRow(w, l->OutputPorts[i]);
       for (const GateRecord* g = l->FirstGate; g; g = g->Next, ++gateIndex)
+      {
         writeGateGroup(w, g, gateIds[gateIndex], gateIds[gateIndex + 1], ids);
+        w.flushIfFull();
+      }
     }
   }
   for (const LogicRecord* l = firstLogicOf(main); l; l = l->Next)
     detail::writeValueTree(w, l->FirstGate, l->FirstInstance);
-  return std::move(w.bytes);
 }
 
 bool mdl_WriteProject(FileHandle file) {

@@ -90,6 +90,7 @@ void writeValueTree(ByteWriter& w, const GateRecord* gates, const GateInstance* 
       c.u32(0);
     }
     if (gi) gi = gi->Next;
+    w.flushIfFull();
   }
   w.u16(0);
 }

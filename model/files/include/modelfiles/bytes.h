@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,30 @@ inline void putF64(std::uint8_t* p, double d) {
 
 class ByteWriter {
 public:
+  // The bytes written (since the last hand-over to the sink, when there is one).
   std::vector<std::uint8_t> bytes;
+
+  // Bytes that go to a file as they are written: a writer given a sink hands
+  // them over in pieces of about chunk bytes whenever a writer of whole
+  // records calls flushIfFull, and the rest at flush. The sink returns false
+  // on failure; later pieces are then dropped and flush returns false.
+  using Sink = std::function<bool(const std::uint8_t* data, std::size_t size)>;
+  void setSink(Sink sink, std::size_t chunk) {
+    sink_ = std::move(sink);
+    chunk_ = chunk;
+    bytes.reserve(chunk + chunk / 4);
+  }
+  bool hasSink() const { return bool(sink_); }
+  void flushIfFull() {
+    if (sink_ && bytes.size() >= chunk_) flush();
+  }
+  bool flush() {
+    if (sink_ && !bytes.empty()) {
+      if (ok_) ok_ = sink_(bytes.data(), bytes.size());
+      bytes.clear();
+    }
+    return ok_;
+  }
 
   // Room for what is about to be written, so that the bytes grow once.
   void reserve(std::size_t n) { bytes.reserve(n); }
@@ -64,10 +88,15 @@ public:
     zeros(width - n);
   }
   std::size_t size() const { return bytes.size(); }
-  // Patches a u32 at an offset already written.
+  // Patches a u32 at an offset already written (not yet handed to a sink).
   void putU32At(std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) bytes[at + i] = std::uint8_t(v >> (8 * i));
   }
+
+private:
+  Sink sink_;
+  std::size_t chunk_ = 0;
+  bool ok_ = true;
 };
 
 // Writes fields at a place the writer has already grown by
