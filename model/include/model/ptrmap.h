@@ -57,11 +57,14 @@ private:
   };
   std::vector<Slot> slots_;
   std::size_t count_ = 0;
+  unsigned shift_ = 64;
 
   // The slot holding key, or the empty slot where it would go.
   std::size_t place(const void* key) const {
     const std::size_t mask = slots_.size() - 1;
-    std::size_t i = std::size_t((std::uint64_t(reinterpret_cast<std::uintptr_t>(key)) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    // Fibonacci hashing: the top bits of the product spread addresses that
+    // lie at a fixed distance from each other.
+    std::size_t i = std::size_t((std::uint64_t(reinterpret_cast<std::uintptr_t>(key)) * 0x9E3779B97F4A7C15ull) >> shift_);
     while (slots_[i].key && slots_[i].key != key) i = (i + 1) & mask;
     return i;
   }
@@ -69,6 +72,8 @@ private:
     std::vector<Slot> old;
     old.swap(slots_);
     slots_.assign(cap, Slot{});
+    shift_ = 64;
+    for (std::size_t c = cap; c > 1; c /= 2) --shift_;
     for (const Slot& s : old)
       if (s.key) slots_[place(s.key)] = s;
   }
