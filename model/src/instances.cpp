@@ -58,17 +58,25 @@ bool buildInstance(LogicRecord* checkLogic, GateRecord* g, GateInstance*& out, i
   const double iv = initialValue();
   bool ok = true;
   const unsigned nIn = inputElements(g), nOut = outputElements(g);
-  if (g->InputCount && g->Inputs) {
-    ok = mm_New(gi->InputRefs, g->InputCount);
-    gi->InputRefCount = ok ? g->InputCount : 0;
-  }
-  if (ok) {
-    ok = allocValues(gi->InputValues, nIn, iv);
-    gi->InputSlotCount = ok ? std::uint16_t(nIn) : 0;
-  }
-  if (ok) {
-    ok = allocValues(gi->OutputValues, nOut, iv);
-    gi->OutputSlotCount = ok ? std::uint16_t(nOut) : 0;
+  // The input references, input values and output values share one block,
+  // in that order (inst_Free releases it whole).
+  const unsigned nRefs = g->InputCount && g->Inputs ? g->InputCount : 0;
+  if (const std::size_t words = std::size_t(nRefs) + nIn + nOut) {
+    void* block = nullptr;
+    mm_Allocate(block, words * 8);
+    ok = block != nullptr;
+    if (ok) {
+      static_assert(sizeof(double*) == 8 && sizeof(double) == 8, "the shared block holds 8-byte words");
+      double** refs = static_cast<double**>(block);
+      double* values = reinterpret_cast<double*>(refs + nRefs);
+      if (nRefs) gi->InputRefs = refs;
+      gi->InputRefCount = std::uint16_t(nRefs);
+      if (nIn) gi->InputValues = values;
+      gi->InputSlotCount = std::uint16_t(nIn);
+      if (nOut) gi->OutputValues = values + nIn;
+      gi->OutputSlotCount = std::uint16_t(nOut);
+      for (std::size_t i = 0; i < std::size_t(nIn) + nOut; ++i) values[i] = iv;
+    }
   }
   if (ok && g->ExtraCount && g->Extra) {
     if (g->Flags & kGateSharedExtra) {
@@ -214,9 +222,15 @@ void inst_Free(GateInstance*& inst) {
   inst_FreeList(gi->Children);
   if (gi->StateSlotCount) mm_Delete(gi->StateValues, gi->StateSlotCount);
   if (gi->ExtraSlotCount) mm_Delete(gi->ExtraValues, gi->ExtraSlotCount);
-  if (gi->OutputSlotCount) mm_Delete(gi->OutputValues, gi->OutputSlotCount);
-  if (gi->InputSlotCount) mm_Delete(gi->InputValues, gi->InputSlotCount);
-  if (gi->InputRefCount) mm_Delete(gi->InputRefs, gi->InputRefCount);
+  // The block shared by input references, input values and output values
+  // starts at the first of them that is there.
+  void* block = gi->InputRefs ? static_cast<void*>(gi->InputRefs)
+                : gi->InputValues ? static_cast<void*>(gi->InputValues)
+                                  : static_cast<void*>(gi->OutputValues);
+  if (block)
+    mm_Deallocate(block, 8 * (std::size_t(gi->InputRefCount) + gi->InputSlotCount + gi->OutputSlotCount));
+  gi->InputRefs = nullptr;
+  gi->InputValues = gi->OutputValues = nullptr;
   mm_Delete(gi);
 }
 
