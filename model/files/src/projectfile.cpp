@@ -182,7 +182,7 @@ bool alreadyLoaded(DocumentRecord& d, const std::string& path) {
   return false;
 }
 
-bool readAll(const std::string& path, std::vector<std::uint8_t>& out) {
+bool readAll(const std::string& path, FileBytes& out) {
   return gem_ReadFile(path, out, kMaxFileBytes);
 }
 
@@ -269,7 +269,7 @@ int loadFile(std::string path, int openProject, bool withSelector) {
     LoadedModuleTable.count = 0;
     LoadedModuleTable.rows[0].valid = 0;
   }
-  std::vector<std::uint8_t> bytes;
+  FileBytes bytes;
   bool compiledFile = false;
   for (;;) {
     if (withSelector) {
@@ -305,9 +305,9 @@ int loadFile(std::string path, int openProject, bool withSelector) {
     WaitCursor wait;
     if (compiledFile) {
       ProjectModule* slot = nullptr;
-      mdl_ReadCompiledModule(slot, bytes.data(), bytes.size());
+      mdl_ReadCompiledModule(slot, bytes.data.get(), bytes.size);
     } else {
-      mdl_ReadProject(bytes.data(), bytes.size(), openProject != 0);
+      mdl_ReadProject(bytes.data.get(), bytes.size, openProject != 0);
     }
   }
   if (LoadStatus.anyFailure()) return failLoad(d, snap, path);
@@ -545,21 +545,21 @@ bool mdl_LoadReferencedModule(ProjectModule* module) {
       }
       found = p;
     }
-    std::vector<std::uint8_t> bytes;
+    FileBytes bytes;
     if (!readAll(found, bytes)) {
       found.clear();
       continue;
     }
     if (compiled) {
       ProjectModule* slot = module;
-      mdl_ReadCompiledModule(slot, bytes.data(), bytes.size());
+      mdl_ReadCompiledModule(slot, bytes.data.get(), bytes.size);
       if (LoadStatus.nameConflict && !LoadStatus.fileError) {
         LoadStatus.nameConflict = false;
         found.clear();
         continue;
       }
     } else {
-      mdl_ReadProject(bytes.data(), bytes.size(), false);
+      mdl_ReadProject(bytes.data.get(), bytes.size, false);
     }
     return LoadStatus.anyFailure();
   }
