@@ -2,9 +2,9 @@
 
 #include "internal.h"
 #include "model/gatekinds.h"
+#include "model/ptrmap.h"
 #include "model/services.h"
 
-#include <unordered_map>
 #include <vector>
 
 namespace model {
@@ -28,6 +28,9 @@ unsigned inputElementOffset(const GateRecord* g, unsigned k) {
 }
 
 namespace {
+
+// Each gate of a logic to its instance in a parallel list.
+using InstanceMap = PtrMap<GateInstance*>;
 
 double initialValue() { return doc() ? doc()->InitialValue : 0.0; }
 
@@ -55,17 +58,25 @@ bool buildInstance(LogicRecord* checkLogic, GateRecord* g, GateInstance*& out, i
   const double iv = initialValue();
   bool ok = true;
   const unsigned nIn = inputElements(g), nOut = outputElements(g);
-  if (g->InputCount && g->Inputs) {
-    ok = mm_New(gi->InputRefs, g->InputCount);
-    gi->InputRefCount = ok ? g->InputCount : 0;
-  }
-  if (ok) {
-    ok = allocValues(gi->InputValues, nIn, iv);
-    gi->InputSlotCount = ok ? std::uint16_t(nIn) : 0;
-  }
-  if (ok) {
-    ok = allocValues(gi->OutputValues, nOut, iv);
-    gi->OutputSlotCount = ok ? std::uint16_t(nOut) : 0;
+  // The input references, input values and output values share one block,
+  // in that order (inst_Free releases it whole).
+  const unsigned nRefs = g->InputCount && g->Inputs ? g->InputCount : 0;
+  if (const std::size_t words = std::size_t(nRefs) + nIn + nOut) {
+    void* block = nullptr;
+    mm_Allocate(block, words * 8);
+    ok = block != nullptr;
+    if (ok) {
+      static_assert(sizeof(double*) == 8 && sizeof(double) == 8, "the shared block holds 8-byte words");
+      double** refs = static_cast<double**>(block);
+      double* values = reinterpret_cast<double*>(refs + nRefs);
+      if (nRefs) gi->InputRefs = refs;
+      gi->InputRefCount = std::uint16_t(nRefs);
+      if (nIn) gi->InputValues = values;
+      gi->InputSlotCount = std::uint16_t(nIn);
+      if (nOut) gi->OutputValues = values + nIn;
+      gi->OutputSlotCount = std::uint16_t(nOut);
+      for (std::size_t i = 0; i < std::size_t(nIn) + nOut; ++i) values[i] = iv;
+    }
   }
   if (ok && g->ExtraCount && g->Extra) {
     if (g->Flags & kGateSharedExtra) {
@@ -107,22 +118,22 @@ bool buildInstance(LogicRecord* checkLogic, GateRecord* g, GateInstance*& out, i
 
 // Points input k (0-based) of instance gi at its source's output element or at
 // its own element.
-void linkInput(const std::unordered_map<const GateRecord*, GateInstance*>& map, GateRecord* g,
+void linkInput(const InstanceMap& map, GateRecord* g,
                GateInstance* gi, unsigned k) {
   noteStructureChange();
   if (!gi->InputRefs || k >= gi->InputRefCount || !g->Inputs || k >= g->InputCount) return;
   const InputPin& pin = g->Inputs[k];
   double* ref = nullptr;
   if (pin.Source && pin.SourcePin >= 1 && pin.SourcePin <= pin.Source->OutputCount) {
-    auto it = map.find(pin.Source);
-    if (it != map.end() && it->second) {
+    GateInstance* const* it = map.find(pin.Source);
+    if (it && *it) {
       // The input reads as many elements as its type holds; a source whose
       // output values end before that (a connection of unequal types, as a
       // damaged file or an unchecked connect can make) is not read at all.
       const unsigned first = pin.Source->Outputs[pin.SourcePin - 1].FirstElement;
       const unsigned need = elementCount(pin.Type);
-      if (first >= 1 && first - 1 + need <= it->second->OutputSlotCount)
-        ref = it->second->OutputValues + (first - 1);
+      if (first >= 1 && first - 1 + need <= (*it)->OutputSlotCount)
+        ref = (*it)->OutputValues + (first - 1);
     }
   }
   if (!ref) {
@@ -132,24 +143,26 @@ void linkInput(const std::unordered_map<const GateRecord*, GateInstance*>& map, 
   gi->InputRefs[k] = ref;
 }
 
-void linkMarker(const std::unordered_map<const GateRecord*, GateInstance*>& map, GateRecord* g,
+void linkMarker(const InstanceMap& map, GateRecord* g,
                 GateInstance* gi) {
   noteStructureChange();
   if (g->Kind != kKindReferenceMarker && g->Kind != kKindSetMarker) return;
   gi->StateValues = nullptr;
   GateRecord* m = subMarker(g);
   if (!m) return;
-  auto it = map.find(m);
-  if (it == map.end() || !it->second || !it->second->StateValues) return;
+  GateInstance* const* it = map.find(m);
+  if (!it || !*it || !(*it)->StateValues) return;
   unsigned off = m->Kind == kKindDefineMarker ? m->VectorDimension : 0;
-  if (off < it->second->StateSlotCount) gi->StateValues = it->second->StateValues + off;
+  if (off < (*it)->StateSlotCount) gi->StateValues = (*it)->StateValues + off;
 }
 
-std::unordered_map<const GateRecord*, GateInstance*> mapList(LogicRecord* logic, GateInstance* head) {
-  std::unordered_map<const GateRecord*, GateInstance*> map;
+InstanceMap mapList(LogicRecord* logic, GateInstance* head) {
+  std::size_t n = 0;
   GateInstance* gi = head;
-  for (GateRecord* g = logic ? logic->FirstGate : nullptr; g && gi; g = g->Next, gi = gi->Next)
-    map[g] = gi;
+  for (GateRecord* g = logic ? logic->FirstGate : nullptr; g && gi; g = g->Next, gi = gi->Next) ++n;
+  InstanceMap map(n);
+  gi = head;
+  for (GateRecord* g = logic ? logic->FirstGate : nullptr; g && gi; g = g->Next, gi = gi->Next) map.set(g, gi);
   return map;
 }
 
@@ -209,9 +222,15 @@ void inst_Free(GateInstance*& inst) {
   inst_FreeList(gi->Children);
   if (gi->StateSlotCount) mm_Delete(gi->StateValues, gi->StateSlotCount);
   if (gi->ExtraSlotCount) mm_Delete(gi->ExtraValues, gi->ExtraSlotCount);
-  if (gi->OutputSlotCount) mm_Delete(gi->OutputValues, gi->OutputSlotCount);
-  if (gi->InputSlotCount) mm_Delete(gi->InputValues, gi->InputSlotCount);
-  if (gi->InputRefCount) mm_Delete(gi->InputRefs, gi->InputRefCount);
+  // The block shared by input references, input values and output values
+  // starts at the first of them that is there.
+  void* block = gi->InputRefs ? static_cast<void*>(gi->InputRefs)
+                : gi->InputValues ? static_cast<void*>(gi->InputValues)
+                                  : static_cast<void*>(gi->OutputValues);
+  if (block)
+    mm_Deallocate(block, 8 * (std::size_t(gi->InputRefCount) + gi->InputSlotCount + gi->OutputSlotCount));
+  gi->InputRefs = nullptr;
+  gi->InputValues = gi->OutputValues = nullptr;
   mm_Delete(gi);
 }
 
@@ -415,8 +434,7 @@ void inst_RelinkInput(LogicRecord* logic, GateRecord* gate, unsigned pin) {
   if (!logic || !gate || pin < 1 || pin > gate->InputCount) return;
   inst_ForEachList(logic, [&](GateInstance*& head) {
     auto map = mapList(logic, head);
-    auto it = map.find(gate);
-    if (it != map.end()) linkInput(map, gate, it->second, pin - 1);
+    if (GateInstance* const* it = map.find(gate)) linkInput(map, gate, *it, pin - 1);
   });
 }
 

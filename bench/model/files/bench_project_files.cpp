@@ -5,6 +5,12 @@
 // target, fsync, rename, directory fsync), its second a plain write with
 // fsync. Rounds alternate the jobs so that a busy machine slows them alike.
 // An optional argument sets the number of rounds. Never fails.
+//
+// The allocator keeps the memory it was given, as a long-running editor's
+// does: otherwise whichever job first follows the release of a large block
+// pays for mapping fresh pages again, which on a machine short of memory
+// costs more than the job itself and swaps the floors' and the jobs' places
+// from one build to the next.
 #include "model/document.h"
 #include "model/instances.h"
 #include "model/memory.h"
@@ -18,6 +24,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -165,6 +174,10 @@ bool durableWrite(const std::string& dir, const std::string& p, const std::strin
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
   plat::ui::setSink(std::make_shared<plat::ui::ScriptedSink>());
   mm_UnitInit();
   doc_StartUp();

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -279,6 +281,44 @@ bool gem_ReadFile(const std::string& path, std::vector<std::uint8_t>& out, std::
   const bool ok = gem_ReadRest(h, out, maxBytes);
   gem_Fclose(h);
   if (!ok) out.clear();
+  return ok;
+}
+
+bool gem_ReadFile(const std::string& path, FileBytes& out, std::size_t maxBytes) {
+  out.data.reset();
+  out.size = 0;
+  std::string p = path;
+  FileHandle h = 0;
+  if (gem_OpenExisting(p, h) < 1) return false;
+  struct stat st {};
+  bool ok = false;
+  if (::fstat(h, &st) == 0 && S_ISREG(st.st_mode)) {
+    const std::size_t n = std::size_t(st.st_size);
+    if (n <= maxBytes) {
+      out.data.reset(new (std::nothrow) std::uint8_t[n ? n : 1]);
+      if (!out.data) errno = ENOMEM;
+      long got = long(n);
+      if (out.data) gem_Fread(h, got, out.data.get());
+      // A file that grew meanwhile is read to its size at the open; one that
+      // shrank fails as a short read.
+      ok = out.data && std::size_t(got) == n;
+      out.size = ok ? n : 0;
+    }
+  } else {
+    std::vector<std::uint8_t> bytes;
+    ok = gem_ReadRest(h, bytes, maxBytes);
+    if (ok) {
+      out.data.reset(new (std::nothrow) std::uint8_t[bytes.size() ? bytes.size() : 1]);
+      ok = out.data != nullptr;
+      if (ok && !bytes.empty()) std::memcpy(out.data.get(), bytes.data(), bytes.size());
+      out.size = ok ? bytes.size() : 0;
+    }
+  }
+  gem_Fclose(h);
+  if (!ok) {
+    out.data.reset();
+    out.size = 0;
+  }
   return ok;
 }
 

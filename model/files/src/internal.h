@@ -72,6 +72,10 @@ struct StagedFile {
 // out-of-memory flag of LoadStatus and returns false.
 bool parseProject(ByteReader& r, StagedFile& out);
 
+// Encodes a document as a project file into w, which hands its bytes to its
+// sink as they come when it has one (mdl_EncodeProject keeps them all).
+void encodeProject(const model::DocumentRecord& doc, ByteWriter& w);
+
 // Releases records that are not (or no longer) part of a document.
 void freeGate(model::GateRecord*& g);
 void freeLogic(model::LogicRecord*& l);   // with its gates, instances and ports

@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <climits>
 #include <csignal>
 #include <dirent.h>
@@ -31,6 +32,9 @@ using namespace detail;
 namespace {
 
 constexpr std::size_t kMaxFileBytes = std::size_t(1) << 30;
+// A save hands its bytes to the file in pieces of this size, small enough to
+// stay in the processor's cache between encoding and writing.
+constexpr std::size_t kSaveChunk = std::size_t(256) << 10;
 
 // Restores release mode 1 of the memory manager on every path.
 struct ReleaseModeGuard {
@@ -178,7 +182,7 @@ bool alreadyLoaded(DocumentRecord& d, const std::string& path) {
   return false;
 }
 
-bool readAll(const std::string& path, std::vector<std::uint8_t>& out) {
+bool readAll(const std::string& path, FileBytes& out) {
   return gem_ReadFile(path, out, kMaxFileBytes);
 }
 
@@ -265,7 +269,7 @@ int loadFile(std::string path, int openProject, bool withSelector) {
     LoadedModuleTable.count = 0;
     LoadedModuleTable.rows[0].valid = 0;
   }
-  std::vector<std::uint8_t> bytes;
+  FileBytes bytes;
   bool compiledFile = false;
   for (;;) {
     if (withSelector) {
@@ -301,9 +305,9 @@ int loadFile(std::string path, int openProject, bool withSelector) {
     WaitCursor wait;
     if (compiledFile) {
       ProjectModule* slot = nullptr;
-      mdl_ReadCompiledModule(slot, bytes.data(), bytes.size());
+      mdl_ReadCompiledModule(slot, bytes.data.get(), bytes.size);
     } else {
-      mdl_ReadProject(bytes.data(), bytes.size(), openProject != 0);
+      mdl_ReadProject(bytes.data.get(), bytes.size, openProject != 0);
     }
   }
   if (LoadStatus.anyFailure()) return failLoad(d, snap, path);
@@ -374,7 +378,9 @@ private:
 // where allowed). An old file the user may not write is refused. The previous
 // backup stays until the new file is in place. The original stays intact on
 // any failure.
-bool writeWithBackup(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+// The bytes are encoded while they are written, a piece at a time, so that
+// they never stand whole in memory.
+bool writeWithBackup(const std::string& path, const DocumentRecord& doc) {
   std::string target = plat::path::resolveForWrite(plat::path::normalize(path));
   // A symbolic link stays a link: the file it points to is replaced.
   struct stat lst {};
@@ -403,14 +409,26 @@ bool writeWithBackup(const std::string& path, const std::vector<std::uint8_t>& b
     (void)::fchown(fd, old.st_uid, old.st_gid);  // fails for other owners: the mode still holds
     (void)::fchmod(fd, old.st_mode & 07777);
   }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += std::size_t(n);
+  ByteWriter out;
+  out.setSink(
+      [fd](const std::uint8_t* data, std::size_t size) {
+        std::size_t done = 0;
+        while (done < size) {
+          const ssize_t n = ::write(fd, data + done, size - done);
+          if (n < 0 && errno == EINTR) continue;
+          if (n <= 0) return false;
+          done += std::size_t(n);
+        }
+        return true;
+      },
+      kSaveChunk);
+  bool encoded = true;
+  try {
+    encodeProject(doc, out);
+  } catch (const std::bad_alloc&) {
+    encoded = false;   // no room for the pieces: the original stays
   }
-  const bool written = done == bytes.size() && ::fsync(fd) == 0;
+  const bool written = encoded && out.flush() && ::fsync(fd) == 0;
   if (::close(fd) != 0 || !written) {
     ::unlink(temp.c_str());
     return false;
@@ -527,21 +545,21 @@ bool mdl_LoadReferencedModule(ProjectModule* module) {
       }
       found = p;
     }
-    std::vector<std::uint8_t> bytes;
+    FileBytes bytes;
     if (!readAll(found, bytes)) {
       found.clear();
       continue;
     }
     if (compiled) {
       ProjectModule* slot = module;
-      mdl_ReadCompiledModule(slot, bytes.data(), bytes.size());
+      mdl_ReadCompiledModule(slot, bytes.data.get(), bytes.size);
       if (LoadStatus.nameConflict && !LoadStatus.fileError) {
         LoadStatus.nameConflict = false;
         found.clear();
         continue;
       }
     } else {
-      mdl_ReadProject(bytes.data(), bytes.size(), false);
+      mdl_ReadProject(bytes.data.get(), bytes.size, false);
     }
     return LoadStatus.anyFailure();
   }
@@ -565,7 +583,7 @@ int mdl_SaveProjectAs(const std::string& path, bool placeholdersAgreed) {
   setMainModuleName(d->FirstModule, path);
   WaitCursor wait;
   errno = 0;
-  if (!writeWithBackup(path, mdl_EncodeProject(*d))) {
+  if (!writeWithBackup(path, *d)) {
     const int writeError = errno;
     std::memcpy(d->FirstModule->Name, oldName, 12);
     showFileMessage(50037, path, reasonText(writeError, "the file is read-only or not a plain file"));

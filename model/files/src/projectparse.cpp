@@ -131,8 +131,19 @@ bool mapGateIds(StagedLogic& sl) {
     if (byId[i - 1].first == byId[i].first) return bad();
   if (ports[0] != sl.logic->InputPortCount || ports[1] != sl.logic->OutputPortCount) return bad();
   if (sl.logic->GateCounter < highest) sl.logic->GateCounter = std::uint16_t(highest);
+  // Written files give ids at a fixed step in list order: a lookup is then
+  // arithmetic. Any other numbering is searched.
+  const std::uint32_t base = byId.empty() ? 0 : byId.front().first;
+  std::uint32_t step = byId.size() > 1 ? byId[1].first - base : 1;
+  for (std::size_t i = 1; step && i < byId.size(); ++i)
+    if (byId[i].first - byId[i - 1].first != step) step = 0;
   auto find = [&](std::uint32_t id) -> GateRecord* {
-    if (!id) return nullptr;
+    if (!id || byId.empty()) return nullptr;
+    if (step) {
+      const std::uint32_t off = id - base;
+      if (id < base || off % step != 0 || off / step >= byId.size()) return nullptr;
+      return byId[off / step].second;
+    }
     const auto it = std::lower_bound(byId.begin(), byId.end(), IdRow{id, nullptr}, byIdLess);
     return it == byId.end() || it->first != id ? nullptr : it->second;
   };

@@ -3,8 +3,9 @@
 #include "modelfiles/messages.h"
 #include "modelfiles/project.h"
 
+#include "model/ptrmap.h"
+
 #include <cstring>
-#include <unordered_map>
 
 namespace modelfiles {
 
@@ -17,31 +18,45 @@ namespace {
 class LinkIds {
 public:
   void reserve(std::size_t n) { ids_.reserve(n); }
-  void add(const void* p) {
-    if (p && !ids_.count(p)) ids_[p] = 0x00010000u + std::uint32_t(ids_.size() + 1) * 0x20u;
+  // Gives p the next id unless it has one; returns its id.
+  std::uint32_t add(const void* p) {
+    ids_.insert(p, 0x00010000u + std::uint32_t(ids_.size() + 1) * 0x20u);
+    return of(p);
   }
   std::uint32_t of(const void* p) const {
-    if (!p) return 0;
-    auto it = ids_.find(p);
-    return it == ids_.end() ? 0 : it->second;
+    const std::uint32_t* id = ids_.find(p);
+    return id ? *id : 0;
   }
 private:
-  std::unordered_map<const void*, std::uint32_t> ids_;
+  PtrMap<std::uint32_t> ids_;
 };
 
 std::uint32_t flag(const void* p, unsigned count = 1) { return p && count ? 1u : 0u; }
 
-void writeGateGroup(ByteWriter& w, const GateRecord* g, const LinkIds& ids) {
+// A gate's record with its pins, extra values and wires, written after one
+// growth of the bytes. id and nextId are the link ids of the gate and of the
+// one after it.
+void writeGateGroup(ByteWriter& out, const GateRecord* g, std::uint32_t id, std::uint32_t nextId,
+                    const LinkIds& ids) {
   GateLinks k;
-  k.next = g->Next ? ids.of(g->Next) : 0;
+  k.next = g->Next ? nextId : 0;
   k.inputs = flag(g->Inputs, g->InputCount);
   k.outputs = flag(g->Outputs, g->OutputCount);
   k.extra = flag(g->Extra, g->ExtraCount);
   if (g->Kind == kKindCall) k.sub = ids.of(subLogic(g));
   else if (g->Kind == kKindCompiled || g->Kind == kKindCompiledNative) k.sub = ids.of(subType(g));
   else if (g->Kind == kKindReferenceMarker || g->Kind == kKindSetMarker) k.sub = ids.of(subMarker(g));
-  k.linkId = ids.of(g);
-  writeGateRecord(w, *g, k);
+  k.linkId = id;
+  std::size_t size = kGateRecordSize;
+  if (k.inputs) {
+    size += std::size_t(g->InputCount) * kInputPinSize;
+    for (unsigned i = 0; i < g->InputCount; ++i)
+      for (const WirePoint* p = g->Inputs[i].Wire; p; p = p->Next) size += kWirePointSize;
+  }
+  if (k.outputs) size += std::size_t(g->OutputCount) * kOutputPinSize;
+  if (k.extra) size += std::size_t(g->ExtraCount) * 8;
+  ByteCursor w(out.grow(size));
+  putGateRecord(w, *g, k);
   if (k.inputs)
     for (unsigned i = 0; i < g->InputCount; ++i) {
       const InputPin& p = g->Inputs[i];
@@ -49,15 +64,15 @@ void writeGateGroup(ByteWriter& w, const GateRecord* g, const LinkIds& ids) {
       pl.source = ids.of(p.Source);
       pl.wire = flag(p.Wire);
       pl.branchOf = ids.of(p.BranchOf);
-      writeInputPin(w, p, pl);
+      putInputPin(w, p, pl);
     }
   if (k.outputs)
-    for (unsigned i = 0; i < g->OutputCount; ++i) writeOutputPin(w, g->Outputs[i]);
+    for (unsigned i = 0; i < g->OutputCount; ++i) putOutputPin(w, g->Outputs[i]);
   if (k.extra)
     for (unsigned i = 0; i < g->ExtraCount; ++i) w.f64(g->Extra[i]);
   if (k.inputs)
     for (unsigned i = 0; i < g->InputCount; ++i)
-      for (const WirePoint* p = g->Inputs[i].Wire; p; p = p->Next) writeWirePoint(w, *p, p->Next ? 1u : 0u);
+      for (const WirePoint* p = g->Inputs[i].Wire; p; p = p->Next) putWirePoint(w, *p, p->Next ? 1u : 0u);
 }
 
 // About what the file will take and how many records get link ids, so that
@@ -96,6 +111,12 @@ SizeGuess guessSize(const DocumentRecord& doc) {
 } // namespace
 
 std::vector<std::uint8_t> mdl_EncodeProject(const DocumentRecord& doc) {
+  ByteWriter w;
+  detail::encodeProject(doc, w);
+  return std::move(w.bytes);
+}
+
+void detail::encodeProject(const DocumentRecord& doc, ByteWriter& w) {
   const SizeGuess guess = guessSize(doc);
   LinkIds ids;
   ids.reserve(guess.records);
@@ -104,11 +125,15 @@ std::vector<std::uint8_t> mdl_EncodeProject(const DocumentRecord& doc) {
     for (const GateTypeRecord* t = firstTypeOf(m); t; t = t->Next) ids.add(t);
   }
   const ProjectModule* main = doc.FirstModule;
+  // The main module's gates in writing order, with their ids.
+  std::vector<std::uint32_t> gateIds;
+  gateIds.reserve(guess.records);
   for (const LogicRecord* l = firstLogicOf(main); l; l = l->Next)
-    for (const GateRecord* g = l->FirstGate; g; g = g->Next) ids.add(g);
+    for (const GateRecord* g = l->FirstGate; g; g = g->Next) gateIds.push_back(ids.add(g));
+  gateIds.push_back(0);
+  std::size_t gateIndex = 0;
 
-  ByteWriter w;
-  w.reserve(guess.bytes);
+  if (!w.hasSink()) w.reserve(guess.bytes);
   w.u32(kMagic1);
   w.u32(kMagic2);
   w.u32(1);
@@ -146,12 +171,15 @@ std::vector<std::uint8_t> mdl_EncodeProject(const DocumentRecord& doc) {
         for (unsigned i = 0; i < l->InputPortCount; ++i) writePortRow(w, l->InputPorts[i]);
       if (lk.outputPorts)
         for (unsigned i = 0; i < l->OutputPortCount; ++i) writePortRow(w, l->OutputPorts[i]);
-      for (const GateRecord* g = l->FirstGate; g; g = g->Next) writeGateGroup(w, g, ids);
+      for (const GateRecord* g = l->FirstGate; g; g = g->Next, ++gateIndex)
+      {
+        writeGateGroup(w, g, gateIds[gateIndex], gateIds[gateIndex + 1], ids);
+        w.flushIfFull();
+      }
     }
   }
   for (const LogicRecord* l = firstLogicOf(main); l; l = l->Next)
     detail::writeValueTree(w, l->FirstGate, l->FirstInstance);
-  return std::move(w.bytes);
 }
 
 bool mdl_WriteProject(FileHandle file) {

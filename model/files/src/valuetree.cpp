@@ -41,13 +41,14 @@ bool parseValueTree(ByteReader& r, bool withBlocks, ValueTree& tree, int depth) 
 
 namespace {
 
-// The length, then the values: the ones the instance has, zeros for the rest.
-void writeSlots(ByteWriter& w, const double* slots, unsigned have, unsigned count) {
+// The length, then the values: the ones the instance has, zeros for the rest
+// (the place is zero already).
+void putSlots(ByteCursor& w, const double* slots, unsigned have, unsigned count) {
   w.u32(count * 8u);
-  const std::size_t at = w.size();
-  w.zeros(std::size_t(count) * 8);
   const unsigned n = slots ? std::min(have, count) : 0;
-  for (unsigned i = 0; i < n; ++i) putF64(w.bytes.data() + at + 8 * std::size_t(i), slots[i]);
+  std::uint8_t* at = w.here();
+  for (unsigned i = 0; i < n; ++i) putF64(at + 8 * std::size_t(i), slots[i]);
+  w.zeros(std::size_t(count) * 8);
 }
 
 void readSlots(double* slots, unsigned have, const std::uint8_t* p, std::uint32_t length) {
@@ -66,23 +67,30 @@ void writeValueTree(ByteWriter& w, const GateRecord* gates, const GateInstance* 
     if (!own)
       for (const GateInstance* s = instances; s; s = s->Next)
         if (s->GateNumber == g->GateNumber) { own = s; break; }
-    w.u16(g->GateNumber);
-    writeSlots(w, own ? own->InputValues : nullptr, own ? own->InputSlotCount : 0, inputElements(g));
-    writeSlots(w, own ? own->OutputValues : nullptr, own ? own->OutputSlotCount : 0, outputElements(g));
-    if (own) w.raw(own->RunFields, kInstanceBlockSize); else w.zeros(kInstanceBlockSize);
+    // The record up to its state values (or the nested tree) after one growth.
+    const unsigned inCount = inputElements(g), outCount = outputElements(g);
+    const bool nested = !g->StateCount && g->Kind == kKindCall && depth < kMaxTreeDepth;
+    const std::size_t size = 2 + 4 * 4 + 8 * (std::size_t(inCount) + outCount + g->ExtraCount) + kInstanceBlockSize +
+                             (g->StateCount ? 8 * std::size_t(g->StateCount) : 0);
+    ByteCursor c(w.grow(size));
+    c.u16(g->GateNumber);
+    putSlots(c, own ? own->InputValues : nullptr, own ? own->InputSlotCount : 0, inCount);
+    putSlots(c, own ? own->OutputValues : nullptr, own ? own->OutputSlotCount : 0, outCount);
+    if (own) c.raw(own->RunFields, kInstanceBlockSize); else c.zeros(kInstanceBlockSize);
     const unsigned extraHave = own ? (own->ExtraSlotCount ? own->ExtraSlotCount : (own->ExtraValues ? g->ExtraCount : 0)) : 0;
-    writeSlots(w, own ? own->ExtraValues : nullptr, extraHave, g->ExtraCount);
+    putSlots(c, own ? own->ExtraValues : nullptr, extraHave, g->ExtraCount);
     if (g->StateCount) {
       const unsigned have = own ? own->StateSlotCount : 0;
-      writeSlots(w, own && have ? own->StateValues : nullptr, have, g->StateCount);
-    } else if (g->Kind == kKindCall && depth < kMaxTreeDepth) {
-      w.u32(kNestedTree);
+      putSlots(c, own && have ? own->StateValues : nullptr, have, g->StateCount);
+    } else if (nested) {
+      c.u32(kNestedTree);
       const LogicRecord* sub = subLogic(g);
       writeValueTree(w, sub ? sub->FirstGate : nullptr, own ? own->Children : nullptr, depth + 1);
     } else {
-      w.u32(0);
+      c.u32(0);
     }
     if (gi) gi = gi->Next;
+    w.flushIfFull();
   }
   w.u16(0);
 }

@@ -205,5 +205,30 @@ TEST_F(FileLayer, ReaderNeverPassesTheEnd) {
   EXPECT_EQ(r.take(1), nullptr);
 }
 
+// Both whole-file reads give the same bytes and refuse the same files.
+TEST_F(FileLayer, WholeFileReadsAgree) {
+  std::vector<std::uint8_t> content(70000);
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = std::uint8_t(i * 7 + 3);
+  writeBytes("FULL.MDL", content);
+  writeBytes("EMPTY.MDL", {});
+  std::filesystem::create_directories(path("SUB.MDL"));
+  struct Case { std::string name; std::size_t maxBytes; bool ok; } cases[] = {
+      {path("FULL.MDL"), 1u << 20, true},   {"FULL.MDL", 1u << 20, true},   // a bare name lies in the temporary folder
+      {path("FULL.MDL"), 69999, false},     {path("FULL.MDL"), 70000, true},
+      {path("EMPTY.MDL"), 1u << 20, false}, {path("MISSING.MDL"), 1u << 20, false},
+      {path("SUB.MDL"), 1u << 20, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> v;
+    FileBytes b;
+    EXPECT_EQ(gem_ReadFile(c.name, v, c.maxBytes), c.ok) << c.name << " " << c.maxBytes;
+    EXPECT_EQ(gem_ReadFile(c.name, b, c.maxBytes), c.ok) << c.name << " " << c.maxBytes;
+    ASSERT_EQ(b.size, v.size()) << c.name;
+    if (c.ok) EXPECT_TRUE(std::equal(v.begin(), v.end(), b.data.get())) << c.name;
+    else EXPECT_EQ(b.data, nullptr) << c.name;
+  }
+  EXPECT_EQ(gem_OpenCount(), 0);
+}
+
 } // namespace
 } // namespace modelfiles::test

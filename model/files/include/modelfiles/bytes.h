@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,21 +33,53 @@ inline void putF64(std::uint8_t* p, double d) {
 
 class ByteWriter {
 public:
+  // The bytes written (since the last hand-over to the sink, when there is one).
   std::vector<std::uint8_t> bytes;
+
+  // Bytes that go to a file as they are written: a writer given a sink hands
+  // them over in pieces of about chunk bytes whenever a writer of whole
+  // records calls flushIfFull, and the rest at flush. The sink returns false
+  // on failure; later pieces are then dropped and flush returns false.
+  using Sink = std::function<bool(const std::uint8_t* data, std::size_t size)>;
+  void setSink(Sink sink, std::size_t chunk) {
+    sink_ = std::move(sink);
+    chunk_ = chunk;
+    bytes.reserve(chunk + chunk / 4);
+  }
+  bool hasSink() const { return bool(sink_); }
+  void flushIfFull() {
+    if (sink_ && bytes.size() >= chunk_) flush();
+  }
+  bool flush() {
+    if (sink_ && !bytes.empty()) {
+      if (ok_) ok_ = sink_(bytes.data(), bytes.size());
+      bytes.clear();
+    }
+    return ok_;
+  }
 
   // Room for what is about to be written, so that the bytes grow once.
   void reserve(std::size_t n) { bytes.reserve(n); }
-  void u8(std::uint8_t v) { bytes.push_back(v); }
-  void u16(std::uint16_t v) { u8(std::uint8_t(v)); u8(std::uint8_t(v >> 8)); }
-  void i16(std::int16_t v) { u16(std::uint16_t(v)); }
-  void u32(std::uint32_t v) { u16(std::uint16_t(v)); u16(std::uint16_t(v >> 16)); }
-  void u64(std::uint64_t v) { u32(std::uint32_t(v)); u32(std::uint32_t(v >> 32)); }
-  void f64(double v) { std::uint64_t b; std::memcpy(&b, &v, 8); u64(b); }
-  void raw(const void* p, std::size_t n) {
-    const auto* c = static_cast<const std::uint8_t*>(p);
-    if (n) bytes.insert(bytes.end(), c, c + n);
+  // Appends n bytes (zero) and returns where they start, for the caller to fill.
+  std::uint8_t* grow(std::size_t n) {
+    const std::size_t at = bytes.size();
+    bytes.resize(at + n);
+    return bytes.data() + at;
   }
-  void zeros(std::size_t n) { bytes.insert(bytes.end(), n, 0); }
+  void u8(std::uint8_t v) { bytes.push_back(v); }
+  void u16(std::uint16_t v) { putU16(grow(2), v); }
+  void i16(std::int16_t v) { u16(std::uint16_t(v)); }
+  void u32(std::uint32_t v) { putU32(grow(4), v); }
+  void u64(std::uint64_t v) {
+    std::uint8_t* p = grow(8);
+    putU32(p, std::uint32_t(v));
+    putU32(p + 4, std::uint32_t(v >> 32));
+  }
+  void f64(double v) { putF64(grow(8), v); }
+  void raw(const void* p, std::size_t n) {
+    if (n) std::memcpy(grow(n), p, n);
+  }
+  void zeros(std::size_t n) { grow(n); }
   // A fixed-width text field: the characters up to the first zero, zero-filled.
   void field(const char* s, std::size_t width) {
     std::size_t n = 0;
@@ -55,27 +88,33 @@ public:
     zeros(width - n);
   }
   std::size_t size() const { return bytes.size(); }
-  // Patches a u32 at an offset already written.
+  // Patches a u32 at an offset already written (not yet handed to a sink).
   void putU32At(std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) bytes[at + i] = std::uint8_t(v >> (8 * i));
   }
+
+private:
+  Sink sink_;
+  std::size_t chunk_ = 0;
+  bool ok_ = true;
 };
 
-// Composes one fixed-size record with the writer's calls, to be appended in
-// one piece (raw(image.data(), image.size())).
-template <std::size_t N> class RecordImage {
+// Writes fields at a place the writer has already grown by
+// (ByteWriter::grow(n)); the caller sizes the place to what it puts.
+class ByteCursor {
 public:
-  void u8(std::uint8_t v) { b_[at_++] = v; }
-  void u16(std::uint16_t v) { putU16(b_ + at_, v); at_ += 2; }
+  explicit ByteCursor(std::uint8_t* at) : p_(at) {}
+  void u8(std::uint8_t v) { *p_++ = v; }
+  void u16(std::uint16_t v) { putU16(p_, v); p_ += 2; }
   void i16(std::int16_t v) { u16(std::uint16_t(v)); }
-  void u32(std::uint32_t v) { putU32(b_ + at_, v); at_ += 4; }
-  void f64(double v) { putF64(b_ + at_, v); at_ += 8; }
-  void raw(const void* p, std::size_t n) { std::memcpy(b_ + at_, p, n); at_ += n; }
-  const std::uint8_t* data() const { return b_; }
-  std::size_t size() const { return at_; }
+  void u32(std::uint32_t v) { putU32(p_, v); p_ += 4; }
+  void f64(double v) { putF64(p_, v); p_ += 8; }
+  void raw(const void* p, std::size_t n) { if (n) std::memcpy(p_, p, n); p_ += n; }
+  // The place is zero already: only passed over.
+  void zeros(std::size_t n) { p_ += n; }
+  std::uint8_t* here() const { return p_; }
 private:
-  std::uint8_t b_[N] = {};
-  std::size_t at_ = 0;
+  std::uint8_t* p_;
 };
 
 // Reads from a buffer it does not own. Any read past the end fails, sets the

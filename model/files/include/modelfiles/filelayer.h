@@ -7,6 +7,7 @@
 // Paths accept "/" and "\" and are handed to the platform layer, which finds
 // existing files ignoring case.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -106,6 +107,14 @@ bool gem_ReadRest(FileHandle handle, std::vector<std::uint8_t>& out, std::size_t
 // library files (the tools too) goes through it.
 bool gem_ReadFile(const std::string& path, std::vector<std::uint8_t>& out,
                   std::size_t maxBytes = std::size_t(1) << 30);
+// A whole file's bytes in one buffer that is not cleared before it is read
+// into (the loaders parse straight from it).
+struct FileBytes {
+  std::unique_ptr<std::uint8_t[]> data;
+  std::size_t size = 0;
+};
+// gem_ReadFile into such a buffer: the same checks, the same results.
+bool gem_ReadFile(const std::string& path, FileBytes& out, std::size_t maxBytes = std::size_t(1) << 30);
 // The few calls of the older environment that are still made: the printer
 // is never ready, the drive is 0, the directory query writes nothing.
 inline bool gem_PrnOS() { return false; }

@@ -42,6 +42,9 @@ struct GateLinks {
   std::uint32_t next = 0, inputs = 0, outputs = 0, extra = 0, sub = 0, linkId = 0;
 };
 void writeGateRecord(ByteWriter& w, const model::GateRecord& g, const GateLinks& links);
+// The same record put at a place already grown by kGateRecordSize; the pin
+// and wire records likewise (for writers that grow once per gate).
+void putGateRecord(ByteCursor& w, const model::GateRecord& g, const GateLinks& links);
 bool readGateRecord(ByteReader& r, model::GateRecord& g, GateLinks& links, bool old);
 
 struct PinLinks {
@@ -50,6 +53,9 @@ struct PinLinks {
 void writeInputPin(ByteWriter& w, const model::InputPin& p, const PinLinks& links);
 void readInputPin(ByteReader& r, model::InputPin& p, PinLinks& links);
 void writeOutputPin(ByteWriter& w, const model::OutputPin& p);
+void putInputPin(ByteCursor& w, const model::InputPin& p, const PinLinks& links);
+void putOutputPin(ByteCursor& w, const model::OutputPin& p);
+void putWirePoint(ByteCursor& w, const model::WirePoint& p, std::uint32_t next);
 void readOutputPin(ByteReader& r, model::OutputPin& p);
 void writeWirePoint(ByteWriter& w, const model::WirePoint& p, std::uint32_t next);
 void readWirePoint(ByteReader& r, model::WirePoint& p, std::uint32_t& next);
