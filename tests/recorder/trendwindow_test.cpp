@@ -98,7 +98,9 @@ TEST_F(TrendDrawing, SineInPageAndRollMode) {
     SCOPED_TRACE(roll ? "roll" : "page");
     prepare(roll);
     const QImage img = renderTrend(r, 800, 450, [&] { drawSine(); });
-    if (roll) EXPECT_GT(r.recTime, 0.0) << "the picture rolled";
+    if (roll) {
+      EXPECT_GT(r.recTime, 0.0) << "the picture rolled";
+    }
     golden(img, roll ? "trend_roll.png" : "trend_page.png");
   }
   disp::gdi_ResetAll();

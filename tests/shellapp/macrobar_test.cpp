@@ -136,7 +136,9 @@ TEST_F(MacroBarTest, ButtonsChangeAndShowTheOptionsOfTheFaceLogic) {
     EXPECT_EQ((flags() & 0x0400) != 0, p.secondRow);
     for (QAction* a : bar()->actions()) {
       const int id = a->data().toInt();
-      if (id >= 10003 && id <= 10011) EXPECT_EQ(a->isChecked(), a == button(p.label)) << id;
+      if (id >= 10003 && id <= 10011) {
+        EXPECT_EQ(a->isChecked(), a == button(p.label)) << id;
+      }
     }
   }
   // Without the name its places cannot be chosen.

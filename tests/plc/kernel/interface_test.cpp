@@ -226,7 +226,8 @@ TEST_F(Interface, ChannelResetsAfterARunKeepTheServer) {
     SCOPED_TRACE(c.what);
     hookCalls.clear();
     for (const auto& r : c.requests) request(r);
-    EXPECT_EQ(k.getMode(), c.requests.back()[0] == kReqStart ? kModeOnline : c.requests.back()[1]);
+    EXPECT_EQ(static_cast<int>(k.getMode()),
+              c.requests.back()[0] == kReqStart ? static_cast<int>(kModeOnline) : static_cast<int>(c.requests.back()[1]));
     for (const auto& call : hookCalls) EXPECT_NE(call.first, "SettingsServerAction");
   }
   // A reset that does not come through the channel keeps the rule.

@@ -138,7 +138,9 @@ TEST(MenusInTheBarLibrary, EveryStateEveryCommand) {
   menu_UpdateReduced();
   menu_UpdateState(3);
   for (const auto& [id, on] : bars.items())
-    if (menu_Cell(id, 1) != Cell::Unchanged) EXPECT_EQ(on, id == 207 || id == 229 || id == 216) << id;
+    if (menu_Cell(id, 1) != Cell::Unchanged) {
+      EXPECT_EQ(on, id == 207 || id == 229 || id == 216) << id;
+    }
   menu_Reset();
   ins_Reset();
   menuHooks() = MenuHooks{};
