@@ -271,10 +271,9 @@ TEST_F(Acceptance, SimulationStepsFromTheSimulationMenu) {
 
 // The road a user takes to step the sample's flow (START -> OUTPUT "M1 cw"
 // -> WAIT 1 s -> OUTPUT "M1 off" -> WAIT 1 s -> back) from the Simulation
-// menu: the simulation sheet, Setup twice (the first text pass gives the
-// blocks' flags their addresses, the second writes the transitions that
-// wait on them), Simulation ein (Setup is disabled while it runs), from
-// time zero, then Next Step: at 0.1 s a step the mark stays on the first
+// menu: the simulation sheet, Setup once (its one text pass writes the
+// transitions that wait on the WAITs' flags too), Simulation ein (Setup is
+// disabled while it runs), from time zero, then Next Step: at 0.1 s a step the mark stays on the first
 // WAIT for its second, then moves to the next OUTPUT and on to the second
 // WAIT, one block (80 units) down each time; one mark in every picture. The
 // mark is drawn from the step bit of the simulated image: the picture shows
@@ -288,7 +287,7 @@ TEST_F(Acceptance, SimulationStepsMoveTheStepMark) {
   const auto shot = [&](int n) { return shots + "/step" + std::to_string(n) + ".png"; };
   const char* const setup = "menu \"Simulation>Setup: Write Target Program\"\nwait 300\n";
   std::string script = openByFileSelector(project) + "menu \"View>Simulation Sheet\"\nwait 300\nnote ---sheet\n" +
-                       "menustate Simulation\n" + setup + setup + "menu \"Simulation>Simulation ein\"\nwait 200\n" +
+                       "menustate Simulation\n" + setup + "menu \"Simulation>Simulation ein\"\nwait 200\n" +
                        "note ---running\nmenustate Simulation\nmenu \"Simulation>Start from Time Zero\"\nwait 300\n" +
                        "shot " + scriptWord(shot(0)) + "\n";
   constexpr int kSteps = 14;

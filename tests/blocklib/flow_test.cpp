@@ -18,6 +18,7 @@
 #include "model/geometry.h"
 #include "model/memory.h"
 #include "modelfiles/project.h"
+#include "zcdwriter/zcdwriter.h"
 
 #include <cstdlib>
 #include <functional>
@@ -938,6 +939,76 @@ TEST_F(Flow, AllSeventeenBlocksWriteTheGoldenText) {
     ASSERT_TRUE(plat::path::writeFileAtomic(path, text));
   }
   EXPECT_EQ(readFile(path), text);
+}
+
+// The text as one Setup writes it: the blocks allocated (as a run from time
+// zero allocates them), time steps gather the link values, then ONE text
+// pass. The generated files' names are masked as in the golden text.
+std::string writeOnce(Diagram& D) {
+  model::DocumentRecord* previous = model::CurrentDocument;
+  model::CurrentDocument = D.doc;
+  if (engine::vm().document() != D.doc) engine::vm().attachDocument(D.doc);
+  D.doc->LevelInstances[1] = D.main->FirstInstance;
+  zcd::pc_AllocateSheet(D.main->FirstGate, D.main->FirstInstance);
+  model::CurrentDocument = previous;
+  bool first = true;
+  // writeWithLinks writes once before its time steps: that first write is
+  // skipped here, so the text comes from a single text pass.
+  return equiv::writeWithLinks(*D.doc, D.main, [&] {
+    if (first) {
+      first = false;
+      return std::string("x");
+    }
+    return D.write();
+  });
+}
+
+std::string maskGenerated(const std::string& written) {
+  std::istringstream in(written);
+  std::string text, line;
+  while (std::getline(in, line)) {
+    for (const char* mark : {"; include ", "; end of include "})
+      if (line.rfind(mark, 0) == 0) line = std::string(mark) + "<generated>";
+    text += line + "\n";
+  }
+  return text;
+}
+
+// One text pass writes what two write: the transitions behind a block whose
+// exit is a flag the text pass gives (WAIT's D, ASSIGN's F2, COMPARE's exits,
+// INPUT's En, EDGE's X, the terminal blocks' D) are written at once, never
+// as empty ones (":0", ":0", M0.0): the waiting loop (WAIT -> OUTPUT, the
+// loop back from a WAIT) and the flow with all seventeen blocks.
+void expectOneTextPassAsTwo(Diagram& D) {
+  const std::string one = maskGenerated(writeOnce(D));
+  ASSERT_FALSE(one.empty());
+  EXPECT_NE(one.find("&ABS"), std::string::npos) << one;
+  EXPECT_EQ(one, maskGenerated(zcdtest::writeWithLinks(D, [&] { return D.write(); })));
+}
+
+TEST_F(Flow, OneTextPassWritesTheWaitingLoopAsTwo) {
+  Diagram& D = *d;
+  model::LogicRecord* flow = model::ge_NewLogic("BLINK");
+  std::vector<double> w = aux({});
+  w.resize(14, 0.0);
+  w[13] = 1.0;
+  auto* start = D.block(flow, "STARTV3");
+  auto* cw = D.block(flow, "MOUTPUTV3", aux({1, 0, 2}));
+  auto* wait1 = D.block(flow, "WAITV3", w);
+  auto* off = D.block(flow, "MOUTPUTV3", aux({1, 0, 3}));
+  auto* wait2 = D.block(flow, "WAITV3", w);
+  ASSERT_TRUE(start && cw && wait1 && off && wait2);
+  ASSERT_TRUE(D.wire(flow, start, 1, cw, 1) && D.wire(flow, cw, 1, wait1, 1) && D.wire(flow, wait1, 1, off, 1) &&
+              D.wire(flow, off, 1, wait2, 1) && D.wire(flow, wait2, 1, cw, 2));
+  ASSERT_NE(D.macro(D.main, flow), nullptr);
+  expectOneTextPassAsTwo(D);
+}
+
+TEST_F(Flow, OneTextPassWritesAllSeventeenBlocksAsTwo) {
+  Formulas formulas((d->dir / "bin").string());
+  DemoAll demo;
+  ASSERT_TRUE(demo.build(*d));
+  expectOneTextPassAsTwo(*d);
 }
 
 // A parameter list of the flow with all seventeen blocks, written and read
