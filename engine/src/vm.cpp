@@ -1128,20 +1128,24 @@ void Vm::execute(const Procedure& p, std::size_t ip, bool runViews) {
   std::uint8_t* stackHost = stackView_.host;
   std::uint32_t room = stackRoom_;
   // budget_, executed_ and the stack's fill brought up to date on every way
-  // out of the loop.
-  auto flush = [&] {
-    executed_ += budget_ - left;
-    budget_ = left;
-    stack_.sp = sp;
-  };
-  // The same when instruction I ran or is about to run by its primitive: the
-  // stretch it lies in was taken up to its end, which lies I->run
-  // instructions on from I (Instr::run counts to the end from every
-  // instruction of a stretch); the instructions after I are given back.
-  auto sync = [&](const Instr* at) {
-    left += at->run - 1;
-    flush();
-  };
+  // out of the loop. Macros rather than lambdas: a lambda capturing the
+  // locals by reference takes their addresses, and GCC then keeps them in
+  // memory throughout the loop.
+#define ZERLO_FLUSH()                 \
+  do {                                \
+    executed_ += budget_ - left;      \
+    budget_ = left;                   \
+    stack_.sp = sp;                   \
+  } while (0)
+  // The same when instruction AT ran or is about to run by its primitive:
+  // the stretch it lies in was taken up to its end, which lies AT->run
+  // instructions on from AT (Instr::run counts to the end from every
+  // instruction of a stretch); the instructions after AT are given back.
+#define ZERLO_SYNC(at)                \
+  do {                                \
+    left += (at)->run - 1;            \
+    ZERLO_FLUSH();                    \
+  } while (0)
   const Instr* I = code + ip;
   // The host addresses of the procedure's operands, and of the running instruction's.
   std::uint8_t* const* hosts = operandHosts(p);
@@ -1339,7 +1343,7 @@ forLoop: {
     ZERLO_ENTER_HERE;
   }
 stop:
-  sync(I);
+  ZERLO_SYNC(I);
   stop_ = true;
   ip_ = next_ = std::size_t(I - code) + 1;
   return;
@@ -1350,7 +1354,7 @@ tight:
   // The checked primitive: the instruction's own one, or the general one
   // after a fast path refused an access.
 checked: {
-    sync(I);
+    ZERLO_SYNC(I);
     const std::size_t at = std::size_t(I - code);
     ip_ = at;
     next_ = at + 1;
@@ -1385,13 +1389,15 @@ checked: {
     ZERLO_ENTER;
   }
 outOfBudget:
-  flush();
+  ZERLO_FLUSH();
   next_ = std::size_t(I - code);
   fail("instruction limit of one run reached");
   outOfBudget_ = true;
   ip_ = next_;
 #undef ZERLO_ENTER
 #undef ZERLO_ENTER_HERE
+#undef ZERLO_SYNC
+#undef ZERLO_FLUSH
 #undef ZERLO_STORED
 #undef ZERLO_CHECK
 #undef ZERLO_NEXT
