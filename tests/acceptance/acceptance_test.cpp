@@ -2,6 +2,7 @@
 // labels of its menus, tool bar and insert box and the dialogs it shows. What
 // a user would see is asserted: the box log, the menu state, the title, the
 // pictures; saved projects are read back with mdltool.
+#include "emptyproject.h"
 #include "zerlo_process.h"
 
 #include "model/document.h"
@@ -23,30 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 using zerlotest::readAll;
 using zerlotest::scriptWord;
+using zerlotest::writeEmptyProject;
 using zerlotest::ZerloProcess;
-
-// An empty project: a main logic without gates.
-bool writeEmptyProject(const fs::path& path) {
-  model::FakeShell shell;
-  model::setShell(&shell);
-  model::mm_UnitInit();
-  model::doc_StartUp();
-  model::DocumentRecord* doc = model::doc_New();
-  model::CurrentDocument = doc;
-  model::LogicRecord* logic = model::ge_NewLogic("$MAIN");
-  bool ok = logic != nullptr;
-  if (ok) {
-    model::EditLogic(*doc) = logic;
-    fs::create_directories(path.parent_path());
-    ok = modelfiles::mdl_SaveProjectAs(path.string()) == 1;
-  }
-  model::CurrentDocument = nullptr;
-  modelfiles::mdl_FreeDocument(doc);
-  modelfiles::mdl_FreeDocumentCode(model::TemplateDocument);
-  model::doc_ShutDown();
-  model::setShell(nullptr);
-  return ok;
-}
 
 class Acceptance : public ZerloProcess {
 protected:

@@ -4,6 +4,7 @@
 // what it reads into another one; a simulation run on the simulation sheet
 // steps them, and the written file is closed and takes its own name (from
 // its work name NAME.VDB~) when the run ends.
+#include "emptyproject.h"
 #include "zerlo_process.h"
 
 #include "model/document.h"
@@ -23,30 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 using zerlotest::readAll;
 using zerlotest::scriptWord;
+using zerlotest::writeEmptyProject;
 using zerlotest::ZerloProcess;
-
-// An empty project: a main logic without gates.
-bool writeEmptyProject(const fs::path& path) {
-  model::FakeShell shell;
-  model::setShell(&shell);
-  model::mm_UnitInit();
-  model::doc_StartUp();
-  model::DocumentRecord* doc = model::doc_New();
-  model::CurrentDocument = doc;
-  model::LogicRecord* logic = model::ge_NewLogic("$MAIN");
-  bool ok = logic != nullptr;
-  if (ok) {
-    model::EditLogic(*doc) = logic;
-    fs::create_directories(path.parent_path());
-    ok = modelfiles::mdl_SaveProjectAs(path.string()) == 1;
-  }
-  model::CurrentDocument = nullptr;
-  modelfiles::mdl_FreeDocument(doc);
-  modelfiles::mdl_FreeDocumentCode(model::TemplateDocument);
-  model::doc_ShutDown();
-  model::setShell(nullptr);
-  return ok;
-}
 
 // A ".VDB" file of one value per record: the time 0.1 k and 2 + 2 sin(0.3 k).
 void writeInput(const fs::path& path, int records) {

@@ -1,0 +1,38 @@
+// An empty project written through the model's own save, for the process
+// tests that start Zerlo on a project of their own.
+#pragma once
+
+#include "model/document.h"
+#include "model/editing.h"
+#include "model/fake_services.h"
+#include "model/memory.h"
+#include "modelfiles/project.h"
+
+#include <filesystem>
+
+namespace zerlotest {
+
+// A main logic without gates, saved at `path`; false when it cannot be saved.
+inline bool writeEmptyProject(const std::filesystem::path& path) {
+  model::FakeShell shell;
+  model::setShell(&shell);
+  model::mm_UnitInit();
+  model::doc_StartUp();
+  model::DocumentRecord* doc = model::doc_New();
+  model::CurrentDocument = doc;
+  model::LogicRecord* logic = model::ge_NewLogic("$MAIN");
+  bool ok = logic != nullptr;
+  if (ok) {
+    model::EditLogic(*doc) = logic;
+    std::filesystem::create_directories(path.parent_path());
+    ok = modelfiles::mdl_SaveProjectAs(path.string()) == 1;
+  }
+  model::CurrentDocument = nullptr;
+  modelfiles::mdl_FreeDocument(doc);
+  modelfiles::mdl_FreeDocumentCode(model::TemplateDocument);
+  model::doc_ShutDown();
+  model::setShell(nullptr);
+  return ok;
+}
+
+} // namespace zerlotest
