@@ -48,6 +48,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include "../support/private_runtime_dir.h"
 
 namespace zapp {
 namespace {

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include "../../support/private_runtime_dir.h"
 
 using namespace plat::ui;
 

@@ -18,6 +18,7 @@
 
 #include <linux/input.h>
 #include <unistd.h>
+#include "../../support/private_runtime_dir.h"
 
 namespace {
 std::string lib(const char* name) { return std::string(KIT_TESTLIBS) + "/" + name; }

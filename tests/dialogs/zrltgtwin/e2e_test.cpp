@@ -27,6 +27,7 @@
 #include <fstream>
 #include <thread>
 #include <unistd.h>
+#include "../../support/private_runtime_dir.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

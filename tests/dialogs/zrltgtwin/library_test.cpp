@@ -31,6 +31,7 @@
 #include <sstream>
 #include <thread>
 #include <unistd.h>
+#include "../../support/private_runtime_dir.h"
 
 namespace fs = std::filesystem;
 using namespace plat::ui;

@@ -26,6 +26,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include "../../support/private_runtime_dir.h"
 
 namespace {
 

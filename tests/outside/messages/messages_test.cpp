@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include "../../support/private_runtime_dir.h"
 
 
 namespace {

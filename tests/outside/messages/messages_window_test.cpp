@@ -1,5 +1,6 @@
 // The window program, drawn offscreen, logs the same events as the headless one.
 #include "program_fixture.h"
+#include "../../support/private_runtime_dir.h"
 
 namespace {
 
