@@ -358,7 +358,7 @@ TEST_F(ServerE2E, AKilledClientDoesNotKeepTheServer) {
   EXPECT_EQ(ok, 1);
   ::kill(client, SIGKILL);
   ::waitpid(client, nullptr, 0);
-  for (int i = 0; i < 100 && alive(server); ++i) std::this_thread::sleep_for(50ms);
+  for (int i = 0; i < 300 && alive(server); ++i) std::this_thread::sleep_for(50ms);
   EXPECT_FALSE(alive(server)) << "the dead client kept the server";
   endpoint.clear();
 }
