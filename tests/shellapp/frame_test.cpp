@@ -207,6 +207,24 @@ TEST_F(FrameTest, ScrollingStopsAtTheSheetSizeLess100) {
   ASSERT_EQ(trend->data.kind, 5);
   trend->scroll(false, 1);
   EXPECT_EQ(trend->data.scrollX, 0);
+  // Its page and arrow keys reach it as its own events (WM_USER+27..+36).
+  const std::pair<int, int> keys[] = {{Qt::Key_PageUp, 27}, {Qt::Key_PageDown, 28}, {Qt::Key_Up, 29},
+                                      {Qt::Key_Down, 30},   {Qt::Key_Left, 31},     {Qt::Key_Right, 32},
+                                      {Qt::Key_Home, 35},   {Qt::Key_End, 36}};
+  for (const auto& [key, offset] : keys) {
+    dispatcher.log.clear();
+    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(trend->canvas, &e);
+    EXPECT_TRUE(logged("event " + std::to_string(kWmUser0 + offset) + " 0 kind 5")) << offset;
+  }
+  // On a logic sheet the same key scrolls and sends no event.
+  frame->mdi->setActiveSubWindow(w);
+  dispatcher.log.clear();
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+  QApplication::sendEvent(w->canvas, &down);
+  EXPECT_EQ(w->data.scrollY, kScrollStep);
+  for (const std::string& line : dispatcher.log)
+    EXPECT_EQ(line.find("event " + std::to_string(kWmUser0 + 30)), std::string::npos) << line;
 }
 
 TEST_F(FrameTest, WindowMenuEntriesWithThreeSheets) {

@@ -67,6 +67,18 @@ void SheetCanvas::keyPressEvent(QKeyEvent* event) {
   auto* ws = dynamic_cast<Worksheet*>(parentWidget() ? parentWidget()->parentWidget() : nullptr);
   if (!ws) return disp::WorksheetCanvas::keyPressEvent(event);
   const bool keypad = event->modifiers() & Qt::KeypadModifier;
+  // The page and arrow keys: the trend sheet gets them as its own events
+  // (WM_USER+27 page up .. +36 home), the face editor ignores them, every
+  // other sheet scrolls.
+  static const std::pair<int, int> kTrendKeys[] = {
+      {Qt::Key_PageUp, 27}, {Qt::Key_PageDown, 28}, {Qt::Key_Up, 29},   {Qt::Key_Down, 30},
+      {Qt::Key_Left, 31},   {Qt::Key_Right, 32},    {Qt::Key_Home, 35}, {Qt::Key_End, 36}};
+  for (const auto& [key, offset] : kTrendKeys) {
+    if (event->key() != key) continue;
+    if (ws->data.kind == 5) ws->frame().sendEngineEvent(ws, kWmUser0 + offset, 0);
+    if (ws->data.kind == 5 || ws->data.kind == 6) return;
+    break;
+  }
   switch (event->key()) {
   case Qt::Key_Plus: if (keypad) return ws->zoomKey(1); break;
   case Qt::Key_Minus: if (keypad) return ws->zoomKey(-1); break;
