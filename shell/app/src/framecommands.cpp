@@ -223,6 +223,8 @@ void Frame::loadProject() {
     return;
   }
   helpContext = 619;
+  // Scratch block records from before are given back before the load.
+  shell::ins_DiscardScratchRecords();
   dispatcher.openName = openBuffer;
   if (sendEngineEvent(nullptr, editor::kMsgCommand, 201) == 0) {
     setMenuState(2);
