@@ -2,15 +2,49 @@
 #include "model/instances.h"
 #include "model/services.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define MM_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MM_ASAN 1
+#endif
+#endif
+#if defined(MM_ASAN)
+#include <sanitizer/asan_interface.h>
+#define MM_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define MM_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define MM_POISON(p, n) ((void)(p), (void)(n))
+#define MM_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
 
 namespace model {
 namespace {
 
 void* defaultAlloc(std::size_t n) { return std::malloc(n); }
 void defaultFree(void* p) { std::free(p); }
+
+// A slab: this header, then blocks cut one after the other, each rounded up
+// to the alignment the system allocator gives.
+struct SlabHeader {
+  std::size_t live;   // blocks cut from it and not yet released
+  std::size_t size;   // bytes of the whole slab, header included
+};
+constexpr std::size_t kSlabAlign = alignof(std::max_align_t);
+constexpr std::size_t kSlabHead = (sizeof(SlabHeader) + kSlabAlign - 1) & ~(kSlabAlign - 1);
+constexpr std::size_t kFirstSlab = std::size_t(64) << 10;
+constexpr std::size_t kLargestSlab = std::size_t(4) << 20;
+
+struct SlabRange {
+  const char* begin;
+  const char* end;
+  SlabHeader* head;
+};
 
 struct MemoryUnit {
   bool initialised = false;
@@ -24,7 +58,16 @@ struct MemoryUnit {
   std::vector<void*> heldBack;   // released in mode 0
   std::size_t bytes = 0;
   std::size_t blocks = 0;
+  // Slabs with blocks in use, ordered by address; the one being filled.
+  std::vector<SlabRange> slabs;
+  SlabHeader* fill = nullptr;
+  char* fillAt = nullptr;
+  char* fillEnd = nullptr;
+  std::size_t nextSlab = kFirstSlab;
 };
+
+// Bulk scopes open on this thread.
+thread_local unsigned tBulkDepth = 0;
 
 MemoryUnit& unit() {
   static MemoryUnit u;
@@ -73,15 +116,95 @@ void mm_Reset() {
 namespace {
 std::uint64_t gStructureChanges = 0;
 
+// The slab that holds p, or null.
+SlabHeader* slabOf(const MemoryUnit& u, const void* p) {
+  if (u.slabs.empty()) return nullptr;
+  const char* c = static_cast<const char*>(p);
+  auto it = std::upper_bound(u.slabs.begin(), u.slabs.end(), c,
+                             [](const char* x, const SlabRange& r) { return x < r.begin; });
+  if (it == u.slabs.begin()) return nullptr;
+  --it;
+  return c < it->end ? it->head : nullptr;
+}
+
+void giveBack(MemoryUnit& u, void* p) {
+  if (u.releaseMode == 0) u.heldBack.push_back(p);
+  else u.sysFree(p);
+}
+
+void dropSlab(MemoryUnit& u, SlabHeader* h) {
+  auto it = std::find_if(u.slabs.begin(), u.slabs.end(), [h](const SlabRange& r) { return r.head == h; });
+  if (it != u.slabs.end()) u.slabs.erase(it);
+  if (u.fill == h) {
+    u.fill = nullptr;
+    u.fillAt = u.fillEnd = nullptr;
+  }
+  MM_UNPOISON(h, h->size);
+  giveBack(u, h);
+}
+
+// A fresh slab with room for at least need bytes; false when the system has
+// none to give (the caller then allocates on its own).
+bool newSlab(MemoryUnit& u, std::size_t need) {
+  std::size_t size = std::max(u.nextSlab, kSlabHead + need);
+  void* p = u.sysAlloc(size);
+  if (!p) return false;
+  u.nextSlab = std::min(u.nextSlab * 2, kLargestSlab);
+  SlabHeader* h = static_cast<SlabHeader*>(p);
+  h->live = 0;
+  h->size = size;
+  // The slab being filled is left when its room runs out; it goes back to the
+  // system with the release of its last block.
+  if (u.fill && u.fill->live == 0) dropSlab(u, u.fill);
+  char* begin = static_cast<char*>(p);
+  const SlabRange r{begin, begin + size, h};
+  u.slabs.insert(std::upper_bound(u.slabs.begin(), u.slabs.end(), r,
+                                  [](const SlabRange& a, const SlabRange& b) { return a.begin < b.begin; }),
+                 r);
+  u.fill = h;
+  u.fillAt = begin + kSlabHead;
+  u.fillEnd = begin + size;
+  MM_POISON(u.fillAt, size - kSlabHead);
+  return true;
+}
+
+// A zero-filled block cut from the slab being filled, or null.
+void* cutFromSlab(MemoryUnit& u, std::size_t size) {
+  const std::size_t need = (size + kSlabAlign - 1) & ~(kSlabAlign - 1);
+  if (std::size_t(u.fillEnd - u.fillAt) < need && !newSlab(u, need)) return nullptr;
+  char* p = u.fillAt;
+  u.fillAt += need;
+  ++u.fill->live;
+  MM_UNPOISON(p, size);
+  std::memset(p, 0, size);
+  return p;
+}
+
 void release(MemoryUnit& u, void*& slot, std::size_t n) {
   const std::size_t size = effective(n);
-  if (u.releaseMode == 0) u.heldBack.push_back(slot);
-  else u.sysFree(slot);
+  if (SlabHeader* h = slabOf(u, slot)) {
+    MM_POISON(slot, size);
+    // The slab being filled in an open scope stays for the blocks to come.
+    if (--h->live == 0 && !(h == u.fill && tBulkDepth)) dropSlab(u, h);
+  } else {
+    giveBack(u, slot);
+  }
   u.bytes -= size;
   --u.blocks;
   slot = nullptr;
 }
 } // namespace
+
+BulkScope::BulkScope() { ++tBulkDepth; }
+
+BulkScope::~BulkScope() {
+  if (--tBulkDepth) return;
+  MemoryUnit& u = unit();
+  if (u.fill && u.fill->live == 0) dropSlab(u, u.fill);
+  u.nextSlab = kFirstSlab;
+}
+
+std::size_t mm_SlabCount() { return unit().slabs.size(); }
 
 std::uint64_t structureChanges() { return gStructureChanges; }
 void noteStructureChange() { ++gStructureChanges; }
@@ -91,6 +214,14 @@ void mm_Allocate(void*& slot, std::size_t n) {
   if (!u.initialised) mm_UnitInit();
   slot = nullptr;
   const std::size_t size = effective(n);
+  if (tBulkDepth && size <= kSlabBlockMax) {
+    if (void* p = cutFromSlab(u, size)) {
+      u.bytes += size;
+      ++u.blocks;
+      slot = p;
+      return;
+    }
+  }
   void* p = u.sysAlloc(size);
   if (!p) {
     u.alert = true;

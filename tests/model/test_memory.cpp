@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace model {
 namespace {
@@ -137,6 +141,72 @@ TEST_F(MemoryTest, ReleaseModeZeroHoldsBlocksBack) {
   mm_Deallocate(q, 128);
   mm_SetReleaseMode(1);
   EXPECT_EQ(mm_ReleaseMode(), 1);
+}
+
+TEST_F(MemoryTest, BulkBlocksAreZeroFilledCountedAndReleasedInAnyOrder) {
+  mm_SetSystemAllocator(failingAlloc, nullptr);
+  const std::size_t bytes = mm_BytesInUse(), blocks = mm_BlocksInUse();
+  std::vector<std::pair<void*, std::size_t>> got;
+  void* large = nullptr;
+  {
+    BulkScope outer;
+    BulkScope inner;   // scopes nest
+    for (std::size_t i = 0; i < 3000; ++i) {
+      const std::size_t n = i % 7 == 0 ? 0 : (i * 37) % 300 + 1;
+      void* p = nullptr;
+      mm_Allocate(p, n);
+      ASSERT_NE(p, nullptr);
+      ASSERT_EQ(reinterpret_cast<std::uintptr_t>(p) % alignof(std::max_align_t), 0u) << i;
+      const unsigned char* b = static_cast<unsigned char*>(p);
+      for (std::size_t k = 0; k < (n ? n : 4); ++k) ASSERT_EQ(b[k], 0) << i;
+      std::memset(p, 0xA5, n ? n : 4);   // dirty, as a record in use is
+      got.emplace_back(p, n);
+    }
+    mm_Allocate(large, kSlabBlockMax + 1);   // larger blocks come one by one
+    ASSERT_NE(large, nullptr);
+  }
+  EXPECT_LT(g_systemCalls, 20) << "blocks are cut from a few slabs";
+  EXPECT_GT(mm_SlabCount(), 0u);
+  EXPECT_EQ(mm_BlocksInUse(), blocks + 3001);
+  // Every other block first, some of them while blocks are held back, the
+  // rest from the last to the first; outside the scope, like an editor's
+  // deletions.
+  for (std::size_t i = 0; i < got.size(); i += 2) {
+    if (i == got.size() / 2) mm_SetReleaseMode(0);
+    mm_Deallocate(got[i].first, got[i].second);
+    EXPECT_EQ(got[i].first, nullptr);
+  }
+  mm_SetReleaseMode(1);
+  for (std::size_t i = got.size(); i-- > 0;)
+    if (got[i].first) mm_Deallocate(got[i].first, got[i].second);
+  mm_Deallocate(large, kSlabBlockMax + 1);
+  EXPECT_EQ(mm_BytesInUse(), bytes);
+  EXPECT_EQ(mm_BlocksInUse(), blocks);
+  EXPECT_EQ(mm_SlabCount(), 0u) << "every slab went back with its last block";
+}
+
+TEST_F(MemoryTest, BulkScopeWithoutRoomForASlabAllocatesSingly) {
+  FakeShell fake;
+  ShellServices* prev = setShell(&fake);
+  mm_SetSystemAllocator(failingAlloc, nullptr);
+  {
+    BulkScope bulk;
+    g_failNext = 1;   // the slab
+    void* p = nullptr;
+    mm_Allocate(p, 40);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(fake.calls.empty()) << "no shortage shown while a single block can be had";
+    EXPECT_EQ(mm_SlabCount(), 0u);
+    mm_Deallocate(p, 40);
+    g_failNext = 2;   // the slab and the single block: a shortage as ever
+    mm_Allocate(p, 40);
+    ASSERT_NE(p, nullptr) << "the retry after giving up the reserve succeeds";
+    EXPECT_EQ(fake.outOfMemory, 1);
+    EXPECT_FALSE(mm_ReserveHeld());
+    mm_Deallocate(p, 40);
+  }
+  EXPECT_EQ(mm_SlabCount(), 0u);
+  setShell(prev);
 }
 
 } // namespace

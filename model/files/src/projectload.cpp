@@ -251,6 +251,9 @@ bool mdl_ReadProject(const std::uint8_t* data, std::size_t size, bool openProjec
     ~RestoreVersion() { FileVersion = v; }
   } restore{savedVersion};
 
+  // The records of a load come from slabs: a record per gate, pin, wire
+  // point and instance costs a fraction of a system allocation each.
+  BulkScope bulk;
   ByteReader r(data, size);
   StagedFile sf;
   if (!parseProject(r, sf)) return true;

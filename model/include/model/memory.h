@@ -30,6 +30,27 @@ template <class T> void mm_Delete(T*& slot, std::size_t count = 1) {
   slot = nullptr;
 }
 
+// Bulk allocation. While a BulkScope is open on a thread, that thread's
+// blocks of up to kSlabBlockMax bytes are cut one after the other from large
+// slabs taken from the system allocator, instead of one system allocation
+// each: a loader that makes a record for every gate, pin and wire point costs
+// a fraction of the time. Such a block is zero-filled, counted and released
+// like any other (mm_Deallocate with its size, in any order, in any release
+// mode); a slab goes back to the system when the last of its blocks is
+// released. The room of a block released before then is not reused. When no
+// slab can be had, blocks come from the system one by one as outside a scope.
+// Scopes nest. The memory manager is used from one thread at a time.
+constexpr std::size_t kSlabBlockMax = 4096;
+class BulkScope {
+public:
+  BulkScope();
+  ~BulkScope();
+  BulkScope(const BulkScope&) = delete;
+  BulkScope& operator=(const BulkScope&) = delete;
+};
+// Slabs that still hold blocks (or are being filled): for tests.
+std::size_t mm_SlabCount();
+
 // Work blocks: n rounded down to a multiple of 8, plus 8. The depth is raised
 // even on failure (so every push is matched by a pop). A push past the table
 // is refused as a shortage.

@@ -62,11 +62,15 @@ TEST_F(ProjectBadFiles, TruncatedAtEveryOffsetIsRefusedAndChangesNothing) {
   newDocument();
   openOther();
   const std::string before = mdl_DumpDocument(*doc);
+  const std::size_t bytesInUse = mm_BytesInUse(), slabs = mm_SlabCount();
   for (std::size_t n = 0; n < bytes.size(); ++n) {
     writeBytes("T.MDL", std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + long(n)));
     sink->clear();
     ASSERT_EQ(load("T.MDL", 0), 0) << "prefix of " << n;
     ASSERT_EQ(mdl_DumpDocument(*doc), before) << "prefix of " << n;
+    // Every record the refused load made went back, with its slab.
+    ASSERT_EQ(mm_BytesInUse(), bytesInUse) << "prefix of " << n;
+    ASSERT_EQ(mm_SlabCount(), slabs) << "prefix of " << n;
     // An empty file cannot be opened at all: nothing is loaded, silently.
     if (n > 0) {
       ASSERT_TRUE(shown("File error!")) << n << " " << testing::PrintToString(messages());

@@ -80,6 +80,58 @@ TEST_F(ProjectRoundTrip, EmptyLogicDoesNotSwallowTheNextRecord) {
   EXPECT_EQ(first->Next->FirstGate->Kind, kKindAnd);
 }
 
+// The records of a load come from slabs: they are edited, deleted and freed
+// like records made one by one, and what is saved of them is the same.
+TEST_F(ProjectRoundTrip, LoadedRecordsAreEditedDeletedAndSavedLikeOthers) {
+  buildSample();
+  ASSERT_EQ(mdl_SaveProjectAs(path("SAMPLE.MDL")), 1);
+  const std::size_t slabsBefore = mm_SlabCount();
+  newDocument();
+  ASSERT_EQ(load("SAMPLE.MDL", 1), 1) << testing::PrintToString(messages());
+  EXPECT_GT(mm_SlabCount(), slabsBefore) << "the records came from slabs";
+  const auto logic = [&](const char* name) {
+    for (LogicRecord* l = firstLogicOf(doc->FirstModule); l; l = l->Next)
+      if (std::strcmp(l->Name, name) == 0) return l;
+    return static_cast<LogicRecord*>(nullptr);
+  };
+  LogicRecord* main = logic("MAIN");
+  LogicRecord* deep = logic("DEEP");
+  ASSERT_TRUE(main && deep);
+  // The first gate, a gate with connections and wires, a gate of a called
+  // logic (its instances inside the calls go too), and a new gate wired to
+  // a loaded one.
+  ASSERT_TRUE(ge_DeleteGate(main, main->FirstGate));
+  GateRecord* wired = nullptr;
+  for (GateRecord* g = main->FirstGate; g && !wired; g = g->Next)
+    if (g->Kind == kKindAnd && g->Inputs[0].Wire) wired = g;
+  ASSERT_NE(wired, nullptr);
+  ASSERT_TRUE(ge_DeleteGate(main, wired));
+  ASSERT_TRUE(ge_DeleteGate(deep, deep->FirstGate->Next));
+  shellFake.integers = {2};
+  GateRecord* added = make(main, kKindAnd, 900, 900);
+  GateRecord* source = nullptr;
+  for (GateRecord* g = main->FirstGate; g && !source; g = g->Next)
+    if (g->Kind == kKindAnd && g != added) source = g;
+  ASSERT_TRUE(added && source);
+  ASSERT_TRUE(ge_ConnectGates(main, added, 1, source, 1, nullptr, wire({{940, 920}, {960, 920}})));
+  expectSound();
+  DumpOptions all;
+  all.runFields = true;
+  ASSERT_EQ(mdl_SaveProjectAs(path("EDIT.MDL")), 1);
+  const std::string edited = mdl_DumpDocument(*doc, all);
+  const auto first = readBytes("EDIT.MDL");
+  ASSERT_EQ(mdl_EncodeProject(*doc), first) << "saving twice gives identical bytes";
+
+  newDocument();
+  ASSERT_EQ(load("EDIT.MDL", 1), 1) << testing::PrintToString(messages());
+  expectSound();
+  EXPECT_EQ(mdl_DumpDocument(*doc, all), edited);
+  ASSERT_EQ(mdl_SaveProjectAs(path("EDIT.MDL")), 1);
+  EXPECT_EQ(readBytes("EDIT.MDL"), first);
+  newDocument();
+  EXPECT_EQ(mm_SlabCount(), slabsBefore) << "the slabs went back with the document";
+}
+
 TEST_F(ProjectRoundTrip, NothingToSaveSucceedsWithoutAFile) {
   EXPECT_EQ(mdl_SaveProjectAs(path("NONE.MDL")), 1);
   EXPECT_FALSE(std::filesystem::exists(path("NONE.MDL")));
