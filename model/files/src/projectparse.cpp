@@ -43,7 +43,7 @@ bool readWire(ByteReader& r, WirePoint*& head) {
     WirePoint* p = nullptr;
     if (!mm_New(p)) return noMemory();
     std::uint32_t next = 0;
-    readWirePoint(r, *p, next);
+    decodeWirePoint(r.take(kWirePointSize), *p, next);
     if (last) last->Next = p; else head = p;
     last = p;
     if (!next) return true;
@@ -75,22 +75,24 @@ bool readGateGroup(ByteReader& r, bool old, StagedLogic& sl) {
   const std::uint16_t inCount = g->InputCount, outCount = g->OutputCount, exCount = g->ExtraCount;
   g->InputCount = g->OutputCount = g->ExtraCount = 0;
   if ((inCount && !sg.links.inputs) || (outCount && !sg.links.outputs) || (exCount && !sg.links.extra)) return bad();
-  if (!r.has(std::size_t(inCount) * kInputPinSize + std::size_t(outCount) * kOutputPinSize +
-             std::size_t(exCount) * kExtraRowSize))
-    return bad();
+  const std::size_t tables = std::size_t(inCount) * kInputPinSize + std::size_t(outCount) * kOutputPinSize +
+                             std::size_t(exCount) * kExtraRowSize;
+  if (!r.has(tables)) return bad();
+  // The tables are there: their rows are decoded without a check per field.
+  const std::uint8_t* at = r.take(tables);
   const std::size_t firstPin = sl.pins.size();
   sg.firstPin = firstPin;
   if (!allocRows(g->Inputs, inCount)) return false;
   g->InputCount = inCount;
-  for (unsigned i = 0; i < inCount; ++i) {
-    readInputPin(r, g->Inputs[i], sl.pins.emplace_back());
+  for (unsigned i = 0; i < inCount; ++i, at += kInputPinSize) {
+    decodeInputPin(at, g->Inputs[i], sl.pins.emplace_back());
     if (!validType(g->Inputs[i].Type)) return bad();
   }
   if (!allocRows(g->Outputs, outCount)) return false;
   g->OutputCount = outCount;
   unsigned element = 1;
-  for (unsigned i = 0; i < outCount; ++i) {
-    readOutputPin(r, g->Outputs[i]);
+  for (unsigned i = 0; i < outCount; ++i, at += kOutputPinSize) {
+    decodeOutputPin(at, g->Outputs[i]);
     if (!validType(g->Outputs[i].Type) || g->Outputs[i].FirstElement != element) return bad();
     element += elementCount(g->Outputs[i].Type);
   }
@@ -98,7 +100,7 @@ bool readGateGroup(ByteReader& r, bool old, StagedLogic& sl) {
   if (g->Kind == 51 && g->VectorDimension > element - 1) g->VectorDimension = std::uint16_t(element - 1);
   if (!allocRows(g->Extra, exCount)) return false;
   g->ExtraCount = exCount;
-  for (unsigned i = 0; i < exCount; ++i) g->Extra[i] = r.f64();
+  for (unsigned i = 0; i < exCount; ++i, at += kExtraRowSize) g->Extra[i] = getF64(at);
   for (unsigned i = 0; i < inCount; ++i)
     if (sl.pins[firstPin + i].wire && !readWire(r, g->Inputs[i].Wire)) return false;
   return !r.failed() || bad();

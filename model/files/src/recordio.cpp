@@ -130,43 +130,49 @@ void writeGateRecord(ByteWriter& out, const GateRecord& g, const GateLinks& k) {
   putGateRecord(w, g, k);
 }
 
+void decodeGateRecord(const std::uint8_t* p, GateRecord& g, GateLinks& k) {
+  k.next = getU32(p);
+  g.Kind = p[4];
+  g.X = std::int16_t(getU16(p + 6));
+  g.Y = std::int16_t(getU16(p + 8));
+  g.InputCount = getU16(p + 10);
+  g.OutputCount = getU16(p + 12);
+  g.ExtraCount = getU16(p + 14);
+  g.StateCount = getU16(p + 16);
+  g.VectorDimension = getU16(p + 18);
+  k.inputs = getU32(p + 20);
+  k.outputs = getU32(p + 24);
+  k.extra = getU32(p + 28);
+  k.sub = getU32(p + 32);
+  g.Flags = getU16(p + 36);
+  g.UseCount = getU16(p + 38);
+  g.GateNumber = getU16(p + 40);
+  k.linkId = getU32(p + 44);
+  g.AuxLong = getU32(p + 48);
+  g.AuxByte = p[52];
+  g.AuxByte2 = p[53];
+  g.AuxWord54 = getU16(p + 54);
+  g.Selected = getU16(p + 56);
+  g.HeldSelected = getU16(p + 58);
+  g.BitCount = getU16(p + 60);
+  g.WordCount = getU16(p + 62);
+  g.SequenceNumber = getU16(p + 64);
+  g.AuxWord66 = getU16(p + 66);
+}
+
 bool readGateRecord(ByteReader& r, GateRecord& g, GateLinks& k, bool old) {
   const std::size_t n = old ? kOldGateRecordSize : kGateRecordSize;
   const std::uint8_t* p = r.take(n);
   if (!p) return false;
+  if (!old) {
+    decodeGateRecord(p, g, k);
+    return true;
+  }
+  // The older record lacks the last four bytes and its byte 52 is not kept.
   std::uint8_t img[kGateRecordSize] = {};
   std::memcpy(img, p, n);
-  if (old) img[52] = 0;
-  ByteReader b(img, sizeof img);
-  k.next = b.u32();
-  g.Kind = b.u8();
-  b.u8();
-  g.X = b.i16();
-  g.Y = b.i16();
-  g.InputCount = b.u16();
-  g.OutputCount = b.u16();
-  g.ExtraCount = b.u16();
-  g.StateCount = b.u16();
-  g.VectorDimension = b.u16();
-  k.inputs = b.u32();
-  k.outputs = b.u32();
-  k.extra = b.u32();
-  k.sub = b.u32();
-  g.Flags = b.u16();
-  g.UseCount = b.u16();
-  g.GateNumber = b.u16();
-  b.u16();
-  k.linkId = b.u32();
-  g.AuxLong = b.u32();
-  g.AuxByte = b.u8();
-  g.AuxByte2 = b.u8();
-  g.AuxWord54 = b.u16();
-  g.Selected = b.u16();
-  g.HeldSelected = b.u16();
-  g.BitCount = b.u16();
-  g.WordCount = b.u16();
-  g.SequenceNumber = b.u16();
-  g.AuxWord66 = b.u16();
+  img[52] = 0;
+  decodeGateRecord(img, g, k);
   return true;
 }
 
@@ -185,14 +191,18 @@ void writeInputPin(ByteWriter& out, const InputPin& p, const PinLinks& k) {
   putInputPin(w, p, k);
 }
 
+void decodeInputPin(const std::uint8_t* b, InputPin& p, PinLinks& k) {
+  k.source = getU32(b);
+  p.SourcePin = getU16(b + 4);
+  p.Type = getU16(b + 6);
+  p.Flags = getU16(b + 8);
+  k.wire = getU32(b + 12);
+  k.branchOf = getU32(b + 16);
+}
+
 void readInputPin(ByteReader& r, InputPin& p, PinLinks& k) {
-  k.source = r.u32();
-  p.SourcePin = r.u16();
-  p.Type = r.u16();
-  p.Flags = r.u16();
-  r.u16();
-  k.wire = r.u32();
-  k.branchOf = r.u32();
+  if (const std::uint8_t* b = r.take(kInputPinSize)) decodeInputPin(b, p, k);
+  else p.SourcePin = p.Type = p.Flags = 0, k = PinLinks{};
 }
 
 void putOutputPin(ByteCursor& w, const OutputPin& p) {
@@ -206,10 +216,15 @@ void writeOutputPin(ByteWriter& out, const OutputPin& p) {
   putOutputPin(w, p);
 }
 
+void decodeOutputPin(const std::uint8_t* b, OutputPin& p) {
+  p.FirstElement = getU16(b);
+  p.Type = getU16(b + 2);
+  p.Flags = getU16(b + 4);
+}
+
 void readOutputPin(ByteReader& r, OutputPin& p) {
-  p.FirstElement = r.u16();
-  p.Type = r.u16();
-  p.Flags = r.u16();
+  if (const std::uint8_t* b = r.take(kOutputPinSize)) decodeOutputPin(b, p);
+  else p.FirstElement = p.Type = p.Flags = 0;
 }
 
 void putWirePoint(ByteCursor& w, const WirePoint& p, std::uint32_t next) {
@@ -223,10 +238,15 @@ void writeWirePoint(ByteWriter& out, const WirePoint& p, std::uint32_t next) {
   putWirePoint(w, p, next);
 }
 
+void decodeWirePoint(const std::uint8_t* b, WirePoint& p, std::uint32_t& next) {
+  next = getU32(b);
+  p.X = std::int16_t(getU16(b + 4));
+  p.Y = std::int16_t(getU16(b + 6));
+}
+
 void readWirePoint(ByteReader& r, WirePoint& p, std::uint32_t& next) {
-  next = r.u32();
-  p.X = r.i16();
-  p.Y = r.i16();
+  if (const std::uint8_t* b = r.take(kWirePointSize)) decodeWirePoint(b, p, next);
+  else p.X = p.Y = 0, next = 0;
 }
 
 void writePortRow(ByteWriter& w, const PortRow& p) {

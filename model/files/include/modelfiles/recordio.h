@@ -59,6 +59,13 @@ void putWirePoint(ByteCursor& w, const model::WirePoint& p, std::uint32_t next);
 void readOutputPin(ByteReader& r, model::OutputPin& p);
 void writeWirePoint(ByteWriter& w, const model::WirePoint& p, std::uint32_t next);
 void readWirePoint(ByteReader& r, model::WirePoint& p, std::uint32_t& next);
+// The decoders of a record whose bytes the caller has checked are there
+// (kGateRecordSize, kInputPinSize, kOutputPinSize, kWirePointSize): the same
+// fields as the readers, without a check per field.
+void decodeGateRecord(const std::uint8_t* p, model::GateRecord& g, GateLinks& links);
+void decodeInputPin(const std::uint8_t* p, model::InputPin& pin, PinLinks& links);
+void decodeOutputPin(const std::uint8_t* p, model::OutputPin& pin);
+void decodeWirePoint(const std::uint8_t* p, model::WirePoint& point, std::uint32_t& next);
 void writePortRow(ByteWriter& w, const model::PortRow& p);
 void readPortRow(ByteReader& r, model::PortRow& p);
 void writeStepBlock(ByteWriter& w, const model::StepBlock& s);
