@@ -10,21 +10,13 @@
 
 namespace modelfiles::detail {
 
-// One record of a value tree as found in a file; the arrays point into the
-// file's bytes, which outlive the tree.
-struct TreeRecord;
+// A value tree as found in a file: where its records start in the file's
+// bytes, which outlive it. Parsing checks the whole tree (every length
+// against the bytes there, the nesting depth); applying decodes the records
+// again from the bytes, without a copy of them in between.
 struct ValueTree {
-  std::vector<TreeRecord> records;
-};
-struct TreeRecord {
-  std::uint16_t gateNumber = 0;
-  std::uint32_t inputLength = 0, outputLength = 0, extraLength = 0, stateLength = 0;
-  const std::uint8_t* inputs = nullptr;
-  const std::uint8_t* outputs = nullptr;
-  const std::uint8_t* block = nullptr;   // 65 bytes, null in version-0 trees
-  const std::uint8_t* extras = nullptr;
-  const std::uint8_t* states = nullptr;
-  std::unique_ptr<ValueTree> nested;    // after a state length of 0xFFFFFFFF
+  const std::uint8_t* begin = nullptr;
+  bool withBlocks = false;
 };
 constexpr std::uint32_t kNestedTree = 0xFFFFFFFFu;
 constexpr int kMaxTreeDepth = 64;

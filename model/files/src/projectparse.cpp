@@ -275,12 +275,8 @@ bool parseProject(ByteReader& r, StagedFile& out) {
     if (!sm.links.next) break;
   }
   out.trees.resize(fullLogics);
-  for (std::size_t i = 0; i < fullLogics; ++i) {
-    // One record per gate, each of at least 18 bytes.
-    ValueTree& t = out.trees[i];
-    t.records.reserve(std::min(out.modules[0].logics[i].gates.size(), r.left() / 18));
-    if (!parseValueTree(r, out.version != 0, t)) return bad();
-  }
+  for (std::size_t i = 0; i < fullLogics; ++i)
+    if (!parseValueTree(r, out.version != 0, out.trees[i])) return bad();
   return true;
 }
 

@@ -13,29 +13,25 @@ using namespace model;
 
 bool parseValueTree(ByteReader& r, bool withBlocks, ValueTree& tree, int depth) {
   if (depth > kMaxTreeDepth) return false;
+  tree.begin = r.here();
+  tree.withBlocks = withBlocks;
+  ValueTree nested;
   for (;;) {
     const std::uint16_t number = r.u16();
     if (r.failed()) return false;
     if (number == 0) return true;
-    TreeRecord rec;
-    rec.gateNumber = number;
-    rec.inputLength = r.u32();
-    rec.inputs = r.take(rec.inputLength);
-    rec.outputLength = r.u32();
-    rec.outputs = r.take(rec.outputLength);
-    if (withBlocks) rec.block = r.take(kInstanceBlockSize);
-    rec.extraLength = r.u32();
-    rec.extras = r.take(rec.extraLength);
-    rec.stateLength = r.u32();
+    r.skip(r.u32());   // inputs
+    r.skip(r.u32());   // outputs
+    if (withBlocks) r.skip(kInstanceBlockSize);
+    r.skip(r.u32());   // extras
+    const std::uint32_t stateLength = r.u32();
     if (r.failed()) return false;
-    if (rec.stateLength == kNestedTree) {
-      rec.nested = std::make_unique<ValueTree>();
-      if (!parseValueTree(r, withBlocks, *rec.nested, depth + 1)) return false;
+    if (stateLength == kNestedTree) {
+      if (!parseValueTree(r, withBlocks, nested, depth + 1)) return false;
     } else {
-      rec.states = r.take(rec.stateLength);
+      r.skip(stateLength);
     }
     if (r.failed()) return false;
-    tree.records.push_back(std::move(rec));
   }
 }
 
@@ -95,38 +91,96 @@ void writeValueTree(ByteWriter& w, const GateRecord* gates, const GateInstance* 
   w.u16(0);
 }
 
-bool applyValueTree(const ValueTree& tree, GateRecord* gates, GateInstance* instances, bool loading, int depth) {
+namespace {
+
+// One record of a tree that parsed, decoded from its bytes; the arrays
+// point into them.
+struct TreeRecord {
+  std::uint16_t gateNumber = 0;
+  std::uint32_t inputLength = 0, outputLength = 0, extraLength = 0, stateLength = 0;
+  const std::uint8_t* inputs = nullptr;
+  const std::uint8_t* outputs = nullptr;
+  const std::uint8_t* block = nullptr;   // 65 bytes, null in version-0 trees
+  const std::uint8_t* extras = nullptr;
+  const std::uint8_t* states = nullptr;
+  const std::uint8_t* nested = nullptr;  // the tree after a state length of 0xFFFFFFFF
+};
+
+// Decodes the record at p; null at the end mark, else the byte after the
+// record's own fields (a nested tree starts there).
+const std::uint8_t* decodeRecord(const std::uint8_t* p, bool withBlocks, TreeRecord& rec) {
+  rec.gateNumber = getU16(p);
+  if (!rec.gateNumber) return nullptr;
+  p += 2;
+  rec.inputLength = getU32(p);
+  rec.inputs = p + 4;
+  p += 4 + std::size_t(rec.inputLength);
+  rec.outputLength = getU32(p);
+  rec.outputs = p + 4;
+  p += 4 + std::size_t(rec.outputLength);
+  rec.block = withBlocks ? p : nullptr;
+  if (withBlocks) p += kInstanceBlockSize;
+  rec.extraLength = getU32(p);
+  rec.extras = p + 4;
+  p += 4 + std::size_t(rec.extraLength);
+  rec.stateLength = getU32(p);
+  p += 4;
+  rec.nested = rec.stateLength == kNestedTree ? p : nullptr;
+  rec.states = rec.nested ? nullptr : p;
+  return rec.nested ? p : p + std::size_t(rec.stateLength);
+}
+
+// The byte after the end mark of the tree at p.
+const std::uint8_t* skipTree(const std::uint8_t* p, bool withBlocks) {
+  TreeRecord rec;
+  while (const std::uint8_t* next = decodeRecord(p, withBlocks, rec)) p = rec.nested ? skipTree(next, withBlocks) : next;
+  return p + 2;
+}
+
+// Applies the tree at p; the byte after its end mark goes to end. False when
+// the tree does not fit the logic.
+bool applyAt(const std::uint8_t* p, bool withBlocks, GateRecord* gates, GateInstance* instances, bool loading,
+             int depth, const std::uint8_t*& end) {
   if (depth > kMaxTreeDepth) return false;
   // The records come in gate order: the search goes on from the gate after
   // the last one found and wraps around once.
   GateRecord* cursor = gates;
   GateInstance* cursorInst = instances;
-  for (const TreeRecord& rec : tree.records) {
+  TreeRecord rec;
+  for (;;) {
+    const std::uint8_t* next = decodeRecord(p, withBlocks, rec);
+    if (!next) break;
+    p = next;
     GateRecord* g = nullptr;
     GateInstance* gi = nullptr;
     {
-      GateRecord* p = cursor;
-      GateInstance* pi = cursorInst;
+      GateRecord* q = cursor;
+      GateInstance* qi = cursorInst;
       for (int pass = 0; pass < 2 && !g; ++pass) {
-        for (; p; p = p->Next, pi = pi ? pi->Next : nullptr)
-          if (p->GateNumber == rec.gateNumber) {
-            g = p;
-            gi = pi;
+        for (; q; q = q->Next, qi = qi ? qi->Next : nullptr)
+          if (q->GateNumber == rec.gateNumber) {
+            g = q;
+            gi = qi;
             break;
           }
         if (!g) {
-          p = gates;
-          pi = instances;
+          q = gates;
+          qi = instances;
         }
       }
     }
-    if (!g) continue;   // a gate that is gone: the record is skipped
-    cursor = g->Next;
-    cursorInst = gi ? gi->Next : nullptr;
-    if (!gi || gi->GateNumber != g->GateNumber) {
-      gi = instances;
-      while (gi && gi->GateNumber != g->GateNumber) gi = gi->Next;
-      if (!gi) continue;
+    if (g) {
+      cursor = g->Next;
+      cursorInst = gi ? gi->Next : nullptr;
+      if (!gi || gi->GateNumber != g->GateNumber) {
+        gi = instances;
+        while (gi && gi->GateNumber != g->GateNumber) gi = gi->Next;
+      }
+    }
+    // A gate that is gone, or without its instance: the record is skipped.
+    if (!g || !gi) {
+      if (rec.nested) p = skipTree(p, withBlocks);
+      continue;
     }
     const unsigned inCount = gi->InputSlotCount;
     if (rec.inputLength == inCount * 8u || (!loading && rec.inputLength < inCount * 8u))
@@ -140,12 +194,22 @@ bool applyValueTree(const ValueTree& tree, GateRecord* gates, GateInstance* inst
     if (rec.nested) {
       if (g->Kind != kKindCall) return false;
       const LogicRecord* sub = subLogic(g);
-      if (sub && !applyValueTree(*rec.nested, sub->FirstGate, gi->Children, loading, depth + 1)) return false;
+      if (!sub) p = skipTree(p, withBlocks);
+      else if (!applyAt(p, withBlocks, sub->FirstGate, gi->Children, loading, depth + 1, p)) return false;
     } else if (gi->StateSlotCount && rec.stateLength == gi->StateSlotCount * 8u) {
       readSlots(gi->StateValues, gi->StateSlotCount, rec.states, rec.stateLength);
     }
   }
+  end = p + 2;
   return true;
+}
+
+} // namespace
+
+bool applyValueTree(const ValueTree& tree, GateRecord* gates, GateInstance* instances, bool loading, int depth) {
+  if (!tree.begin) return true;
+  const std::uint8_t* end = nullptr;
+  return applyAt(tree.begin, tree.withBlocks, gates, instances, loading, depth, end);
 }
 
 } // namespace modelfiles::detail
