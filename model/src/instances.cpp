@@ -5,6 +5,7 @@
 #include "model/ptrmap.h"
 #include "model/services.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace model {
@@ -57,7 +58,9 @@ bool buildInstance(LogicRecord* checkLogic, GateRecord* g, GateInstance*& out, i
   gi->GateNumber = g->GateNumber;
   const double iv = initialValue();
   bool ok = true;
-  const unsigned nIn = inputElements(g), nOut = outputElements(g);
+  unsigned nIn = 0, nOut = 0;
+  for (unsigned i = 0; g->Inputs && i < g->InputCount; ++i) nIn += elementCount(g->Inputs[i].Type);
+  for (unsigned i = 0; g->Outputs && i < g->OutputCount; ++i) nOut += elementCount(g->Outputs[i].Type);
   // The input references, input values and output values share one block,
   // in that order (inst_Free releases it whole).
   const unsigned nRefs = g->InputCount && g->Inputs ? g->InputCount : 0;
@@ -104,10 +107,8 @@ bool buildInstance(LogicRecord* checkLogic, GateRecord* g, GateInstance*& out, i
     if (ok) ge_LinkInstanceInputs(sub, gi->Children);
   }
   // Own input references until the list is linked.
-  for (unsigned k = 0; ok && gi->InputRefs && k < g->InputCount; ++k) {
-    unsigned off = inputElementOffset(g, k + 1);
+  for (unsigned k = 0, off = 0; ok && gi->InputRefs && k < g->InputCount; off += elementCount(g->Inputs[k].Type), ++k)
     gi->InputRefs[k] = off < gi->InputSlotCount ? gi->InputValues + off : nullptr;
-  }
   if (!ok) {
     inst_Free(gi);
     return false;
@@ -118,12 +119,9 @@ bool buildInstance(LogicRecord* checkLogic, GateRecord* g, GateInstance*& out, i
 
 // Points input k (0-based) of instance gi at its source's output element or at
 // its own element.
-void linkInput(const InstanceMap& map, GateRecord* g,
-               GateInstance* gi, unsigned k) {
-  noteStructureChange();
-  if (!gi->InputRefs || k >= gi->InputRefCount || !g->Inputs || k >= g->InputCount) return;
+// The reference of input k (0-based) whose own elements start at offset off.
+double* inputRef(const InstanceMap& map, GateRecord* g, GateInstance* gi, unsigned k, unsigned off) {
   const InputPin& pin = g->Inputs[k];
-  double* ref = nullptr;
   if (pin.Source && pin.SourcePin >= 1 && pin.SourcePin <= pin.Source->OutputCount) {
     GateInstance* const* it = map.find(pin.Source);
     if (it && *it) {
@@ -132,15 +130,25 @@ void linkInput(const InstanceMap& map, GateRecord* g,
       // damaged file or an unchecked connect can make) is not read at all.
       const unsigned first = pin.Source->Outputs[pin.SourcePin - 1].FirstElement;
       const unsigned need = elementCount(pin.Type);
-      if (first >= 1 && first - 1 + need <= (*it)->OutputSlotCount)
-        ref = (*it)->OutputValues + (first - 1);
+      if (first >= 1 && first - 1 + need <= (*it)->OutputSlotCount) return (*it)->OutputValues + (first - 1);
     }
   }
-  if (!ref) {
-    unsigned off = inputElementOffset(g, k + 1);
-    ref = off < gi->InputSlotCount ? gi->InputValues + off : nullptr;
-  }
-  gi->InputRefs[k] = ref;
+  return off < gi->InputSlotCount ? gi->InputValues + off : nullptr;
+}
+
+// linkInput for every input of the gate, the own offsets added up on the way.
+void linkInputs(const InstanceMap& map, GateRecord* g, GateInstance* gi) {
+  if (!gi->InputRefs || !g->Inputs) return;
+  const unsigned n = std::min<unsigned>(gi->InputRefCount, g->InputCount);
+  for (unsigned k = 0, off = 0; k < n; off += elementCount(g->Inputs[k].Type), ++k)
+    gi->InputRefs[k] = inputRef(map, g, gi, k, off);
+}
+
+void linkInput(const InstanceMap& map, GateRecord* g,
+               GateInstance* gi, unsigned k) {
+  noteStructureChange();
+  if (!gi->InputRefs || k >= gi->InputRefCount || !g->Inputs || k >= g->InputCount) return;
+  gi->InputRefs[k] = inputRef(map, g, gi, k, inputElementOffset(g, k + 1));
 }
 
 void linkMarker(const InstanceMap& map, GateRecord* g,
@@ -166,11 +174,18 @@ InstanceMap mapList(LogicRecord* logic, GateInstance* head) {
   return map;
 }
 
+// Links a list whose gates are mapped to their instances.
+void linkMapped(const InstanceMap& map, LogicRecord* logic, GateInstance* head, int depth);
+
 void linkList(LogicRecord* logic, GateInstance* head, int depth) {
-  auto map = mapList(logic, head);
+  linkMapped(mapList(logic, head), logic, head, depth);
+}
+
+void linkMapped(const InstanceMap& map, LogicRecord* logic, GateInstance* head, int depth) {
+  noteStructureChange();
   GateInstance* gi = head;
   for (GateRecord* g = logic ? logic->FirstGate : nullptr; g && gi; g = g->Next, gi = gi->Next) {
-    for (unsigned k = 0; k < g->InputCount; ++k) linkInput(map, g, gi, k);
+    linkInputs(map, g, gi);
     linkMarker(map, g, gi);
     if (g->Kind == kKindCall && subLogic(g) && depth < kMaxCallDepth)
       linkList(subLogic(g), gi->Children, depth + 1);
@@ -248,6 +263,27 @@ bool ge_RebuildInstance(LogicRecord* checkLogic, GateRecord* gate, GateInstance*
 }
 
 void ge_LinkInstanceInputs(LogicRecord* logic, GateInstance* instances) { linkList(logic, instances, 0); }
+
+bool ge_BuildInstanceList(LogicRecord* logic, GateInstance*& head) {
+  head = nullptr;
+  if (!logic) return true;
+  // The gates are mapped to their instances as these are made; the counter
+  // (the highest gate number) is about their number.
+  InstanceMap map(logic->GateCounter);
+  GateInstance* last = nullptr;
+  for (GateRecord* g = logic->FirstGate; g; g = g->Next) {
+    GateInstance* gi = nullptr;
+    if (!buildInstance(logic, g, gi, 0)) {
+      inst_FreeList(head);
+      return false;
+    }
+    if (last) last->Next = gi; else head = gi;
+    last = gi;
+    map.set(g, gi);
+  }
+  linkMapped(map, logic, head, 0);
+  return true;
+}
 
 void inst_ForEachList(LogicRecord* logic, const std::function<void(GateInstance*&)>& fn) {
   if (!logic) return;

@@ -1,5 +1,8 @@
 #include "fixture.h"
 
+#include <string>
+#include <utility>
+
 namespace model::test {
 namespace {
 
@@ -120,6 +123,82 @@ TEST_F(Connections, InstancesReadTheirSource) {
   sum4->Inputs[1].SourcePin = 3;
   inst_RelinkInput(l, sum4, 2);
   EXPECT_EQ(s4->InputRefs[1], s4->InputValues + 4);
+  sum4->Inputs[1].Source = nullptr;
+  sum4->Inputs[1].SourcePin = 0;
+  inst_RelinkInput(l, sum4, 2);
+  expectSound();
+}
+
+// Where a pointer of an instance list points: the gate number of the
+// instance, which of its arrays and the offset in it ("-" for none).
+std::string placeIn(const GateInstance* head, const double* p) {
+  if (!p) return "-";
+  for (const GateInstance* gi = head; gi; gi = gi->Next) {
+    const std::pair<const double*, unsigned> arrays[] = {
+        {gi->InputValues, gi->InputSlotCount}, {gi->OutputValues, gi->OutputSlotCount},
+        {gi->StateValues, gi->StateSlotCount}};
+    for (int a = 0; a < 3; ++a)
+      if (arrays[a].first && p >= arrays[a].first && p < arrays[a].first + arrays[a].second)
+        return std::to_string(gi->GateNumber) + "ios"[a] + std::to_string(p - arrays[a].first);
+  }
+  return "elsewhere";
+}
+
+// Every count and reference of a list, children included.
+std::string describe(const GateInstance* head) {
+  std::string out;
+  for (const GateInstance* gi = head; gi; gi = gi->Next) {
+    out += std::to_string(gi->GateNumber) + ":" + std::to_string(gi->InputRefCount) + "/" +
+           std::to_string(gi->InputSlotCount) + "/" + std::to_string(gi->OutputSlotCount) + "/" +
+           std::to_string(gi->ExtraSlotCount) + "/" + std::to_string(gi->StateSlotCount) + " refs";
+    for (unsigned k = 0; k < gi->InputRefCount; ++k) out += " " + placeIn(head, gi->InputRefs[k]);
+    out += " state " + placeIn(head, gi->StateValues) + " [" + describe(gi->Children) + "]\n";
+  }
+  return out;
+}
+
+TEST_F(Connections, AListBuiltWholeIsTheListBuiltGateByGate) {
+  LogicRecord* sub = ge_NewLogic("SUB");
+  shellFake.integers = {2, 2};
+  GateRecord* sa = make(sub, kKindAnd);
+  GateRecord* sb = make(sub, kKindOr, 200);
+  ASSERT_TRUE(ge_ConnectGates(sub, sb, 2, sa, 1, nullptr, nullptr));
+  LogicRecord* l = ge_NewLogic("L");
+  shellFake.integers = {3, 1, 2, 4, 2};
+  GateRecord* vec = make(l, 20);
+  GateRecord* sum1 = make(l, 25, 300);
+  GateRecord* sum4 = make(l, 25, 400);
+  ASSERT_TRUE(ge_ConnectGates(l, sum1, 2, vec, 3, nullptr, nullptr));
+  ASSERT_TRUE(ge_ConnectGates(l, sum1, 1, vec, 1, nullptr, nullptr));
+  make(l, kKindCall, 500, 0, sub);
+  DefaultVectorDimension = 3;
+  GateRecord* def = make(l, kKindDefineMarker, 600, 0);
+  make(l, kKindSetMarker, 700, 0, def);
+  make(l, kKindReferenceMarker, 800, 0, def);
+  DefaultVectorDimension = 1;
+  // An input of unequal type keeps its own elements either way.
+  sum4->Inputs[1].Source = vec;
+  sum4->Inputs[1].SourcePin = 3;
+  inst_RelinkInput(l, sum4, 2);
+  const std::string byGate = describe(l->FirstInstance);
+  ASSERT_NE(byGate.find("1o2"), std::string::npos) << byGate;   // sum1 reads vec's third output
+  ASSERT_NE(byGate.find("state 5s3"), std::string::npos) << byGate;   // markers share the define's states
+
+  GateInstance* whole = nullptr;
+  ASSERT_TRUE(ge_BuildInstanceList(l, whole));
+  EXPECT_EQ(describe(whole), byGate);
+  inst_FreeList(whole);
+
+  // A list that would hold a call of its own logic is refused, and nothing of
+  // it stays.
+  const std::size_t bytes = mm_BytesInUse();
+  GateRecord* call = l->FirstGate;
+  while (call->Kind != kKindCall) call = call->Next;
+  call->Sub = l;
+  EXPECT_FALSE(ge_BuildInstanceList(l, whole));
+  EXPECT_EQ(whole, nullptr);
+  EXPECT_EQ(mm_BytesInUse(), bytes);
+  call->Sub = sub;
   sum4->Inputs[1].Source = nullptr;
   sum4->Inputs[1].SourcePin = 0;
   inst_RelinkInput(l, sum4, 2);

@@ -375,18 +375,11 @@ bool mdl_ReadProject(const std::uint8_t* data, std::size_t size, bool openProjec
   for (std::size_t i = 0; i < placed.size(); ++i) {
     LogicRecord* l = placed[i].first;
     inst_FreeList(l->FirstInstance);
-    GateInstance* last = nullptr;
-    for (GateRecord* g = l->FirstGate; g; g = g->Next) {
-      GateInstance* gi = nullptr;
-      if (!ge_RebuildInstance(l, g, gi) || !gi) return noMemory();
-      if (last) last->Next = gi; else l->FirstInstance = gi;
-      last = gi;
-    }
+    if (!ge_BuildInstanceList(l, l->FirstInstance)) return noMemory();
     if (i < sf.trees.size() && !applyValueTree(sf.trees[i], l->FirstGate, l->FirstInstance, true)) {
       LoadStatus.fileError = true;
       return true;
     }
-    ge_LinkInstanceInputs(l, l->FirstInstance);
   }
   // A library kept as placeholders that is now read has its contents.
   if (!openProject && !LoadStatus.anyFailure() && mdl_LibraryMissing(target)) target->Loaded = 0;

@@ -23,6 +23,11 @@ bool ge_RebuildInstance(LogicRecord* checkLogic, GateRecord* gate, GateInstance*
 // Links the input references of a logic's instance list (and, recursively, the
 // child lists of its calls) and the state pointers of marker references.
 void ge_LinkInstanceInputs(LogicRecord* logic, GateInstance* instances);
+// Builds the whole instance list of a logic, one record per gate in order,
+// linked: the list that ge_RebuildInstance for every gate and then
+// ge_LinkInstanceInputs give. On failure (as ge_RebuildInstance fails) no
+// record stays and head is null.
+bool ge_BuildInstanceList(LogicRecord* logic, GateInstance*& head);
 // Releases one instance record with its arrays and, for a call, its child list.
 void inst_Free(GateInstance*& inst);
 // Releases a whole list.
