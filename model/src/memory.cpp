@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 #define MM_ASAN 1
@@ -168,6 +171,21 @@ bool newSlab(MemoryUnit& u, std::size_t need) {
   return true;
 }
 
+// Zeroes a block of the slab: n is a multiple of kSlabAlign and p aligned
+// to it. Plain stores, because a string instruction costs more to start than
+// a record of a few dozen bytes takes to clear.
+inline void zeroSlabBlock(char* p, std::size_t n, std::size_t size) {
+#if defined(__SSE2__) && !defined(MM_ASAN)
+  static_assert(kSlabAlign % 16 == 0, "blocks hold whole 16-byte words");
+  (void)size;
+  const __m128i zero = _mm_setzero_si128();
+  for (std::size_t i = 0; i < n; i += 16) _mm_store_si128(reinterpret_cast<__m128i*>(p + i), zero);
+#else
+  (void)n;
+  std::memset(p, 0, size);   // the rest of the room stays poisoned under the address sanitizer
+#endif
+}
+
 // A zero-filled block cut from the slab being filled, or null.
 void* cutFromSlab(MemoryUnit& u, std::size_t size) {
   const std::size_t need = (size + kSlabAlign - 1) & ~(kSlabAlign - 1);
@@ -176,7 +194,7 @@ void* cutFromSlab(MemoryUnit& u, std::size_t size) {
   u.fillAt += need;
   ++u.fill->live;
   MM_UNPOISON(p, size);
-  std::memset(p, 0, size);
+  zeroSlabBlock(p, need, size);
   return p;
 }
 
