@@ -45,6 +45,8 @@ struct StagedLogic {
   bool full = false;                    // with port tables and gates
   std::vector<StagedGate> gates;        // sub links of calls and compiled gates
   std::vector<PinLinks> pins;           // the input links of every gate, in gate order
+  std::vector<std::size_t> refs;        // the gates (indices) of calls and compiled gates
+  std::uint64_t instanceBytes = 0;      // what the instances of the gates take, calls' children aside
 };
 struct StagedModule {
   model::ProjectModule header{};        // name, flags, aux word, sizes, loaded

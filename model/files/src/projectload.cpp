@@ -196,17 +196,30 @@ void clearLinkIds(DocumentRecord& d) {
   }
 }
 
-// Bytes that the instance records of one logic take, calls included.
+// Bytes that the instance records of one logic take, calls included. The
+// logics this read placed come with their own part and their calls counted
+// while they were parsed; others are walked.
+using StagedOf = std::unordered_map<const LogicRecord*, const StagedLogic*>;
 std::uint64_t instanceCost(const LogicRecord* l, std::unordered_map<const LogicRecord*, std::uint64_t>& memo,
-                           int depth) {
+                           const StagedOf& staged, int depth) {
   if (!l || depth > 64) return 0;
   auto it = memo.find(l);
   if (it != memo.end()) return it->second;
   std::uint64_t total = 0;
+  if (auto s = staged.find(l); s != staged.end()) {
+    total = s->second->instanceBytes;
+    for (std::size_t i : s->second->refs) {
+      const GateRecord* g = s->second->gates[i].gate;
+      if (g->Kind == kKindCall) total += instanceCost(subLogic(g), memo, staged, depth + 1);
+      if (total > (1ull << 50)) break;
+    }
+    memo[l] = total;
+    return total;
+  }
   for (const GateRecord* g = l->FirstGate; g; g = g->Next) {
     total += sizeof(GateInstance) + 8ull * (g->InputCount + inputElements(g) + outputElements(g) + g->ExtraCount +
                                             g->StateCount);
-    if (g->Kind == kKindCall) total += instanceCost(subLogic(g), memo, depth + 1);
+    if (g->Kind == kKindCall) total += instanceCost(subLogic(g), memo, staged, depth + 1);
     if (total > (1ull << 50)) break;
   }
   memo[l] = total;
@@ -318,16 +331,15 @@ bool mdl_ReadProject(const std::uint8_t* data, std::size_t size, bool openProjec
 
   // Calls and compiled gates find their logic or type by link id.
   for (auto& [logic, sl] : placed)
-    for (StagedGate& sg : sl->gates) {
-      GateRecord* g = sg.gate;
-      if (g->Kind == kKindCall || g->Kind == kKindCompiled || g->Kind == kKindCompiledNative)
-        g->Sub = resolve(d, g->Kind, sg.links.sub);
+    for (std::size_t i : sl->refs) {
+      GateRecord* g = sl->gates[i].gate;
+      g->Sub = resolve(d, g->Kind, sl->gates[i].links.sub);
     }
   clearLinkIds(d);
   // A logic never calls itself, directly or through others.
   for (auto& [logic, sl] : placed)
-    for (GateRecord* g = logic->FirstGate; g; g = g->Next)
-      if (LogicRecord* s = subLogic(g); s && (s == logic || ge_UsesLogic(logic, s))) {
+    for (std::size_t i : sl->refs)
+      if (LogicRecord* s = subLogic(sl->gates[i].gate); s && (s == logic || ge_UsesLogic(logic, s))) {
         LoadStatus.fileError = true;
         return true;
       }
@@ -366,8 +378,10 @@ bool mdl_ReadProject(const std::uint8_t* data, std::size_t size, bool openProjec
 
   // Instance records of every logic read in full, filled from the trees.
   std::unordered_map<const LogicRecord*, std::uint64_t> memo;
+  StagedOf staged;
+  for (auto& [logic, sl] : placed) staged.emplace(logic, sl);
   std::uint64_t cost = 0;
-  for (auto& pl : placed) cost += instanceCost(pl.first, memo, 0);
+  for (auto& pl : placed) cost += instanceCost(pl.first, memo, staged, 0);
   if (cost > (64ull << 20) + 16ull * size) {
     LoadStatus.fileError = true;
     return true;

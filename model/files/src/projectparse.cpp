@@ -84,9 +84,11 @@ bool readGateGroup(ByteReader& r, bool old, StagedLogic& sl) {
   sg.firstPin = firstPin;
   if (!allocRows(g->Inputs, inCount)) return false;
   g->InputCount = inCount;
+  unsigned inElements = 0;
   for (unsigned i = 0; i < inCount; ++i, at += kInputPinSize) {
     decodeInputPin(at, g->Inputs[i], sl.pins.emplace_back());
     if (!validType(g->Inputs[i].Type)) return bad();
+    inElements += elementCount(g->Inputs[i].Type);
   }
   if (!allocRows(g->Outputs, outCount)) return false;
   g->OutputCount = outCount;
@@ -101,6 +103,12 @@ bool readGateGroup(ByteReader& r, bool old, StagedLogic& sl) {
   if (!allocRows(g->Extra, exCount)) return false;
   g->ExtraCount = exCount;
   for (unsigned i = 0; i < exCount; ++i, at += kExtraRowSize) g->Extra[i] = getF64(at);
+  // What its instance will take (a call's children are added once the
+  // called logic is known), and whether it refers to a logic or type.
+  sl.instanceBytes += sizeof(GateInstance) + 8ull * (std::uint64_t(inCount) + inElements + (element - 1) + exCount +
+                                                     g->StateCount);
+  if (g->Kind == kKindCall || g->Kind == kKindCompiled || g->Kind == kKindCompiledNative)
+    sl.refs.push_back(sl.gates.size() - 1);
   for (unsigned i = 0; i < inCount; ++i)
     if (sl.pins[firstPin + i].wire && !readWire(r, g->Inputs[i].Wire)) return false;
   return !r.failed() || bad();
