@@ -265,23 +265,41 @@ bool ge_RebuildInstance(LogicRecord* checkLogic, GateRecord* gate, GateInstance*
 void ge_LinkInstanceInputs(LogicRecord* logic, GateInstance* instances) { linkList(logic, instances, 0); }
 
 bool ge_BuildInstanceList(LogicRecord* logic, GateInstance*& head) {
+  std::vector<GateRecord*> gates;
+  std::vector<GateInstance*> instances;
+  for (GateRecord* g = logic ? logic->FirstGate : nullptr; g; g = g->Next) gates.push_back(g);
+  return ge_BuildInstanceArray(logic, gates, instances, head);
+}
+
+bool ge_BuildInstanceArray(LogicRecord* logic, const std::vector<GateRecord*>& gates,
+                           std::vector<GateInstance*>& instances, GateInstance*& head) {
+  noteStructureChange();
   head = nullptr;
+  instances.clear();
   if (!logic) return true;
-  // The gates are mapped to their instances as these are made; the counter
-  // (the highest gate number) is about their number.
-  InstanceMap map(logic->GateCounter);
+  instances.reserve(gates.size());
+  InstanceMap map(gates.size());
   GateInstance* last = nullptr;
-  for (GateRecord* g = logic->FirstGate; g; g = g->Next) {
+  for (GateRecord* g : gates) {
     GateInstance* gi = nullptr;
     if (!buildInstance(logic, g, gi, 0)) {
       inst_FreeList(head);
+      instances.clear();
       return false;
     }
     if (last) last->Next = gi; else head = gi;
     last = gi;
+    instances.push_back(gi);
     map.set(g, gi);
   }
-  linkMapped(map, logic, head, 0);
+  // As linkMapped links them, along the arrays instead of the lists.
+  for (std::size_t i = 0; i < gates.size(); ++i) {
+    GateRecord* g = gates[i];
+    GateInstance* gi = instances[i];
+    linkInputs(map, g, gi);
+    linkMarker(map, g, gi);
+    if (g->Kind == kKindCall && subLogic(g)) linkList(subLogic(g), gi->Children, 1);
+  }
   return true;
 }
 

@@ -32,6 +32,9 @@ void writeValueTree(ByteWriter& w, const model::GateRecord* gates, const model::
 // fit the logic (a nested tree on a gate that is no call).
 bool applyValueTree(const ValueTree& tree, model::GateRecord* gates, model::GateInstance* instances, bool loading,
                     int depth = 0);
+// The same for a logic's gates and their instances in parallel arrays.
+bool applyValueTree(const ValueTree& tree, const std::vector<model::GateRecord*>& gates,
+                    const std::vector<model::GateInstance*>& instances, bool loading);
 
 // Records parsed from a project file before they go into the document.
 struct StagedGate {

@@ -386,11 +386,17 @@ bool mdl_ReadProject(const std::uint8_t* data, std::size_t size, bool openProjec
     LoadStatus.fileError = true;
     return true;
   }
+  // The gates of each are at hand in list order: the instances are built,
+  // linked and filled along arrays.
+  std::vector<GateRecord*> gates;
+  std::vector<GateInstance*> instances;
   for (std::size_t i = 0; i < placed.size(); ++i) {
     LogicRecord* l = placed[i].first;
     inst_FreeList(l->FirstInstance);
-    if (!ge_BuildInstanceList(l, l->FirstInstance)) return noMemory();
-    if (i < sf.trees.size() && !applyValueTree(sf.trees[i], l->FirstGate, l->FirstInstance, true)) {
+    gates.clear();
+    for (const StagedGate& sg : placed[i].second->gates) gates.push_back(sg.gate);
+    if (!ge_BuildInstanceArray(l, gates, instances, l->FirstInstance)) return noMemory();
+    if (i < sf.trees.size() && !applyValueTree(sf.trees[i], gates, instances, true)) {
       LoadStatus.fileError = true;
       return true;
     }

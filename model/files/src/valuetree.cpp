@@ -137,6 +137,39 @@ const std::uint8_t* skipTree(const std::uint8_t* p, bool withBlocks) {
   return p + 2;
 }
 
+bool applyAt(const std::uint8_t* p, bool withBlocks, GateRecord* gates, GateInstance* instances, bool loading,
+             int depth, const std::uint8_t*& end);
+
+// Fills the instance of gate g from a record; p is the byte after the
+// record's own fields and is moved past its nested tree. A gate that is
+// gone, or without its instance, skips the record. False when a nested tree
+// is not a call's.
+bool applyRecord(const TreeRecord& rec, GateRecord* g, GateInstance* gi, bool withBlocks, bool loading, int depth,
+                 const std::uint8_t*& p) {
+  if (!g || !gi) {
+    if (rec.nested) p = skipTree(p, withBlocks);
+    return true;
+  }
+  const unsigned inCount = gi->InputSlotCount;
+  if (rec.inputLength == inCount * 8u || (!loading && rec.inputLength < inCount * 8u))
+    readSlots(gi->InputValues, inCount, rec.inputs, rec.inputLength);
+  if (rec.outputLength == gi->OutputSlotCount * 8u)
+    readSlots(gi->OutputValues, gi->OutputSlotCount, rec.outputs, rec.outputLength);
+  if (rec.block) std::memcpy(gi->RunFields, rec.block, kInstanceBlockSize);
+  // Shared extra values are the gate's own parameters: they stay.
+  if (gi->ExtraSlotCount && rec.extraLength == gi->ExtraSlotCount * 8u)
+    readSlots(gi->ExtraValues, gi->ExtraSlotCount, rec.extras, rec.extraLength);
+  if (rec.nested) {
+    if (g->Kind != kKindCall) return false;
+    const LogicRecord* sub = subLogic(g);
+    if (!sub) p = skipTree(p, withBlocks);
+    else if (!applyAt(p, withBlocks, sub->FirstGate, gi->Children, loading, depth + 1, p)) return false;
+  } else if (gi->StateSlotCount && rec.stateLength == gi->StateSlotCount * 8u) {
+    readSlots(gi->StateValues, gi->StateSlotCount, rec.states, rec.stateLength);
+  }
+  return true;
+}
+
 // Applies the tree at p; the byte after its end mark goes to end. False when
 // the tree does not fit the logic.
 bool applyAt(const std::uint8_t* p, bool withBlocks, GateRecord* gates, GateInstance* instances, bool loading,
@@ -177,34 +210,44 @@ bool applyAt(const std::uint8_t* p, bool withBlocks, GateRecord* gates, GateInst
         while (gi && gi->GateNumber != g->GateNumber) gi = gi->Next;
       }
     }
-    // A gate that is gone, or without its instance: the record is skipped.
-    if (!g || !gi) {
-      if (rec.nested) p = skipTree(p, withBlocks);
-      continue;
-    }
-    const unsigned inCount = gi->InputSlotCount;
-    if (rec.inputLength == inCount * 8u || (!loading && rec.inputLength < inCount * 8u))
-      readSlots(gi->InputValues, inCount, rec.inputs, rec.inputLength);
-    if (rec.outputLength == gi->OutputSlotCount * 8u)
-      readSlots(gi->OutputValues, gi->OutputSlotCount, rec.outputs, rec.outputLength);
-    if (rec.block) std::memcpy(gi->RunFields, rec.block, kInstanceBlockSize);
-    // Shared extra values are the gate's own parameters: they stay.
-    if (gi->ExtraSlotCount && rec.extraLength == gi->ExtraSlotCount * 8u)
-      readSlots(gi->ExtraValues, gi->ExtraSlotCount, rec.extras, rec.extraLength);
-    if (rec.nested) {
-      if (g->Kind != kKindCall) return false;
-      const LogicRecord* sub = subLogic(g);
-      if (!sub) p = skipTree(p, withBlocks);
-      else if (!applyAt(p, withBlocks, sub->FirstGate, gi->Children, loading, depth + 1, p)) return false;
-    } else if (gi->StateSlotCount && rec.stateLength == gi->StateSlotCount * 8u) {
-      readSlots(gi->StateValues, gi->StateSlotCount, rec.states, rec.stateLength);
-    }
+    if (!applyRecord(rec, g, gi, withBlocks, loading, depth, p)) return false;
   }
   end = p + 2;
   return true;
 }
 
 } // namespace
+
+bool applyValueTree(const ValueTree& tree, const std::vector<GateRecord*>& gates,
+                    const std::vector<GateInstance*>& instances, bool loading) {
+  if (!tree.begin) return true;
+  GateInstance* const head = instances.empty() ? nullptr : instances.front();
+  const std::size_t n = std::min(gates.size(), instances.size());
+  // As along the lists: the search goes on from the gate after the last one
+  // found and wraps around once.
+  std::size_t cursor = 0;
+  const std::uint8_t* p = tree.begin;
+  TreeRecord rec;
+  while (const std::uint8_t* next = decodeRecord(p, tree.withBlocks, rec)) {
+    p = next;
+    std::size_t at = n;
+    for (std::size_t i = cursor; i < n && at == n; ++i)
+      if (gates[i]->GateNumber == rec.gateNumber) at = i;
+    for (std::size_t i = 0; i < cursor && at == n; ++i)
+      if (gates[i]->GateNumber == rec.gateNumber) at = i;
+    GateRecord* g = at < n ? gates[at] : nullptr;
+    GateInstance* gi = at < n ? instances[at] : nullptr;
+    if (g) {
+      cursor = at + 1;
+      if (gi->GateNumber != g->GateNumber) {
+        gi = head;
+        while (gi && gi->GateNumber != g->GateNumber) gi = gi->Next;
+      }
+    }
+    if (!applyRecord(rec, g, gi, tree.withBlocks, loading, 0, p)) return false;
+  }
+  return true;
+}
 
 bool applyValueTree(const ValueTree& tree, GateRecord* gates, GateInstance* instances, bool loading, int depth) {
   if (!tree.begin) return true;

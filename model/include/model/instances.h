@@ -6,6 +6,7 @@
 #include "model/records.h"
 
 #include <functional>
+#include <vector>
 
 namespace model {
 
@@ -28,6 +29,11 @@ void ge_LinkInstanceInputs(LogicRecord* logic, GateInstance* instances);
 // ge_LinkInstanceInputs give. On failure (as ge_RebuildInstance fails) no
 // record stays and head is null.
 bool ge_BuildInstanceList(LogicRecord* logic, GateInstance*& head);
+// The same for a caller that has the logic's gates at hand in list order (a
+// loader): no walk along the lists, and the instances come back in an array
+// parallel to the gates as well (empty on failure).
+bool ge_BuildInstanceArray(LogicRecord* logic, const std::vector<GateRecord*>& gates,
+                           std::vector<GateInstance*>& instances, GateInstance*& head);
 // Releases one instance record with its arrays and, for a call, its child list.
 void inst_Free(GateInstance*& inst);
 // Releases a whole list.
