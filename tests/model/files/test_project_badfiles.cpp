@@ -342,6 +342,43 @@ TEST_F(ProjectBadFiles, HeaderlessVersionZeroWithOlderRecordsLoads) {
   EXPECT_EQ(getU16(again.data() + 12 + 16), 4);
 }
 
+// Value records are matched to gates by number: the search goes on after the
+// gate last found and wraps around; a record of a gate that is not there is
+// passed over with its nested tree.
+TEST_F(ProjectBadFiles, ValueRecordsOutOfOrderFindTheirGates) {
+  auto bytes = tinyProject();
+  const std::size_t tree = bytes.size() - 2 * 107 - 2;
+  std::vector<std::uint8_t> patched(bytes.begin(), bytes.begin() + long(tree));
+  ByteWriter w;
+  const auto record = [&w](std::uint16_t number, double out, bool nested) {
+    w.u16(number);
+    w.u32(16);
+    w.f64(out - 0.5);
+    w.f64(out - 0.25);
+    w.u32(8);
+    w.f64(out);
+    w.zeros(65);
+    w.u32(0);
+    w.u32(nested ? 0xFFFFFFFFu : 0u);
+  };
+  record(2, 20, false);
+  record(99, 99, true);   // a gate that is not there, with a nested tree of one record
+  record(1, 99, false);
+  w.u16(0);
+  record(1, 10, false);
+  record(2, 22, false);
+  w.u16(0);
+  patched.insert(patched.end(), w.bytes.begin(), w.bytes.end());
+  writeBytes("O.MDL", patched);
+  ASSERT_EQ(load("O.MDL", 1), 1) << testing::PrintToString(messages());
+  GateInstance* first = firstLogicOf(doc->FirstModule)->FirstInstance;
+  ASSERT_TRUE(first && first->Next);
+  EXPECT_EQ(first->OutputValues[0], 10.0);
+  EXPECT_EQ(first->InputValues[1], 9.75);
+  EXPECT_EQ(first->Next->OutputValues[0], 22.0) << "the later record of gate 2 is applied last";
+  expectSound();
+}
+
 TEST_F(ProjectBadFiles, ValueArraysOfAnotherLengthStartFresh) {
   auto bytes = tinyProject();
   const std::size_t tree = bytes.size() - 2 * 107 - 2;
