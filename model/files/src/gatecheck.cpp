@@ -51,7 +51,7 @@ std::set<const LogicRecord*> placeholderLogics(const DocumentRecord& d) {
 
 } // namespace
 
-bool mdl_CheckGates() {
+bool mdl_CheckGates(const std::unordered_set<const LogicRecord*>* unreferencing) {
   DocumentRecord* d = CurrentDocument;
   if (!d) return true;
   bool callsDeleted = false, linesDeleted = false;
@@ -60,6 +60,7 @@ bool mdl_CheckGates() {
     if (isCompiled(m)) continue;
     const bool main = m == d->FirstModule;
     for (LogicRecord* l = firstLogicOf(m); l; l = l->Next) {
+      if (unreferencing && unreferencing->count(l)) continue;
       for (bool again = true; again;) {
         again = false;
         for (GateRecord* g = l->FirstGate; g; g = g->Next) {

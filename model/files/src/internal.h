@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace modelfiles::detail {
@@ -68,6 +69,11 @@ struct StagedFile {
 // Parses a whole project stream; on failure sets the file-error or
 // out-of-memory flag of LoadStatus and returns false.
 bool parseProject(ByteReader& r, StagedFile& out);
+
+// mdl_ReadProject, noting in unreferencing (when given) the logics it read
+// in full that hold no call and no compiled gate.
+bool readProject(const std::uint8_t* data, std::size_t size, bool openProject,
+                 std::unordered_set<const model::LogicRecord*>* unreferencing);
 
 // Encodes a document as a project file into w, which hands its bytes to its
 // sink as they come when it has one (mdl_EncodeProject keeps them all).

@@ -196,7 +196,7 @@ void setMainModuleName(ProjectModule* m, const std::string& path) {
 
 // After a complete read: library logics that never got their gates go, the
 // gates are checked against their libraries.
-int finishLoad(DocumentRecord& d) {
+int finishLoad(DocumentRecord& d, const std::unordered_set<const LogicRecord*>& unreferencing) {
   WaitCursor wait;
   bool callsDeleted = false;
   for (ProjectModule* m = d.FirstModule ? d.FirstModule->Next : nullptr; m;) {
@@ -225,7 +225,7 @@ int finishLoad(DocumentRecord& d) {
     m = nextModule;
   }
   if (callsDeleted) showMessage(40015);
-  if (!mdl_CheckGates()) {
+  if (!mdl_CheckGates(&unreferencing)) {
     if (LoadStatus.versionConflict) showMessage(50041);
     return -1;
   }
@@ -270,6 +270,9 @@ int loadFile(std::string path, int openProject, bool withSelector) {
     LoadedModuleTable.rows[0].valid = 0;
   }
   FileBytes bytes;
+  // The logics read without a call or compiled gate: the gate check has
+  // nothing to do in them.
+  std::unordered_set<const LogicRecord*> unreferencing;
   bool compiledFile = false;
   for (;;) {
     if (withSelector) {
@@ -307,11 +310,11 @@ int loadFile(std::string path, int openProject, bool withSelector) {
       ProjectModule* slot = nullptr;
       mdl_ReadCompiledModule(slot, bytes.data.get(), bytes.size);
     } else {
-      mdl_ReadProject(bytes.data.get(), bytes.size, openProject != 0);
+      readProject(bytes.data.get(), bytes.size, openProject != 0, &unreferencing);
     }
   }
   if (LoadStatus.anyFailure()) return failLoad(d, snap, path);
-  return finishLoad(d);
+  return finishLoad(d, unreferencing);
 }
 
 // Flushes a directory so that a rename in it survives a crash.

@@ -255,6 +255,11 @@ ModuleLinker setModuleLinker(ModuleLinker linker) {
 }
 
 bool mdl_ReadProject(const std::uint8_t* data, std::size_t size, bool openProject) {
+  return readProject(data, size, openProject, nullptr);
+}
+
+bool detail::readProject(const std::uint8_t* data, std::size_t size, bool openProject,
+                         std::unordered_set<const LogicRecord*>* unreferencing) {
   DocumentRecord* dp = CurrentDocument;
   if (!dp) return true;
   DocumentRecord& d = *dp;
@@ -401,6 +406,9 @@ bool mdl_ReadProject(const std::uint8_t* data, std::size_t size, bool openProjec
       return true;
     }
   }
+  if (unreferencing && !LoadStatus.anyFailure())
+    for (auto& [logic, sl] : placed)
+      if (sl->refs.empty()) unreferencing->insert(logic);
   // A library kept as placeholders that is now read has its contents.
   if (!openProject && !LoadStatus.anyFailure() && mdl_LibraryMissing(target)) target->Loaded = 0;
   return LoadStatus.anyFailure();

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace modelfiles {
@@ -87,8 +88,10 @@ int mdl_LoadProjectFile(int openProject);
 // The same for a given path, without selector, already-loaded test or retry.
 int mdl_LoadProjectPath(const std::string& path, int openProject);
 // Gate check after loading; false when it fails. Gates of a library that
-// failed to load are left as they are.
-bool mdl_CheckGates();
+// failed to load are left as they are. Only calls and compiled gates have
+// anything to check: the logics in unreferencing, which a load has just read
+// without any such gate, are passed over without a walk along their gates.
+bool mdl_CheckGates(const std::unordered_set<const model::LogicRecord*>* unreferencing = nullptr);
 
 // A library module whose file could not be read (damaged, or of another
 // name) while a project was opened: the project keeps its calls, their
