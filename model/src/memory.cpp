@@ -72,7 +72,7 @@ struct MemoryUnit {
 // Bulk scopes open on this thread.
 thread_local unsigned tBulkDepth = 0;
 
-MemoryUnit& unit() {
+[[gnu::always_inline]] inline MemoryUnit& unit() {
   static MemoryUnit u;
   return u;
 }

@@ -27,6 +27,10 @@ bool parseValueTree(ByteReader& r, bool withBlocks, ValueTree& tree, int depth =
 // Writes the tree of a gate list paired with its instance list.
 void writeValueTree(ByteWriter& w, const model::GateRecord* gates, const model::GateInstance* instances,
                     int depth = 0);
+// The same for the n gates of a logic in an array, beside[i] the i-th record
+// of its instance list (null past its end), instances the list.
+void writeValueTree(ByteWriter& w, const model::GateRecord* const* gates, const model::GateInstance* const* beside,
+                    std::size_t n, const model::GateInstance* instances);
 // Fills existing instances from a tree. loading: the rules of a project load
 // (mismatching arrays keep their fresh values); else the rules of a state
 // file (a shorter input array fills the start). False when the tree does not

@@ -117,26 +117,77 @@ std::vector<std::uint8_t> mdl_EncodeProject(const DocumentRecord& doc) {
 }
 
 void detail::encodeProject(const DocumentRecord& doc, ByteWriter& w) {
-  const SizeGuess guess = guessSize(doc);
+  const ProjectModule* main = doc.FirstModule;
+  // One walk along the main module's lists: its gates in writing order and,
+  // beside each, the record of its logic's instance list at the same place;
+  // every later pass goes along these arrays.
+  std::vector<const GateRecord*> gates;
+  std::vector<const GateInstance*> beside;
+  std::vector<std::size_t> logicStart;
+  {
+    // The lists of all logics are followed a step each in turn: a step waits
+    // for the record before it, but steps in different lists do not wait
+    // for each other.
+    struct Walk {
+      const GateRecord* g;
+      const GateInstance* gi;
+      std::vector<const GateRecord*> gates;
+      std::vector<const GateInstance*> beside;
+    };
+    std::vector<Walk> walks;
+    for (const LogicRecord* l = firstLogicOf(main); l; l = l->Next) walks.push_back(Walk{l->FirstGate, l->FirstInstance, {}, {}});
+    std::vector<Walk*> going;
+    for (Walk& k : walks)
+      if (k.g) going.push_back(&k);
+    while (!going.empty()) {
+      for (std::size_t c = 0; c < going.size();) {
+        Walk& k = *going[c];
+        k.gates.push_back(k.g);
+        k.beside.push_back(k.gi);
+        k.g = k.g->Next;
+        if (k.gi) k.gi = k.gi->Next;
+        if (k.g) {
+          ++c;
+        } else {
+          going[c] = going.back();
+          going.pop_back();
+        }
+      }
+    }
+    std::size_t total = 0;
+    for (const Walk& k : walks) total += k.gates.size();
+    gates.reserve(total);
+    beside.reserve(total);
+    for (const Walk& k : walks) {
+      logicStart.push_back(gates.size());
+      gates.insert(gates.end(), k.gates.begin(), k.gates.end());
+      beside.insert(beside.end(), k.beside.begin(), k.beside.end());
+    }
+  }
+  logicStart.push_back(gates.size());
+  std::size_t records = gates.size();
+  for (const ProjectModule* m = doc.FirstModule; m; m = m->Next) {
+    for (const LogicRecord* l = firstLogicOf(m); l; l = l->Next) ++records;
+    for (const GateTypeRecord* t = firstTypeOf(m); t; t = t->Next) ++records;
+  }
   LinkIds ids;
-  ids.reserve(guess.records);
+  ids.reserve(records);
   for (const ProjectModule* m = doc.FirstModule; m; m = m->Next) {
     for (const LogicRecord* l = firstLogicOf(m); l; l = l->Next) ids.add(l);
     for (const GateTypeRecord* t = firstTypeOf(m); t; t = t->Next) ids.add(t);
   }
-  const ProjectModule* main = doc.FirstModule;
-  // The main module's gates in writing order, with their ids.
+  // The gates' ids in writing order.
   std::vector<std::uint32_t> gateIds;
-  gateIds.reserve(guess.records);
-  for (const LogicRecord* l = firstLogicOf(main); l; l = l->Next)
-    for (const GateRecord* g = l->FirstGate; g; g = g->Next) gateIds.push_back(ids.add(g));
+  gateIds.reserve(gates.size() + 1);
+  for (const GateRecord* g : gates) gateIds.push_back(ids.add(g));
   gateIds.push_back(0);
-  std::size_t gateIndex = 0;
 
-  if (!w.hasSink()) w.reserve(guess.bytes);
+  // Bytes kept whole are sized once; a writer with a sink holds a piece only.
+  if (!w.hasSink()) w.reserve(guessSize(doc).bytes);
   w.u32(kMagic1);
   w.u32(kMagic2);
   w.u32(1);
+  std::size_t logicIndex = 0;
   for (const ProjectModule* m = doc.FirstModule; m; m = m->Next) {
     ModuleLinks mk;
     mk.next = m->Next ? 1u : 0u;
@@ -171,15 +222,19 @@ void detail::encodeProject(const DocumentRecord& doc, ByteWriter& w) {
         for (unsigned i = 0; i < l->InputPortCount; ++i) writePortRow(w, l->InputPorts[i]);
       if (lk.outputPorts)
         for (unsigned i = 0; i < l->OutputPortCount; ++i) writePortRow(w, l->OutputPorts[i]);
-      for (const GateRecord* g = l->FirstGate; g; g = g->Next, ++gateIndex)
-      {
-        writeGateGroup(w, g, gateIds[gateIndex], gateIds[gateIndex + 1], ids);
+      for (std::size_t i = logicStart[logicIndex]; i < logicStart[logicIndex + 1]; ++i) {
+        writeGateGroup(w, gates[i], gateIds[i], gateIds[i + 1], ids);
         w.flushIfFull();
       }
+      ++logicIndex;
     }
   }
-  for (const LogicRecord* l = firstLogicOf(main); l; l = l->Next)
-    detail::writeValueTree(w, l->FirstGate, l->FirstInstance);
+  logicIndex = 0;
+  for (const LogicRecord* l = firstLogicOf(main); l; l = l->Next, ++logicIndex) {
+    const std::size_t first = logicStart[logicIndex];
+    detail::writeValueTree(w, gates.data() + first, beside.data() + first, logicStart[logicIndex + 1] - first,
+                           l->FirstInstance);
+  }
 }
 
 bool mdl_WriteProject(FileHandle file) {

@@ -54,38 +54,62 @@ void readSlots(double* slots, unsigned have, const std::uint8_t* p, std::uint32_
 
 } // namespace
 
+namespace {
+
+// The record of gate g with the values of own (fresh zeros when null), its
+// nested tree included.
+void writeTreeRecord(ByteWriter& w, const GateRecord* g, const GateInstance* own, int depth) {
+  // The record up to its state values (or the nested tree) after one growth.
+  const unsigned inCount = inputElements(g), outCount = outputElements(g);
+  const bool nested = !g->StateCount && g->Kind == kKindCall && depth < kMaxTreeDepth;
+  const std::size_t size = 2 + 4 * 4 + 8 * (std::size_t(inCount) + outCount + g->ExtraCount) + kInstanceBlockSize +
+                           (g->StateCount ? 8 * std::size_t(g->StateCount) : 0);
+  ByteCursor c(w.grow(size));
+  c.u16(g->GateNumber);
+  putSlots(c, own ? own->InputValues : nullptr, own ? own->InputSlotCount : 0, inCount);
+  putSlots(c, own ? own->OutputValues : nullptr, own ? own->OutputSlotCount : 0, outCount);
+  if (own) c.raw(own->RunFields, kInstanceBlockSize); else c.zeros(kInstanceBlockSize);
+  const unsigned extraHave = own ? (own->ExtraSlotCount ? own->ExtraSlotCount : (own->ExtraValues ? g->ExtraCount : 0)) : 0;
+  putSlots(c, own ? own->ExtraValues : nullptr, extraHave, g->ExtraCount);
+  if (g->StateCount) {
+    const unsigned have = own ? own->StateSlotCount : 0;
+    putSlots(c, own && have ? own->StateValues : nullptr, have, g->StateCount);
+  } else if (nested) {
+    c.u32(kNestedTree);
+    const LogicRecord* sub = subLogic(g);
+    writeValueTree(w, sub ? sub->FirstGate : nullptr, own ? own->Children : nullptr, depth + 1);
+  } else {
+    c.u32(0);
+  }
+}
+
+// The instance of gate g: the one beside it in the parallel list, else the
+// one of its number; null when there is none.
+const GateInstance* ownInstance(const GateRecord* g, const GateInstance* beside, const GateInstance* instances) {
+  if (beside && beside->GateNumber == g->GateNumber) return beside;
+  for (const GateInstance* s = instances; s; s = s->Next)
+    if (s->GateNumber == g->GateNumber) return s;
+  return nullptr;
+}
+
+} // namespace
+
 void writeValueTree(ByteWriter& w, const GateRecord* gates, const GateInstance* instances, int depth) {
   const GateInstance* gi = instances;
   for (const GateRecord* g = gates; g; g = g->Next) {
     // The instance list runs parallel to the gates; a missing one writes
     // fresh (zero) values.
-    const GateInstance* own = gi && gi->GateNumber == g->GateNumber ? gi : nullptr;
-    if (!own)
-      for (const GateInstance* s = instances; s; s = s->Next)
-        if (s->GateNumber == g->GateNumber) { own = s; break; }
-    // The record up to its state values (or the nested tree) after one growth.
-    const unsigned inCount = inputElements(g), outCount = outputElements(g);
-    const bool nested = !g->StateCount && g->Kind == kKindCall && depth < kMaxTreeDepth;
-    const std::size_t size = 2 + 4 * 4 + 8 * (std::size_t(inCount) + outCount + g->ExtraCount) + kInstanceBlockSize +
-                             (g->StateCount ? 8 * std::size_t(g->StateCount) : 0);
-    ByteCursor c(w.grow(size));
-    c.u16(g->GateNumber);
-    putSlots(c, own ? own->InputValues : nullptr, own ? own->InputSlotCount : 0, inCount);
-    putSlots(c, own ? own->OutputValues : nullptr, own ? own->OutputSlotCount : 0, outCount);
-    if (own) c.raw(own->RunFields, kInstanceBlockSize); else c.zeros(kInstanceBlockSize);
-    const unsigned extraHave = own ? (own->ExtraSlotCount ? own->ExtraSlotCount : (own->ExtraValues ? g->ExtraCount : 0)) : 0;
-    putSlots(c, own ? own->ExtraValues : nullptr, extraHave, g->ExtraCount);
-    if (g->StateCount) {
-      const unsigned have = own ? own->StateSlotCount : 0;
-      putSlots(c, own && have ? own->StateValues : nullptr, have, g->StateCount);
-    } else if (nested) {
-      c.u32(kNestedTree);
-      const LogicRecord* sub = subLogic(g);
-      writeValueTree(w, sub ? sub->FirstGate : nullptr, own ? own->Children : nullptr, depth + 1);
-    } else {
-      c.u32(0);
-    }
+    writeTreeRecord(w, g, ownInstance(g, gi, instances), depth);
     if (gi) gi = gi->Next;
+    w.flushIfFull();
+  }
+  w.u16(0);
+}
+
+void writeValueTree(ByteWriter& w, const GateRecord* const* gates, const GateInstance* const* beside, std::size_t n,
+                    const GateInstance* instances) {
+  for (std::size_t i = 0; i < n; ++i) {
+    writeTreeRecord(w, gates[i], ownInstance(gates[i], beside[i], instances), 0);
     w.flushIfFull();
   }
   w.u16(0);
