@@ -413,8 +413,9 @@ bool writeWithBackup(const std::string& path, const DocumentRecord& doc) {
     (void)::fchmod(fd, old.st_mode & 07777);
   }
   ByteWriter out;
+  off_t offset = 0;
   out.setSink(
-      [fd](const std::uint8_t* data, std::size_t size) {
+      [fd, &offset](const std::uint8_t* data, std::size_t size) {
         std::size_t done = 0;
         while (done < size) {
           const ssize_t n = ::write(fd, data + done, size - done);
@@ -422,6 +423,13 @@ bool writeWithBackup(const std::string& path, const DocumentRecord& doc) {
           if (n <= 0) return false;
           done += std::size_t(n);
         }
+#if defined(__linux__)
+        // The disk starts on each piece while the next is encoded, so that
+        // the flush at the end waits for little more than the last piece.
+        // Only a start: the flush below is what makes the file durable.
+        (void)::sync_file_range(fd, offset, off_t(size), SYNC_FILE_RANGE_WRITE);
+#endif
+        offset += off_t(size);
         return true;
       },
       kSaveChunk);
