@@ -4,7 +4,10 @@
 // baseline is a raw write done the same way (temporary file beside the
 // target, fsync, rename, directory fsync), its second a plain write with
 // fsync. Rounds alternate the jobs so that a busy machine slows them alike.
-// An optional argument sets the number of rounds. Never fails.
+// A second load line sets the load beside what any loader of the same
+// model must at least do: the raw read, and writing as many bytes as the
+// loaded records hold (the model is larger than its file). An optional
+// argument sets the number of rounds. Never fails.
 //
 // The allocator keeps the memory it was given, as a long-running editor's
 // does: otherwise whichever job first follows the release of a large block
@@ -191,7 +194,9 @@ int main(int argc, char** argv) {
   CurrentDocument = d;
   build(*d);
   double bestSave = 1e9, bestLoad = 1e9, bestRawWrite = 1e9, bestDurableWrite = 1e9, bestRawRead = 1e9;
-  std::size_t size = 0;
+  double bestFloor = 1e9;
+  std::size_t size = 0, modelBytes = 0;
+  std::vector<std::uint8_t> records;
   for (int round = 0; round < rounds; ++round) {
     CurrentDocument = d;
     double t = now();
@@ -210,12 +215,23 @@ int main(int argc, char** argv) {
     std::vector<std::uint8_t> back;
     rawRead(raw, back);
     bestRawRead = std::min(bestRawRead, now() - t);
+    if (modelBytes) {
+      t = now();
+      rawRead(raw, back);
+      std::memset(records.data(), round, records.size());
+      bestFloor = std::min(bestFloor, now() - t);
+    }
     DocumentRecord* loaded = doc_New();
     CurrentDocument = loaded;
+    const std::size_t inUse = mm_BytesInUse();
     t = now();
     const int result = mdl_LoadProjectPath(project, 1);
     bestLoad = std::min(bestLoad, now() - t);
     if (result != 1) std::printf("load failed (%d)\n", result);
+    if (!modelBytes && mm_BytesInUse() > inUse) {
+      modelBytes = mm_BytesInUse() - inUse;
+      records.assign(modelBytes, 0);
+    }
     CurrentDocument = nullptr;
     mdl_FreeDocument(loaded);
   }
@@ -227,6 +243,9 @@ int main(int argc, char** argv) {
               bestRawWrite / bestSave);
   std::printf("load      %8.1f MB/s   raw read          %8.1f MB/s   ratio %.3f   (goal >= 0.8)\n", mb / bestLoad,
               mb / bestRawRead, bestRawRead / bestLoad);
+  if (modelBytes && bestFloor < 1e9)
+    std::printf("load      %8.1f MB/s   raw read + %.1f MB of records written %8.1f MB/s   ratio %.3f\n", mb / bestLoad,
+                double(modelBytes) / 1e6, mb / bestFloor, bestFloor / bestLoad);
   CurrentDocument = nullptr;
   mdl_FreeDocument(d);
   doc_ShutDown();
