@@ -35,6 +35,8 @@ constexpr std::size_t kMaxFileBytes = std::size_t(1) << 30;
 // A save hands its bytes to the file in pieces of this size, small enough to
 // stay in the processor's cache between encoding and writing.
 constexpr std::size_t kSaveChunk = std::size_t(256) << 10;
+// The disk is asked to start writing after about this many bytes.
+constexpr std::size_t kSaveStart = std::size_t(1) << 20;
 
 // Restores release mode 1 of the memory manager on every path.
 struct ReleaseModeGuard {
@@ -413,9 +415,9 @@ bool writeWithBackup(const std::string& path, const DocumentRecord& doc) {
     (void)::fchmod(fd, old.st_mode & 07777);
   }
   ByteWriter out;
-  off_t offset = 0;
+  off_t offset = 0, started = 0;
   out.setSink(
-      [fd, &offset](const std::uint8_t* data, std::size_t size) {
+      [fd, &offset, &started](const std::uint8_t* data, std::size_t size) {
         std::size_t done = 0;
         while (done < size) {
           const ssize_t n = ::write(fd, data + done, size - done);
@@ -423,13 +425,16 @@ bool writeWithBackup(const std::string& path, const DocumentRecord& doc) {
           if (n <= 0) return false;
           done += std::size_t(n);
         }
-#if defined(__linux__)
-        // The disk starts on each piece while the next is encoded, so that
-        // the flush at the end waits for little more than the last piece.
-        // Only a start: the flush below is what makes the file durable.
-        (void)::sync_file_range(fd, offset, off_t(size), SYNC_FILE_RANGE_WRITE);
-#endif
         offset += off_t(size);
+#if defined(__linux__)
+        // The disk starts on the pieces while the next are encoded, so that
+        // the flush at the end waits for little more than the last of them.
+        // Only a start: the flush below is what makes the file durable.
+        if (offset - started >= off_t(kSaveStart)) {
+          (void)::sync_file_range(fd, started, offset - started, SYNC_FILE_RANGE_WRITE);
+          started = offset;
+        }
+#endif
         return true;
       },
       kSaveChunk);
