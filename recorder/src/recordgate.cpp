@@ -396,6 +396,9 @@ bool vdb_CheckHeader(RecStream& s, model::GateInstance* inst, RecordFileState& s
   }
   st.position = std::uint32_t(s.tell());
   if (!readFirst(s, st, first)) return false;
+  // The first channel read lies inside the record (the form may have asked
+  // it before the file's value count was known).
+  if (st.valueCount > 0 && st.skip >= st.valueCount) st.skip = std::uint16_t(st.valueCount - 1);
   setStatus(inst, first);
   return true;
 }
@@ -548,12 +551,14 @@ void vdb_ReadRecord(model::GateRecord* gate, model::GateInstance* inst) {
     return;
   }
   FileStream f(st.handle, false);
-  const unsigned skip = st.skip;
+  // The values read lie inside the record: never more than it holds after
+  // those passed over, so that the next record's time stays where it is.
+  const unsigned skip = std::min<unsigned>(st.skip, st.valueCount);
+  const unsigned m = std::min<unsigned>(st.valueCount - skip, gate->OutputCount);
   if (!skipValues(f, st, long(skip))) {
     setStatus(inst, kEndMarker);
     return;
   }
-  const unsigned m = std::min<unsigned>(st.valueCount, gate->OutputCount);
   for (unsigned k = 0; k < m; ++k) {
     double v = 0.0;
     if (!readFirst(f, st, v)) {

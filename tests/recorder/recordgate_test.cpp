@@ -498,5 +498,50 @@ TEST_F(RecordGateTest, StoredNamesAreTakenFromTheProjectsFolder) {
   EXPECT_EQ(modelfiles::gem_OpenCount(), 0);
 }
 
+// The first channel read never takes values of the next record: at most the
+// values after those passed over are read, and a first channel beyond the
+// record is brought back into it when the file is opened.
+TEST_F(RecordGateTest, FirstChannelStaysInsideTheRecord) {
+  struct Case {
+    unsigned valueCount, skip, outputs;
+    std::vector<double> expected;   // outputs after the first record
+    unsigned skipAfterOpen;
+  };
+  const Case cases[] = {
+      {2, 1, 2, {12, -1}, 1}, {2, 0, 2, {11, 12}, 0}, {2, 5, 2, {12, -1}, 1},
+      {5, 2, 2, {13, 14}, 2}, {5, 3, 4, {14, 15, -1, -1}, 3}, {1, 0, 3, {11, -1, -1}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.valueCount << " values, skip " << c.skip << ", " << c.outputs << " outputs");
+    std::vector<std::vector<double>> records;
+    for (int r = 0; r < 3; ++r) {
+      std::vector<double> rec{double(r)};
+      for (unsigned k = 1; k <= c.valueCount; ++k) rec.push_back(10.0 * (r + 1) + k);
+      records.push_back(rec);
+    }
+    writeBytes(path("CH.VDB"), vdb(c.valueCount, records));
+    RecordGate g(kKindReadRecord, 0, c.outputs, 1);
+    std::fill(g.outputs.begin(), g.outputs.end(), -1.0);
+    auto st = g.fileState();
+    st.skip = std::uint16_t(c.skip);
+    vdb_StoreState(&g.gate, &g.inst, st);
+    ASSERT_TRUE(vdb_OpenRecordFile(&g.gate, &g.inst, path("CH.VDB")));
+    EXPECT_EQ(g.fileState().skip, c.skipAfterOpen);
+    vdb_ReadRecord(&g.gate, &g.inst);
+    EXPECT_EQ(g.outputs, c.expected);
+    EXPECT_EQ(g.state[0], 1.0) << "the next record's time";
+    vdb_ReadRecord(&g.gate, &g.inst);
+    EXPECT_EQ(g.state[0], 2.0);
+    // A state from a file with a first channel beyond the record.
+    st = g.fileState();
+    st.skip = std::uint16_t(c.valueCount + 3);
+    vdb_StoreState(&g.gate, &g.inst, st);
+    vdb_ReadRecord(&g.gate, &g.inst);
+    EXPECT_EQ(g.state[0], kEndMarker) << "the last record's end";
+    vdb_CloseRecordFile(&g.gate, &g.inst);
+  }
+  EXPECT_EQ(modelfiles::gem_OpenCount(), 0);
+}
+
 } // namespace
 } // namespace rec::test
