@@ -124,6 +124,102 @@ TEST_F(RecordAcceptance, RecordGatesWriteAndReadAVdbFileInASimulationRun) {
   EXPECT_GT(last, 0.0) << "the run went on in time";
 }
 
+// A record gate removed while its file is open: a Write-Record gate placed
+// and its form opened again by a right press (the file stays open under its
+// work name OUT2.VDB~ in the edit view), then every gate selected and
+// deleted, the deletion undone and done again, the project closed. The file
+// was closed and took its own name when the gate went; no work file is left.
+TEST_F(RecordAcceptance, DeletingARecordGateWithAnOpenFileClosesIt) {
+  const fs::path project = folder / "DEL.MDL";
+  ASSERT_TRUE(writeEmptyProject(project));
+  const fs::path out = folder / "OUT2.VDB", work = folder / "OUT2.VDB~";
+  const std::string script = openByFileSelector(project) +
+      "prompt 1\nbutton Select\n"
+      "menu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * Write-Record\npress OK\nmove 300 200\nclick 300 200\n"
+      "dialog *\nfill \"File name\" " + scriptWord(out.string()) + "\npress Save\nwait 100\n"
+      "click 310 205 right\ndialog *\nfill \"File name\" " + scriptWord(out.string()) + "\npress Save\n"
+      "dialog File\npress Yes\nwait 100\n"
+      "note ---placed\nwait 1500\n"
+      "menu \"Edit>Select All\"\nmenu \"Edit>Delete Selection\"\nwait 100\nnote ---deleted\nwait 1500\n"
+      "menu \"Edit>Undo\"\nwait 100\nmenu \"Edit>Select All\"\nmenu \"Edit>Delete Selection\"\nwait 100\n"
+      "box 7\nclose\n";
+  const pid_t pid = start(script, 60000);
+  auto await = [&](const std::string& note) {
+    for (int i = 0; i < 1000 * zerlotest::timeFactor(); ++i) {
+      if (boxes().find(note) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  };
+  EXPECT_TRUE(await("note ---placed")) << boxes();
+  EXPECT_TRUE(fs::exists(work)) << "the form opened the file under its work name";
+  EXPECT_TRUE(await("note ---deleted")) << boxes();
+  EXPECT_FALSE(fs::exists(work)) << "closed with its gate";
+  EXPECT_TRUE(fs::exists(out));
+  EXPECT_EQ(finish(pid, 60000), 0) << boxes() << output();
+  EXPECT_FALSE(fs::exists(work));
+  const std::string bytes = readAll(out);
+  ASSERT_EQ(bytes.size(), 2u) << "the head alone: no run wrote a record";
+  EXPECT_EQ(bytes[0], 1);
+}
+
+// A saved project opened again in a new process, from another current
+// directory: its Read-Record gate finds its file in a folder of the project
+// (DATA\IN.VDB), its Write-Record gate writes OUT.VDB beside the project,
+// under its work name while the run goes on and under its own name once the
+// run ends.
+TEST_F(RecordAcceptance, ASavedProjectReadsAndWritesItsRecordFilesInANewSession) {
+  const fs::path project = folder / "AGAIN.MDL";
+  ASSERT_TRUE(writeEmptyProject(project));
+  fs::create_directories(folder / "DATA");
+  writeInput(folder / "DATA" / "IN.VDB", 400);
+  const fs::path out = folder / "OUT.VDB", work = folder / "OUT.VDB~";
+  const std::string first = openByFileSelector(project) +
+      "prompt 1\nprompt 1\nbutton Select\n"
+      "menu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * Read-Record\npress OK\nmove 200 200\nclick 200 200\n"
+      "dialog *\nfill * 1\npress OK\n"
+      "dialog *\nfill \"File name\" " + scriptWord((folder / "DATA" / "IN.VDB").string()) + "\npress Open\nwait 100\n"
+      "menu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * Write-Record\npress OK\nmove 350 200\nclick 350 200\n"
+      "dialog *\nfill \"File name\" " + scriptWord(out.string()) + "\npress Save\nwait 100\n"
+      "button Connect\nclick 232 210\nclick 347 210\nbutton Select\n"
+      "menu \"File>Save Project\"\nwait 100\nbox 7\nclose\n";
+  ASSERT_EQ(run(first, 60000), 0) << boxes() << output();
+  fs::remove(out);
+  ASSERT_FALSE(fs::exists(work));
+
+  const int steps = 8;
+  std::string second = openByFileSelector(project) +
+      "menu \"View>Simulation Sheet\"\nwait 300\nmenu \"Simulation>Simulation ein\"\nwait 200\n"
+      "menu \"Simulation>Start from Time Zero\"\nwait 200\n";
+  for (int i = 0; i < steps; ++i) second += "menu \"Simulation>Next Step\"\nwait 50\n";
+  second += "note ---stepped\nwait 1500\nmenu \"Simulation>Simulation aus\"\nwait 200\nmenu \"Window>Close Window\"\n"
+            "wait 200\nbox 7\nclose\n";
+  fs::remove(base / "boxes.log");
+  const pid_t pid = start(second, 60000);
+  bool stepped = false;
+  for (int i = 0; i < 1000 * zerlotest::timeFactor() && !stepped; ++i) {
+    stepped = boxes().find("note ---stepped") != std::string::npos;
+    if (!stepped) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(stepped) << boxes();
+  EXPECT_TRUE(fs::exists(work)) << "written beside the project during the run";
+  EXPECT_EQ(finish(pid, 60000), 0) << boxes() << output();
+  EXPECT_FALSE(fs::exists(work)) << "renamed at the end of the run";
+  for (const auto& e : fs::recursive_directory_iterator(base))
+    EXPECT_NE(e.path().extension(), ".VDB~") << e.path();
+  const std::string bytes = readAll(out);
+  ASSERT_GE(bytes.size(), 2u + 16u * steps) << "a record per step";
+  double last = -1.0;
+  for (std::size_t at = 2; at + 16 <= bytes.size(); at += 16) {
+    double rec[2];
+    std::memcpy(rec, bytes.data() + at, 16);
+    EXPECT_GT(rec[0], last);
+    last = rec[0];
+    const int k = int(std::floor(rec[0] / 0.1 + 1e-6));
+    EXPECT_NEAR(rec[1], 2.0 + 2.0 * std::sin(0.3 * k), 1e-9) << "the reader found DATA\\IN.VDB, t=" << rec[0];
+  }
+}
+
 // The parameter list of one gate, as a user writes it: an On-Delay inserted
 // by name and its delay entered in its form; on the simulation sheet a press
 // on the gate with Shift and Ctrl asks for the list file in the file dialog,
