@@ -527,12 +527,19 @@ void kindForm(Form& f, const ParamCall& c, bool withProc) {
       break;
     }
     case 52:
+      // The first value holds the bar's height (a word set when the gate was
+      // made); the scale lies in the second (its start, the offset the bar
+      // subtracts) and the third (the factor 1 / (end - start)). The end is
+      // shown from the two.
       if (has(3)) {
-        double start = x[0], end = x[1];
+        const double start0 = std::isfinite(x[1]) ? x[1] : 0.0;
+        const double factor0 = std::isfinite(x[2]) && x[2] != 0 ? x[2] : 1.0;
+        double start = start0, end = start0 + 1.0 / factor0;
         f.real(P(1), start);
         f.real(P(2), end);
-        if (end == start) end = start + 1.0;
-        x[0] = start; x[1] = end; x[2] = 1.0 / (end - start);
+        if (end == start || !std::isfinite(1.0 / (end - start))) end = start + 1.0;
+        x[1] = start;
+        x[2] = 1.0 / (end - start);
       }
       break;
     case 53: case 68:

@@ -192,6 +192,14 @@ TEST(Params, DefaultsAndBargraphGuard) {
   x[0] = 4.0;
   pf_SetParamDefaults(52, x.data(), x.size());
   EXPECT_EQ(x[2], 0.25);
+  // A placed Bargraph: its first row holds the height word (60), no REAL.
+  for (std::uint16_t height : {10, 60, 300}) {
+    std::vector<double> bar(3, 0.0);
+    bar[0] = word(height);
+    pf_SetParamDefaults(52, bar.data(), bar.size());
+    EXPECT_EQ(bar[2], 1.0) << height;
+    EXPECT_EQ(pf_SlotWord(bar[0]), height);
+  }
   std::vector<double> y(3, 0.0);
   pf_SetParamDefaults(28, y.data(), y.size());
   EXPECT_EQ(pf_SlotWord(y[0]), 2);
@@ -680,6 +688,47 @@ TEST(ParamList, TempListAndRetryAfterAMissingFile) {
   EXPECT_FALSE(lst_AllParamsFromFile((dir.p / "GONE.LPA").string(), &g.g, &g.in, &no, choose));
   EXPECT_EQ(no.messages, std::vector<int>{50042});
   EXPECT_EQ(chosen, 1);
+}
+
+// The Bargraph's form: its first value is the bar's height (a word), which
+// the form neither shows nor changes; "Scale Start ?" is the offset in the
+// second value, "Scale End ?" is shown from it and the factor in the third,
+// which takes 1 / (end - start); equal ends give the scale start .. start + 1.
+TEST(Params, BargraphFormKeepsTheHeightAndStoresTheScale) {
+  struct Shown : ScriptDialogs {
+    std::vector<double> shown;
+    bool promptReal(const std::string& p, double& v) override {
+      shown.push_back(v);
+      return ScriptDialogs::promptReal(p, v);
+    }
+  };
+  struct Case {
+    std::vector<double> answers;
+    double start, factor;
+  };
+  const Case cases[] = {{{2.0, 6.0}, 2.0, 0.25}, {{-1.0, 1.0}, -1.0, 0.5}, {{3.0, 3.0}, 3.0, 1.0}};
+  for (const Case& c : cases) {
+    std::vector<double> x(3, 0.0);
+    x[0] = word(60);
+    pf_SetParamDefaults(52, x.data(), x.size());   // as a placed gate has them
+    TestGate bar(52, x, 0);
+    Shown d;
+    d.answers = {c.answers.begin(), c.answers.end()};
+    ParamText none;
+    ASSERT_TRUE(pf_EditBlock(bar.call(ParamMode::Prompt, 1), none, &d));
+    EXPECT_EQ(d.asked, (std::vector<std::string>{"Scale Start ?", "Scale End ?"}));
+    EXPECT_EQ(d.shown, (std::vector<double>{0.0, 1.0})) << "a new gate's scale: 0 .. 1";
+    EXPECT_EQ(pf_SlotWord(bar.extra[0]), 60) << "the height stays";
+    EXPECT_EQ(bar.extra[1], c.start);
+    EXPECT_EQ(bar.extra[2], c.factor);
+    // Written and read back.
+    ParamText text;
+    gp_GateParams(bar.call(ParamMode::Write, 4), text, nullptr);
+    TestGate back(52, {word(60), 0.0, 1.0}, 0);
+    text.pos = 0;
+    ASSERT_TRUE(gp_GateParams(back.call(ParamMode::Read, 4), text, nullptr)) << text.text;
+    EXPECT_EQ(back.extra, bar.extra) << text.text;
+  }
 }
 
 } // namespace
