@@ -766,7 +766,7 @@ bool pf_PromptInt(ParamDialogs& d, const std::string& prompt, std::int16_t& v) {
 std::string gp_SetFormTitle(const model::GateRecord* gate, unsigned gateNumber) {
   char nr[8];
   std::snprintf(nr, sizeof nr, "%3u", gateNumber % 1000);
-  return std::string("Set Parameter Gate No :") + nr + "; Name : " + (gate ? typeName(gate).substr(0, 16) : "");
+  return std::string("Set Parameter Gate No : ") + nr + "; Name : " + (gate ? typeName(gate).substr(0, 16) : "");
 }
 
 bool pf_PromptAccuracy(ParamDialogs& d, double& accuracy, std::int16_t& minSteps) {

@@ -102,7 +102,7 @@ TEST_F(RecordAcceptance, RecordGatesWriteAndReadAVdbFileInASimulationRun) {
 
   const std::string log = boxes();
   // The reader's form under the gate's title, the question beside its field.
-  EXPECT_NE(log.find("dialog [Set Parameter Gate No :  1; Name : Read-Record] 1st channel? (Max= 0)"),
+  EXPECT_NE(log.find("dialog [Set Parameter Gate No :   1; Name : Read-Record] 1st channel? (Max= 0)"),
             std::string::npos)
       << log;
   const std::string bytes = readAll(out);
@@ -235,7 +235,7 @@ TEST_F(RecordAcceptance, AGatesParameterListFromTheSimulationSheet) {
       "click 210 205 shift ctrl\ndialog *\nfill \"File name\" " + scriptWord(list.string()) +
       "\npress Save\nwait 200\nbox 7\nclose\n";
   EXPECT_EQ(run(script), 0) << boxes() << output();
-  EXPECT_NE(boxes().find("dialog [Set Parameter Gate No :  1; Name : On-Delay] Delay Time ?"), std::string::npos)
+  EXPECT_NE(boxes().find("dialog [Set Parameter Gate No :   1; Name : On-Delay] Delay Time ?"), std::string::npos)
       << boxes();
   ASSERT_TRUE(fs::exists(list)) << boxes();
   const std::string text = readAll(list);

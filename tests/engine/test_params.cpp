@@ -610,7 +610,9 @@ TEST(Params, PromptTitleDelayRepeatAndAccuracy) {
       return ScriptDialogs::promptReal(p, v);
     }
   };
-  EXPECT_EQ(gp_SetFormTitle(nullptr, 7), "Set Parameter Gate No :  7; Name : ");
+  // The number right-aligned in three places after ": ".
+  EXPECT_EQ(gp_SetFormTitle(nullptr, 7), "Set Parameter Gate No :   7; Name : ");
+  EXPECT_EQ(gp_SetFormTitle(nullptr, 123), "Set Parameter Gate No : 123; Name : ");
   TestGate delay(10, {0.0, 0.0}, 20, std::vector<double>(26, 0.0));
   delay.g.StateCount = 26;
   Titled d;
@@ -619,7 +621,7 @@ TEST(Params, PromptTitleDelayRepeatAndAccuracy) {
   ParamText none;
   ASSERT_TRUE(pf_EditBlock(delay.call(ParamMode::Prompt, 12), none, &d));
   // Set once as the form starts asking, and taken back when it ends.
-  EXPECT_EQ(d.titles, (std::vector<std::string>{"Set Parameter Gate No : 12; Name : Delay", ""}));
+  EXPECT_EQ(d.titles, (std::vector<std::string>{"Set Parameter Gate No :  12; Name : Delay", ""}));
   EXPECT_EQ(d.asked, (std::vector<std::string>{"Delay Time ?", "Steps-No.? (Max= 20)", "Step Width = :", "Delay Time ?",
                                                "Steps-No.? (Max= 20)", "Step Width = :", "Interpol.-Method (1,2)?"}));
   EXPECT_DOUBLE_EQ(delay.extra[0], 0.4);

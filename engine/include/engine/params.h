@@ -78,7 +78,8 @@ void pf_SetParamDefaults(unsigned kind, double* extras, std::size_t count);
 bool pf_PromptIoValue(ParamDialogs& dialogs, unsigned signalType, double& value);
 // An INT in the input dialog.
 bool pf_PromptInt(ParamDialogs& dialogs, const std::string& prompt, std::int16_t& value);
-// The form title of a gate: "Set Parameter Gate No :nnn; Name : " and its
+// The form title of a gate: "Set Parameter Gate No : nnn; Name : " (the
+// number right-aligned in its three places) and its
 // type name (up to the first blank, at most 16 characters).
 std::string gp_SetFormTitle(const model::GateRecord* gate, unsigned gateNumber);
 // "Accuracy" (REAL) and "Min. No of Steps" (INT, at least 1); false on Cancel.
