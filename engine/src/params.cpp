@@ -136,9 +136,14 @@ public:
       }
       return true;
     }
-    if (c_.mode == ParamMode::Prompt) return true;  // the vector dialog is elsewhere
+    if (c_.mode == ParamMode::Prompt) return editTable(prompt, {"Value"}, "Element", v, 1, n);
     int m = seekMark();
-    if (m != '=') return m == ':' || m == '?';
+    if (m == '?') {
+      // Asked in the dialog, then the list is passed over.
+      skipToSemicolon();
+      return editTable(prompt, {"Value"}, "Element", v, 1, n);
+    }
+    if (m != '=') return m == ':';
     for (std::size_t i = 0; i < n; ++i) {
       std::string tok = token();
       if (!tok.empty()) v[i] = model::nc_ParseReal(tok.c_str());
@@ -152,9 +157,15 @@ public:
   // A table of rows x columns REALs (a matrix, or the points of an interval
   // table): written row by row, a new line at each row start and after every
   // four values of a row; read back as one list of values separated by ",".
-  bool table(const std::string& prompt, double* v, std::size_t columns, std::size_t rows) {
+  bool table(const std::string& prompt, double* v, std::size_t columns, std::size_t rows,
+             const std::vector<std::string>& heads = {}, const std::string& rowHead = "Row") {
     if (!begin() || columns == 0 || rows == 0) return !stop_;
     const std::size_t n = columns * rows;
+    if (c_.mode == ParamMode::Prompt) {
+      std::vector<std::string> named = heads;
+      for (std::size_t k = named.size(); k < columns; ++k) named.push_back("Column " + std::to_string(k + 1));
+      return editTable(prompt, named, heads.empty() ? rowHead : std::string(), v, columns, rows);
+    }
     if (c_.mode == ParamMode::Write) {
       line(prompt); t_.text += "\r\n";
       for (std::size_t r = 0; r < rows; ++r)
@@ -335,6 +346,21 @@ private:
     return true;
   }
   bool fail() { stop_ = true; return false; }
+  // The table dialog; Cancel stops the form and leaves the values.
+  bool editTable(const std::string& prompt, std::vector<std::string> heads, const std::string& rowHead, double* v,
+                 std::size_t columns, std::size_t rows) {
+    if (!d_) return true;
+    ParamTable t;
+    t.title = gp_SetFormTitle(c_.gate, c_.gateNumber);
+    t.prompt = prompt;
+    t.columns = std::move(heads);
+    t.rowHead = rowHead;
+    t.rows = rows;
+    t.values.assign(v, v + columns * rows);
+    if (!d_->editTable(t)) return fail();
+    if (t.values.size() == columns * rows) std::copy(t.values.begin(), t.values.end(), v);
+    return true;
+  }
 
 public:
   ParamMode mode() const { return c_.mode; }
@@ -453,14 +479,14 @@ void intervalTable(Form& f, double* x, std::size_t n) {
   const bool valid = count >= 2 && count <= maxIntervals;
   if (f.mode() == ParamMode::Write) {
     f.integer(prompt, entered);
-    if (valid) f.table(pf_ParamPromptText(73, 1), x + 1, 2, std::size_t(count) + 1);
+    if (valid) f.table(pf_ParamPromptText(73, 1), x + 1, 2, std::size_t(count) + 1, {"X", "Y"});
   } else if (f.integer(prompt, entered)) {
     if (entered < 2 || entered > maxIntervals) {
       f.message(50048);
     } else {
       count = std::uint16_t(entered);
       setHighWord(x[0], count);
-      f.table(pf_ParamPromptText(73, 1), x + 1, 2, std::size_t(count) + 1);
+      f.table(pf_ParamPromptText(73, 1), x + 1, 2, std::size_t(count) + 1, {"X", "Y"});
     }
   }
   if (f.stopped()) return;
@@ -760,6 +786,19 @@ std::string pf_ParamPromptText(unsigned kind, int n) {
 }
 
 void pf_SetParamDefaults(unsigned kind, double* x, std::size_t n) { model::pf_KindParamDefaults(kind, x, n); }
+
+ParamTableEditor& pf_TableEditor() {
+  static ParamTableEditor editor;
+  return editor;
+}
+
+std::string ParamTable::fieldName(std::size_t row, std::size_t column) const {
+  const std::string r = std::to_string(row + 1);
+  const std::string head = column < columns.size() ? columns[column] : "Column " + std::to_string(column + 1);
+  if (columns.size() <= 1) return (rowHead.empty() ? head : rowHead) + " " + r;
+  if (rowHead.empty()) return head + " " + r;
+  return rowHead + " " + r + " " + head;
+}
 
 bool pf_PromptInt(ParamDialogs& d, const std::string& prompt, std::int16_t& v) { return d.promptInt(prompt, v); }
 

@@ -220,6 +220,60 @@ TEST_F(RecordAcceptance, ASavedProjectReadsAndWritesItsRecordFilesInANewSession)
   }
 }
 
+// `mdltool dump` of a project (the block libraries put beside it first).
+std::string dumpOf(const fs::path& project, const fs::path& lib, const fs::path& out) {
+  for (const auto& f : fs::directory_iterator(lib))
+    fs::copy_file(f.path(), project.parent_path() / f.path().filename(), fs::copy_options::overwrite_existing);
+  const std::string cmd = std::string("'") + ZERLO_BIN_DIR + "/mdltool' dump '" + project.string() + "' > '" +
+                          out.string() + "' 2>&1";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << readAll(out);
+  return readAll(out);
+}
+
+// Tables in a form, as a user enters them: a Function-Gen. placed (room for
+// two intervals), its form asks the number of intervals, then shows the
+// points as X and Y fields in one dialog, then the order; a Bargraph placed
+// beside it shows its scale as 0 .. 1 and keeps its height. A number
+// with a comma is refused, the dialog stays with what was typed (and the
+// number is entered again); Cancel on a
+// second visit by a right press leaves the points as they were. The saved
+// project holds the points and the Bargraph's height, start and factor.
+TEST_F(RecordAcceptance, TablesOfAFunctionGeneratorAreEnteredInTheirForm) {
+  const fs::path project = folder / "TABLE.MDL";
+  ASSERT_TRUE(writeEmptyProject(project));
+  const std::string script = openByFileSelector(project) +
+      "prompt 1\nprompt 2\nprompt 60\nbutton Select\n"
+      "menu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * Function-Gen.\npress OK\nmove 200 200\nclick 200 200\n"
+      "dialog *\nfill * 2\npress OK\n"
+      "dialog *\nfields\nfill \"X 1\" 0\nfill \"Y 1\" 1.5\nfill \"X 2\" 1\nfill \"Y 2\" \"2,5\"\n"
+      "fill \"X 3\" 2.25\nfill \"Y 3\" -4e-1\npress OK\nwait 100\nfields\nfill \"Y 2\" 2.5\npress OK\n"
+      "dialog *\nfill * 3\npress OK\nwait 100\n"
+      "click 205 205 right\ndialog *\npress OK\ndialog *\nfill \"Y 1\" 99\npress Cancel\nwait 100\n"
+      "menu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * Bargraph\npress OK\nmove 350 200\nclick 350 200\n"
+      "dialog *\nfields\nfill * 2\npress OK\ndialog *\nfields\nfill * 6\npress OK\nwait 100\n"
+      "menu \"File>Save Project\"\nwait 100\nbox 7\nclose\n";
+  EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
+  const std::string log = boxes();
+  // The points as the dialog first showed them, and the refused comma.
+  EXPECT_NE(log.find("Set Parameter Gate No :   1; Name : Function-Gen."), std::string::npos) << log;
+  EXPECT_NE(log.find("field X 1 = 0"), std::string::npos) << log;
+  EXPECT_NE(log.find("field Y 3 = 0"), std::string::npos) << log;
+  // OK with "2,5" kept the dialog open with what was typed.
+  EXPECT_NE(log.find("field Y 2 = 2,5\nfield X 3 = 2.25\nfield Y 3 = -4e-1\n"), std::string::npos) << log;
+  // The Bargraph's scale: start 0 (not its height word), end 1.
+  EXPECT_NE(log.find("field Scale Start ? = 0\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("field Scale End ? = 1\n"), std::string::npos) << log;
+  const std::string dump = dumpOf(project, base / "LIB", base / "dump.txt");
+  // Order 3 and two intervals in the first value, then the points X, Y of
+  // each: Cancel on the second visit changed nothing.
+  EXPECT_NE(dump.find("extra 0300020000000000"), std::string::npos) << dump;
+  EXPECT_NE(dump.find(" 0 1.5 1 2.5 2.25 -0.4"), std::string::npos) << dump;
+  // The Bargraph: height 60 in the first word, start 2, factor 1 / (6 - 2).
+  EXPECT_NE(dump.find("extra 3c00000000000000"), std::string::npos) << dump;
+  EXPECT_NE(dump.find(" 2 0.25]"), std::string::npos) << dump;
+  EXPECT_EQ(dump.find("inf"), std::string::npos) << dump;
+}
+
 // The parameter list of one gate, as a user writes it: an On-Delay inserted
 // by name and its delay entered in its form; on the simulation sheet a press
 // on the gate with Shift and Ctrl asks for the list file in the file dialog,

@@ -733,4 +733,76 @@ TEST(Params, BargraphFormKeepsTheHeightAndStoresTheScale) {
   }
 }
 
+// In prompt mode a matrix, the points of an interval table and a vector are
+// asked as one table: the form's title, the prompt, the column heads and the
+// fields' names; OK takes the values, Cancel leaves them and ends the form.
+TEST(Params, TablesAndVectorsAreAskedAsOneTableInPromptMode) {
+  struct Tables : ScriptDialogs {
+    std::vector<ParamTable> seen;
+    std::deque<std::vector<double>> tables;   // the values to give; empty: Cancel
+    bool editTable(ParamTable& t) override {
+      seen.push_back(t);
+      if (tables.empty() || tables.front().empty()) return false;
+      t.values = tables.front();
+      tables.pop_front();
+      return true;
+    }
+  };
+  // Matrix 2 rows (output of 2) x 3 columns (input of 3).
+  TestGate mat(56, {1, 2, 3, 4, 5, 6}, 21);
+  model::InputPin pin{};
+  pin.Type = 22;
+  mat.g.Inputs = &pin;
+  mat.g.InputCount = 1;
+  Tables d;
+  d.tables = {{6, 5, 4, 3, 2, 1}};
+  ParamText none;
+  ASSERT_TRUE(pf_EditBlock(mat.call(ParamMode::Prompt, 2), none, &d));
+  ASSERT_EQ(d.seen.size(), 1u);
+  EXPECT_EQ(d.seen[0].title, "Set Parameter Gate No :   2; Name : Mat.-Multiplic.");
+  EXPECT_EQ(d.seen[0].prompt, "Multiplication - Matrix ?");
+  EXPECT_EQ(d.seen[0].columns, (std::vector<std::string>{"Column 1", "Column 2", "Column 3"}));
+  EXPECT_EQ(d.seen[0].rows, 2u);
+  EXPECT_EQ(d.seen[0].values, (std::vector<double>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(d.seen[0].fieldName(1, 2), "Row 2 Column 3");
+  EXPECT_EQ(mat.extra, (std::vector<double>{6, 5, 4, 3, 2, 1}));
+  // Cancel: nothing changes, the form stops.
+  d.tables = {{}};
+  EXPECT_FALSE(pf_EditBlock(mat.call(ParamMode::Prompt, 2), none, &d));
+  EXPECT_EQ(mat.extra, (std::vector<double>{6, 5, 4, 3, 2, 1}));
+
+  // Interval table: the count asked first, then the points in use as X and Y,
+  // then the order.
+  TestGate fg(73, {words(1, 2), 0, 0, 1, 10, 2, 20, 9, 9});
+  Tables f;
+  f.answers = {3, 2};
+  f.tables = {{0, 1, 1, 2, 2, 4, 3, 8}};
+  ASSERT_TRUE(pf_EditBlock(fg.call(ParamMode::Prompt, 1), none, &f));
+  EXPECT_EQ(f.asked, (std::vector<std::string>{"Number Intervals (max   3)", "Order of method (1..6) ?"}));
+  ASSERT_EQ(f.seen.size(), 1u);
+  EXPECT_EQ(f.seen[0].columns, (std::vector<std::string>{"X", "Y"}));
+  EXPECT_EQ(f.seen[0].rows, 4u);
+  EXPECT_EQ(f.seen[0].fieldName(0, 1), "Y 1");
+  EXPECT_EQ(fg.extra, (std::vector<double>{words(2, 3), 0, 1, 1, 2, 2, 4, 3, 8}));
+
+  // A vector (Polynom coefficients): one column of elements.
+  TestGate poly(54, {1, 2, 3});
+  Tables v;
+  v.tables = {{0.5, 0.25, 0.125}};
+  ASSERT_TRUE(pf_EditBlock(poly.call(ParamMode::Prompt, 1), none, &v));
+  ASSERT_EQ(v.seen.size(), 1u);
+  EXPECT_EQ(v.seen[0].prompt, "Coefficients ?");
+  EXPECT_EQ(v.seen[0].fieldName(2, 0), "Element 3");
+  EXPECT_EQ(poly.extra, (std::vector<double>{0.5, 0.25, 0.125}));
+  // "?" in place of "=" in a list asks the vector in the dialog.
+  ParamText w;
+  gp_GateParams(poly.call(ParamMode::Write, 1), w, nullptr);
+  std::string text = w.text;
+  text[text.find("=")] = '?';
+  ParamText r{text};
+  v.tables = {{7, 8, 9}};
+  ASSERT_TRUE(gp_GateParams(poly.call(ParamMode::Read, 1), r, &v)) << text;
+  EXPECT_EQ(poly.extra, (std::vector<double>{7, 8, 9}));
+}
+
 } // namespace
