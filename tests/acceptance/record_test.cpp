@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -298,48 +299,104 @@ TEST_F(RecordAcceptance, AGatesParameterListFromTheSimulationSheet) {
   EXPECT_NE(text.find("3.25"), std::string::npos) << text;
 }
 
-// The trend sheet on a simulation run, as a user opens it: a wave generator
-// and a Read-Record gate inserted by name, the reader (IN.VDB) wired to the
-// generator's input, which makes its output a binary value; the simulation
-// and parameter sheets opened, the trend sheet beside them, the windows tiled,
-// the simulation stepped on the simulation sheet. The trend window binds the
-// generator's output and the reader's as its channels 1 and 2 and follows
-// every single step: channel 2's pen (red) draws the reader's curve.
+// The trend sheet on a simulation run, as a user opens it: a Limitation and
+// a Read-Record gate inserted by name, the reader (IN.VDB: 2 + 2 sin(0.3 k)
+// at t = 0.1 k) wired to the Limitation's input, which makes its output a
+// REAL; the simulation sheet opened, the trend sheet beside it, the windows
+// tiled and the trend window brought to the front, the simulation stepped
+// from the simulation menu. The trend window binds the Limitation's output
+// and the reader's as its channels 1 and 2 and follows every single step:
+// channel 2's pen (red) draws the reader's curve, whose rows follow the
+// values read: a straight line through the rows of its samples (the value
+// axis is linear) with a root-mean-square error of at most two pixels.
 TEST_F(RecordAcceptance, TheTrendSheetShowsTheCurvesOfARun) {
   const fs::path project = folder / "WAVE.MDL";
   ASSERT_TRUE(writeEmptyProject(project));
   fs::create_directories(ZERLO_SCREEN_DIR);
   const std::string shot = std::string(ZERLO_SCREEN_DIR) + "/acceptance_trend.png";
   fs::remove(shot);
-  auto wave = [](int x, int y, const char* offset) {
-    return "menu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * Wave-Gen.\npress OK\nmove " +
-           std::to_string(x) + " " + std::to_string(y) + "\nclick " + std::to_string(x) + " " + std::to_string(y) +
-           "\ndialog *\npress OK\ndialog *\nfill * 2\npress OK\ndialog *\npress OK\ndialog *\nfill * " + offset +
-           "\npress OK\nwait 100\n";
-  };
   writeInput(folder / "IN.VDB", 400);
-  std::string script = openByFileSelector(project) + "prompt 1\nprompt 1\nbutton Select\n" + wave(150, 150, "0") +
+  const int steps = 60;
+  std::string script = openByFileSelector(project) + "prompt 1\nprompt 1\nbutton Select\n"
+                       "menu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * Limitation\npress OK\n"
+                       "move 300 300\nclick 300 300\ndialog *\nfill * 1000\npress OK\ndialog *\nfill * -1000\npress OK\n"
                        "menu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * Read-Record\npress OK\n"
                        "move 200 300\nclick 200 300\ndialog *\nfill * 1\npress OK\n"
                        "dialog *\nfill \"File name\" " + scriptWord((folder / "IN.VDB").string()) + "\npress Open\nwait 100\n"
-                       "button Connect\nclick 232 310\nclick 147 170\nbutton Select\n" +
+                       "button Connect\nclick 235 310\nclick 296 320\nbutton Select\n" +
                        "menu \"File>Save Project\"\nwait 100\nmenu \"View>Simulation Sheet\"\nwait 300\n"
-                       "menu \"View>Parameter Sheet\"\nwait 300\nmenu \"View>Trend Sheet\"\nwait 300\n"
-                       "menu \"Window>Tile\"\nwait 200\nmenu \"View>Simulation Sheet\"\nwait 300\nwindows\n"
+                       "menu \"View>Trend Sheet\"\nwait 300\nmenu \"Window>Tile\"\nwait 200\n"
+                       "menu \"Window>1: Simulation - WAVE.MDL\"\nwait 200\n"
                        "menu \"Simulation>Simulation ein\"\nwait 200\nmenu \"Simulation>Start from Time Zero\"\nwait 200\n";
-  for (int i = 0; i < 60; ++i) script += "menu \"Simulation>Next Step\"\nwait 20\n";
-  script += "wait 500\nshot " + scriptWord(shot) + "\nwindows\nmenu \"Simulation>Simulation aus\"\nwait 100\nbox 7\nclose\n";
+  for (int i = 0; i < steps; ++i) script += "menu \"Simulation>Next Step\"\nwait 20\n";
+  script += "wait 300\nmenu \"Window>2: Trend - WAVE.MDL\"\nwait 500\nshot " + scriptWord(shot) + "\nwindows\nmenu \"Simulation>Simulation aus\"\nwait 100\nbox 7\nclose\n";
   EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
   const QImage img(QString::fromStdString(shot));
   ASSERT_FALSE(img.isNull()) << boxes();
   // Channel 2's pen: pure red pixels (the sheets draw no red of their own).
-  int red = 0;
-  for (int y = 0; y < img.height(); ++y)
-    for (int x = 0; x < img.width(); ++x) {
-      const QRgb p = img.pixel(x, y);
-      red += qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60;
+  // The reader holds each record's value until the next, so the curve is a
+  // staircase: the columns with one red row are its levels, a column with a
+  // longer run is a riser between two of them.
+  auto isRed = [&](int x, int y) {
+    const QRgb p = img.pixel(x, y);
+    return qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60;
+  };
+  struct Step {
+    int row, width;
+  };
+  std::vector<Step> levels;
+  bool riser = true;
+  for (int x = 0; x < img.width(); ++x) {
+    int top = -1, bottom = -1;
+    for (int y = 0; y < img.height(); ++y)
+      if (isRed(x, y)) {
+        if (top < 0) top = y;
+        bottom = y;
+      }
+    if (top < 0) {
+      riser = true;
+      continue;
     }
-  EXPECT_GT(red, 150) << "channel 2's curve in the trend window\n" << boxes();
+    if (bottom - top > 1) {
+      riser = true;
+      continue;
+    }
+    if (riser || levels.empty() || levels.back().row != top) levels.push_back({top, 0});
+    ++levels.back().width;
+    riser = false;
+  }
+  // Two records of the same row drawn as one level: split by the usual width.
+  std::vector<int> widths;
+  for (const Step& st : levels) widths.push_back(st.width);
+  ASSERT_GE(widths.size(), 10u) << "a curve of many records in the trend window\n" << boxes();
+  std::nth_element(widths.begin(), widths.begin() + long(widths.size() / 2), widths.end());
+  const int usual = std::max(1, widths[widths.size() / 2]);
+  std::vector<double> rows;
+  for (const Step& st : levels)
+    for (int k = 0; k < std::max(1, int(std::lround(double(st.width) / usual))); ++k) rows.push_back(st.row);
+  // The levels are the values 2 + 2 sin(0.3 k) of consecutive records, on a
+  // linear value axis (rows grow downwards): the best straight line through
+  // them, over every first record the window may show.
+  double bestRms = 1e9, bestSlope = 0;
+  for (int k0 = 0; k0 + int(rows.size()) <= steps + 1; ++k0) {
+    double sv = 0, sr = 0, svv = 0, svr = 0;
+    const double n = double(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const double v = 2.0 + 2.0 * std::sin(0.3 * double(k0 + int(i)));
+      sv += v, sr += rows[i], svv += v * v, svr += v * rows[i];
+    }
+    const double slope = (n * svr - sv * sr) / (n * svv - sv * sv);
+    const double at = (sr - slope * sv) / n;
+    double e = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const double v = 2.0 + 2.0 * std::sin(0.3 * double(k0 + int(i)));
+      e += (at + slope * v - rows[i]) * (at + slope * v - rows[i]);
+    }
+    const double rms = std::sqrt(e / n);
+    if (rms < bestRms) bestRms = rms, bestSlope = slope;
+  }
+  EXPECT_LE(bestRms, 2.0) << rows.size() << " levels do not follow the records read";
+  EXPECT_LT(bestSlope, -20.0) << "higher values higher up, the curve spread over the window";
 }
 
 } // namespace
