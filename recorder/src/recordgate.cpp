@@ -432,9 +432,12 @@ bool vdb_OpenRecordFile(model::GateRecord* gate, model::GateInstance* inst, cons
   const bool printerName = vf_BaseName(path).substr(0, 7) == "PRINTER";
   if (!printerName) {
     const std::string n = plat::path::normalize(path);
-    if (plat::path::isAbsolute(n)) path = n;
-    else if (n.find('/') == std::string::npos && !gPath.empty()) path = plat::path::normalize(modelfiles::gem_JoinPath(gPath, n));
-    else path = plat::path::normalize(plat::path::join(baseFolder(), n));
+    if (plat::path::isAbsolute(n))
+      path = n;
+    else if (n.find('/') == std::string::npos && !gPath.empty())
+      path = plat::path::normalize(modelfiles::gem_JoinPath(gPath, n));
+    else
+      path = plat::path::normalize(plat::path::join(baseFolder(), n));
   }
   const std::uint16_t kind = vf_OutputKindOf(path);
   if (kind == kKindNone) {
