@@ -4,11 +4,13 @@
 #include "engine/vm.h"
 #include "engine/typefiles.h"
 
+#include "model/document.h"
 #include "modelfiles/filelayer.h"
 #include "platform/paths.h"
 
 #include "model/numbers.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <cstring>
@@ -24,8 +26,20 @@ std::FILE* gFiles[kMaxFiles + 1] = {};
 const std::uint8_t* gOwners[kMaxFiles + 1] = {};
 
 std::FILE* fileOf(std::int16_t h) { return h >= 1 && h <= std::int16_t(kMaxFiles) ? gFiles[h] : nullptr; }
+bool closeFile(std::int16_t h);
+// Extra values that go away (a gate deleted, its parameters reallocated)
+// take the files opened for the records inside them along.
+void releaseOwned(double* extra, std::size_t count) {
+  const auto begin = reinterpret_cast<std::uintptr_t>(extra);
+  const std::uintptr_t end = begin + count * sizeof(double);
+  for (unsigned k = 1; k <= kMaxFiles; ++k) {
+    const auto at = reinterpret_cast<std::uintptr_t>(gOwners[k]);
+    if (gFiles[k] && gOwners[k] && at >= begin && at < end) closeFile(std::int16_t(k));
+  }
+}
 std::int16_t addFile(std::FILE* f, const std::uint8_t* owner = nullptr) {
   if (!f) return -1;
+  if (owner) model::doc_AddExtraReleaser(releaseOwned);
   for (unsigned k = 1; k <= kMaxFiles; ++k)
     if (!gFiles[k]) { gFiles[k] = f; gOwners[k] = owner; return std::int16_t(k); }
   std::fclose(f);

@@ -136,9 +136,14 @@ public:
       }
       return true;
     }
-    if (c_.mode == ParamMode::Prompt) return true;  // the vector dialog is elsewhere
+    if (c_.mode == ParamMode::Prompt) return editTable(prompt, {"Value"}, "Element", v, 1, n);
     int m = seekMark();
-    if (m != '=') return m == ':' || m == '?';
+    if (m == '?') {
+      // Asked in the dialog, then the list is passed over.
+      skipToSemicolon();
+      return editTable(prompt, {"Value"}, "Element", v, 1, n);
+    }
+    if (m != '=') return m == ':';
     for (std::size_t i = 0; i < n; ++i) {
       std::string tok = token();
       if (!tok.empty()) v[i] = model::nc_ParseReal(tok.c_str());
@@ -152,9 +157,15 @@ public:
   // A table of rows x columns REALs (a matrix, or the points of an interval
   // table): written row by row, a new line at each row start and after every
   // four values of a row; read back as one list of values separated by ",".
-  bool table(const std::string& prompt, double* v, std::size_t columns, std::size_t rows) {
+  bool table(const std::string& prompt, double* v, std::size_t columns, std::size_t rows,
+             const std::vector<std::string>& heads = {}, const std::string& rowHead = "Row") {
     if (!begin() || columns == 0 || rows == 0) return !stop_;
     const std::size_t n = columns * rows;
+    if (c_.mode == ParamMode::Prompt) {
+      std::vector<std::string> named = heads;
+      for (std::size_t k = named.size(); k < columns; ++k) named.push_back("Column " + std::to_string(k + 1));
+      return editTable(prompt, named, heads.empty() ? rowHead : std::string(), v, columns, rows);
+    }
     if (c_.mode == ParamMode::Write) {
       line(prompt); t_.text += "\r\n";
       for (std::size_t r = 0; r < rows; ++r)
@@ -335,6 +346,21 @@ private:
     return true;
   }
   bool fail() { stop_ = true; return false; }
+  // The table dialog; Cancel stops the form and leaves the values.
+  bool editTable(const std::string& prompt, std::vector<std::string> heads, const std::string& rowHead, double* v,
+                 std::size_t columns, std::size_t rows) {
+    if (!d_) return true;
+    ParamTable t;
+    t.title = gp_SetFormTitle(c_.gate, c_.gateNumber);
+    t.prompt = prompt;
+    t.columns = std::move(heads);
+    t.rowHead = rowHead;
+    t.rows = rows;
+    t.values.assign(v, v + columns * rows);
+    if (!d_->editTable(t)) return fail();
+    if (t.values.size() == columns * rows) std::copy(t.values.begin(), t.values.end(), v);
+    return true;
+  }
 
 public:
   ParamMode mode() const { return c_.mode; }
@@ -453,14 +479,14 @@ void intervalTable(Form& f, double* x, std::size_t n) {
   const bool valid = count >= 2 && count <= maxIntervals;
   if (f.mode() == ParamMode::Write) {
     f.integer(prompt, entered);
-    if (valid) f.table(pf_ParamPromptText(73, 1), x + 1, 2, std::size_t(count) + 1);
+    if (valid) f.table(pf_ParamPromptText(73, 1), x + 1, 2, std::size_t(count) + 1, {"X", "Y"});
   } else if (f.integer(prompt, entered)) {
     if (entered < 2 || entered > maxIntervals) {
       f.message(50048);
     } else {
       count = std::uint16_t(entered);
       setHighWord(x[0], count);
-      f.table(pf_ParamPromptText(73, 1), x + 1, 2, std::size_t(count) + 1);
+      f.table(pf_ParamPromptText(73, 1), x + 1, 2, std::size_t(count) + 1, {"X", "Y"});
     }
   }
   if (f.stopped()) return;
@@ -527,12 +553,19 @@ void kindForm(Form& f, const ParamCall& c, bool withProc) {
       break;
     }
     case 52:
+      // The first value holds the bar's height (a word set when the gate was
+      // made); the scale lies in the second (its start, the offset the bar
+      // subtracts) and the third (the factor 1 / (end - start)). The end is
+      // shown from the two.
       if (has(3)) {
-        double start = x[0], end = x[1];
+        const double start0 = std::isfinite(x[1]) ? x[1] : 0.0;
+        const double factor0 = std::isfinite(x[2]) && x[2] != 0 ? x[2] : 1.0;
+        double start = start0, end = start0 + 1.0 / factor0;
         f.real(P(1), start);
         f.real(P(2), end);
-        if (end == start) end = start + 1.0;
-        x[0] = start; x[1] = end; x[2] = 1.0 / (end - start);
+        if (end == start || !std::isfinite(1.0 / (end - start))) end = start + 1.0;
+        x[1] = start;
+        x[2] = 1.0 / (end - start);
       }
       break;
     case 53: case 68:
@@ -754,12 +787,25 @@ std::string pf_ParamPromptText(unsigned kind, int n) {
 
 void pf_SetParamDefaults(unsigned kind, double* x, std::size_t n) { model::pf_KindParamDefaults(kind, x, n); }
 
+ParamTableEditor& pf_TableEditor() {
+  static ParamTableEditor editor;
+  return editor;
+}
+
+std::string ParamTable::fieldName(std::size_t row, std::size_t column) const {
+  const std::string r = std::to_string(row + 1);
+  const std::string head = column < columns.size() ? columns[column] : "Column " + std::to_string(column + 1);
+  if (columns.size() <= 1) return (rowHead.empty() ? head : rowHead) + " " + r;
+  if (rowHead.empty()) return head + " " + r;
+  return rowHead + " " + r + " " + head;
+}
+
 bool pf_PromptInt(ParamDialogs& d, const std::string& prompt, std::int16_t& v) { return d.promptInt(prompt, v); }
 
 std::string gp_SetFormTitle(const model::GateRecord* gate, unsigned gateNumber) {
   char nr[8];
   std::snprintf(nr, sizeof nr, "%3u", gateNumber % 1000);
-  return std::string("Set Parameter Gate No :") + nr + "; Name : " + (gate ? typeName(gate).substr(0, 16) : "");
+  return std::string("Set Parameter Gate No : ") + nr + "; Name : " + (gate ? typeName(gate).substr(0, 16) : "");
 }
 
 bool pf_PromptAccuracy(ParamDialogs& d, double& accuracy, std::int16_t& minSteps) {

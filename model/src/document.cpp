@@ -13,7 +13,24 @@ DocumentRecord* RunDocument = nullptr;
 
 namespace {
 TypeCodeReleaser g_typeCodeReleaser = nullptr;
+ExtraReleaser g_extraReleasers[8] = {};
 } // namespace
+
+void doc_AddExtraReleaser(ExtraReleaser releaser) {
+  for (ExtraReleaser& r : g_extraReleasers) {
+    if (r == releaser) return;
+    if (!r) {
+      r = releaser;
+      return;
+    }
+  }
+}
+
+void doc_ReleaseExtra(double* extra, std::size_t count) {
+  if (!extra) return;
+  for (ExtraReleaser r : g_extraReleasers)
+    if (r) r(extra, count);
+}
 
 TypeCodeReleaser doc_SetTypeCodeReleaser(TypeCodeReleaser releaser) {
   TypeCodeReleaser prev = g_typeCodeReleaser;
@@ -34,7 +51,10 @@ void freeWireSilently(WirePoint*& w) {
 void freeGateRecord(GateRecord*& g) {
   if (!g) return;
   for (unsigned i = 0; g->Inputs && i < g->InputCount; ++i) freeWireSilently(g->Inputs[i].Wire);
-  if (g->Extra) mm_Delete(g->Extra, g->ExtraCount);
+  if (g->Extra) {
+    doc_ReleaseExtra(g->Extra, g->ExtraCount);
+    mm_Delete(g->Extra, g->ExtraCount);
+  }
   if (g->Outputs) mm_Delete(g->Outputs, g->OutputCount);
   if (g->Inputs) mm_Delete(g->Inputs, g->InputCount);
   mm_Delete(g);

@@ -1,6 +1,7 @@
 #include "model/instances.h"
 
 #include "internal.h"
+#include "model/document.h"
 #include "model/gatekinds.h"
 #include "model/ptrmap.h"
 #include "model/services.h"
@@ -236,7 +237,10 @@ void inst_Free(GateInstance*& inst) {
   inst = nullptr;
   inst_FreeList(gi->Children);
   if (gi->StateSlotCount) mm_Delete(gi->StateValues, gi->StateSlotCount);
-  if (gi->ExtraSlotCount) mm_Delete(gi->ExtraValues, gi->ExtraSlotCount);
+  if (gi->ExtraSlotCount) {
+    doc_ReleaseExtra(gi->ExtraValues, gi->ExtraSlotCount);
+    mm_Delete(gi->ExtraValues, gi->ExtraSlotCount);
+  }
   // The block shared by input references, input values and output values
   // starts at the first of them that is there.
   void* block = gi->InputRefs ? static_cast<void*>(gi->InputRefs)
@@ -393,7 +397,10 @@ bool ge_UpdateGateFlag(LogicRecord* logic, GateRecord* gate, bool allowed) {
   });
   if (share) {
     for (GateInstance* gi : insts) {
-      if (gi->ExtraSlotCount) mm_Delete(gi->ExtraValues, gi->ExtraSlotCount);
+      if (gi->ExtraSlotCount) {
+        doc_ReleaseExtra(gi->ExtraValues, gi->ExtraSlotCount);
+        mm_Delete(gi->ExtraValues, gi->ExtraSlotCount);
+      }
       gi->ExtraSlotCount = 0;
       gi->ExtraValues = gate->Extra;
     }
@@ -408,6 +415,7 @@ bool ge_UpdateGateFlag(LogicRecord* logic, GateRecord* gate, bool allowed) {
     }
     for (unsigned r = 0; r < gate->ExtraCount; ++r) copies[i][r] = gate->Extra[r];
   }
+  if (!insts.empty()) doc_ReleaseExtra(gate->Extra, gate->ExtraCount);   // its instances leave it
   for (std::size_t i = 0; i < insts.size(); ++i) {
     insts[i]->ExtraValues = copies[i];
     insts[i]->ExtraSlotCount = copies[i] ? gate->ExtraCount : 0;
@@ -435,13 +443,19 @@ bool ge_GrowExtra(LogicRecord* logic, GateRecord* gate, std::uint16_t n) {
       return false;
     }
   }
-  if (gate->Extra) mm_Delete(gate->Extra, gate->ExtraCount);
+  if (gate->Extra) {
+    doc_ReleaseExtra(gate->Extra, gate->ExtraCount);
+    mm_Delete(gate->Extra, gate->ExtraCount);
+  }
   gate->Extra = fresh;
   gate->ExtraCount = n;
   paramDefaults().pf_SetParamDefaults(gate);
   for (std::size_t i = 0; i < insts.size(); ++i) {
     GateInstance* gi = insts[i];
-    if (gi->ExtraSlotCount) mm_Delete(gi->ExtraValues, gi->ExtraSlotCount);
+    if (gi->ExtraSlotCount) {
+      doc_ReleaseExtra(gi->ExtraValues, gi->ExtraSlotCount);
+      mm_Delete(gi->ExtraValues, gi->ExtraSlotCount);
+    }
     gi->ExtraSlotCount = 0;
     if (shared) {
       gi->ExtraValues = gate->Extra;

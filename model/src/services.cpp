@@ -158,8 +158,13 @@ void pf_KindParamDefaults(unsigned kind, double* x, std::size_t n) {
     case 28: case 78: setw(0, 2); set(1, 1.0e-7); set(2, 1.0); break;
     case 29: setw(0, 2); set(2, 1.0); break;
     case 52:
-      // A zero or non-finite first value would make the factor infinite.
-      if (n >= 1) set(2, (x[0] != 0 && std::isfinite(x[0])) ? 1.0 / x[0] : 1.0);
+      // The first row holds the bar's height as a word, not a REAL: its
+      // reciprocal is no scale. Only a proper REAL there gives the factor,
+      // and a factor that is not finite is 1.0 (the scale 0..1).
+      if (n >= 1) {
+        const double f = std::isnormal(x[0]) ? 1.0 / x[0] : 1.0;
+        set(2, std::isfinite(f) && f != 0 ? f : 1.0);
+      }
       break;
     case 58: case 87: set(0, 1.0); set(1, -1.0); break;
     case 69: setw(0, 1); set(1, 10.0); set(2, 1.0); break;

@@ -1,13 +1,17 @@
 #include "recorder/recordgate.h"
 
+#include "model/document.h"
 #include "model/numbers.h"
+#include "modelfiles/project.h"
 #include "platform/paths.h"
 
 #include <cmath>
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <map>
+#include <vector>
 
 #include <unistd.h>
 
@@ -20,19 +24,32 @@ namespace {
 std::string gPath;
 std::string gPrinter;
 
-// An open record file of this process. The handle slot of the file state
-// holds the ticket; pending marks a Write-Record gate whose state values hold
-// a record not yet written.
+// An open record file of this process, kept by the storage of its gate's
+// file state (whose handle slot holds the ticket). Everything closing needs is
+// here, so that a file can be closed when that storage is gone.
 struct OpenFile {
   std::int16_t ticket = 0;
   std::int16_t handle = -1;
+  std::uint16_t kind = 0;
+  std::string path;   // the file's own name, as it was opened
+  std::string work;   // a Write-Record file: the work name written into until it closes
+  // A Write-Record gate whose step left a record not yet written, and that record.
   bool pending = false;
-  // The Write-Record gate and instance whose step left the pending record.
-  model::GateRecord* gate = nullptr;
-  model::GateInstance* instance = nullptr;
+  std::vector<double> record;
 };
 std::map<const double*, OpenFile> gOpen;
 std::int16_t gLastTicket = 0;
+
+// The full path of the file chosen in this process for a file state's
+// storage, with the name it stored: the folder it was chosen in, while the
+// storage lives and keeps that name.
+struct Chosen {
+  std::string path;
+  std::string name;
+};
+std::map<const double*, Chosen> gChosen;
+
+void installReleaser();
 
 std::int16_t nextTicket() {
   for (;;) {
@@ -77,7 +94,42 @@ void setStatus(model::GateInstance* inst, double v) {
   if (double* s = statusSlot(inst)) *s = v;
 }
 
-std::string fullPath(const RecordFileState& st) { return modelfiles::gem_JoinPath(gPath, st.name); }
+// The folder a stored name is taken from: the open project's, else the
+// record path buffer, else the current directory.
+std::string baseFolder() {
+  if (!modelfiles::ProjectPath.empty()) return plat::path::dirName(plat::path::normalize(modelfiles::ProjectPath));
+  if (!gPath.empty()) return plat::path::normalize(gPath.substr(0, modelfiles::gem_LastSlash(gPath, 251)));
+  std::error_code ec;
+  return std::filesystem::current_path(ec).string();
+}
+
+std::string nameOf(const RecordFileState& st) { return std::string(st.name, strnlen(st.name, 16)); }
+
+// The full path of a gate's file: the one chosen for its storage in this
+// process when the state still names it; otherwise the stored name (a bare
+// name or a path relative to the project's folder) in the project's folder.
+std::string resolvedPath(const model::GateRecord* gate, const model::GateInstance* inst, const RecordFileState& st) {
+  std::size_t slots = 0;
+  const double* store = storageOf(gate, inst, slots);
+  const std::string name = nameOf(st);
+  if (auto it = gChosen.find(store); it != gChosen.end() && it->second.name == name) return it->second.path;
+  const std::string n = plat::path::normalize(name);
+  if (plat::path::isAbsolute(n)) return n;
+  return plat::path::normalize(plat::path::join(baseFolder(), n));
+}
+
+// The name a chosen file is stored under (16 characters): its path relative
+// to the project's folder when that fits (a backslash between folders, the
+// separator of the project file), else its bare name.
+std::string storedName(const std::string& path) {
+  const std::string base(vf_BaseName(path));
+  if (modelfiles::ProjectPath.empty()) return base.substr(0, 16);
+  const std::filesystem::path folder(plat::path::dirName(plat::path::normalize(modelfiles::ProjectPath)));
+  std::string rel = std::filesystem::path(plat::path::normalize(path)).lexically_relative(folder).generic_string();
+  if (rel.empty() || rel.size() > 16 || rel == base) return base.substr(0, 16);
+  std::replace(rel.begin(), rel.end(), '/', '\\');
+  return rel;
+}
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -96,20 +148,81 @@ bool skipValues(RecStream& s, const RecordFileState& st, long k) {
   return s.skip(8 * k);
 }
 
+// n values as one record of a Write-Record file (or the printer).
+void writeValues(std::int16_t handle, std::uint16_t kind, const double* v, std::size_t n) {
+  if (handle == 0) {
+    gPrinter += vf_PrinterRecord(v, n, 2);
+    return;
+  }
+  FileStream f(handle, false);
+  if (kind == kKindVat) {
+    const std::string t = vf_VatRecord(v, n, 2);
+    f.write(t.data(), t.size());
+  } else {
+    for (std::size_t i = 0; i < n; ++i)
+      if (!putF64(f, v[i])) break;
+  }
+}
+
+// Closes one open file from what its entry holds alone: a pending record is
+// written first, a file written under its work name takes its own name.
+void closeOpen(OpenFile& open) {
+  if (open.pending) {
+    open.pending = false;
+    writeValues(open.handle, open.kind, open.record.data(), open.record.size());
+  }
+  if (open.handle > 0) {
+    modelfiles::gem_Fclose(open.handle);
+    if (!open.work.empty()) {
+      const std::string work = plat::path::resolveExisting(open.work);
+      if (!work.empty() && std::rename(work.c_str(), plat::path::resolveForWrite(open.path).c_str()) != 0)
+        recShowMessage(50037);
+    }
+  }
+  open.handle = -1;
+}
+
+// The storage of extra values goes away (or its instances leave it): its
+// file is closed as at the end of a run, and what was chosen for it is
+// forgotten.
+void releaseStorage(double* extra, std::size_t count) {
+  const double* end = extra + count;
+  for (auto it = gOpen.lower_bound(extra); it != gOpen.end() && it->first < end;) {
+    closeOpen(it->second);
+    it = gOpen.erase(it);
+  }
+  for (auto it = gChosen.lower_bound(extra); it != gChosen.end() && it->first < end;) it = gChosen.erase(it);
+}
+
+void installReleaser() { model::doc_AddExtraReleaser(releaseStorage); }
+
+// The state with an open file stored, and where that file lies (its own
+// name, and the work name a Write-Record file is written under).
+void storeOpened(model::GateRecord* gate, model::GateInstance* inst, const RecordFileState& st,
+                 const std::string& path, const std::string& work) {
+  vdb_StoreState(gate, inst, st);
+  if (OpenFile* open = openFileFor(gate, inst)) {
+    open->kind = st.kind;
+    open->path = path;
+    open->work = work;
+  }
+}
+
 // A Write-Record gate's file made anew under its work name ("NAME.VDB~")
 // with its head; the file takes its own name when it is closed. The printer
 // needs nothing. False when the file cannot be made or its head written
-// (nothing of it is left then).
-bool openForWriting(const model::GateRecord* gate, RecordFileState& st, const std::string& path) {
+// (nothing of it is left then). work takes the name written into.
+bool openForWriting(const model::GateRecord* gate, RecordFileState& st, const std::string& path, std::string& work) {
   st.valueCount = gate->InputCount;
+  work.clear();
   if (st.kind == kKindPrinter) {
     st.handle = 0;
     return true;
   }
-  std::string work = path + "~";
-  modelfiles::gem_Fdelete(work);
+  std::string name = path + "~";
+  modelfiles::gem_Fdelete(name);
   FileHandle h = -1;
-  if (modelfiles::gem_OpenOrCreate(work, h) < 1) return true;   // the file layer has told why
+  if (modelfiles::gem_OpenOrCreate(name, h) < 1) return true;   // the file layer has told why
   FileStream f(h, false);
   bool ok = false;
   if (st.kind == kKindVat) {
@@ -120,11 +233,12 @@ bool openForWriting(const model::GateRecord* gate, RecordFileState& st, const st
   }
   if (!ok) {
     modelfiles::gem_Fclose(h);
-    modelfiles::gem_Fdelete(work);
+    modelfiles::gem_Fdelete(name);
     return false;
   }
   st.handle = h;
   st.position = std::uint32_t(f.tell());
+  work = name;
   return true;
 }
 
@@ -140,7 +254,16 @@ RecordFileChooser& vdb_FileChooser() {
 }
 std::string& vdb_PrinterText() { return gPrinter; }
 
-void vdb_UnitInit(const std::string& currentDir) { gPath = modelfiles::gem_CurrentDir(currentDir); }
+void vdb_UnitInit(const std::string& currentDir) {
+  gPath = modelfiles::gem_CurrentDir(currentDir);
+  installReleaser();
+}
+
+std::string vdb_RecordFilePath(const model::GateRecord* gate, const model::GateInstance* inst) {
+  RecordFileState st;
+  if (!vdb_LoadState(gate, inst, st) || !st.name[0]) return {};
+  return resolvedPath(gate, inst, st);
+}
 
 bool vdb_LoadState(const model::GateRecord* gate, const model::GateInstance* inst, RecordFileState& st) {
   std::size_t slots = 0;
@@ -168,11 +291,13 @@ bool vdb_StoreState(const model::GateRecord* gate, model::GateInstance* inst, co
   auto* b = reinterpret_cast<std::uint8_t*>(store);
   std::int16_t ticket = -1;
   if (st.handle >= 0) {
+    installReleaser();
     OpenFile& open = gOpen[store];
     if (open.ticket <= 0 || open.handle != st.handle) {
       open = OpenFile{};
       open.ticket = nextTicket();
       open.handle = st.handle;
+      open.kind = st.kind;
     }
     ticket = open.ticket;
   } else {
@@ -271,6 +396,9 @@ bool vdb_CheckHeader(RecStream& s, model::GateInstance* inst, RecordFileState& s
   }
   st.position = std::uint32_t(s.tell());
   if (!readFirst(s, st, first)) return false;
+  // The first channel read lies inside the record (the form may have asked
+  // it before the file's value count was known).
+  if (st.valueCount > 0 && st.skip >= st.valueCount) st.skip = std::uint16_t(st.valueCount - 1);
   setStatus(inst, first);
   return true;
 }
@@ -285,28 +413,47 @@ bool vdb_OpenRecordFile(model::GateRecord* gate, model::GateInstance* inst, cons
   std::string path = chosen;
   if (path.empty()) {
     // The open dialog on the record directory (the file layer's own rule
-    // for a ".V" kind answers no file, so a record gate could never get one).
-    const std::string dir = gPath.substr(0, modelfiles::gem_LastSlash(gPath, 251));
+    // for a ".V" kind answers no file, so a record gate could never get one),
+    // offering the gate's file by its bare name.
+    std::string dir = gPath.substr(0, modelfiles::gem_LastSlash(gPath, 251));
+    if (dir.empty()) dir = modelfiles::gem_CurrentDir(baseFolder());
     std::string chosenPath;
     const auto& choose = vdb_FileChooser();
-    if (!choose || !choose(dir + "*.V*", st.name, gate->Kind == kKindWriteRecord, chosenPath) || chosenPath.empty()) {
+    if (!choose || !choose(dir + "*.V*", std::string(vf_BaseName(st.name)), gate->Kind == kKindWriteRecord,
+                           chosenPath) ||
+        chosenPath.empty()) {
       vdb_StoreState(gate, inst, st);
       return false;
     }
-    path = chosenPath.find_first_of("/\\") == std::string::npos ? modelfiles::gem_JoinPath(gPath, chosenPath)
-                                                                : chosenPath;
+    path = chosenPath;
+  }
+  // A bare name lies in the record directory, a relative path in the
+  // project's folder; the printer is a name of its own.
+  const bool printerName = vf_BaseName(path).substr(0, 7) == "PRINTER";
+  if (!printerName) {
+    const std::string n = plat::path::normalize(path);
+    if (plat::path::isAbsolute(n))
+      path = n;
+    else if (n.find('/') == std::string::npos && !gPath.empty())
+      path = plat::path::normalize(modelfiles::gem_JoinPath(gPath, n));
+    else
+      path = plat::path::normalize(plat::path::join(baseFolder(), n));
   }
   const std::uint16_t kind = vf_OutputKindOf(path);
   if (kind == kKindNone) {
     vdb_StoreState(gate, inst, st);
     return false;
   }
-  const std::size_t cut = modelfiles::gem_LastSlash(path, 251);
-  gPath = path.substr(0, cut);
-  const std::string base(vf_BaseName(path));
+  if (!printerName) gPath = modelfiles::gem_CurrentDir(plat::path::dirName(path));
+  const std::string name = printerName ? std::string(vf_BaseName(path)).substr(0, 16) : storedName(path);
   std::memset(st.name, 0, sizeof st.name);
-  std::memcpy(st.name, base.data(), std::min<std::size_t>(16, base.size()));
+  std::memcpy(st.name, name.data(), std::min<std::size_t>(16, name.size()));
   st.kind = kind;
+  std::size_t slots = 0;
+  if (const double* store = storageOf(gate, inst, slots); store && !printerName) {
+    installReleaser();
+    gChosen[store] = Chosen{path, nameOf(st)};
+  }
   if (gate->Kind == kKindReadRecord) {
     if (kind == kKindPrinter) {
       recShowMessage(50044);
@@ -314,8 +461,8 @@ bool vdb_OpenRecordFile(model::GateRecord* gate, model::GateInstance* inst, cons
       return false;
     }
     FileHandle h = -1;
-    std::string name = path;
-    if (modelfiles::gem_OpenExisting(name, h) >= 1) {
+    std::string opened = path;
+    if (modelfiles::gem_OpenExisting(opened, h) >= 1) {
       FileStream f(h, false);
       if (vdb_CheckHeader(f, inst, st)) {
         st.handle = h;
@@ -324,15 +471,17 @@ bool vdb_OpenRecordFile(model::GateRecord* gate, model::GateInstance* inst, cons
         recShowMessage(50037);
       }
     }
+    storeOpened(gate, inst, st, opened, std::string());
   } else {
     if (kind < kKindVdb) {
       recShowMessage(50044);
       vdb_StoreState(gate, inst, st);
       return false;
     }
-    if (!openForWriting(gate, st, path)) recShowMessage(50037);
+    std::string work;
+    if (!openForWriting(gate, st, path, work)) recShowMessage(50037);
+    storeOpened(gate, inst, st, path, work);
   }
-  vdb_StoreState(gate, inst, st);
   return st.handle >= 0;
 }
 
@@ -340,7 +489,7 @@ void vdb_ReopenRecordFile(model::GateRecord* gate, model::GateInstance* inst) {
   RecordFileState st;
   if (!vdb_LoadState(gate, inst, st) || !st.name[0]) return;
   if (st.handle >= 1) return;   // already open in this process: kept as it is
-  std::string name = fullPath(st);
+  std::string name = resolvedPath(gate, inst, st);
   FileHandle h = -1;
   if (modelfiles::gem_OpenExisting(name, h) < 1) return;
   const std::uint16_t kind = st.kind;
@@ -351,7 +500,7 @@ void vdb_ReopenRecordFile(model::GateRecord* gate, model::GateInstance* inst) {
     modelfiles::gem_Fclose(h);
     st.handle = -1;
   }
-  vdb_StoreState(gate, inst, st);
+  storeOpened(gate, inst, st, name, std::string());
 }
 
 void vdb_ReopenWriteFile(model::GateRecord* gate, model::GateInstance* inst) {
@@ -360,8 +509,10 @@ void vdb_ReopenWriteFile(model::GateRecord* gate, model::GateInstance* inst) {
   if (st.handle >= 0) return;   // open in this process (or the printer): kept as it is
   // Only a file chosen in the form: its kind was taken from its name then.
   if (!st.name[0] || (st.kind != kKindVdb && st.kind != kKindVat && st.kind != kKindPrinter)) return;
-  if (!openForWriting(gate, st, fullPath(st))) st.handle = -1;
-  vdb_StoreState(gate, inst, st);
+  const std::string path = st.kind == kKindPrinter ? std::string() : resolvedPath(gate, inst, st);
+  std::string work;
+  if (!openForWriting(gate, st, path, work)) st.handle = -1;
+  storeOpened(gate, inst, st, path, work);
 }
 
 void vdb_RewindRecordFile(model::GateRecord* gate, model::GateInstance* inst) {
@@ -387,18 +538,9 @@ void vdb_CloseRecordFile(model::GateRecord* gate, model::GateInstance* inst, boo
   RecordFileState st;
   if (!vdb_LoadState(gate, inst, st) || st.handle < 0) return;
   if (st.handle == 0 && !includePrinter) return;
-  // A Write-Record gate's last record is still in its state values.
-  if (OpenFile* open = openFileFor(gate, inst); open && open->pending) {
-    open->pending = false;
-    vdb_WriteRecord(gate, inst);
-  }
-  if (st.handle > 0) {
-    modelfiles::gem_Fclose(st.handle);
-    // A written file (under its work name) takes its own name.
-    const std::string full = fullPath(st);
-    const std::string work = plat::path::resolveExisting(full + "~");
-    if (!work.empty()) std::rename(work.c_str(), plat::path::resolveForWrite(full).c_str());
-  }
+  // The entry knows the file as it was opened (and a Write-Record gate's
+  // last record).
+  if (OpenFile* open = openFileFor(gate, inst)) closeOpen(*open);
   st.handle = -1;
   vdb_StoreState(gate, inst, st);
 }
@@ -412,11 +554,14 @@ void vdb_ReadRecord(model::GateRecord* gate, model::GateInstance* inst) {
     return;
   }
   FileStream f(st.handle, false);
-  if (!skipValues(f, st, st.skip)) {
+  // The values read lie inside the record: never more than it holds after
+  // those passed over, so that the next record's time stays where it is.
+  const unsigned skip = std::min<unsigned>(st.skip, st.valueCount);
+  const unsigned m = std::min<unsigned>(st.valueCount - skip, gate->OutputCount);
+  if (!skipValues(f, st, long(skip))) {
     setStatus(inst, kEndMarker);
     return;
   }
-  const unsigned m = std::min<unsigned>(st.valueCount, gate->OutputCount);
   for (unsigned k = 0; k < m; ++k) {
     double v = 0.0;
     if (!readFirst(f, st, v)) {
@@ -425,7 +570,7 @@ void vdb_ReadRecord(model::GateRecord* gate, model::GateInstance* inst) {
     }
     if (inst->OutputValues && (!inst->OutputSlotCount || k < inst->OutputSlotCount)) inst->OutputValues[k] = v;
   }
-  if (st.valueCount > st.skip + m) skipValues(f, st, long(st.valueCount) - long(m) - long(st.skip));
+  if (st.valueCount > skip + m) skipValues(f, st, long(st.valueCount) - long(m) - long(skip));
   double next = 0.0;
   setStatus(inst, readFirst(f, st, next) ? next : kEndMarker);
 }
@@ -435,19 +580,7 @@ void vdb_WriteRecord(model::GateRecord* gate, model::GateInstance* inst) {
   if (!gate || !vdb_LoadState(gate, inst, st) || st.handle < 0 || !inst->StateValues) return;
   const std::size_t n = inst->StateSlotCount ? std::min<std::size_t>(gate->StateCount, inst->StateSlotCount)
                                              : gate->StateCount;
-  const double* v = inst->StateValues;
-  if (st.handle == 0) {
-    gPrinter += vf_PrinterRecord(v, n, 2);
-    return;
-  }
-  FileStream f(st.handle, false);
-  if (st.kind == kKindVat) {
-    const std::string t = vf_VatRecord(v, n, 2);
-    f.write(t.data(), t.size());
-  } else {
-    for (std::size_t i = 0; i < n; ++i)
-      if (!putF64(f, v[i])) break;
-  }
+  writeValues(st.handle, st.kind, inst->StateValues, n);
 }
 
 void vdb_StepRecordGate(model::GateRecord* gate, model::GateInstance* inst, double t) {
@@ -474,9 +607,7 @@ void vdb_StepRecordGate(model::GateRecord* gate, model::GateInstance* inst, doub
   double* st = inst->StateValues;
   if (open->pending && st[0] != t) {
     open->pending = false;
-    vdb_WriteRecord(gate, inst);
-    open = openFileFor(gate, inst);
-    if (!open) return;
+    writeValues(open->handle, open->kind, open->record.data(), open->record.size());
   }
   st[0] = t;
   for (unsigned k = 1; k < n && k <= gate->InputCount; ++k) {
@@ -492,37 +623,17 @@ void vdb_StepRecordGate(model::GateRecord* gate, model::GateInstance* inst, doub
     }
     st[k] = v;
   }
+  // The record waits in the entry as well, so that closing writes it even
+  // when the gate's values are gone by then.
+  open->record.assign(st, st + n);
   open->pending = true;
-  open->gate = gate;
-  open->instance = inst;
 }
 
 void vdb_CloseAllRecordFiles() {
-  while (!gOpen.empty()) {
-    auto it = gOpen.begin();
-    OpenFile open = it->second;
-    double* store = const_cast<double*>(it->first);
-    if (open.pending && open.gate && open.instance) {
-      // Closing through the gate writes its last record and renames the file.
-      vdb_CloseRecordFile(open.gate, open.instance);
-      if (gOpen.count(store) == 0) continue;
-      it = gOpen.find(store);
-    }
-    // The state's own name (the storage is still the gate's).
-    RecordFileState st;
-    const auto* b = reinterpret_cast<const std::uint8_t*>(store);
-    std::memcpy(st.name, b + 12, 16);
-    st.name[16] = 0;
-    if (open.handle > 0) {
-      modelfiles::gem_Fclose(open.handle);
-      const std::string full = fullPath(st);
-      const std::string work = plat::path::resolveExisting(full + "~");
-      if (!work.empty()) std::rename(work.c_str(), plat::path::resolveForWrite(full).c_str());
-    }
-    std::int16_t closed = -1;
-    std::memcpy(store, &closed, 2);
-    gOpen.erase(it);
-  }
+  // Only what the entries hold: the gates' storage may be gone already.
+  for (auto& [store, open] : gOpen) closeOpen(open);
+  gOpen.clear();
+  gChosen.clear();
 }
 
 } // namespace rec

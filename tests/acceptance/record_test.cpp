@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -102,7 +103,7 @@ TEST_F(RecordAcceptance, RecordGatesWriteAndReadAVdbFileInASimulationRun) {
 
   const std::string log = boxes();
   // The reader's form under the gate's title, the question beside its field.
-  EXPECT_NE(log.find("dialog [Set Parameter Gate No :  1; Name : Read-Record] 1st channel? (Max= 0)"),
+  EXPECT_NE(log.find("dialog [Set Parameter Gate No :   1; Name : Read-Record] 1st channel? (Max= 0)"),
             std::string::npos)
       << log;
   const std::string bytes = readAll(out);
@@ -124,6 +125,156 @@ TEST_F(RecordAcceptance, RecordGatesWriteAndReadAVdbFileInASimulationRun) {
   EXPECT_GT(last, 0.0) << "the run went on in time";
 }
 
+// A record gate removed while its file is open: a Write-Record gate placed
+// and its form opened again by a right press (the file stays open under its
+// work name OUT2.VDB~ in the edit view), then every gate selected and
+// deleted, the deletion undone and done again, the project closed. The file
+// was closed and took its own name when the gate went; no work file is left.
+TEST_F(RecordAcceptance, DeletingARecordGateWithAnOpenFileClosesIt) {
+  const fs::path project = folder / "DEL.MDL";
+  ASSERT_TRUE(writeEmptyProject(project));
+  const fs::path out = folder / "OUT2.VDB", work = folder / "OUT2.VDB~";
+  const std::string script = openByFileSelector(project) +
+      "prompt 1\nbutton Select\n"
+      "menu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * Write-Record\npress OK\nmove 300 200\nclick 300 200\n"
+      "dialog *\nfill \"File name\" " + scriptWord(out.string()) + "\npress Save\nwait 100\n"
+      "click 310 205 right\ndialog *\nfill \"File name\" " + scriptWord(out.string()) + "\npress Save\n"
+      "dialog File\npress Yes\nwait 100\n"
+      "note ---placed\nwait 1500\n"
+      "menu \"Edit>Select All\"\nmenu \"Edit>Delete Selection\"\nwait 100\nnote ---deleted\nwait 1500\n"
+      "menu \"Edit>Undo\"\nwait 100\nmenu \"Edit>Select All\"\nmenu \"Edit>Delete Selection\"\nwait 100\n"
+      "box 7\nclose\n";
+  const pid_t pid = start(script, 60000);
+  auto await = [&](const std::string& note) {
+    for (int i = 0; i < 1000 * zerlotest::timeFactor(); ++i) {
+      if (boxes().find(note) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  };
+  EXPECT_TRUE(await("note ---placed")) << boxes();
+  EXPECT_TRUE(fs::exists(work)) << "the form opened the file under its work name";
+  EXPECT_TRUE(await("note ---deleted")) << boxes();
+  EXPECT_FALSE(fs::exists(work)) << "closed with its gate";
+  EXPECT_TRUE(fs::exists(out));
+  EXPECT_EQ(finish(pid, 60000), 0) << boxes() << output();
+  EXPECT_FALSE(fs::exists(work));
+  const std::string bytes = readAll(out);
+  ASSERT_EQ(bytes.size(), 2u) << "the head alone: no run wrote a record";
+  EXPECT_EQ(bytes[0], 1);
+}
+
+// A saved project opened again in a new process, from another current
+// directory: its Read-Record gate finds its file in a folder of the project
+// (DATA\IN.VDB), its Write-Record gate writes OUT.VDB beside the project,
+// under its work name while the run goes on and under its own name once the
+// run ends.
+TEST_F(RecordAcceptance, ASavedProjectReadsAndWritesItsRecordFilesInANewSession) {
+  const fs::path project = folder / "AGAIN.MDL";
+  ASSERT_TRUE(writeEmptyProject(project));
+  fs::create_directories(folder / "DATA");
+  writeInput(folder / "DATA" / "IN.VDB", 400);
+  const fs::path out = folder / "OUT.VDB", work = folder / "OUT.VDB~";
+  const std::string first = openByFileSelector(project) +
+      "prompt 1\nprompt 1\nbutton Select\n"
+      "menu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * Read-Record\npress OK\nmove 200 200\nclick 200 200\n"
+      "dialog *\nfill * 1\npress OK\n"
+      "dialog *\nfill \"File name\" " + scriptWord((folder / "DATA" / "IN.VDB").string()) + "\npress Open\nwait 100\n"
+      "menu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * Write-Record\npress OK\nmove 350 200\nclick 350 200\n"
+      "dialog *\nfill \"File name\" " + scriptWord(out.string()) + "\npress Save\nwait 100\n"
+      "button Connect\nclick 232 210\nclick 347 210\nbutton Select\n"
+      "menu \"File>Save Project\"\nwait 100\nbox 7\nclose\n";
+  ASSERT_EQ(run(first, 60000), 0) << boxes() << output();
+  fs::remove(out);
+  ASSERT_FALSE(fs::exists(work));
+
+  const int steps = 8;
+  std::string second = openByFileSelector(project) +
+      "menu \"View>Simulation Sheet\"\nwait 300\nmenu \"Simulation>Simulation ein\"\nwait 200\n"
+      "menu \"Simulation>Start from Time Zero\"\nwait 200\n";
+  for (int i = 0; i < steps; ++i) second += "menu \"Simulation>Next Step\"\nwait 50\n";
+  second += "note ---stepped\nwait 1500\nmenu \"Simulation>Simulation aus\"\nwait 200\nmenu \"Window>Close Window\"\n"
+            "wait 200\nbox 7\nclose\n";
+  fs::remove(base / "boxes.log");
+  const pid_t pid = start(second, 60000);
+  bool stepped = false;
+  for (int i = 0; i < 1000 * zerlotest::timeFactor() && !stepped; ++i) {
+    stepped = boxes().find("note ---stepped") != std::string::npos;
+    if (!stepped) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(stepped) << boxes();
+  EXPECT_TRUE(fs::exists(work)) << "written beside the project during the run";
+  EXPECT_EQ(finish(pid, 60000), 0) << boxes() << output();
+  EXPECT_FALSE(fs::exists(work)) << "renamed at the end of the run";
+  for (const auto& e : fs::recursive_directory_iterator(base))
+    EXPECT_NE(e.path().extension(), ".VDB~") << e.path();
+  const std::string bytes = readAll(out);
+  ASSERT_GE(bytes.size(), 2u + 16u * steps) << "a record per step";
+  double last = -1.0;
+  for (std::size_t at = 2; at + 16 <= bytes.size(); at += 16) {
+    double rec[2];
+    std::memcpy(rec, bytes.data() + at, 16);
+    EXPECT_GT(rec[0], last);
+    last = rec[0];
+    const int k = int(std::floor(rec[0] / 0.1 + 1e-6));
+    EXPECT_NEAR(rec[1], 2.0 + 2.0 * std::sin(0.3 * k), 1e-9) << "the reader found DATA\\IN.VDB, t=" << rec[0];
+  }
+}
+
+// `mdltool dump` of a project (the block libraries put beside it first).
+std::string dumpOf(const fs::path& project, const fs::path& lib, const fs::path& out) {
+  for (const auto& f : fs::directory_iterator(lib))
+    fs::copy_file(f.path(), project.parent_path() / f.path().filename(), fs::copy_options::overwrite_existing);
+  const std::string cmd = std::string("'") + ZERLO_BIN_DIR + "/mdltool' dump '" + project.string() + "' > '" +
+                          out.string() + "' 2>&1";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << readAll(out);
+  return readAll(out);
+}
+
+// Tables in a form, as a user enters them: a Function-Gen. placed (room for
+// two intervals), its form asks the number of intervals, then shows the
+// points as X and Y fields in one dialog, then the order; a Bargraph placed
+// beside it shows its scale as 0 .. 1 and keeps its height. A number
+// with a comma is refused, the dialog stays with what was typed (and the
+// number is entered again); Cancel on a
+// second visit by a right press leaves the points as they were. The saved
+// project holds the points and the Bargraph's height, start and factor.
+TEST_F(RecordAcceptance, TablesOfAFunctionGeneratorAreEnteredInTheirForm) {
+  const fs::path project = folder / "TABLE.MDL";
+  ASSERT_TRUE(writeEmptyProject(project));
+  const std::string script = openByFileSelector(project) +
+      "prompt 1\nprompt 2\nprompt 60\nbutton Select\n"
+      "menu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * Function-Gen.\npress OK\nmove 200 200\nclick 200 200\n"
+      "dialog *\nfill * 2\npress OK\n"
+      "dialog *\nfields\nfill \"X 1\" 0\nfill \"Y 1\" 1.5\nfill \"X 2\" 1\nfill \"Y 2\" \"2,5\"\n"
+      "fill \"X 3\" 2.25\nfill \"Y 3\" -4e-1\npress OK\nwait 100\nfields\nfill \"Y 2\" 2.5\npress OK\n"
+      "dialog *\nfill * 3\npress OK\nwait 100\n"
+      "click 205 205 right\ndialog *\npress OK\ndialog *\nfill \"Y 1\" 99\npress Cancel\nwait 100\n"
+      "menu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * Bargraph\npress OK\nmove 350 200\nclick 350 200\n"
+      "dialog *\nfields\nfill * 2\npress OK\ndialog *\nfields\nfill * 6\npress OK\nwait 100\n"
+      "menu \"File>Save Project\"\nwait 100\nbox 7\nclose\n";
+  EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
+  const std::string log = boxes();
+  // The points as the dialog first showed them, and the refused comma.
+  EXPECT_NE(log.find("Set Parameter Gate No :   1; Name : Function-Gen."), std::string::npos) << log;
+  EXPECT_NE(log.find("field X 1 = 0"), std::string::npos) << log;
+  EXPECT_NE(log.find("field Y 3 = 0"), std::string::npos) << log;
+  // OK with "2,5" kept the dialog open with what was typed.
+  EXPECT_NE(log.find("field Y 2 = 2,5\nfield X 3 = 2.25\nfield Y 3 = -4e-1\n"), std::string::npos) << log;
+  // The Bargraph's scale: start 0 (not its height word), end 1.
+  EXPECT_NE(log.find("field Scale Start ? = 0\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("field Scale End ? = 1\n"), std::string::npos) << log;
+  const std::string dump = dumpOf(project, base / "LIB", base / "dump.txt");
+  // Order 3 and two intervals in the first value, then the points X, Y of
+  // each: Cancel on the second visit changed nothing.
+  EXPECT_NE(dump.find("extra 0300020000000000"), std::string::npos) << dump;
+  EXPECT_NE(dump.find(" 0 1.5 1 2.5 2.25 -0.4"), std::string::npos) << dump;
+  // The Bargraph: height 60 in the first word, start 2, factor 1 / (6 - 2).
+  EXPECT_NE(dump.find("extra 3c00000000000000"), std::string::npos) << dump;
+  EXPECT_NE(dump.find(" 2 0.25]"), std::string::npos) << dump;
+  EXPECT_EQ(dump.find("inf"), std::string::npos) << dump;
+}
+
 // The parameter list of one gate, as a user writes it: an On-Delay inserted
 // by name and its delay entered in its form; on the simulation sheet a press
 // on the gate with Shift and Ctrl asks for the list file in the file dialog,
@@ -139,7 +290,7 @@ TEST_F(RecordAcceptance, AGatesParameterListFromTheSimulationSheet) {
       "click 210 205 shift ctrl\ndialog *\nfill \"File name\" " + scriptWord(list.string()) +
       "\npress Save\nwait 200\nbox 7\nclose\n";
   EXPECT_EQ(run(script), 0) << boxes() << output();
-  EXPECT_NE(boxes().find("dialog [Set Parameter Gate No :  1; Name : On-Delay] Delay Time ?"), std::string::npos)
+  EXPECT_NE(boxes().find("dialog [Set Parameter Gate No :   1; Name : On-Delay] Delay Time ?"), std::string::npos)
       << boxes();
   ASSERT_TRUE(fs::exists(list)) << boxes();
   const std::string text = readAll(list);
@@ -148,48 +299,104 @@ TEST_F(RecordAcceptance, AGatesParameterListFromTheSimulationSheet) {
   EXPECT_NE(text.find("3.25"), std::string::npos) << text;
 }
 
-// The trend sheet on a simulation run, as a user opens it: a wave generator
-// and a Read-Record gate inserted by name, the reader (IN.VDB) wired to the
-// generator's input, which makes its output a binary value; the simulation
-// and parameter sheets opened, the trend sheet beside them, the windows tiled,
-// the simulation stepped on the simulation sheet. The trend window binds the
-// generator's output and the reader's as its channels 1 and 2 and follows
-// every single step: channel 2's pen (red) draws the reader's curve.
+// The trend sheet on a simulation run, as a user opens it: a Limitation and
+// a Read-Record gate inserted by name, the reader (IN.VDB: 2 + 2 sin(0.3 k)
+// at t = 0.1 k) wired to the Limitation's input, which makes its output a
+// REAL; the simulation sheet opened, the trend sheet beside it, the windows
+// tiled and the trend window brought to the front, the simulation stepped
+// from the simulation menu. The trend window binds the Limitation's output
+// and the reader's as its channels 1 and 2 and follows every single step:
+// channel 2's pen (red) draws the reader's curve, whose rows follow the
+// values read: a straight line through the rows of its samples (the value
+// axis is linear) with a root-mean-square error of at most two pixels.
 TEST_F(RecordAcceptance, TheTrendSheetShowsTheCurvesOfARun) {
   const fs::path project = folder / "WAVE.MDL";
   ASSERT_TRUE(writeEmptyProject(project));
   fs::create_directories(ZERLO_SCREEN_DIR);
   const std::string shot = std::string(ZERLO_SCREEN_DIR) + "/acceptance_trend.png";
   fs::remove(shot);
-  auto wave = [](int x, int y, const char* offset) {
-    return "menu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * Wave-Gen.\npress OK\nmove " +
-           std::to_string(x) + " " + std::to_string(y) + "\nclick " + std::to_string(x) + " " + std::to_string(y) +
-           "\ndialog *\npress OK\ndialog *\nfill * 2\npress OK\ndialog *\npress OK\ndialog *\nfill * " + offset +
-           "\npress OK\nwait 100\n";
-  };
   writeInput(folder / "IN.VDB", 400);
-  std::string script = openByFileSelector(project) + "prompt 1\nprompt 1\nbutton Select\n" + wave(150, 150, "0") +
+  const int steps = 60;
+  std::string script = openByFileSelector(project) + "prompt 1\nprompt 1\nbutton Select\n"
+                       "menu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * Limitation\npress OK\n"
+                       "move 300 300\nclick 300 300\ndialog *\nfill * 1000\npress OK\ndialog *\nfill * -1000\npress OK\n"
                        "menu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * Read-Record\npress OK\n"
                        "move 200 300\nclick 200 300\ndialog *\nfill * 1\npress OK\n"
                        "dialog *\nfill \"File name\" " + scriptWord((folder / "IN.VDB").string()) + "\npress Open\nwait 100\n"
-                       "button Connect\nclick 232 310\nclick 147 170\nbutton Select\n" +
+                       "button Connect\nclick 235 310\nclick 296 320\nbutton Select\n" +
                        "menu \"File>Save Project\"\nwait 100\nmenu \"View>Simulation Sheet\"\nwait 300\n"
-                       "menu \"View>Parameter Sheet\"\nwait 300\nmenu \"View>Trend Sheet\"\nwait 300\n"
-                       "menu \"Window>Tile\"\nwait 200\nmenu \"View>Simulation Sheet\"\nwait 300\nwindows\n"
+                       "menu \"View>Trend Sheet\"\nwait 300\nmenu \"Window>Tile\"\nwait 200\n"
+                       "menu \"Window>1: Simulation - WAVE.MDL\"\nwait 200\n"
                        "menu \"Simulation>Simulation ein\"\nwait 200\nmenu \"Simulation>Start from Time Zero\"\nwait 200\n";
-  for (int i = 0; i < 60; ++i) script += "menu \"Simulation>Next Step\"\nwait 20\n";
-  script += "wait 500\nshot " + scriptWord(shot) + "\nwindows\nmenu \"Simulation>Simulation aus\"\nwait 100\nbox 7\nclose\n";
+  for (int i = 0; i < steps; ++i) script += "menu \"Simulation>Next Step\"\nwait 20\n";
+  script += "wait 300\nmenu \"Window>2: Trend - WAVE.MDL\"\nwait 500\nshot " + scriptWord(shot) + "\nwindows\nmenu \"Simulation>Simulation aus\"\nwait 100\nbox 7\nclose\n";
   EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
   const QImage img(QString::fromStdString(shot));
   ASSERT_FALSE(img.isNull()) << boxes();
   // Channel 2's pen: pure red pixels (the sheets draw no red of their own).
-  int red = 0;
-  for (int y = 0; y < img.height(); ++y)
-    for (int x = 0; x < img.width(); ++x) {
-      const QRgb p = img.pixel(x, y);
-      red += qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60;
+  // The reader holds each record's value until the next, so the curve is a
+  // staircase: the columns with one red row are its levels, a column with a
+  // longer run is a riser between two of them.
+  auto isRed = [&](int x, int y) {
+    const QRgb p = img.pixel(x, y);
+    return qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60;
+  };
+  struct Step {
+    int row, width;
+  };
+  std::vector<Step> levels;
+  bool riser = true;
+  for (int x = 0; x < img.width(); ++x) {
+    int top = -1, bottom = -1;
+    for (int y = 0; y < img.height(); ++y)
+      if (isRed(x, y)) {
+        if (top < 0) top = y;
+        bottom = y;
+      }
+    if (top < 0) {
+      riser = true;
+      continue;
     }
-  EXPECT_GT(red, 150) << "channel 2's curve in the trend window\n" << boxes();
+    if (bottom - top > 1) {
+      riser = true;
+      continue;
+    }
+    if (riser || levels.empty() || levels.back().row != top) levels.push_back({top, 0});
+    ++levels.back().width;
+    riser = false;
+  }
+  // Two records of the same row drawn as one level: split by the usual width.
+  std::vector<int> widths;
+  for (const Step& st : levels) widths.push_back(st.width);
+  ASSERT_GE(widths.size(), 10u) << "a curve of many records in the trend window\n" << boxes();
+  std::nth_element(widths.begin(), widths.begin() + long(widths.size() / 2), widths.end());
+  const int usual = std::max(1, widths[widths.size() / 2]);
+  std::vector<double> rows;
+  for (const Step& st : levels)
+    for (int k = 0; k < std::max(1, int(std::lround(double(st.width) / usual))); ++k) rows.push_back(st.row);
+  // The levels are the values 2 + 2 sin(0.3 k) of consecutive records, on a
+  // linear value axis (rows grow downwards): the best straight line through
+  // them, over every first record the window may show.
+  double bestRms = 1e9, bestSlope = 0;
+  for (int k0 = 0; k0 + int(rows.size()) <= steps + 1; ++k0) {
+    double sv = 0, sr = 0, svv = 0, svr = 0;
+    const double n = double(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const double v = 2.0 + 2.0 * std::sin(0.3 * double(k0 + int(i)));
+      sv += v, sr += rows[i], svv += v * v, svr += v * rows[i];
+    }
+    const double slope = (n * svr - sv * sr) / (n * svv - sv * sv);
+    const double at = (sr - slope * sv) / n;
+    double e = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const double v = 2.0 + 2.0 * std::sin(0.3 * double(k0 + int(i)));
+      e += (at + slope * v - rows[i]) * (at + slope * v - rows[i]);
+    }
+    const double rms = std::sqrt(e / n);
+    if (rms < bestRms) bestRms = rms, bestSlope = slope;
+  }
+  EXPECT_LE(bestRms, 2.0) << rows.size() << " levels do not follow the records read";
+  EXPECT_LT(bestSlope, -20.0) << "higher values higher up, the curve spread over the window";
 }
 
 } // namespace

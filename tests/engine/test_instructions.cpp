@@ -1,6 +1,7 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 // Table tests of the instruction set: each case runs a step procedure on a
 // hand-made instance and checks the output slots (REAL values or 16-bit words).
+#include "model/document.h"
 #include "engine/typefiles.h"
 #include "modelfiles/filelayer.h"
 #include <filesystem>
@@ -446,6 +447,11 @@ TEST(InstructionsMore, TypeDataFilesCloseOnlyTheirOwnFile) {
   EXPECT_TRUE(gt_CloseRecordFiles(field, 1, record, 136, true));
   std::memcpy(&handle, record + 134, 2);
   EXPECT_EQ(handle, -1);
+  EXPECT_FALSE(vm_FileOpenFor(record));
+  // Opened again, it goes with the values it lies in (a gate deleted).
+  EXPECT_EQ(h.runStep(), 0) << vm().lastError();
+  ASSERT_TRUE(vm_FileOpenFor(record));
+  model::doc_ReleaseExtra(reinterpret_cast<double*>(h.state.data()), 136 / 8 + 1);
   EXPECT_FALSE(vm_FileOpenFor(record));
   std::filesystem::remove_all(dir);
 }

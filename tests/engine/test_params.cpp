@@ -192,6 +192,14 @@ TEST(Params, DefaultsAndBargraphGuard) {
   x[0] = 4.0;
   pf_SetParamDefaults(52, x.data(), x.size());
   EXPECT_EQ(x[2], 0.25);
+  // A placed Bargraph: its first row holds the height word (60), no REAL.
+  for (std::uint16_t height : {10, 60, 300}) {
+    std::vector<double> bar(3, 0.0);
+    bar[0] = word(height);
+    pf_SetParamDefaults(52, bar.data(), bar.size());
+    EXPECT_EQ(bar[2], 1.0) << height;
+    EXPECT_EQ(pf_SlotWord(bar[0]), height);
+  }
   std::vector<double> y(3, 0.0);
   pf_SetParamDefaults(28, y.data(), y.size());
   EXPECT_EQ(pf_SlotWord(y[0]), 2);
@@ -602,7 +610,9 @@ TEST(Params, PromptTitleDelayRepeatAndAccuracy) {
       return ScriptDialogs::promptReal(p, v);
     }
   };
-  EXPECT_EQ(gp_SetFormTitle(nullptr, 7), "Set Parameter Gate No :  7; Name : ");
+  // The number right-aligned in three places after ": ".
+  EXPECT_EQ(gp_SetFormTitle(nullptr, 7), "Set Parameter Gate No :   7; Name : ");
+  EXPECT_EQ(gp_SetFormTitle(nullptr, 123), "Set Parameter Gate No : 123; Name : ");
   TestGate delay(10, {0.0, 0.0}, 20, std::vector<double>(26, 0.0));
   delay.g.StateCount = 26;
   Titled d;
@@ -611,7 +621,7 @@ TEST(Params, PromptTitleDelayRepeatAndAccuracy) {
   ParamText none;
   ASSERT_TRUE(pf_EditBlock(delay.call(ParamMode::Prompt, 12), none, &d));
   // Set once as the form starts asking, and taken back when it ends.
-  EXPECT_EQ(d.titles, (std::vector<std::string>{"Set Parameter Gate No : 12; Name : Delay", ""}));
+  EXPECT_EQ(d.titles, (std::vector<std::string>{"Set Parameter Gate No :  12; Name : Delay", ""}));
   EXPECT_EQ(d.asked, (std::vector<std::string>{"Delay Time ?", "Steps-No.? (Max= 20)", "Step Width = :", "Delay Time ?",
                                                "Steps-No.? (Max= 20)", "Step Width = :", "Interpol.-Method (1,2)?"}));
   EXPECT_DOUBLE_EQ(delay.extra[0], 0.4);
@@ -680,6 +690,119 @@ TEST(ParamList, TempListAndRetryAfterAMissingFile) {
   EXPECT_FALSE(lst_AllParamsFromFile((dir.p / "GONE.LPA").string(), &g.g, &g.in, &no, choose));
   EXPECT_EQ(no.messages, std::vector<int>{50042});
   EXPECT_EQ(chosen, 1);
+}
+
+// The Bargraph's form: its first value is the bar's height (a word), which
+// the form neither shows nor changes; "Scale Start ?" is the offset in the
+// second value, "Scale End ?" is shown from it and the factor in the third,
+// which takes 1 / (end - start); equal ends give the scale start .. start + 1.
+TEST(Params, BargraphFormKeepsTheHeightAndStoresTheScale) {
+  struct Shown : ScriptDialogs {
+    std::vector<double> shown;
+    bool promptReal(const std::string& p, double& v) override {
+      shown.push_back(v);
+      return ScriptDialogs::promptReal(p, v);
+    }
+  };
+  struct Case {
+    std::vector<double> answers;
+    double start, factor;
+  };
+  const Case cases[] = {{{2.0, 6.0}, 2.0, 0.25}, {{-1.0, 1.0}, -1.0, 0.5}, {{3.0, 3.0}, 3.0, 1.0}};
+  for (const Case& c : cases) {
+    std::vector<double> x(3, 0.0);
+    x[0] = word(60);
+    pf_SetParamDefaults(52, x.data(), x.size());   // as a placed gate has them
+    TestGate bar(52, x, 0);
+    Shown d;
+    d.answers = {c.answers.begin(), c.answers.end()};
+    ParamText none;
+    ASSERT_TRUE(pf_EditBlock(bar.call(ParamMode::Prompt, 1), none, &d));
+    EXPECT_EQ(d.asked, (std::vector<std::string>{"Scale Start ?", "Scale End ?"}));
+    EXPECT_EQ(d.shown, (std::vector<double>{0.0, 1.0})) << "a new gate's scale: 0 .. 1";
+    EXPECT_EQ(pf_SlotWord(bar.extra[0]), 60) << "the height stays";
+    EXPECT_EQ(bar.extra[1], c.start);
+    EXPECT_EQ(bar.extra[2], c.factor);
+    // Written and read back.
+    ParamText text;
+    gp_GateParams(bar.call(ParamMode::Write, 4), text, nullptr);
+    TestGate back(52, {word(60), 0.0, 1.0}, 0);
+    text.pos = 0;
+    ASSERT_TRUE(gp_GateParams(back.call(ParamMode::Read, 4), text, nullptr)) << text.text;
+    EXPECT_EQ(back.extra, bar.extra) << text.text;
+  }
+}
+
+// In prompt mode a matrix, the points of an interval table and a vector are
+// asked as one table: the form's title, the prompt, the column heads and the
+// fields' names; OK takes the values, Cancel leaves them and ends the form.
+TEST(Params, TablesAndVectorsAreAskedAsOneTableInPromptMode) {
+  struct Tables : ScriptDialogs {
+    std::vector<ParamTable> seen;
+    std::deque<std::vector<double>> tables;   // the values to give; empty: Cancel
+    bool editTable(ParamTable& t) override {
+      seen.push_back(t);
+      if (tables.empty() || tables.front().empty()) return false;
+      t.values = tables.front();
+      tables.pop_front();
+      return true;
+    }
+  };
+  // Matrix 2 rows (output of 2) x 3 columns (input of 3).
+  TestGate mat(56, {1, 2, 3, 4, 5, 6}, 21);
+  model::InputPin pin{};
+  pin.Type = 22;
+  mat.g.Inputs = &pin;
+  mat.g.InputCount = 1;
+  Tables d;
+  d.tables = {{6, 5, 4, 3, 2, 1}};
+  ParamText none;
+  ASSERT_TRUE(pf_EditBlock(mat.call(ParamMode::Prompt, 2), none, &d));
+  ASSERT_EQ(d.seen.size(), 1u);
+  EXPECT_EQ(d.seen[0].title, "Set Parameter Gate No :   2; Name : Mat.-Multiplic.");
+  EXPECT_EQ(d.seen[0].prompt, "Multiplication - Matrix ?");
+  EXPECT_EQ(d.seen[0].columns, (std::vector<std::string>{"Column 1", "Column 2", "Column 3"}));
+  EXPECT_EQ(d.seen[0].rows, 2u);
+  EXPECT_EQ(d.seen[0].values, (std::vector<double>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(d.seen[0].fieldName(1, 2), "Row 2 Column 3");
+  EXPECT_EQ(mat.extra, (std::vector<double>{6, 5, 4, 3, 2, 1}));
+  // Cancel: nothing changes, the form stops.
+  d.tables = {{}};
+  EXPECT_FALSE(pf_EditBlock(mat.call(ParamMode::Prompt, 2), none, &d));
+  EXPECT_EQ(mat.extra, (std::vector<double>{6, 5, 4, 3, 2, 1}));
+
+  // Interval table: the count asked first, then the points in use as X and Y,
+  // then the order.
+  TestGate fg(73, {words(1, 2), 0, 0, 1, 10, 2, 20, 9, 9});
+  Tables f;
+  f.answers = {3, 2};
+  f.tables = {{0, 1, 1, 2, 2, 4, 3, 8}};
+  ASSERT_TRUE(pf_EditBlock(fg.call(ParamMode::Prompt, 1), none, &f));
+  EXPECT_EQ(f.asked, (std::vector<std::string>{"Number Intervals (max   3)", "Order of method (1..6) ?"}));
+  ASSERT_EQ(f.seen.size(), 1u);
+  EXPECT_EQ(f.seen[0].columns, (std::vector<std::string>{"X", "Y"}));
+  EXPECT_EQ(f.seen[0].rows, 4u);
+  EXPECT_EQ(f.seen[0].fieldName(0, 1), "Y 1");
+  EXPECT_EQ(fg.extra, (std::vector<double>{words(2, 3), 0, 1, 1, 2, 2, 4, 3, 8}));
+
+  // A vector (Polynom coefficients): one column of elements.
+  TestGate poly(54, {1, 2, 3});
+  Tables v;
+  v.tables = {{0.5, 0.25, 0.125}};
+  ASSERT_TRUE(pf_EditBlock(poly.call(ParamMode::Prompt, 1), none, &v));
+  ASSERT_EQ(v.seen.size(), 1u);
+  EXPECT_EQ(v.seen[0].prompt, "Coefficients ?");
+  EXPECT_EQ(v.seen[0].fieldName(2, 0), "Element 3");
+  EXPECT_EQ(poly.extra, (std::vector<double>{0.5, 0.25, 0.125}));
+  // "?" in place of "=" in a list asks the vector in the dialog.
+  ParamText w;
+  gp_GateParams(poly.call(ParamMode::Write, 1), w, nullptr);
+  std::string text = w.text;
+  text[text.find("=")] = '?';
+  ParamText r{text};
+  v.tables = {{7, 8, 9}};
+  ASSERT_TRUE(gp_GateParams(poly.call(ParamMode::Read, 1), r, &v)) << text;
+  EXPECT_EQ(poly.extra, (std::vector<double>{7, 8, 9}));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "fixture.h"
 
 #include "modelfiles/bytes.h"
+#include "modelfiles/project.h"
 #include "recorder/recordgate.h"
 
 #include <cstring>
@@ -352,6 +353,193 @@ TEST_F(RecordGateTest, ClosingAllWritesTheLastRecordAndRenames) {
   EXPECT_FALSE(std::filesystem::exists(path("ALL.VDB~")));
   const std::vector<std::uint8_t> got = bytesOf(path("ALL.VDB"));
   EXPECT_EQ(std::string(got.begin(), got.end()), vdb(1, {{0.0, 4}, {0.1, 5}}));
+  EXPECT_EQ(modelfiles::gem_OpenCount(), 0);
+}
+
+// A record gate made in the document as the editor makes it.
+struct PlacedGate {
+  model::GateRecord* gate = nullptr;
+  model::GateInstance* inst = nullptr;
+};
+
+// Removing a gate whose file is open (or its extra values going away
+// otherwise) closes that file as the end of a run does: a Write-Record gate's
+// last record is written and the file takes its own name; nothing is left
+// open, and a later close of everything touches no freed storage.
+TEST_F(RecordGateTest, AGateWhoseStorageGoesAwayClosesItsFile) {
+  enum class Removal { DeleteGate, GrowExtra, SharingSwitched, DeleteOwnCopy, FreeDocument };
+  const std::pair<Removal, const char*> cases[] = {{Removal::DeleteGate, "delete"},
+                                                   {Removal::GrowExtra, "grow"},
+                                                   {Removal::SharingSwitched, "sharing"},
+                                                   {Removal::DeleteOwnCopy, "own copy"},
+                                                   {Removal::FreeDocument, "document"}};
+  for (const auto& [removal, what] : cases) {
+    SCOPED_TRACE(what);
+    model::GateSpec spec;
+    spec.kind = kKindWriteRecord;
+    spec.inputCount = 1;
+    spec.inputType = model::kTypeReal;
+    spec.extraCount = 4;
+    spec.stateCount = 2;
+    spec.x = 400;
+    spec.y = 300;
+    spec.allowShare = removal != Removal::DeleteOwnCopy;
+    std::uint16_t seq = 0;
+    PlacedGate w;
+    ASSERT_TRUE(model::ge_CreateGate(logic, spec, seq, w.gate, w.inst));
+    w.inst = instanceOf(w.gate);
+    ASSERT_NE(w.inst, nullptr);
+    EXPECT_EQ((w.gate->Flags & model::kGateSharedExtra) != 0, removal != Removal::DeleteOwnCopy);
+    const std::string name = std::string("GONE") + char('0' + int(removal)) + ".VDB";
+    ASSERT_TRUE(vdb_OpenRecordFile(w.gate, w.inst, path(name)));
+    w.inst->InputValues[0] = 7.0;
+    vdb_StepRecordGate(w.gate, w.inst, 0.0);
+    ASSERT_EQ(vdb_OpenRecordFileCount(), 1u);
+    switch (removal) {
+      case Removal::DeleteGate: case Removal::DeleteOwnCopy:
+        ASSERT_TRUE(model::ge_DeleteGate(logic, w.gate));
+        break;
+      case Removal::GrowExtra:
+        ASSERT_TRUE(model::ge_GrowExtra(logic, w.gate, 6));
+        break;
+      case Removal::SharingSwitched:
+        ASSERT_TRUE(model::ge_UpdateGateFlag(logic, w.gate, false));
+        break;
+      case Removal::FreeDocument:
+        model::CurrentDocument = nullptr;
+        model::doc_Free(doc);
+        doc = model::doc_New();
+        model::CurrentDocument = doc;
+        logic = model::ge_NewLogic("MAIN");
+        break;
+    }
+    EXPECT_EQ(vdb_OpenRecordFileCount(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(path(name + "~")));
+    ASSERT_TRUE(std::filesystem::exists(path(name)));
+    const std::vector<std::uint8_t> got = bytesOf(path(name));
+    EXPECT_EQ(std::string(got.begin(), got.end()), vdb(1, {{0.0, 7.0}}));
+    vdb_CloseAllRecordFiles();
+    EXPECT_EQ(modelfiles::gem_OpenCount(), 0);
+    if (removal == Removal::GrowExtra || removal == Removal::SharingSwitched) model::ge_DeleteGate(logic, w.gate);
+  }
+}
+
+// Each gate's file is closed and renamed where it was opened, whatever the
+// other gates chose since: two writers in two folders, then a run that
+// reopens them by their stored names.
+TEST_F(RecordGateTest, TwoWritersInTwoFolders) {
+  std::filesystem::create_directories(path("d1"));
+  std::filesystem::create_directories(path("d2"));
+  RecordGate a(kKindWriteRecord, 1, 0, 2), b(kKindWriteRecord, 1, 0, 2);
+  std::vector<double> inA(1, 1.0), inB(1, 2.0);
+  a.inst.InputValues = inA.data();
+  a.inst.InputSlotCount = 1;
+  b.inst.InputValues = inB.data();
+  b.inst.InputSlotCount = 1;
+  ASSERT_TRUE(vdb_OpenRecordFile(&a.gate, &a.inst, path("d1/A.VDB")));
+  ASSERT_TRUE(vdb_OpenRecordFile(&b.gate, &b.inst, path("d2/B.VDB")));
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    if (run == 1) {
+      vdb_ReopenWriteFile(&a.gate, &a.inst);
+      vdb_ReopenWriteFile(&b.gate, &b.inst);
+    }
+    vdb_StepRecordGate(&a.gate, &a.inst, 0.0);
+    vdb_StepRecordGate(&b.gate, &b.inst, 0.0);
+    vdb_CloseRecordFile(&a.gate, &a.inst);
+    vdb_CloseRecordFile(&b.gate, &b.inst);
+    EXPECT_EQ(std::filesystem::directory_iterator(path("d1"))->path().filename(), "A.VDB");
+    EXPECT_EQ(std::filesystem::directory_iterator(path("d2"))->path().filename(), "B.VDB");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path("d1")), {}), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path("d2")), {}), 1);
+    const std::vector<std::uint8_t> got = bytesOf(path("d1/A.VDB"));
+    EXPECT_EQ(std::string(got.begin(), got.end()), vdb(1, {{0.0, 1.0}}));
+  }
+  EXPECT_EQ(modelfiles::gem_OpenCount(), 0);
+}
+
+// A stored name is taken from the project's folder: a bare name beside the
+// project, a short path relative to it; a name chosen outside that does not
+// fit 16 characters is stored bare. In a new process (nothing chosen there)
+// the gate finds its file through the project's folder alone.
+TEST_F(RecordGateTest, StoredNamesAreTakenFromTheProjectsFolder) {
+  std::filesystem::create_directories(path("proj/DATA"));
+  std::filesystem::create_directories(path("far away folder"));
+  const std::string saved = modelfiles::ProjectPath;
+  modelfiles::ProjectPath = path("proj/P.MDL");
+  struct Case {
+    const char* chosen;
+    const char* stored;
+  };
+  const Case cases[] = {{"proj/IN.VDB", "IN.VDB"},
+                        {"proj/DATA/IN2.VDB", "DATA\\IN2.VDB"},
+                        {"far away folder/IN3.VDB", "IN3.VDB"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    writeBytes(path(c.chosen), vdb(1, {{0.0, 5}, {1.0, 6}}));
+    RecordGate g(kKindReadRecord, 0, 1, 1);
+    ASSERT_TRUE(vdb_OpenRecordFile(&g.gate, &g.inst, path(c.chosen)));
+    EXPECT_STREQ(g.fileState().name, c.stored);
+    vdb_CloseRecordFile(&g.gate, &g.inst);
+    EXPECT_EQ(vdb_RecordFilePath(&g.gate, &g.inst), path(c.chosen)) << "the folder it was chosen in";
+    // A new process: the state as the project file holds it, nothing chosen.
+    RecordGate again(kKindReadRecord, 0, 1, 1);
+    again.extra = g.extra;
+    again.inst.ExtraValues = again.extra.data();
+    vdb_CloseAllRecordFiles();
+    const bool inProject = std::string(c.chosen).rfind("proj/", 0) == 0;
+    EXPECT_EQ(vdb_RecordFilePath(&again.gate, &again.inst),
+              inProject ? path(c.chosen) : path("proj/") + c.stored);
+    vdb_ReopenRecordFile(&again.gate, &again.inst);
+    EXPECT_EQ(again.fileState().handle >= 1, inProject);
+    vdb_CloseRecordFile(&again.gate, &again.inst);
+  }
+  modelfiles::ProjectPath = saved;
+  EXPECT_EQ(modelfiles::gem_OpenCount(), 0);
+}
+
+// The first channel read never takes values of the next record: at most the
+// values after those passed over are read, and a first channel beyond the
+// record is brought back into it when the file is opened.
+TEST_F(RecordGateTest, FirstChannelStaysInsideTheRecord) {
+  struct Case {
+    unsigned valueCount, skip, outputs;
+    std::vector<double> expected;   // outputs after the first record
+    unsigned skipAfterOpen;
+  };
+  const Case cases[] = {
+      {2, 1, 2, {12, -1}, 1}, {2, 0, 2, {11, 12}, 0}, {2, 5, 2, {12, -1}, 1},
+      {5, 2, 2, {13, 14}, 2}, {5, 3, 4, {14, 15, -1, -1}, 3}, {1, 0, 3, {11, -1, -1}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.valueCount << " values, skip " << c.skip << ", " << c.outputs << " outputs");
+    std::vector<std::vector<double>> records;
+    for (int r = 0; r < 3; ++r) {
+      std::vector<double> rec{double(r)};
+      for (unsigned k = 1; k <= c.valueCount; ++k) rec.push_back(10.0 * (r + 1) + k);
+      records.push_back(rec);
+    }
+    writeBytes(path("CH.VDB"), vdb(c.valueCount, records));
+    RecordGate g(kKindReadRecord, 0, c.outputs, 1);
+    std::fill(g.outputs.begin(), g.outputs.end(), -1.0);
+    auto st = g.fileState();
+    st.skip = std::uint16_t(c.skip);
+    vdb_StoreState(&g.gate, &g.inst, st);
+    ASSERT_TRUE(vdb_OpenRecordFile(&g.gate, &g.inst, path("CH.VDB")));
+    EXPECT_EQ(g.fileState().skip, c.skipAfterOpen);
+    vdb_ReadRecord(&g.gate, &g.inst);
+    EXPECT_EQ(g.outputs, c.expected);
+    EXPECT_EQ(g.state[0], 1.0) << "the next record's time";
+    vdb_ReadRecord(&g.gate, &g.inst);
+    EXPECT_EQ(g.state[0], 2.0);
+    // A state from a file with a first channel beyond the record.
+    st = g.fileState();
+    st.skip = std::uint16_t(c.valueCount + 3);
+    vdb_StoreState(&g.gate, &g.inst, st);
+    vdb_ReadRecord(&g.gate, &g.inst);
+    EXPECT_EQ(g.state[0], kEndMarker) << "the last record's end";
+    vdb_CloseRecordFile(&g.gate, &g.inst);
+  }
   EXPECT_EQ(modelfiles::gem_OpenCount(), 0);
 }
 

@@ -3,6 +3,8 @@
 #include "diagram.h"
 
 #include "engine/externs.h"
+#include "engine/typefiles.h"
+#include "engine/vm.h"
 #include "modelfiles/operands.h"
 #include "recorder/recordgate.h"
 
@@ -242,6 +244,65 @@ TEST(Writer, PassesReopenRewindAndCloseRecordFiles) {
   EXPECT_EQ(st.handle, -1);
   zcd::sim_EndGatesDeep(d.main->FirstGate, d.main->FirstInstance);
   EXPECT_EQ(rec::vdb_OpenRecordFileCount(), 0u);
+}
+
+} // namespace
+} // namespace zcdtest
+
+namespace zcdtest {
+namespace {
+
+// A compiled type with a data file (a described field of kind 4: the file
+// record, path and handle, at the head of its extra values) whose step opens
+// that file: the allocation pass of the next run and the end pass of a run
+// close it; a copy of the record (another gate's values) closes nothing.
+TEST(Writer, PassesCloseTheDataFilesOfACompiledType) {
+  Diagram d;
+  ASSERT_TRUE(d.ok) << d.error;
+  const std::filesystem::path lib = d.dir / "filelib.zas";
+  std::ofstream(lib) << "module FILELIB\n"
+                        "type DATAFILE\n"
+                        "  outputs 20\n"
+                        "  extra 18\n"
+                        "  state 1\n"
+                        "  field 4 1 0 \"Data file\"\n"
+                        "  step\n"
+                        "    fcreate extra:0\n"
+                        "    movi state:0, stack:0\n"
+                        "    end\n"
+                        "  endproc\n"
+                        "endtype\n";
+  ASSERT_TRUE(d.library(lib.string())) << d.error;
+  model::GateRecord* a = d.block(d.main, "DATAFILE");
+  model::GateRecord* b = d.block(d.main, "DATAFILE");
+  ASSERT_TRUE(a && b);
+  model::GateInstance* ai = d.inst(d.main, a);
+  model::GateInstance* bi = d.inst(d.main, b);
+  ASSERT_TRUE(ai && bi && ai->ExtraValues && ai->ExtraSlotCount >= 18);
+  const std::string data = (d.dir / "DATA.BIN").string();
+  auto* record = reinterpret_cast<std::uint8_t*>(ai->ExtraValues);
+  std::memset(record, 0, 136);
+  std::memcpy(record, data.data(), data.size());
+  const model::GateTypeRecord* t = model::subType(a);
+  ASSERT_TRUE(t && t->StepProc);
+  auto step = [&] { EXPECT_EQ(engine::vm().run(a, ai, t->StepProc), 0) << engine::vm().lastError(); };
+  step();
+  ASSERT_TRUE(engine::vm_FileOpenFor(record)) << "the step opened the type's data file";
+  // The other gate carries the same record (as a copy from a file would).
+  std::memcpy(bi->ExtraValues, record, 136);
+  d.doc->LevelInstances[1] = d.main->FirstInstance;
+  ASSERT_TRUE(zcd::zcd_HookAllocateSheet(d.doc));
+  EXPECT_FALSE(engine::vm_FileOpenFor(record)) << "the allocation pass closes it";
+  std::int16_t handle = 0;
+  std::memcpy(&handle, record + 134, 2);
+  EXPECT_EQ(handle, -1);
+  step();
+  ASSERT_TRUE(engine::vm_FileOpenFor(record));
+  // The end pass over the list: the copy first, then its own gate.
+  zcd::sim_EndGate(b, bi);
+  EXPECT_TRUE(engine::vm_FileOpenFor(record)) << "a copy of the record closes nothing";
+  zcd::sim_EndGatesDeep(d.main->FirstGate, d.main->FirstInstance);
+  EXPECT_FALSE(engine::vm_FileOpenFor(record)) << "the end pass closes it";
 }
 
 } // namespace

@@ -108,6 +108,8 @@ public:
     connect(ok, &QPushButton::clicked, this, [this] { onOk(); });
     connect(import, &QPushButton::clicked, this, [this] { onImport(); });
 
+    // No shared palette: each preview draws with the palette of its bitmap.
+    disp::dib_ClearInstance();
     std::string selection = text(kNoBitmap);
     if (p) {
       std::string found = findBitmapFile(dir_, field(symbol ? p->symbol : p->background));
@@ -117,6 +119,8 @@ public:
     select(selection);
     connect(list_, &QListWidget::currentRowChanged, this, [this] { reload(); });
   }
+  // The preview goes with its frame; the shared palette is cleared with the dialog.
+  ~BitmapDialog() override { disp::dib_ClearInstance(); }
 private:
   void fill() {
     QSignalBlocker block(list_);

@@ -75,6 +75,8 @@ public:
     QObject::connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
     timer_.start();
   }
+  // The picture routines keep no palette of this window once it goes.
+  ~StartScreen() override { disp::dib_ClearInstance(); }
   bool hasTimer() const { return timer_.isActive(); }
   bool hasPicture() const { return !picture_.isNull(); }
   void accept() override {}
@@ -185,6 +187,8 @@ ZERLO_EXPORT void* SW22_CreateStartBitmapDlg(const SwWindow* frame, const StartB
   if (std::FILE* f = std::fopen(path.c_str(), "rb")) std::fclose(f);
   else return nullptr;
   if (!kit::onGuiThread()) return nullptr;
+  // No shared palette before the picture loads: it brings its own.
+  disp::dib_ClearInstance();
   disp::DibHandle dib = disp::dib_LoadFile(path);
   QImage picture = dib ? toImage(dib) : QImage();
   disp::dib_Free(&dib);

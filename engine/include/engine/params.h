@@ -10,14 +10,37 @@
 //   <indent+4><prompt, 30>"="|":"" "<value, 12>";"
 // Numbers are written and read locale-free (model/numbers.h).
 // No windows here: the editor installs these functions in its engine hooks
-// (pf_EditBlock, pf_PromptInt, pf_PromptIoValue) with a dialog service of its own.
+// (pf_EditBlock, pf_PromptInt, pf_PromptIoValue) with a dialog service of its
+// own; vectors, matrices and interval tables are asked in prompt mode through
+// the table editor the program installs (pf_TableEditor).
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "model/records.h"
 
 namespace engine {
+
+// A table of REALs edited in one dialog in prompt mode: a matrix, the points
+// of an interval table, or a vector (one column).
+struct ParamTable {
+  std::string title;                 // the form's title
+  std::string prompt;                // the field's prompt
+  std::vector<std::string> columns;  // the column heads
+  std::string rowHead;               // what a row is called ("" for named columns)
+  std::size_t rows = 0;
+  std::vector<double> values;        // rows x columns, row by row
+  // The name of one field as the dialog labels it: "Element 3" (one column),
+  // "X 2" (named columns, no row head), "Row 1 Column 2" (both).
+  std::string fieldName(std::size_t row, std::size_t column) const;
+};
+// The table editor the program installs (a dialog with rows x columns REAL
+// fields, OK and Cancel): true with the values taken, false on Cancel (the
+// values are then left as they were). Empty: tables are not asked.
+using ParamTableEditor = std::function<bool(ParamTable& table)>;
+ParamTableEditor& pf_TableEditor();
 
 // The input dialogs the prompt mode asks through. Each returns false on Cancel.
 class ParamDialogs {
@@ -37,6 +60,12 @@ public:
   }
   // The title of the input dialogs while one gate's form asks (once a gate).
   virtual void setTitle(const std::string& /*title*/) {}
+  // A table in one dialog; false on Cancel. The default asks the installed
+  // table editor and, without one, leaves the table and answers true.
+  virtual bool editTable(ParamTable& table) {
+    const ParamTableEditor& editor = pf_TableEditor();
+    return editor ? editor(table) : true;
+  }
 };
 
 enum class ParamMode : std::uint8_t { Prompt = 0, Read = 1, Write = 2 };
@@ -78,7 +107,8 @@ void pf_SetParamDefaults(unsigned kind, double* extras, std::size_t count);
 bool pf_PromptIoValue(ParamDialogs& dialogs, unsigned signalType, double& value);
 // An INT in the input dialog.
 bool pf_PromptInt(ParamDialogs& dialogs, const std::string& prompt, std::int16_t& value);
-// The form title of a gate: "Set Parameter Gate No :nnn; Name : " and its
+// The form title of a gate: "Set Parameter Gate No : nnn; Name : " (the
+// number right-aligned in its three places) and its
 // type name (up to the first blank, at most 16 characters).
 std::string gp_SetFormTitle(const model::GateRecord* gate, unsigned gateNumber);
 // "Accuracy" (REAL) and "Min. No of Steps" (INT, at least 1); false on Cancel.

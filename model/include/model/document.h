@@ -3,6 +3,7 @@
 // whole document with everything it owns.
 #include "model/records.h"
 
+#include <cstddef>
 #include <string>
 
 namespace model {
@@ -31,6 +32,15 @@ std::string logicName(const LogicRecord* logic);
 // release call it for every type before the type record goes. Null: nothing.
 using TypeCodeReleaser = void (*)(GateTypeRecord* type);
 TypeCodeReleaser doc_SetTypeCodeReleaser(TypeCodeReleaser releaser);
+
+// Told about extra values just before they are freed or left by the
+// instances that used them (a gate or an instance going away, a new extra
+// count, the parameter sharing switched): what is kept for that storage
+// elsewhere (the open files of record gates and of compiled types) is let go
+// then. Up to eight releasers; adding one twice keeps one.
+using ExtraReleaser = void (*)(double* extra, std::size_t count);
+void doc_AddExtraReleaser(ExtraReleaser releaser);
+void doc_ReleaseExtra(double* extra, std::size_t count);
 
 // The default step settings copied into every new logic.
 StepBlock defaultStepBlock();

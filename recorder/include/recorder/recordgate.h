@@ -10,7 +10,20 @@
 // Open files are kept in a table of this process, keyed by the storage of
 // the file state. The handle slot of the extra values only carries a ticket of
 // that table: a number read from a project file (or left by another process)
-// never names an open file, so such a state counts as closed.
+// never names an open file, so such a state counts as closed. Each entry
+// holds the path the file was opened by (and a Write-Record gate's pending
+// record), so closing never reads the gate's storage; when that storage is
+// freed or left (a gate deleted, undo, a new extra count, the sharing
+// switched) the model tells this unit, which closes the file as at the end of
+// a run (doc_AddExtraReleaser).
+//
+// Where a file lies: the name slot (16 characters) holds the file's path
+// relative to the project's folder when that fits ("IN.VDB", "DATA\IN.VDB",
+// "..\D2\B.VDB"), else its bare name; a stored name is taken from the
+// project's folder (without a project: the record directory, else the
+// current directory). While the process runs, the full path chosen in the
+// form is kept for the state's storage and wins as long as the state still
+// names that file.
 #include "model/records.h"
 #include "recorder/recfiles.h"
 
@@ -56,7 +69,12 @@ RecordFileChooser& vdb_FileChooser();
 
 // The directory of record files (the selector's path buffer).
 std::string& vdb_RecordPath();
+// The record directory from the current directory; the model is told to
+// report freed storage (also done when the first file opens).
 void vdb_UnitInit(const std::string& currentDir);
+// The full path a gate's file is opened by (its stored name resolved as
+// above); "" without a name.
+std::string vdb_RecordFilePath(const model::GateRecord* gate, const model::GateInstance* inst);
 
 // Chooses (the file selector when chosen is empty) and opens the file.
 bool vdb_OpenRecordFile(model::GateRecord* gate, model::GateInstance* inst, const std::string& chosen = {});

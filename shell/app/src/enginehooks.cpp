@@ -6,12 +6,14 @@
 #include "engine/paramlist.h"
 #include "model/records.h"
 #include "platform/uisink.h"
+#include "recorder/recordgate.h"
 #include "shell/binding.h"
 #include "shell/fileselect.h"
 #include "zcdwriter/zcdwriter.h"
 
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <optional>
 
 namespace zapp {
@@ -287,6 +289,13 @@ EngineHookEnvironment& engineHookEnvironment() {
 }
 
 void app_InstallEngineHooks() {
+  // The record directory starts at the current directory (a gate's stored
+  // name is taken from the project's folder), and record files go with the
+  // gates whose storage is freed.
+  if (rec::vdb_RecordPath().empty()) {
+    std::error_code ec;
+    rec::vdb_UnitInit(std::filesystem::current_path(ec).string());
+  }
   editor::EngineHooks& h = editor::engineHooks();
   h.vm_InitOpSizes = initOpSizes;
   h.pc_AllocateSheet = zcd::zcd_HookAllocateSheet;
