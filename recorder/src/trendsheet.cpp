@@ -3,6 +3,7 @@
 #include "recorder/recfiles.h"
 #include "recorder/trend.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace rec {
@@ -106,19 +107,50 @@ void TrendSheet::take(const Sample& s, bool draw) {
 }
 
 void TrendSheet::paint(int clientWidth, int clientHeight) {
+  // Painting replays the value file that the samples are written to: the
+  // next sample goes where the last one ended, not where the replay stopped.
+  const long writeAt = r_.out ? r_.out->tell() : -1;
   tr_SetClientSize(r_, clientWidth, clientHeight);
   tr_PaintTrend(r_);
   r_.recSampleTime = -1.0;
   tr_RecorderAccess(r_, false, 4, 0.0);
-  tr_RecorderAccess(r_, true, 1, r_.recLastTime);
+  tr_RecorderAccess(r_, true, 1, following_ ? r_.recLastTime : viewTime_);
+  if (r_.out && writeAt >= 0) r_.out->seek(writeAt);
   r_.redrawRequest = false;
   painted_ = true;
   drawPending();
 }
 
 void TrendSheet::drawPending() {
-  for (const Sample& s : pending_) take(s, painted_ && r_.layoutValid);
+  for (const Sample& s : pending_) take(s, painted_ && r_.layoutValid && following_);
   pending_.clear();
+}
+
+bool TrendSheet::scroll(int code) {
+  const double first = r_.recFirstTime, last = r_.recLastTime, window = r_.recWindowLength;
+  // Nothing to scroll over: no seekable file, or everything in one window.
+  if (!r_.out || !r_.recSeekable || r_.recXY || first < 0 || last - first <= window) {
+    const bool changed = !following_;
+    following_ = true;
+    return changed;
+  }
+  const double at = following_ ? last : viewTime_;
+  double t = at;
+  switch (code) {
+  case -9: t = last; break;
+  case -8: t = first + window; break;
+  case -7: t = at + 2 * r_.recTimePerDivision; break;
+  case -6: t = at - 2 * r_.recTimePerDivision; break;
+  case -5: t = at + window; break;
+  case -4: t = at - window; break;
+  default: return false;
+  }
+  t = std::max(t, first + window);
+  const bool follow = t >= last;
+  if (follow == following_ && (follow || t == viewTime_)) return false;
+  following_ = follow;
+  viewTime_ = follow ? 0.0 : t;
+  return true;
 }
 
 } // namespace rec

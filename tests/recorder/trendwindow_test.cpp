@@ -332,5 +332,75 @@ TEST_F(TrendDrawing, TrendSheetDrawsTheSimulatedCurves) {
   disp::gdi_ResetAll();
 }
 
+// A repaint in the middle of a run replays the value file; the samples that
+// follow go after the last one, so the file keeps every sample in order. The
+// view scrolls over the recording and comes back to follow the run.
+TEST_F(TrendDrawing, TrendSheetKeepsEverySampleAcrossRepaintsAndScrolls) {
+  QApplication app(argc, argv);
+  disp::gdi_ResetAll();
+  doc->SimLogic = logic;
+  doc->SimInstances = logic->FirstInstance;
+  sink->Outputs[0].Type = model::kTypeReal;
+  auto sheet = std::make_unique<TrendSheet>(path("KEEP.VAL"));
+  sheet->follow(doc);
+  sheet->activate();
+  Recorder& rr = sheet->recorder();
+  ASSERT_TRUE(rr.out);
+  const long firstSample = rr.out->tell();   // after the file's head
+  QImage img(800, 450, QImage::Format_RGB32);
+  auto onImage = [&](const std::function<void()>& f) {
+    disp::QtDevice dev(&img);
+    ImageWin win;
+    win.dev = &dev;
+    disp::gdi_SetCurrent(&dev, &win);
+    f();
+    disp::gdi_SetCurrent(nullptr, nullptr);
+  };
+  onImage([&] { sheet->paint(800, 450); });
+  for (int i = 0; i < 300; ++i) {
+    logic->StepBlock.simTime = 0.1 * i;
+    sourceValue() = i;
+    tr_OnAcceptedStep(*doc);
+    if (i % 10 == 9) onImage([&] { sheet->drawPending(); });
+    if (i % 80 == 19) onImage([&] { sheet->paint(800, 450); });   // an uncovered window
+  }
+  // Home shows the start of the recording; the samples that come meanwhile
+  // are recorded but not drawn; End follows the run again.
+  ASSERT_GT(rr.recLastTime - rr.recFirstTime, rr.recWindowLength) << "more than one window recorded";
+  onImage([&] { sheet->paint(800, 450); });
+  const QImage newest = img;
+  EXPECT_FALSE(sheet->scroll(-7)) << "nothing after the newest";
+  ASSERT_TRUE(sheet->scroll(-8));
+  EXPECT_FALSE(sheet->following());
+  EXPECT_DOUBLE_EQ(sheet->viewTime(), rr.recFirstTime + rr.recWindowLength);
+  EXPECT_FALSE(sheet->scroll(-8)) << "already at the start";
+  onImage([&] { sheet->paint(800, 450); });
+  const QImage start = img;
+  EXPECT_GT(compare(start, newest), 0.001);
+  for (int i = 300; i < 310; ++i) {
+    logic->StepBlock.simTime = 0.1 * i;
+    sourceValue() = i;
+    tr_OnAcceptedStep(*doc);
+  }
+  onImage([&] { sheet->drawPending(); });
+  EXPECT_EQ(compare(img, start), 0.0) << "a view that does not follow stays";
+  ASSERT_TRUE(sheet->scroll(-7));   // two divisions on, still short of the newest
+  EXPECT_FALSE(sheet->following());
+  EXPECT_TRUE(sheet->scroll(-9));
+  EXPECT_TRUE(sheet->following());
+  onImage([&] { sheet->paint(800, 450); });
+  EXPECT_GT(compare(img, start), 0.001);
+  // The value file read from its first sample.
+  ASSERT_TRUE(rr.out->seek(firstSample));
+  std::vector<double> values;
+  while (tr_ReadSample(rr)) values.push_back(rr.readValues[0]);
+  ASSERT_EQ(values.size(), 310u);
+  for (int i = 0; i < 310; ++i) EXPECT_EQ(values[std::size_t(i)], double(i)) << i;
+  sheet.reset();
+  doc->SimLogic = nullptr;
+  doc->SimInstances = nullptr;
+  disp::gdi_ResetAll();
+}
+
 } // namespace
 } // namespace rec::test

@@ -35,6 +35,16 @@ public:
   // One sample of every channel at time t (the step's hook calls it).
   void sample(double t);
   std::size_t pendingSamples() const { return pending_.size(); }
+  // Moves the view over the recorded samples, as the scroll bar's actions
+  // do: -9 back to the newest (the view follows the run again), -8 the start
+  // of the recording, -7/-6 two divisions later/earlier, -5/-4 one window
+  // later/earlier. While the view does not follow, new samples are recorded
+  // but not drawn. True when the view changed (the window is to be painted
+  // again); false without samples to scroll over.
+  bool scroll(int code);
+  bool following() const { return following_; }
+  // The time at the right edge of the view while it does not follow.
+  double viewTime() const { return viewTime_; }
   int boundChannels() const;
 
   // At most this many channels are bound.
@@ -54,6 +64,8 @@ private:
   model::GateInstance* instances_ = nullptr;
   std::vector<Sample> pending_;
   bool painted_ = false;
+  bool following_ = true;
+  double viewTime_ = 0.0;
 };
 
 } // namespace rec

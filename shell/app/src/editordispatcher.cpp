@@ -166,8 +166,18 @@ bool trendEvent(WorksheetWindowData* window, EngineEvent* event, int& answer) {
   case editor::kMsgDestroy:
     g_trends.erase(window);
     return false;   // the editor frees the window's document
-  default:
+  default: {
+    // The page, arrow, Home and End keys move the view over the recording:
+    // page up/down one window, left/right two divisions, Home to the start,
+    // End back to the newest samples, which the view then follows again.
+    static const std::pair<int, int> kKeys[] = {{27, -4}, {28, -5}, {31, -6}, {32, -7}, {35, -8}, {36, -9}};
+    for (const auto& [offset, code] : kKeys) {
+      if (event->type != editor::kMsgUser + offset) continue;
+      if (trendOf(window).scroll(code)) editor::host().invalidateAll(window);
+      return true;
+    }
     return false;
+  }
   }
 }
 
