@@ -150,6 +150,28 @@ TEST_F(FrameTest, FirstSheetMaximisedDefaultPlacementAfterTile) {
   EXPECT_FALSE(second->isMaximized());
 }
 
+// Cascade leaves every sheet a usable size, one title bar below and right
+// of the one before, inside the area.
+TEST_F(FrameTest, CascadeKeepsTheSheetsUsable) {
+  opensSheets();
+  frame->resize(900, 700);
+  frame->show();
+  for (int i = 0; i < 3; ++i) frame->onCommand(230);
+  frame->onCommand(360);
+  QApplication::processEvents();
+  const QSize area = frame->mdi->viewport()->size();
+  int lastX = -1;
+  for (Worksheet* w : frame->worksheets()) {
+    EXPECT_FALSE(w->isMaximized());
+    EXPECT_GE(w->width(), area.width() / 2);
+    EXPECT_GE(w->height(), area.height() / 2);
+    EXPECT_LE(w->geometry().right(), area.width());
+    EXPECT_LE(w->geometry().bottom(), area.height());
+    EXPECT_GT(w->x(), lastX);
+    lastX = w->x();
+  }
+}
+
 TEST_F(FrameTest, SlotTestWithTwentyEditingSheets) {
   opensSheets();
   for (int i = 0; i < kOpenWindowSlots; ++i) frame->onCommand(230);

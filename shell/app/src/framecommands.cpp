@@ -34,7 +34,9 @@
 
 #include <QApplication>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProcess>
+#include <QStyle>
 #include <QScrollBar>
 #include <algorithm>
 #include <cstdio>
@@ -272,6 +274,27 @@ void Frame::newProject() {
   openBuffer = path;
   openPending = openedByName = true;
   onCommand(201);
+}
+
+// Cascade: the shown sheets one over the other, each moved down and right by
+// a title bar's height, all of the same size (two thirds of the area, at
+// least a usable size); Qt's own cascade sizes them by their canvases' hints,
+// which leaves them a few points wide.
+void Frame::cascadeSheets() {
+  const QSize area = mdi->viewport()->size();
+  const int step = std::max(16, style()->pixelMetric(QStyle::PM_TitleBarHeight));
+  const QSize size(std::max(std::min(area.width(), 320), area.width() * 2 / 3),
+                   std::max(std::min(area.height(), 240), area.height() * 2 / 3));
+  int at = 0;
+  for (QMdiSubWindow* sub : mdi->subWindowList(QMdiArea::CreationOrder)) {
+    if (!sub->isVisible() || sub->isMinimized()) continue;
+    if (sub->isMaximized()) sub->showNormal();
+    if (at + size.width() > area.width() || at + size.height() > area.height()) at = 0;
+    sub->setGeometry(at, at, std::min(size.width(), area.width()), std::min(size.height(), area.height()));
+    sub->raise();
+    at += step;
+  }
+  if (QMdiSubWindow* active = mdi->activeSubWindow()) active->raise();
 }
 
 void Frame::arrangeIcons() {
@@ -716,7 +739,7 @@ void Frame::onCommand(int cmd) {
     else shell::bind_SB02_EnableToolBar(flag);
     return;
   }
-  case 360: maximise = false; mdi->cascadeSubWindows(); return;
+  case 360: maximise = false; cascadeSheets(); return;
   case 361: maximise = false; mdi->tileSubWindows(); return;
   case 362: arrangeIcons(); return;
   case 363:

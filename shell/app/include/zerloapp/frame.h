@@ -225,6 +225,7 @@ public:
   bool startMenusApplied = false;
   // 362: the minimised worksheets in a row along the bottom.
   void arrangeIcons();
+  void cascadeSheets();
   bool closeProject();                 // 204: false when refused
   // 203 / 207: false when nothing was saved (cancelled or failed).
   bool saveProject(bool saveAs);
