@@ -7,6 +7,7 @@
 #include "../shell/fixtures.h"
 #include "platform/uisink.h"
 #include "shell/binding.h"
+#include "shell/help.h"
 #include "model/gatekinds.h"
 #include "shell/utilities.h"
 #include "shell/menustate.h"
@@ -394,16 +395,6 @@ TEST_F(EditorFrameTest, InsertBoxPlacementGoesThroughTheEditor) {
   EXPECT_EQ(gateCount(), before);
 }
 
-// 232 opens a subprogram sheet from the list: the editor chooses the logic
-// through the selection the model asks of the shell (here the main one).
-TEST_F(EditorFrameTest, SelectSubprogramOpensASheetOfKind2) {
-  open(project);
-  frame->onCommand(232);
-  ASSERT_NE(frame->active(), nullptr);
-  EXPECT_EQ(frame->active()->data.kind, 2);
-  EXPECT_EQ(countKind(2), 1);
-}
-
 // A project with blocks of the standard library: its library is linked for
 // the interpreter as it is read, the worksheet view runs a block's face
 // procedure, and closing the project leaves neither links nor code behind.
@@ -458,6 +449,50 @@ std::vector<std::string> subprograms() {
 bool hasName(const std::string& name) {
   const std::vector<std::string> all = subprograms();
   return std::find(all.begin(), all.end(), name) != all.end();
+}
+
+// The name of the logic a worksheet shows.
+std::string nameShownBy(const Worksheet* w) {
+  const model::DocumentRecord* doc = w ? w->data.document : nullptr;
+  const model::LogicRecord* l = doc && doc->MacroLevel >= 1 ? doc->LevelLogics[doc->MacroLevel] : nullptr;
+  if (!l) return "";
+  std::string n(l->Name, strnlen(l->Name, sizeof l->Name));
+  while (!n.empty() && n.back() == ' ') n.pop_back();
+  return n;
+}
+
+// 232 asks which subprogram (help context 3): Cancel opens nothing; a chosen
+// one opens on a sheet of kind 2, which comes to the top when chosen again; a
+// new name makes the subprogram (the project changes) on a sheet of its own.
+TEST_F(EditorFrameTest, SelectSubprogramOpensTheChosenOneOnASheetOfKind2) {
+  open(project);
+  frame->copyMacroDialog = [](std::string& from, std::string& to) {
+    from = "$MAIN";
+    to = "SUBA";
+    return 1;
+  };
+  frame->onCommand(250);
+  frame->onCommand(203);
+  ASSERT_FALSE(dispatcher.projectChanged());
+  struct Choice { int answer; const char* name; int sheets; };
+  for (const Choice& c : {Choice{2, "SUBA", 0}, Choice{1, "SUBA", 1}, Choice{1, "SUBA", 1}, Choice{1, "NEWSUB", 2}}) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.answer));
+    int context = 0;
+    frame->selectMacroDialog = [&](std::string& name) {
+      context = shell::help_GetContext();
+      name = c.name;
+      return c.answer;
+    };
+    frame->onCommand(232);
+    EXPECT_EQ(context, 3);
+    EXPECT_EQ(countKind(2), c.sheets);
+    if (c.answer != 1) continue;
+    ASSERT_NE(frame->active(), nullptr);
+    EXPECT_EQ(frame->active()->data.kind, 2);
+    EXPECT_EQ(nameShownBy(frame->active()), c.name);
+  }
+  EXPECT_TRUE(hasName("NEWSUB"));
+  EXPECT_TRUE(dispatcher.projectChanged()) << "the new subprogram belongs to the project";
 }
 
 // The subprogram dialogs answered by script: the answer (1 OK, 2 Cancel) and

@@ -255,6 +255,15 @@ Frame::Frame(Dispatcher& d) : dispatcher(d) {
       return pairDialog(from, to, [&](char* a, char* b) { return shell::bind_SW10_CallRenameMacroDlg(id, list, a, b); });
     });
   };
+  // The main program is not offered: it has 231, and the dialog takes no "$" name.
+  selectMacroDialog = [this](std::string& name) {
+    return withSubprogramList(true, [&](void* list) {
+      char buffer[kNameBuffer] = {};
+      const int answer = shell::bind_SW07_CallSelectMacroDlg(id, list, buffer);
+      if (answer == 1) name = trimmedName(buffer);
+      return answer;
+    });
+  };
   designOrDeleteDialog = [this](int mode, std::string& name) {
     return withSubprogramList(true, [&](void* list) {
       char buffer[kNameBuffer] = {};

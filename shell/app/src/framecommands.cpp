@@ -87,6 +87,31 @@ void Frame::copySubprogram() {
   if (!existed && hasSubprogram(to)) shell::ins_AddSubprogramName(to.c_str());
 }
 
+void Frame::selectSubprogram() {
+  std::string name;
+  const std::uint16_t previous = shell::help_SetContext(3);
+  const int answer = selectMacroDialog ? selectMacroDialog(name) : 2;
+  shell::help_SetContext(previous);
+  if (answer != 1 || name.empty()) return;
+  // An editing sheet that shows it already comes to the top.
+  for (Worksheet* w : worksheets()) {
+    const std::string shown = titleName(w->title);
+    if (w->data.kind <= 2 && shown.substr(0, shown.find(' ')) == name) {
+      mdi->setActiveSubWindow(w);
+      return;
+    }
+  }
+  const bool existed = hasSubprogram(name);
+  // The sheet of kind 2 shows the chosen name: the editor's logic selection
+  // answers the last chosen name while the first selection flag is set.
+  modelfiles::ls_SetLastChosen(name);
+  const std::uint8_t flag = modelfiles::SelectFlags.flag1;
+  modelfiles::SelectFlags.flag1 = 1;
+  openSheet(232, 2, 502, false);
+  modelfiles::SelectFlags.flag1 = flag;
+  if (!existed && hasSubprogram(name)) shell::ins_AddSubprogramName(name.c_str());
+}
+
 void Frame::designSubprogram() {
   std::string name;
   const std::uint16_t previous = shell::help_SetContext(21);
@@ -572,7 +597,7 @@ void Frame::onCommand(int cmd) {
     openSheet(231, 1, 501, false);
     return;
   }
-  case 232: openSheet(232, 2, 502, false); return;
+  case 232: selectSubprogram(); return;
   case 250: copySubprogram(); return;
   case 251: designSubprogram(); return;
   case 252: deleteSubprogram(); return;

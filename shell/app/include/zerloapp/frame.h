@@ -259,6 +259,12 @@ public:
   std::function<int(std::string& from, std::string& to)> copyMacroDialog;
   std::function<int(int mode, std::string& name)> designOrDeleteDialog;
   std::function<int(std::string& from, std::string& to)> renameMacroDialog;
+  // The subprogram selection of 232 over the project's subprogram names; a
+  // new name may be typed (1 on OK).
+  std::function<int(std::string& name)> selectMacroDialog;
+  // 232: the chosen subprogram's sheet to the top, or a new sheet of kind 2
+  // on it (a new name makes the subprogram and goes into the insert box).
+  void selectSubprogram();
   void copySubprogram();       // 250
   void designSubprogram();     // 251
   void deleteSubprogram();     // 252

@@ -1,0 +1,112 @@
+// Acceptance tests of the frame's and the worksheets' commands: each reached
+// as a user reaches it, by the label of its menu item or button or by its
+// key, with every question answered by the script; what a user would see is
+// asserted (the box log, the menu state, the title, the files written).
+#include "emptyproject.h"
+#include "zerlo_process.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+
+namespace {
+
+namespace fs = std::filesystem;
+using zerlotest::readAll;
+using zerlotest::scriptWord;
+using zerlotest::writeEmptyProject;
+using zerlotest::ZerloProcess;
+
+class Commands : public ZerloProcess {
+protected:
+  void SetUp() override {
+    ZerloProcess::SetUp();
+    makeProgramDir();
+    placeFolders();
+  }
+
+  fs::path folder() const { return base / "Projekte ü"; }
+
+  // An empty project of that name in the project folder.
+  fs::path emptyProject(const std::string& name) {
+    const fs::path p = folder() / name;
+    fs::create_directories(p.parent_path());
+    EXPECT_TRUE(writeEmptyProject(p));
+    return p;
+  }
+  // The sample project (a flow of the standard blocks and basic gates).
+  fs::path sampleProject(const std::string& name) {
+    const fs::path p = folder() / name;
+    fs::create_directories(p.parent_path());
+    fs::copy_file(ZERLO_SAMPLE_PROJECT, p, fs::copy_options::overwrite_existing);
+    return p;
+  }
+
+  // `mdltool dump` of a project, the block libraries put beside it first.
+  std::string dump(const fs::path& project) {
+    for (const auto& f : fs::directory_iterator(base / "LIB"))
+      fs::copy_file(f.path(), project.parent_path() / f.path().filename(), fs::copy_options::overwrite_existing);
+    const fs::path out = base / "dump.txt";
+    const std::string cmd = std::string("'") + ZERLO_BIN_DIR + "/mdltool' dump '" + project.string() + "' > '" +
+                            out.string() + "' 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << readAll(out);
+    return readAll(out);
+  }
+
+  static std::string openByFileSelector(const fs::path& project) {
+    return "menu \"File>Open Project...\"\ndialog *\nfill \"File name\" " + scriptWord(project.string()) +
+           "\npress Open\nwait 200\n";
+  }
+
+  // The part of the log between the note lines "---from" and "---to" (to
+  // "": up to the end).
+  std::string between(const std::string& from, const std::string& to = "") {
+    const std::string log = boxes();
+    const std::size_t a = log.find("note ---" + from);
+    if (a == std::string::npos) return "";
+    const std::size_t b = to.empty() ? std::string::npos : log.find("note ---" + to, a);
+    return log.substr(a, b == std::string::npos ? std::string::npos : b - a);
+  }
+};
+
+bool has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+
+// View > Subprogram... (and F7) asks which subprogram: a chosen one opens on
+// a sheet of its own, which comes to the top when it is chosen again; a new
+// name makes a new subprogram, which the insert box then offers, and which a
+// drag from the insert box's Subprograms page places as a call on the main
+// sheet.
+TEST_F(Commands, SubprogramChosenByNameOpensItsSheet) {
+  const fs::path project = emptyProject("SUBS.MDL");
+  const std::string script =
+      openByFileSelector(project) +
+      "menu \"Options>Copy Subprogram...\"\ndialog \"Copy Subprogram\"\nfill \"#1083\" SUBA\npress OK\nwait 200\n"
+      "note ---chosen\nmenu \"View>Subprogram...\"\ndialog Subprogram\nchoose \"#1081\" SUBA\npress OK\n"
+      "wait 200\nmenustate Window\n"
+      "note ---again\nmenu \"View>Main Program\"\nwait 100\nkey F7\ndialog Subprogram\nchoose \"#1081\" SUBA\n"
+      "press OK\nwait 200\nmenustate Window\n"
+      "note ---new\nkey F7\ndialog Subprogram\nfill \"#1080\" NEWSUB\npress OK\nwait 200\nmenustate Window\n"
+      "note ---drag\nmenu \"View>Main Program\"\nwait 100\nbutton Select\ndrag NEWSUB 200 200\nwait 100\n"
+      "drag Start 100 300\nwait 100\n"
+      "menu \"File>Save Project\"\nwait 100\nclose\n";
+  EXPECT_EQ(run(script), 0) << boxes() << output();
+  const std::string chosen = between("chosen", "again"), again = between("again", "new"),
+                    made = between("new", "drag");
+  EXPECT_TRUE(std::regex_search(chosen, std::regex("state Window>&?\\d+: SUBA"))) << chosen;
+  // Chosen again, the sheet comes to the top: still one sheet of SUBA.
+  const auto count = [](const std::string& part, const std::string& name) {
+    const std::regex r("state Window>&?\\d+: " + name + "[ \n]");
+    return std::distance(std::sregex_iterator(part.begin(), part.end(), r), std::sregex_iterator());
+  };
+  EXPECT_EQ(count(again, "SUBA"), 1) << again;
+  EXPECT_EQ(count(made, "NEWSUB"), 1) << made;
+  const std::string file = dump(project);
+  EXPECT_TRUE(has(file, "NEWSUB")) << file;
+  // The call of NEWSUB on the main sheet, dropped from the Subprograms page,
+  // and the block dropped after it from the blocks page.
+  EXPECT_TRUE(std::regex_search(file, std::regex("gate \\d+ kind 0 at [^\n]*NEWSUB"))) << file << boxes();
+  EXPECT_TRUE(has(file, "STARTV3")) << file << boxes();
+}
+
+} // namespace
