@@ -36,7 +36,7 @@ bool dropsUndo(int id) {
 bool hasEntry(int id) {
   static constexpr int kIds[] = {201, 203, 204, 205, 206, 207, 208, 209, 210, 211, 213, 214, 215, 216, 230, 231,
                                  232, 233, 234, 235, 236, 237, 239, 240, 241, 243, 250, 252, 256, 260, 262, 263,
-                                 264, 274, 282, 287, 288, 289, 290, 295, 300, 301, 304, 320, 321, 330, 500, 501,
+                                 264, 274, 282, 287, 289, 290, 291, 295, 300, 301, 304, 320, 321, 330, 500, 501,
                                  502, 503, 504, 506, 509, 510, 512, 513};
   return std::find(std::begin(kIds), std::end(kIds), id) != std::end(kIds);
 }
@@ -391,7 +391,7 @@ int saveParamList(WorksheetWindowData* window) {
   return 0;
 }
 
-// 288: the parameters of the shown level read back from a chosen list. A
+// 291: the parameters of the shown level read back from a chosen list. A
 // missing or empty file asks for another path (50042); No gives up.
 int loadParamList(WorksheetWindowData* window) {
   DocumentRecord* doc = model::CurrentDocument;
@@ -471,7 +471,10 @@ int ws_ExecuteCommand(WorksheetWindowData* window, EngineEvent* event) {
     if (fn_SaveAs()) c.projectChanged = 0;
     return 0;
   case 208:
-    c.projectChanged = 1;
+    // A library (".M*") into the project through the project loader; the
+    // project changes only when the loader took something in.
+    model::CurrentDocument = model::TemplateDocument;
+    if (model::TemplateDocument && modelfiles::mdl_LoadProjectFile(0) != 0) c.projectChanged = 1;
     return 0;
   case 274:
     // As 211, with the library replaced and item 374 left as it is.
@@ -539,8 +542,8 @@ int ws_ExecuteCommand(WorksheetWindowData* window, EngineEvent* event) {
     return 0;
   case 282: return toggleDisplay(100);
   case 287: return saveParamList(window);
-  case 288: return loadParamList(window);
   case 290: return showParamList();
+  case 291: return loadParamList(window);
   case 304:
     c.options.ioLabels = host().menuIsChecked(304) ? 1 : 0;
     host().requestRedraw();

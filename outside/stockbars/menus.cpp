@@ -87,6 +87,7 @@ const std::vector<SubMenu>& menuLayout() {
         kSeparator,
         {287, "Sa&ve Parameter List with Heading...", ""},
         {288, "Save &Plain Parameter List (.LPA)...", ""},
+        {291, "&Load Parameter List (.LPA)...", ""},
         {290, "S&how Parameter List File...", ""}}},
       {"&Simulation",
        {{282, "Simulation ein", ""},

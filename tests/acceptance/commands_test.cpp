@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <regex>
 
 namespace {
@@ -107,6 +108,52 @@ TEST_F(Commands, SubprogramChosenByNameOpensItsSheet) {
   // and the block dropped after it from the blocks page.
   EXPECT_TRUE(std::regex_search(file, std::regex("gate \\d+ kind 0 at [^\n]*NEWSUB"))) << file << boxes();
   EXPECT_TRUE(has(file, "STARTV3")) << file << boxes();
+}
+
+} // namespace
+
+namespace {
+
+// The parameter lists from the Target menu on the simulation sheet: the
+// headed list (287) and the plain one (288) are written where the user names
+// them; Show Parameter List File (290) opens the chosen one in a text window;
+// Load Parameter List (291) reads the plain one back: a WAIT's duration
+// changed in its dialog returns to the listed value. An empty file asks for
+// another path (50042): Yes offers the selector again, No gives up.
+TEST_F(Commands, ParameterListsAreWrittenShownAndLoaded) {
+  const fs::path project = sampleProject("LISTS.MDL");
+  const fs::path headed = folder() / "P287.LPA", plain = folder() / "P288.LPA", empty = folder() / "EMPTY.LPA";
+  std::ofstream(empty).flush();
+  const auto choose = [](const fs::path& file, const char* button) {
+    return "dialog *\nfill \"File name\" " + scriptWord(file.string()) + "\npress " + button + "\nwait 200\n";
+  };
+  const std::string onWait = "click 575 215\ndialog Wait\nfields\n";
+  const std::string script =
+      openByFileSelector(project) + "menu \"View>Simulation Sheet\"\nwait 300\nmenustate Target\n" +
+      "menu \"Target>Save Parameter List with Heading...\"\n" + choose(headed, "Save") +
+      "menu \"Target>Save Plain Parameter List (.LPA)...\"\n" + choose(plain, "Save") +
+      "note ---show\nmenu \"Target>Show Parameter List File...\"\n" + choose(headed, "Open") + "windows\n" +
+      "note ---change\n" + onWait + "fill \"Duration (s)\" 2.5\npress OK\nwait 100\n" + onWait + "press Cancel\nwait 100\n" +
+      "note ---load\nmenu \"Target>Load Parameter List (.LPA)...\"\n" + choose(empty, "Open") + "box 6\n" +
+      choose(plain, "Open") + "note ---loaded\n" + onWait + "press Cancel\nwait 100\n" +
+      "note ---again\nmenu \"Target>Load Parameter List (.LPA)...\"\n" + choose(empty, "Open") + "box 7\n" +
+      "note ---end\nbox 7\nclose\n";
+  EXPECT_EQ(run(script), 0) << boxes() << output();
+  const std::string log = boxes();
+  EXPECT_TRUE(has(log, "state Target>Load Parameter List (.LPA)... e")) << log;
+  const std::string head = readAll(headed), list = readAll(plain);
+  EXPECT_TRUE(has(head, "KESTRUM LOGIC PARAMETER LIST")) << head;
+  EXPECT_FALSE(has(list, "KESTRUM LOGIC PARAMETER LIST")) << list;
+  EXPECT_FALSE(list.empty());
+  EXPECT_TRUE(has(between("show", "change"), "window [P287.LPA - Zerlo]")) << log;
+  const std::string load = between("load", "loaded");
+  EXPECT_TRUE(has(load, "could not be found")) << load;
+  EXPECT_TRUE(has(between("change", "load"), "field Duration (s) = 1.00")) << log;
+  EXPECT_TRUE(has(between("change", "load"), "field Duration (s) = 2.50")) << log;
+  EXPECT_TRUE(has(between("loaded", "again"), "field Duration (s) = 1.00")) << "the listed value is back\n" << log;
+  const std::string again = between("again", "end");
+  EXPECT_TRUE(has(again, "could not be found")) << again;
+  EXPECT_FALSE(has(again.substr(again.find("could not be found")), "dialog [")) << "No gives up\n" << again;
 }
 
 } // namespace

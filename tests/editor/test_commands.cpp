@@ -174,7 +174,8 @@ TEST_F(Commands, ProjectChangedByte) {
 
 TEST_F(Commands, ListCommandsForbidThreadsAroundTheLists) {
   ScriptRunner run(host, w);
-  for (int id : {287, 288}) {
+  // 287 writes the headed list, 291 reads a list back.
+  for (int id : {287, 291}) {
     hookCalls().clear();
     run.run("cmd " + std::to_string(id) + "\n");
     ASSERT_GE(hookCalls().size(), 2u) << id;

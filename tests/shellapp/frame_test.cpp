@@ -868,7 +868,7 @@ TEST_F(FrameBars, EveryMenuItemAndButtonSendsTheCommandItsLabelSays) {
       {"Target>Start: Compile, Download, Go Online", 261}, {"Target>Online Mode", 262},
       {"Target>Read Parameters from Target", 268}, {"Target>Write Parameters to Target", 269},
       {"Target>Save Parameter List with Heading...", 287}, {"Target>Save Plain Parameter List (.LPA)...", 288},
-      {"Target>Show Parameter List File...", 290},
+      {"Target>Load Parameter List (.LPA)...", 291}, {"Target>Show Parameter List File...", 290},
       {"Simulation>Simulation ein", 282}, {"Simulation>Start from Time Zero", 320}, {"Simulation>Next Step", 512},
       {"Simulation>Next Subprogram", 513}, {"Simulation>Back to Upper Level", 383},
       {"Simulation>Setup: Write Target Program", 260},

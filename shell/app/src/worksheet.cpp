@@ -351,6 +351,12 @@ std::int64_t Worksheet::wndProc(std::uint32_t msg, std::int64_t w, std::int64_t 
     if (id == 374) QApplication::restoreOverrideCursor();
     // A gesture the command began (a gate to place, a paste) follows the mouse.
     if (answer == 3 || answer == 4 || (id == 374 && (answer == 7 || answer == 8))) dragging = true;
+    if (id == 291) {
+      // The values read back show on every sheet and on the value sheet.
+      frame_.redrawAll();
+      for (Worksheet* v : frame_.worksheets())
+        if (v->data.kind == 7) v->wndProc(kWmUser0 + 16, 0, 0);
+    }
     if (id == 372 || id == 373) {
       // Cut and copy: the sheet's picture goes beside the copied gates, and
       // the menus follow the clipboard (Paste becomes possible).

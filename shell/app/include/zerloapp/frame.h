@@ -157,7 +157,8 @@ public:
   // questions 40012 / 40013. The display timer does not step meanwhile.
   void transferParameters(bool read);
   // 287: the parameter lists of the active sheet's level with their heading;
-  // 288: the plain lists, into an ".LPA" file. Neither reads a list back.
+  // 288: the plain lists, into an ".LPA" file. (291, routed to the sheet,
+  // reads a list back.)
   void writeParamLists(bool withHead);
   // 208: a library (".M*") into the project through the project loader; the
   // project counts as changed only when the loader answered non-zero.
