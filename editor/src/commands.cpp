@@ -11,6 +11,7 @@
 #include "editor/ws.h"
 #include "engine/levels.h"
 #include "model/editing.h"
+#include "modelfiles/filelayer.h"
 #include "modelfiles/operands.h"
 #include "modelfiles/project.h"
 #include "modelfiles/selection.h"
@@ -486,16 +487,22 @@ int ws_ExecuteCommand(WorksheetWindowData* window, EngineEvent* event) {
     }
     fn_ReplaceLibrary(window);
     return 0;
-  case 211:
-    c.projectChanged = 1;
+  case 211: {
     model::CurrentDocument = model::TemplateDocument;
     if (model::TemplateDocument) {
       model::TemplateDocument->ShowValues = 0;
       model::TemplateDocument->ListSwitch3 = 1;
     }
-    fn_CancelLibrary();
+    // The selection lists the libraries to remove while the command is 211.
+    const std::uint16_t command = modelfiles::FileCommandCode;
+    modelfiles::FileCommandCode = 211;
+    const bool removed = fn_CancelLibrary();
+    modelfiles::FileCommandCode = command;
+    // A cancelled choice leaves the project as it was.
+    if (removed) c.projectChanged = 1;
     host().menuDisable(374);
     return 0;
+  }
   case 201:
     return openProject(window, event);
   case 213:

@@ -157,3 +157,47 @@ TEST_F(Commands, ParameterListsAreWrittenShownAndLoaded) {
 }
 
 } // namespace
+
+namespace {
+
+// The modules of a dumped project, by name.
+std::vector<std::string> modules(const std::string& dump) {
+  std::vector<std::string> out;
+  const std::regex r("(^|\n)module \\d+ \"([^\"]*)\"");
+  for (auto it = std::sregex_iterator(dump.begin(), dump.end(), r); it != std::sregex_iterator(); ++it)
+    out.push_back((*it)[2]);
+  return out;
+}
+
+// File > Remove Module from Project... lists the project's libraries with
+// entries (not the project itself): Cancel changes nothing (closing asks
+// nothing); a chosen library goes, and the saved file no longer holds it.
+// The standard block library, which opening an empty project took in, is
+// the one removed here.
+TEST_F(Commands, RemoveModuleFromProject) {
+  const fs::path project = emptyProject("REMOVE.MDL");
+  // Enabled with the project open and no worksheet.
+  const std::string remove =
+      "menu \"Window>Close All Windows\"\nwait 100\nmenu \"File>Remove Module from Project...\"\ndialog *\n";
+  EXPECT_EQ(run(openByFileSelector(project) + remove + "fields\npress Abbruch\nwait 100\n" +
+                "menu \"File>Close Project\"\nwait 100\nclose\n"),
+            0)
+      << boxes() << output();
+  EXPECT_FALSE(has(boxes(), "Should project changes be saved")) << boxes();
+  EXPECT_FALSE(has(boxes(), "Projekt")) << "the project is not offered\n" << boxes();
+  fs::remove(base / "boxes.log");
+  // Saved with the library it took in, then opened again to remove it.
+  EXPECT_EQ(run(openByFileSelector(project) + "menu \"File>Save Project\"\nwait 100\nclose\n"), 0) << boxes();
+  const std::vector<std::string> before = modules(dump(project));
+  ASSERT_NE(std::find(before.begin(), before.end(), "ZRLFB02"), before.end()) << dump(project);
+  fs::remove(base / "boxes.log");
+  EXPECT_EQ(run(openByFileSelector(project) + remove + "choose \"#105\" ZRLFB02\npress OK\nwait 100\n" +
+                "menu \"File>Save Project\"\nwait 100\nclose\n"),
+            0)
+      << boxes() << output();
+  const std::vector<std::string> after = modules(dump(project));
+  EXPECT_EQ(std::find(after.begin(), after.end(), "ZRLFB02"), after.end()) << boxes();
+  EXPECT_EQ(after.size(), before.size() - 1) << boxes();
+}
+
+} // namespace
