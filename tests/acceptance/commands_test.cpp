@@ -201,3 +201,62 @@ TEST_F(Commands, RemoveModuleFromProject) {
 }
 
 } // namespace
+
+namespace {
+
+// The state line of a menu item in a part of the log ("" when it is not there).
+std::string stateOf(const std::string& part, const std::string& item) {
+  const std::regex r("state " + std::regex_replace(item, std::regex(R"([.^$|()\[\]{}*+?\\/])"), R"(\$&)") +
+                     " ([ed])( c)?\n");
+  std::smatch m;
+  if (!std::regex_search(part, m, r)) return "";
+  return m[1].str() + (m[2].matched ? " c" : "");
+}
+
+// Checkable items show what they switch: View > I/O Labels, Status Bar and
+// Tool Bar change their mark once a choice; the language items move the mark
+// only when the language changes (Cancel at the restart question changes
+// nothing; choosing the current language asks nothing); the I/O-label switch
+// chosen last is what the settings keep.
+TEST_F(Commands, CheckMarksFollowTheirSwitches) {
+  const fs::path project = emptyProject("MARKS.MDL");
+  const std::string script = openByFileSelector(project) +
+                             "note ---start\nmenustate View\nmenustate Options\n"
+                             "menu \"View>I/O Labels\"\nmenu \"View>Status Bar\"\nmenu \"View>Tool Bar\"\nwait 100\n"
+                             "note ---once\nmenustate View\n"
+                             "menu \"View>I/O Labels\"\nmenu \"View>Status Bar\"\nmenu \"View>Tool Bar\"\nwait 100\n"
+                             "note ---twice\nmenustate View\n"
+                             "menu \"View>I/O Labels\"\nwait 100\nnote ---thrice\nmenustate View\n"
+                             "menu \"Options>Language: German\"\nbox 2\nwait 100\nnote ---cancelled\nmenustate Options\n"
+                             "menu \"Options>Language: English\"\nwait 100\nnote ---current\nmenustate Options\n"
+                             "menu \"Options>Language: German\"\nbox 7\nwait 100\nnote ---german\nmenustate Options\n"
+                             "note ---end\nclose\n";
+  EXPECT_EQ(run(script), 0) << boxes() << output();
+  const std::string start = between("start", "once"), once = between("once", "twice"),
+                    twice = between("twice", "thrice"), thrice = between("thrice", "cancelled");
+  for (const char* item : {"View>I/O Labels", "View>Status Bar", "View>Tool Bar"}) {
+    const std::string first = stateOf(start, item);
+    ASSERT_FALSE(first.empty()) << item << "\n" << boxes();
+    const std::string flipped = first == "e c" ? "e" : "e c";
+    EXPECT_EQ(stateOf(once, item), flipped) << item << "\n" << boxes();
+    EXPECT_EQ(stateOf(twice, item), first) << item << "\n" << boxes();
+  }
+  const std::string labels = stateOf(thrice, "View>I/O Labels");
+  EXPECT_EQ(labels, stateOf(once, "View>I/O Labels"));
+  EXPECT_EQ(stateOf(start, "Options>Language: English"), "e c") << boxes();
+  EXPECT_EQ(stateOf(start, "Options>Language: German"), "e") << boxes();
+  const std::string cancelled = between("cancelled", "current"), current = between("current", "german"),
+                    german = between("german", "end");
+  EXPECT_TRUE(has(between("thrice", "cancelled"), "Zerlo must be restarted")) << boxes();
+  EXPECT_EQ(stateOf(cancelled, "Options>Language: English"), "e c") << boxes();
+  EXPECT_EQ(stateOf(cancelled, "Options>Language: German"), "e") << boxes();
+  EXPECT_FALSE(has(between("cancelled", "current"), "box ")) << "the current language asks nothing\n" << boxes();
+  EXPECT_EQ(stateOf(current, "Options>Language: English"), "e c") << boxes();
+  EXPECT_EQ(stateOf(german, "Options>Language: German"), "e c") << boxes();
+  EXPECT_EQ(stateOf(german, "Options>Language: English"), "e") << boxes();
+  // The switch as it was last chosen is kept.
+  const std::string ini = readAll(dir / "OBEL.INI");
+  EXPECT_TRUE(has(ini, labels == "e c" ? "iolabel=on" : "iolabel=off")) << ini;
+}
+
+} // namespace

@@ -323,6 +323,8 @@ Frame::Frame(Dispatcher& d) : dispatcher(d) {
     helpContext = ws->data.kind == 3 && app().online ? 609 : helpOfKind(ws->data.kind);
   });
   installAccelerators();
+  // The I/O-label mark shows the running option, which 304 switches.
+  shell::menuHooks().ioLabels = [] { return app().settings.ioLabel != 0; };
   // The menu state turns the macro bar on in the face editor and off elsewhere.
   shell::menuHooks().postEditorMode = [frame = QPointer<Frame>(this)](bool on) {
     if (frame) QMetaObject::invokeMethod(frame, [frame, on] {
@@ -343,6 +345,7 @@ Frame::~Frame() {
   for (Worksheet* w : findChildren<Worksheet*>()) delete w;
   shell::printHooks() = shell::PrintHooks{};
   shell::menuHooks().postEditorMode = nullptr;
+  shell::menuHooks().ioLabels = nullptr;
   editor::setHost(nullptr);
   g_editorHost.reset();
   engineHookEnvironment().dialogs = nullptr;

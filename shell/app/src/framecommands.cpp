@@ -739,6 +739,7 @@ void Frame::onCommand(int cmd) {
     flag = !flag;
     if (cmd == 318) shell::bind_SB01_EnableStatusBar(flag);
     else shell::bind_SB02_EnableToolBar(flag);
+    shell::barMenus().check(cmd, flag != 0);
     return;
   }
   case 360: maximise = false; mdi->cascadeSubWindows(); return;

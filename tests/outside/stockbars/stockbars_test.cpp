@@ -158,6 +158,43 @@ TEST_F(StockBars, StatesFollowTheCalls) {
   EXPECT_EQ(target_->posted.back(), (std::pair<std::uint32_t, std::int64_t>(273, 222)));
 }
 
+// Choosing a checked or unchecked item, button or macro-bar button leaves
+// its mark as it was: only the program's calls change marks.
+TEST_F(StockBars, ChoosingACheckableItemLeavesItsMarkToTheProgram) {
+  createAll();
+  auto check = fn<int (*)(std::int32_t, std::int32_t)>("SB06_CheckMenuItem");
+  auto checked = fn<int (*)(std::int32_t)>("SB06_IsMenuItemChecked");
+  fn<int (*)(std::int32_t)>("SB00_ChangeBarsForEditMode")(1);
+  auto action = [&](const char* where, int id) -> QAction* {
+    for (QAction* a : frame_->findChildren<QAction*>())
+      if (a->data().toInt() == id && (std::string(where) == "item" ? qobject_cast<QMenu*>(a->parent()) != nullptr
+                                                                   : qobject_cast<QToolBar*>(a->parent()) != nullptr))
+        return a;
+    return nullptr;
+  };
+  for (int id : {304, 318, 319, 321, 324, 305, 382, 40021, 40022}) {
+    for (int on : {0, 1}) {
+      check(id, on);
+      QAction* a = action("item", id);
+      ASSERT_NE(a, nullptr) << id;
+      ASSERT_TRUE(a->isCheckable()) << id;
+      target_->posted.clear();
+      a->trigger();
+      EXPECT_EQ(checked(id), on) << id;
+      ASSERT_EQ(target_->posted.size(), 1u) << id;
+      EXPECT_EQ(target_->posted.back().second, id);
+    }
+  }
+  for (int id : {246, 247, 10000, 10017}) {
+    QAction* a = action("tool", id);
+    ASSERT_NE(a, nullptr) << id;
+    a->setEnabled(true);
+    const bool before = a->isChecked();
+    a->trigger();
+    EXPECT_EQ(a->isChecked(), before) << id;
+  }
+}
+
 // A label names one command: within a menu and within the tool bar no two
 // controls read the same; the simulation switch shows its run-time text on
 // both its item and its button.
