@@ -8,6 +8,10 @@
 #include "platform/uisink.h"
 #include "shell/binding.h"
 #include "shell/help.h"
+#include "zerloapp/valuesheet.h"
+#include <QTreeWidget>
+#include "shell/dialogs.h"
+#include "engine/slots.h"
 #include "model/gatekinds.h"
 #include "shell/utilities.h"
 #include "shell/menustate.h"
@@ -288,6 +292,48 @@ TEST_F(EditorFrameTest, ValueSheetOpensOnce) {
   frame->onCommand(267);
   EXPECT_EQ(countKind(7), 1);
   EXPECT_EQ(frame->active()->data.kind, 7);
+}
+
+// The value sheet lists the block parameters in use with their designation,
+// value and remark; a parameter dialog's OK (and the parameter transfer)
+// tells it that values changed, and it shows the new values.
+TEST_F(EditorFrameTest, ValueSheetListsTheParametersAndFollowsTheirChanges) {
+  open(project);
+  std::vector<double> values = {2.5, 7, 1, 0};
+  const std::uint32_t base = engine::vm().space().map(values.data(), std::uint32_t(values.size() * 8));
+  ASSERT_NE(base, 0u);
+  engine::AddressSlotTable& t = engine::slotTable();
+  struct Slot { int cls, index; const char* name; };
+  const Slot entries[] = {{8, 1, "Pump"}, {9, 3, "%%"}, {10, 13, "Valve"}};
+  for (std::size_t k = 0; k < std::size(entries); ++k) {
+    t.setUsed(entries[k].cls, entries[k].index, true);
+    engine::IoDescriptor* d = t.ensureDescriptor(entries[k].cls, entries[k].index);
+    d->name = entries[k].name;
+    d->value = base + std::uint32_t(8 * k);
+  }
+  frame->onCommand(233);
+  frame->onCommand(267);
+  Worksheet* sheet = frame->active();
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_NE(sheet->values, nullptr);
+  QTreeWidget* table = sheet->values->table();
+  auto row = [&](int r) {
+    std::string line;
+    for (int c = 0; c < 4; ++c) line += table->topLevelItem(r)->text(c).toStdString() + "|";
+    return line;
+  };
+  ASSERT_EQ(table->topLevelItemCount(), 3);
+  EXPECT_EQ(row(0), "PF1|Pump|2.5||");
+  EXPECT_EQ(row(1), "PW3||7||");
+  EXPECT_EQ(row(2), "B1.5|Valve|1||");
+  values[0] = 4.25;
+  ASSERT_TRUE(shell::dialogHooks().valueSheetChanged);
+  shell::dialogHooks().valueSheetChanged();
+  EXPECT_EQ(row(0), "PF1|Pump|4.25||");
+  t.clear();
+  engine::vm().space().unmap(base);
+  sheet->wndProc(kWmUser0 + 16, 0, 0);
+  EXPECT_EQ(table->topLevelItemCount(), 0);
 }
 
 // The simulation sheet (233) and the simulation switch (282): the editor runs

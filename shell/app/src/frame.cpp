@@ -323,6 +323,11 @@ Frame::Frame(Dispatcher& d) : dispatcher(d) {
     helpContext = ws->data.kind == 3 && app().online ? 609 : helpOfKind(ws->data.kind);
   });
   installAccelerators();
+  // A parameter dialog's OK tells the value sheet that values changed.
+  shell::dialogHooks().valueSheetChanged = [this] {
+    for (Worksheet* w : worksheets())
+      if (w->data.kind == 7) w->wndProc(kWmUser0 + 16, 0, 0);
+  };
   // The I/O-label mark shows the running option, which 304 switches.
   shell::menuHooks().ioLabels = [] { return app().settings.ioLabel != 0; };
   // The menu state turns the macro bar on in the face editor and off elsewhere.
@@ -346,6 +351,7 @@ Frame::~Frame() {
   shell::printHooks() = shell::PrintHooks{};
   shell::menuHooks().postEditorMode = nullptr;
   shell::menuHooks().ioLabels = nullptr;
+  shell::dialogHooks().valueSheetChanged = nullptr;
   editor::setHost(nullptr);
   g_editorHost.reset();
   engineHookEnvironment().dialogs = nullptr;

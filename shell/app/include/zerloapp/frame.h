@@ -47,6 +47,7 @@ inline constexpr int kOpenWindowSlots = 20;
 inline constexpr int kScrollStep = 50;
 
 class Frame;
+class ValueList;
 
 // The macro bar's record of the logic the window shows (its options, picture
 // names and the project's "BITMAP" folder); false, with the folder only, when
@@ -84,6 +85,8 @@ public:
   ~Worksheet() override;
   WorksheetWindowData data;
   SheetCanvas* canvas = nullptr;
+  // The value sheet's (kind 7) first child: the block parameters' values.
+  ValueList* values = nullptr;
   QScrollBar* hbar = nullptr;
   QScrollBar* vbar = nullptr;
   std::string title;
