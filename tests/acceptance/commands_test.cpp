@@ -260,3 +260,22 @@ TEST_F(Commands, CheckMarksFollowTheirSwitches) {
 }
 
 } // namespace
+
+namespace {
+
+// Edit > Trend Tool (and its button) on an editing sheet: a click on the
+// sheet enters its trend view, which the sheet's title then names; the tool
+// is offered only on editing sheets.
+TEST_F(Commands, TrendToolEntersTheTrendViewOfTheClickedSheet) {
+  const fs::path project = sampleProject("TREND.MDL");
+  const std::string script = openByFileSelector(project) + "menustate Edit\nbutton \"Trend Tool\"\nwait 100\n" +
+                             "click 575 215\nwait 200\nnote ---trend\ntitle\n" +
+                             "menu \"View>Simulation Sheet\"\nwait 300\nnote ---run\nmenustate Edit\nbox 7\nclose\n";
+  EXPECT_EQ(run(script), 0) << boxes() << output();
+  const std::string log = boxes();
+  EXPECT_TRUE(has(log, "state Edit>Trend Tool e")) << log;
+  EXPECT_TRUE(has(between("trend", "run"), "[Trend: $MAIN]")) << log;
+  EXPECT_TRUE(has(between("run"), "state Edit>Trend Tool d")) << log;
+}
+
+} // namespace

@@ -35,6 +35,7 @@ protected:
 TEST_F(ToolClicks, TrendToolClickEntersTheTrendView) {
   model::TemplateDocument->ProjectLoaded = 1;
   model::TemplateDocument->PendingGate = reinterpret_cast<GateRecord*>(main);
+  host.language[1001] = "Trend: ";
   script(R"(
     cmd 240
     expect state 3
@@ -44,6 +45,10 @@ TEST_F(ToolClicks, TrendToolClickEntersTheTrendView) {
   EXPECT_EQ(model::TemplateDocument->TrendView, 1);
   EXPECT_EQ(model::TemplateDocument->PendingGate, nullptr);
   EXPECT_GT(host.redraws, 0) << "the tool stays active: the sheet is redrawn";
+  // The sheet's title names the trend view (text 1001 before the level path).
+  bool named = false;
+  for (const std::string& l : host.log) named |= l.rfind("title ", 0) == 0 && l.find(host.languageText(1001)) != std::string::npos;
+  EXPECT_TRUE(named) << ::testing::PrintToString(host.log);
 }
 
 TEST_F(ToolClicks, DeleteToolOnAPortRebuildsTheCallsOfTheLogic) {
