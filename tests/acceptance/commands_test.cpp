@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 #include <regex>
 
 namespace {
@@ -276,6 +277,62 @@ TEST_F(Commands, TrendToolEntersTheTrendViewOfTheClickedSheet) {
   EXPECT_TRUE(has(log, "state Edit>Trend Tool e")) << log;
   EXPECT_TRUE(has(between("trend", "run"), "[Trend: $MAIN]")) << log;
   EXPECT_TRUE(has(between("run"), "state Edit>Trend Tool d")) << log;
+}
+
+} // namespace
+
+namespace {
+
+// The lines of a dump that name a gate or a wire.
+std::vector<std::string> drawing(const std::string& dump) {
+  std::vector<std::string> out;
+  std::istringstream in(dump);
+  for (std::string l; std::getline(in, l);)
+    if (l.rfind("    gate ", 0) == 0 || l.find(" from gate ") != std::string::npos) out.push_back(l);
+  return out;
+}
+
+// Commands of an editing sheet, each by its label or key: the start leaves
+// out the reserved Options item; F1 and Help > Context Help ask for the help
+// of the editing sheet, Ctrl+F1 for the help of the block or gate under the
+// pointer; Clear Gate Marks ends a selection (Cut, Copy and Delete Selection
+// are disabled again); Copy Window Picture and Arrange Icons run; in Replace
+// Mode a block dropped from the insert box on a gate replaces it and keeps
+// its wiring.
+TEST_F(Commands, EditingSheetCommandsByLabel) {
+  const fs::path project = sampleProject("EDIT.MDL");
+  const std::vector<std::string> before = drawing(dump(project));
+  const std::string script = openByFileSelector(project) +
+                             "menustate Options\nnote ---help\nkey F1\nmenu \"Help>Context Help\"\nwait 100\n"
+                             "move 580 220\nkey Ctrl+F1\nmove 300 150\nkey Ctrl+F1\nwait 100\n"
+                             "note ---selected\nkey Ctrl+A\nmenustate Edit\nmenu \"Edit>Clear Gate Marks\"\nwait 100\n"
+                             "note ---cleared\nmenustate Edit\n"
+                             "note ---window\nmenu \"Window>Copy Window Picture\"\nmenu \"Window>Arrange Icons\"\n"
+                             "menu \"Edit>Replace Mode\"\nwait 100\ndrag Wait 580 300\nwait 200\n"
+                             "menu \"File>Save Project\"\nwait 200\nnote ---end\nclose\n";
+  EXPECT_EQ(run(script), 0) << boxes() << output();
+  const std::string log = boxes();
+  EXPECT_FALSE(has(log, "Options>Reserved")) << log;
+  EXPECT_TRUE(has(log, "state Options>Worksheet Setup... e")) << log;
+  const std::string help = between("help", "selected");
+  EXPECT_EQ(std::count(help.begin(), help.end(), '\n'), 5) << help;
+  EXPECT_TRUE(has(help, "help context 603\nhelp context 603\nhelp key WAITV3\nhelp key %And\n")) << help;
+  const std::string selected = between("selected", "cleared"), cleared = between("cleared", "window");
+  for (const char* item : {"Edit>Cut", "Edit>Copy", "Edit>Delete Selection"}) {
+    EXPECT_EQ(stateOf(selected, item), "e") << item << "\n" << log;
+    EXPECT_EQ(stateOf(cleared, item), "d") << item << "\n" << log;
+  }
+  EXPECT_FALSE(has(between("window", "end"), "box ")) << log;
+  // OUTPUT "M1 off" at 560,280 is a WAIT now, wired as the OUTPUT was.
+  const std::vector<std::string> after = drawing(dump(project));
+  std::string all;
+  for (const std::string& l : after) all += l + "\n";
+  EXPECT_TRUE(std::regex_search(all, std::regex("kind 133 at 560,280 [^\n]*\"WAITV3\""))) << all;
+  const auto wires = [](const std::vector<std::string>& lines) {
+    return std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return has(l, " from gate "); });
+  };
+  EXPECT_EQ(wires(after), wires(before)) << all;
+  EXPECT_EQ(after.size(), before.size()) << all;
 }
 
 } // namespace

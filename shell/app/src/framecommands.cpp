@@ -584,6 +584,9 @@ void Frame::onCommand(int cmd) {
       editor::EngineEvent e;
       editor::ui_ClearAllGateMarks(&w->data, &e);
       model::CurrentDocument = previous;
+      // With its marks the selection ends: the editor leaves its selection
+      // state, and Cut, Copy and Delete Selection have nothing to act on.
+      sendEngineEvent(w, editor::kMsgCommand, 371);
       w->invalidate();
     }
     return;
