@@ -9,6 +9,8 @@
 #include "shell/binding.h"
 #include "shell/help.h"
 #include "zerloapp/valuesheet.h"
+#include <QMdiArea>
+#include "editor/clipboard.h"
 #include <QTreeWidget>
 #include "shell/dialogs.h"
 #include "engine/slots.h"
@@ -275,6 +277,23 @@ TEST_F(EditorFrameTest, LoadLibraryChangesTheProjectOnlyWhenSomethingLoaded) {
   frame->onCommand(208);
   EXPECT_TRUE(EditorDispatcher::projectHasModule("EXTERNAL"));
   EXPECT_TRUE(dispatcher.projectChanged());
+}
+
+// 242 puts the active worksheet's picture, as shown, on the clipboard
+// beside what is there.
+TEST_F(EditorFrameTest, CopyWindowPicturePutsTheSheetOnTheClipboard) {
+  editor::MemoryClipboard clipboard;
+  editor::ClipboardPort* previous = editor::clip_SetPort(&clipboard);
+  clipboard.scriptData = "kept";
+  open(project);
+  Worksheet* sheet = frame->active();
+  ASSERT_NE(sheet, nullptr);
+  frame->onCommand(242);
+  ASSERT_TRUE(clipboard.image.has_value());
+  EXPECT_EQ(clipboard.image->width, sheet->canvas->width());
+  EXPECT_EQ(clipboard.image->height, sheet->canvas->height());
+  EXPECT_EQ(clipboard.scriptData, std::optional<std::string>("kept"));
+  editor::clip_SetPort(previous);
 }
 
 // The value sheet (267) opens as a kind-7 window under help context 607;
