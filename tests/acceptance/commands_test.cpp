@@ -336,3 +336,44 @@ TEST_F(Commands, EditingSheetCommandsByLabel) {
 }
 
 } // namespace
+
+namespace {
+
+// Commands of the simulation sheet by their labels: View > Value Sheet opens
+// the value sheet (listed in the Window menu); with the simulation on, Read
+// Parameters from Target asks first and, without a target, tells that
+// nothing could be read; Write Parameters to Target asks first (the sample
+// has no parameter slots: nothing to write, nothing to tell); Back to Upper
+// Level and Next Subprogram keep the sheet (the sample has no subprogram).
+// The simulation sheet is titled by the qualified name of what it runs.
+TEST_F(Commands, SimulationSheetCommandsByLabel) {
+  const fs::path project = sampleProject("SIM.MDL");
+  const std::string script = openByFileSelector(project) +
+                             "menu \"View>Simulation Sheet\"\nwait 300\nmenu \"View>Value Sheet\"\nwait 300\n"
+                             "note ---values\ntitle\nmenustate Window\nmenu \"View>Simulation Sheet\"\nwait 300\n"
+                             "menu \"Simulation>Simulation ein\"\nwait 300\nnote ---read\nmenustate Target\n"
+                             "menu \"Target>Read Parameters from Target\"\nbox 6\nbox 1\nwait 300\n"
+                             "note ---write\nmenu \"Target>Write Parameters to Target\"\nbox 6\nwait 300\n"
+                             "note ---levels\nmenu \"Simulation>Back to Upper Level\"\nwait 100\n"
+                             "menu \"Simulation>Next Subprogram\"\nwait 100\ntitle\nnote ---end\n"
+                             "menu \"Simulation>Simulation aus\"\nwait 100\nclose\n";
+  EXPECT_EQ(run(script), 0) << boxes() << output();
+  const std::string log = boxes();
+  const std::string values = between("values", "read");
+  EXPECT_TRUE(has(values, "title Zerlo - " + project.string() + " - [Values - SIM.MDL]")) << log;
+  EXPECT_TRUE(std::regex_search(values, std::regex("state Window>&?\\d+: Values - SIM.MDL e"))) << log;
+  const std::string read = between("read", "write"), write = between("write", "levels");
+  EXPECT_EQ(stateOf(read, "Target>Read Parameters from Target"), "e") << log;
+  EXPECT_EQ(stateOf(read, "Target>Write Parameters to Target"), "e") << log;
+  EXPECT_TRUE(has(read, "] Should the parameters be read from the interface?")) << log;
+  EXPECT_TRUE(has(read, "] Error!   Parameters cannot be read by the software PLC or the interface.")) << log;
+  EXPECT_TRUE(has(write, "] Should the parameters be loaded to the interface?")) << log;
+  EXPECT_FALSE(has(write, "Error!")) << log;
+  const std::string levels = between("levels", "end");
+  // The run sheet is titled by the qualified name of the logic it runs.
+  EXPECT_TRUE(has(levels, "title Zerlo - " + project.string() + " - [$MAIN]")) << log;
+  EXPECT_TRUE(std::regex_search(values, std::regex("state Window>&?\\d+: \\$MAIN e"))) << log;
+  EXPECT_FALSE(has(levels, "box ")) << log;
+}
+
+} // namespace

@@ -7,6 +7,7 @@
 #include "display/gdi.h"
 #include "editor/context.h"
 #include "editor/editor.h"
+#include "editor/titles.h"
 #include "editor/ws.h"
 #include "engine/externs.h"
 #include "engine/paramxfer.h"
@@ -605,7 +606,18 @@ void Frame::onCommand(int cmd) {
   case 251: designSubprogram(); return;
   case 252: deleteSubprogram(); return;
   case 259: renameSubprogram(); return;
-  case 233: openSheet(233, 3, 503, true); return;
+  case 233: {
+    openSheet(233, 3, 503, true);
+    // The run sheet's title names what it runs: the module-qualified name of
+    // its logic, as the editor writes it for a run view.
+    Worksheet* w = active();
+    if (!w || w->data.kind != 3 || !w->data.document) return;
+    model::DocumentRecord* previous = model::CurrentDocument;
+    model::CurrentDocument = w->data.document;
+    editor::de_RefreshAllLevels(&w->data);
+    model::CurrentDocument = previous;
+    return;
+  }
   case 234: openSheet(234, 4, 504, true); return;
   case 235: {
     for (Worksheet* w : worksheets())
