@@ -9,6 +9,8 @@
 #include "shell/binding.h"
 #include "shell/help.h"
 #include "zerloapp/valuesheet.h"
+#include "dialogkit/qtkit.h"
+#include "shell/printing.h"
 #include <QMdiArea>
 #include "editor/clipboard.h"
 #include <QTreeWidget>
@@ -294,6 +296,25 @@ TEST_F(EditorFrameTest, CopyWindowPicturePutsTheSheetOnTheClipboard) {
   EXPECT_EQ(clipboard.image->height, sheet->canvas->height());
   EXPECT_EQ(clipboard.scriptData, std::optional<std::string>("kept"));
   editor::clip_SetPort(previous);
+}
+
+// 212 asks for the printer over the worksheet that prints: the print
+// dialog's owner is that window's handle, which the dialog kit knows.
+TEST_F(EditorFrameTest, PrintWorksheetAsksOverTheWorksheet) {
+  open(project);
+  Worksheet* sheet = frame->active();
+  ASSERT_NE(sheet, nullptr);
+  shell::Hwnd owner = 0;
+  shell::PrintHooks& hooks = shell::printHooks();
+  const auto previous = hooks.printSetup;
+  hooks.printSetup = [&](shell::Hwnd o, int) -> std::uint32_t {
+    owner = o;
+    return 0;   // cancelled
+  };
+  frame->onCommand(212);
+  hooks.printSetup = previous;
+  ASSERT_NE(owner, 0u);
+  EXPECT_EQ(kit::widgetOf(owner), sheet);
 }
 
 // The value sheet (267) opens as a kind-7 window under help context 607;

@@ -500,7 +500,10 @@ Worksheet* Frame::createWorksheet() {
     w->title += " - " + p.substr(p.find_last_of('/') + 1);
   }
   w->setWindowTitle(QString::fromStdString(w->title));
-  w->data.id = int(reinterpret_cast<std::uintptr_t>(w) & 0x7fffffff);
+  // The window's handle is a registered owner: dialogs it opens (the print
+  // dialog of 212) belong to it, and the focus finds it again afterwards.
+  w->data.id = int(kit::registerOwner(w));
+  if (!w->data.id) w->data.id = int(reinterpret_cast<std::uintptr_t>(w) & 0x7fffffff);
   if (!addToTable(w)) {
     delete w;
     return nullptr;
