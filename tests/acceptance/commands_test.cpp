@@ -377,3 +377,53 @@ TEST_F(Commands, SimulationSheetCommandsByLabel) {
 }
 
 } // namespace
+
+namespace {
+
+// The flags word of a logic in a dump ("" when it is not there).
+std::string logicFlags(const std::string& dump, const std::string& logic) {
+  std::smatch m;
+  if (!std::regex_search(dump, m, std::regex("logic \"" + logic + "\"[^\n]* flags (\\d+)/"))) return "";
+  return m[1];
+}
+
+// The face editor's macro bar by its button labels: a subprogram copied and
+// opened in the face editor (Options > Design Subprogram Face...), Raised
+// Frame switched off, the name placed top right, the pin stubs hidden while
+// running; saved, the subprogram's logic holds these options. Then, with no
+// worksheet open, File > Load Library into Project... cancelled changes
+// nothing, the extern library loaded changes the project; File > Print
+// Worksheet prints the main sheet into a PDF file.
+TEST_F(Commands, FaceEditorMacroBarLibraryAndPrintByLabel) {
+  const fs::path project = sampleProject("FACE.MDL");
+  const fs::path pdf = base / "sheet.pdf";
+  const std::string script =
+      openByFileSelector(project) +
+      "menu \"Options>Copy Subprogram...\"\ndialog \"Copy Subprogram\"\nfill \"#1083\" FACE1\npress OK\nwait 300\n"
+      "menu \"Options>Design Subprogram Face...\"\ndialog \"Subprogram Design\"\nchoose \"#1081\" FACE1\npress OK\n"
+      "wait 300\ntitle\nbutton \"Raised Frame\"\nwait 100\nbutton \"Name Top Right\"\nwait 100\n"
+      "button \"Hide the Pin Stubs When Running\"\nwait 100\nmenu \"File>Save Project\"\nwait 200\n"
+      "menu \"Window>Close All Windows\"\nwait 200\nnote ---library\n"
+      "menu \"File>Load Library into Project...\"\ndialog \"Open Zerlo Library\"\npress Cancel\nwait 200\n"
+      "menu \"File>Close Project\"\nwait 200\nnote ---cancelled\n" + openByFileSelector(project) +
+      "menu \"Window>Close All Windows\"\nwait 200\n"
+      "menu \"File>Load Library into Project...\"\ndialog \"Open Zerlo Library\"\nfill \"File name\" " +
+      scriptWord((base / "LIB" / "EXTERNAL.MCO").string()) + "\npress Open\nwait 300\n"
+      "note ---print\nmenu \"View>Main Program\"\nwait 300\nmenu \"File>Print Worksheet\"\ndialog Print\n"
+      "fill \"Output file\" " + scriptWord(pdf.string()) + "\npress Print\nwait 500\nnote ---end\nbox 7\nclose\n";
+  EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
+  const std::string log = boxes();
+  EXPECT_TRUE(has(log, "[Face editor: FACE1]")) << log;
+  // Raised Frame (0x0800) off, the name top right (place 2), the pin stubs
+  // hidden (0x0200), beside the name in the box (0x2000) and the box style
+  // (0x1000) of the copy.
+  EXPECT_EQ(logicFlags(dump(project), "FACE1"), std::to_string(0x3202)) << dump(project);
+  EXPECT_FALSE(has(between("library", "cancelled"), "Should project changes be saved")) << log;
+  EXPECT_TRUE(has(between("end"), "Should project changes be saved")) << "the library changed it\n" << log;
+  EXPECT_TRUE(has(between("print", "end"), "dialog [Print]")) << log;
+  const std::string printed = readAll(pdf);
+  EXPECT_EQ(printed.rfind("%PDF", 0), 0u) << log;
+  EXPECT_GT(printed.size(), 1000u);
+}
+
+} // namespace
