@@ -11,6 +11,7 @@
 #include "editor/ws.h"
 #include "engine/levels.h"
 #include "model/editing.h"
+#include "modelfiles/filelayer.h"
 #include "modelfiles/operands.h"
 #include "modelfiles/project.h"
 #include "modelfiles/selection.h"
@@ -36,7 +37,7 @@ bool dropsUndo(int id) {
 bool hasEntry(int id) {
   static constexpr int kIds[] = {201, 203, 204, 205, 206, 207, 208, 209, 210, 211, 213, 214, 215, 216, 230, 231,
                                  232, 233, 234, 235, 236, 237, 239, 240, 241, 243, 250, 252, 256, 260, 262, 263,
-                                 264, 274, 282, 287, 288, 289, 290, 295, 300, 301, 304, 320, 321, 330, 500, 501,
+                                 264, 274, 282, 287, 289, 290, 291, 295, 300, 301, 304, 320, 321, 330, 500, 501,
                                  502, 503, 504, 506, 509, 510, 512, 513};
   return std::find(std::begin(kIds), std::end(kIds), id) != std::end(kIds);
 }
@@ -391,7 +392,7 @@ int saveParamList(WorksheetWindowData* window) {
   return 0;
 }
 
-// 288: the parameters of the shown level read back from a chosen list. A
+// 291: the parameters of the shown level read back from a chosen list. A
 // missing or empty file asks for another path (50042); No gives up.
 int loadParamList(WorksheetWindowData* window) {
   DocumentRecord* doc = model::CurrentDocument;
@@ -471,7 +472,10 @@ int ws_ExecuteCommand(WorksheetWindowData* window, EngineEvent* event) {
     if (fn_SaveAs()) c.projectChanged = 0;
     return 0;
   case 208:
-    c.projectChanged = 1;
+    // A library (".M*") into the project through the project loader; the
+    // project changes only when the loader took something in.
+    model::CurrentDocument = model::TemplateDocument;
+    if (model::TemplateDocument && modelfiles::mdl_LoadProjectFile(0) != 0) c.projectChanged = 1;
     return 0;
   case 274:
     // As 211, with the library replaced and item 374 left as it is.
@@ -483,16 +487,22 @@ int ws_ExecuteCommand(WorksheetWindowData* window, EngineEvent* event) {
     }
     fn_ReplaceLibrary(window);
     return 0;
-  case 211:
-    c.projectChanged = 1;
+  case 211: {
     model::CurrentDocument = model::TemplateDocument;
     if (model::TemplateDocument) {
       model::TemplateDocument->ShowValues = 0;
       model::TemplateDocument->ListSwitch3 = 1;
     }
-    fn_CancelLibrary();
+    // The selection lists the libraries to remove while the command is 211.
+    const std::uint16_t command = modelfiles::FileCommandCode;
+    modelfiles::FileCommandCode = 211;
+    const bool removed = fn_CancelLibrary();
+    modelfiles::FileCommandCode = command;
+    // A cancelled choice leaves the project as it was.
+    if (removed) c.projectChanged = 1;
     host().menuDisable(374);
     return 0;
+  }
   case 201:
     return openProject(window, event);
   case 213:
@@ -539,8 +549,8 @@ int ws_ExecuteCommand(WorksheetWindowData* window, EngineEvent* event) {
     return 0;
   case 282: return toggleDisplay(100);
   case 287: return saveParamList(window);
-  case 288: return loadParamList(window);
   case 290: return showParamList();
+  case 291: return loadParamList(window);
   case 304:
     c.options.ioLabels = host().menuIsChecked(304) ? 1 : 0;
     host().requestRedraw();

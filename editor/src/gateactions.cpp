@@ -6,6 +6,7 @@
 #include "editor/gestures.h"
 #include "editor/hooks.h"
 #include "editor/tables.h"
+#include "editor/titles.h"
 #include "editor/views.h"
 #include "editor/ws.h"
 #include "model/connections.h"
@@ -199,11 +200,13 @@ int ws_ChangeInputCount(WorksheetWindowData* window, EngineEvent* event) {
   return 0;
 }
 
-// The trend tool's click: the trend view of the clicked sheet.
+// The trend tool's click: the trend view of the clicked sheet, which its
+// title then names.
 int ws_EnterTrend(WorksheetWindowData* window, EngineEvent* event) {
   if (event->type != kMsgLButtonDown) return 0;
   if (window && window->document) model::CurrentDocument = window->document;
   fn_EnterTrend(window);
+  if (window && model::CurrentDocument && model::CurrentDocument->TrendView) de_RefreshAllLevels(window);
   if (editorState() != 0) host().requestRedraw();
   if (model::CurrentDocument) model::CurrentDocument->PendingGate = nullptr;
   return 0;

@@ -108,19 +108,20 @@ void de_ReleaseDocList() {
   doc_ShareProjectWords(*doc, first);
 }
 
-void fn_CancelLibrary() {
+bool fn_CancelLibrary() {
   model::ProjectModule* module = nullptr;
-  if (!modelfiles::ls_SelectLogic(module) || !module) return;
+  if (!modelfiles::ls_SelectLogic(module) || !module) return false;
   model::DocumentRecord* doc = model::CurrentDocument;
-  if (!doc) return;
+  if (!doc) return false;
   if (module == doc->FirstModule) {
     de_ReleaseDocList();
-    return;
+    return true;
   }
   model::ProjectModule* first = doc->FirstModule;
   forgetModule(module);
   model::ge_DeleteModule(module);
   doc_ShareProjectWords(*doc, first);
+  return true;
 }
 
 bool fn_Save() {

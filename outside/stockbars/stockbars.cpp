@@ -9,6 +9,7 @@
 #include "shell/libapi.h"
 #include "shell/macrobar.h"
 #include <QAction>
+#include <QSignalBlocker>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -61,7 +62,16 @@ QAction* makeAction(QObject* parent, const stockbars::MenuItem& item) {
     a->setShortcutContext(Qt::WidgetShortcut);
   }
   int id = item.id;
-  QObject::connect(a, &QAction::triggered, [id] { sendCommand(id); });
+  // Qt flips a checkable action's mark before it reports the trigger; here
+  // the marks are the program's (SB06_CheckMenuItem and the bar modes set
+  // them), so the flip is undone and the command decides.
+  QObject::connect(a, &QAction::triggered, [a, id] {
+    if (a->isCheckable()) {
+      QSignalBlocker quiet(a);
+      a->setChecked(!a->isChecked());
+    }
+    sendCommand(id);
+  });
   a->setData(id);
   return a;
 }

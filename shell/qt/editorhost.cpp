@@ -1,12 +1,14 @@
 // The editor's host over the shell's menus, dialogs and resources.
 #include "shell/editorhost.h"
 
+#include "platform/uisink.h"
 #include "shell/dialogs.h"
 #include "shell/fileselect.h"
 #include "shell/insertbox.h"
 #include "shell/menustate.h"
 #include "shell/prompts.h"
 #include "shell/resources.h"
+#include "shell/textviewer.h"
 #include "shell/utilities.h"
 
 #include <algorithm>
@@ -66,6 +68,13 @@ bool ShellEditorHost::promptInt(const std::string& title, int& value) {
   if (r.ec != std::errc()) return false;
   value = v;
   return true;
+}
+
+bool ShellEditorHost::openTextViewer(const std::string& path) {
+  if (txt_ShowFile(path)) return true;
+  // A name typed into the selector that names no readable text is told, not passed over.
+  plat::ui::messageBox("The file cannot be shown:\n" + path, "Zerlo", plat::ui::MB_OK | plat::ui::MB_ICONHAND);
+  return false;
 }
 
 void ShellEditorHost::refreshInsertBox() { ins_UpdateInsertBoxSelection(); }

@@ -161,7 +161,8 @@ TEST_F(Commands, ProjectChangedByte) {
   saveWorks = true;
   engineHooks().fn_SaveProject = [](bool) { return saveWorks; };
   ScriptRunner run(host, w);
-  EXPECT_TRUE(run.run("cmd 211\nexpect changed 1\ncmd 203\nexpect changed 0\ncmd 274\nexpect changed 1\n"))
+  // 211 whose choice is cancelled (no library dialog here) removes nothing and changes nothing.
+  EXPECT_TRUE(run.run("cmd 211\nexpect changed 0\ncmd 274\nexpect changed 1\ncmd 203\nexpect changed 0\n"))
       << ::testing::PrintToString(run.failures);
   // A save that fails leaves the project marked, so that closing still asks.
   saveWorks = false;
@@ -174,7 +175,8 @@ TEST_F(Commands, ProjectChangedByte) {
 
 TEST_F(Commands, ListCommandsForbidThreadsAroundTheLists) {
   ScriptRunner run(host, w);
-  for (int id : {287, 288}) {
+  // 287 writes the headed list, 291 reads a list back.
+  for (int id : {287, 291}) {
     hookCalls().clear();
     run.run("cmd " + std::to_string(id) + "\n");
     ASSERT_GE(hookCalls().size(), 2u) << id;

@@ -35,6 +35,7 @@ protected:
 TEST_F(ToolClicks, TrendToolClickEntersTheTrendView) {
   model::TemplateDocument->ProjectLoaded = 1;
   model::TemplateDocument->PendingGate = reinterpret_cast<GateRecord*>(main);
+  host.language[1001] = "Trend: ";
   script(R"(
     cmd 240
     expect state 3
@@ -44,6 +45,10 @@ TEST_F(ToolClicks, TrendToolClickEntersTheTrendView) {
   EXPECT_EQ(model::TemplateDocument->TrendView, 1);
   EXPECT_EQ(model::TemplateDocument->PendingGate, nullptr);
   EXPECT_GT(host.redraws, 0) << "the tool stays active: the sheet is redrawn";
+  // The sheet's title names the trend view (text 1001 before the level path).
+  bool named = false;
+  for (const std::string& l : host.log) named |= l.rfind("title ", 0) == 0 && l.find(host.languageText(1001)) != std::string::npos;
+  EXPECT_TRUE(named) << ::testing::PrintToString(host.log);
 }
 
 TEST_F(ToolClicks, DeleteToolOnAPortRebuildsTheCallsOfTheLogic) {
@@ -127,6 +132,15 @@ struct TitleCase {
   const char* title;
 };
 
+// Printed and named by what they show, so that test names stay the same from build to build.
+void PrintTo(const TitleCase& c, std::ostream* os) { *os << c.what; }
+std::string titleCaseName(const ::testing::TestParamInfo<TitleCase>& info) {
+  std::string n;
+  for (const char* p = info.param.what; *p; ++p)
+    if (std::isalnum(static_cast<unsigned char>(*p))) n += *p;
+  return n;
+}
+
 class SheetTitles : public ToolClicks, public ::testing::WithParamInterface<TitleCase> {};
 
 TEST_P(SheetTitles, PrefixFollowsTheView) {
@@ -149,7 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase{"gate face", [](model::DocumentRecord& d) { d.ListSwitch4 = d.EditView = 1; }, "Gate face: MAIN"},
         TitleCase{"list switch 2", [](model::DocumentRecord& d) { d.ListSwitch2 = d.EditView = 1; }, "MAIN"},
         TitleCase{"list switch 3", [](model::DocumentRecord& d) { d.ListSwitch3 = 1; }, "MAIN"},
-        TitleCase{"list switch 1", [](model::DocumentRecord& d) { d.ShowValues = d.EditView = 1; }, "MAIN"}));
+        TitleCase{"list switch 1", [](model::DocumentRecord& d) { d.ShowValues = d.EditView = 1; }, "MAIN"}),
+    titleCaseName);
 
 TEST_F(ToolClicks, CtrlShiftPressOnAGateAsksItsNumber) {
   GateRecord* a = andGate(100, 100);
@@ -171,6 +186,8 @@ TEST_F(ToolClicks, CtrlShiftPressOnAGateAsksItsNumber) {
 
 #include "editor/editor.h"
 #include "modelfiles/recordio.h"
+#include <cctype>
+#include <ostream>
 
 namespace editor_test {
 namespace {
@@ -180,6 +197,7 @@ struct MacroCase {
   std::uint16_t flag;   // the flag the command toggles
   int repaint;
 };
+void PrintTo(const MacroCase& c, std::ostream* os) { *os << "command " << c.id; }
 
 class MacroBar : public ToolClicks, public ::testing::WithParamInterface<MacroCase> {};
 
@@ -199,7 +217,10 @@ TEST_P(MacroBar, EachOptionTogglesItsFlagOfTheShownLogic) {
 INSTANTIATE_TEST_SUITE_P(Options, MacroBar,
                          ::testing::Values(MacroCase{10000, 0x0800, 1}, MacroCase{10001, 0x2000, 1},
                                            MacroCase{10002, 0x1000, 1}, MacroCase{10014, 0x4000, 0},
-                                           MacroCase{10015, 0x8000, 0}, MacroCase{10017, 0x0200, 0}));
+                                           MacroCase{10015, 0x8000, 0}, MacroCase{10017, 0x0200, 0}),
+                         [](const ::testing::TestParamInfo<MacroCase>& info) {
+                           return "Command" + std::to_string(info.param.id);
+                         });
 
 TEST_F(ToolClicks, MacroBarStylesPlaceTheNameOnlyWhileItIsShown) {
   main->Flags = 0;

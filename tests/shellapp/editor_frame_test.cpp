@@ -7,6 +7,15 @@
 #include "../shell/fixtures.h"
 #include "platform/uisink.h"
 #include "shell/binding.h"
+#include "shell/help.h"
+#include "zerloapp/valuesheet.h"
+#include "dialogkit/qtkit.h"
+#include "shell/printing.h"
+#include <QMdiArea>
+#include "editor/clipboard.h"
+#include <QTreeWidget>
+#include "shell/dialogs.h"
+#include "engine/slots.h"
 #include "model/gatekinds.h"
 #include "shell/utilities.h"
 #include "shell/menustate.h"
@@ -272,6 +281,42 @@ TEST_F(EditorFrameTest, LoadLibraryChangesTheProjectOnlyWhenSomethingLoaded) {
   EXPECT_TRUE(dispatcher.projectChanged());
 }
 
+// 242 puts the active worksheet's picture, as shown, on the clipboard
+// beside what is there.
+TEST_F(EditorFrameTest, CopyWindowPicturePutsTheSheetOnTheClipboard) {
+  editor::MemoryClipboard clipboard;
+  editor::ClipboardPort* previous = editor::clip_SetPort(&clipboard);
+  clipboard.scriptData = "kept";
+  open(project);
+  Worksheet* sheet = frame->active();
+  ASSERT_NE(sheet, nullptr);
+  frame->onCommand(242);
+  ASSERT_TRUE(clipboard.image.has_value());
+  EXPECT_EQ(clipboard.image->width, sheet->canvas->width());
+  EXPECT_EQ(clipboard.image->height, sheet->canvas->height());
+  EXPECT_EQ(clipboard.scriptData, std::optional<std::string>("kept"));
+  editor::clip_SetPort(previous);
+}
+
+// 212 asks for the printer over the worksheet that prints: the print
+// dialog's owner is that window's handle, which the dialog kit knows.
+TEST_F(EditorFrameTest, PrintWorksheetAsksOverTheWorksheet) {
+  open(project);
+  Worksheet* sheet = frame->active();
+  ASSERT_NE(sheet, nullptr);
+  shell::Hwnd owner = 0;
+  shell::PrintHooks& hooks = shell::printHooks();
+  const auto previous = hooks.printSetup;
+  hooks.printSetup = [&](shell::Hwnd o, int) -> std::uint32_t {
+    owner = o;
+    return 0;   // cancelled
+  };
+  frame->onCommand(212);
+  hooks.printSetup = previous;
+  ASSERT_NE(owner, 0u);
+  EXPECT_EQ(kit::widgetOf(owner), sheet);
+}
+
 // The value sheet (267) opens as a kind-7 window under help context 607;
 // asked again, the open one comes to the top and no second one opens.
 TEST_F(EditorFrameTest, ValueSheetOpensOnce) {
@@ -287,6 +332,48 @@ TEST_F(EditorFrameTest, ValueSheetOpensOnce) {
   frame->onCommand(267);
   EXPECT_EQ(countKind(7), 1);
   EXPECT_EQ(frame->active()->data.kind, 7);
+}
+
+// The value sheet lists the block parameters in use with their designation,
+// value and remark; a parameter dialog's OK (and the parameter transfer)
+// tells it that values changed, and it shows the new values.
+TEST_F(EditorFrameTest, ValueSheetListsTheParametersAndFollowsTheirChanges) {
+  open(project);
+  std::vector<double> values = {2.5, 7, 1, 0};
+  const std::uint32_t base = engine::vm().space().map(values.data(), std::uint32_t(values.size() * 8));
+  ASSERT_NE(base, 0u);
+  engine::AddressSlotTable& t = engine::slotTable();
+  struct Slot { int cls, index; const char* name; };
+  const Slot entries[] = {{8, 1, "Pump"}, {9, 3, "%%"}, {10, 13, "Valve"}};
+  for (std::size_t k = 0; k < std::size(entries); ++k) {
+    t.setUsed(entries[k].cls, entries[k].index, true);
+    engine::IoDescriptor* d = t.ensureDescriptor(entries[k].cls, entries[k].index);
+    d->name = entries[k].name;
+    d->value = base + std::uint32_t(8 * k);
+  }
+  frame->onCommand(233);
+  frame->onCommand(267);
+  Worksheet* sheet = frame->active();
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_NE(sheet->values, nullptr);
+  QTreeWidget* table = sheet->values->table();
+  auto row = [&](int r) {
+    std::string line;
+    for (int c = 0; c < 4; ++c) line += table->topLevelItem(r)->text(c).toStdString() + "|";
+    return line;
+  };
+  ASSERT_EQ(table->topLevelItemCount(), 3);
+  EXPECT_EQ(row(0), "PF1|Pump|2.5||");
+  EXPECT_EQ(row(1), "PW3||7||");
+  EXPECT_EQ(row(2), "B1.5|Valve|1||");
+  values[0] = 4.25;
+  ASSERT_TRUE(shell::dialogHooks().valueSheetChanged);
+  shell::dialogHooks().valueSheetChanged();
+  EXPECT_EQ(row(0), "PF1|Pump|4.25||");
+  t.clear();
+  engine::vm().space().unmap(base);
+  sheet->wndProc(kWmUser0 + 16, 0, 0);
+  EXPECT_EQ(table->topLevelItemCount(), 0);
 }
 
 // The simulation sheet (233) and the simulation switch (282): the editor runs
@@ -394,16 +481,6 @@ TEST_F(EditorFrameTest, InsertBoxPlacementGoesThroughTheEditor) {
   EXPECT_EQ(gateCount(), before);
 }
 
-// 232 opens a subprogram sheet from the list: the editor chooses the logic
-// through the selection the model asks of the shell (here the main one).
-TEST_F(EditorFrameTest, SelectSubprogramOpensASheetOfKind2) {
-  open(project);
-  frame->onCommand(232);
-  ASSERT_NE(frame->active(), nullptr);
-  EXPECT_EQ(frame->active()->data.kind, 2);
-  EXPECT_EQ(countKind(2), 1);
-}
-
 // A project with blocks of the standard library: its library is linked for
 // the interpreter as it is read, the worksheet view runs a block's face
 // procedure, and closing the project leaves neither links nor code behind.
@@ -458,6 +535,50 @@ std::vector<std::string> subprograms() {
 bool hasName(const std::string& name) {
   const std::vector<std::string> all = subprograms();
   return std::find(all.begin(), all.end(), name) != all.end();
+}
+
+// The name of the logic a worksheet shows.
+std::string nameShownBy(const Worksheet* w) {
+  const model::DocumentRecord* doc = w ? w->data.document : nullptr;
+  const model::LogicRecord* l = doc && doc->MacroLevel >= 1 ? doc->LevelLogics[doc->MacroLevel] : nullptr;
+  if (!l) return "";
+  std::string n(l->Name, strnlen(l->Name, sizeof l->Name));
+  while (!n.empty() && n.back() == ' ') n.pop_back();
+  return n;
+}
+
+// 232 asks which subprogram (help context 3): Cancel opens nothing; a chosen
+// one opens on a sheet of kind 2, which comes to the top when chosen again; a
+// new name makes the subprogram (the project changes) on a sheet of its own.
+TEST_F(EditorFrameTest, SelectSubprogramOpensTheChosenOneOnASheetOfKind2) {
+  open(project);
+  frame->copyMacroDialog = [](std::string& from, std::string& to) {
+    from = "$MAIN";
+    to = "SUBA";
+    return 1;
+  };
+  frame->onCommand(250);
+  frame->onCommand(203);
+  ASSERT_FALSE(dispatcher.projectChanged());
+  struct Choice { int answer; const char* name; int sheets; };
+  for (const Choice& c : {Choice{2, "SUBA", 0}, Choice{1, "SUBA", 1}, Choice{1, "SUBA", 1}, Choice{1, "NEWSUB", 2}}) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.answer));
+    int context = 0;
+    frame->selectMacroDialog = [&](std::string& name) {
+      context = shell::help_GetContext();
+      name = c.name;
+      return c.answer;
+    };
+    frame->onCommand(232);
+    EXPECT_EQ(context, 3);
+    EXPECT_EQ(countKind(2), c.sheets);
+    if (c.answer != 1) continue;
+    ASSERT_NE(frame->active(), nullptr);
+    EXPECT_EQ(frame->active()->data.kind, 2);
+    EXPECT_EQ(nameShownBy(frame->active()), c.name);
+  }
+  EXPECT_TRUE(hasName("NEWSUB"));
+  EXPECT_TRUE(dispatcher.projectChanged()) << "the new subprogram belongs to the project";
 }
 
 // The subprogram dialogs answered by script: the answer (1 OK, 2 Cancel) and

@@ -482,7 +482,9 @@ Toolbox::Toolbox(QWidget* parent, std::uint32_t parentId, const SwInsertBoxAttri
   refreshPicture();
   if (a && (a->page == 0 || a->page == 1)) tabs_->setCurrentIndex(a->page);
   connect(tabs_, &QTabBar::currentChanged, this, [this] { showPage(); });
-  connect(list_, &QListWidget::currentRowChanged, this, [this] { refreshPicture(); });
+  // The picture follows the selected entry. A click makes the row current
+  // before it selects it: the selection, not the current row, is what counts.
+  connect(list_, &QListWidget::itemSelectionChanged, this, [this] { refreshPicture(); });
   showPage();
   setState(state);
 }

@@ -14,7 +14,7 @@ bool de_RemoveLogicRecord(model::LogicRecord* logic);
 int de_RemoveLogic();
 // Command 211: chooses a module and removes it; the main module takes the
 // whole module list with it. Levels showing its logics close everywhere.
-void fn_CancelLibrary();
+bool fn_CancelLibrary();   // true when a module was removed
 // Releases the current document's module list (every document sharing it
 // follows); levels that show its logics close everywhere first.
 void de_ReleaseDocList();

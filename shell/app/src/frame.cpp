@@ -255,6 +255,15 @@ Frame::Frame(Dispatcher& d) : dispatcher(d) {
       return pairDialog(from, to, [&](char* a, char* b) { return shell::bind_SW10_CallRenameMacroDlg(id, list, a, b); });
     });
   };
+  // The main program is not offered: it has 231, and the dialog takes no "$" name.
+  selectMacroDialog = [this](std::string& name) {
+    return withSubprogramList(true, [&](void* list) {
+      char buffer[kNameBuffer] = {};
+      const int answer = shell::bind_SW07_CallSelectMacroDlg(id, list, buffer);
+      if (answer == 1) name = trimmedName(buffer);
+      return answer;
+    });
+  };
   designOrDeleteDialog = [this](int mode, std::string& name) {
     return withSubprogramList(true, [&](void* list) {
       char buffer[kNameBuffer] = {};
@@ -314,6 +323,13 @@ Frame::Frame(Dispatcher& d) : dispatcher(d) {
     helpContext = ws->data.kind == 3 && app().online ? 609 : helpOfKind(ws->data.kind);
   });
   installAccelerators();
+  // A parameter dialog's OK tells the value sheet that values changed.
+  shell::dialogHooks().valueSheetChanged = [this] {
+    for (Worksheet* w : worksheets())
+      if (w->data.kind == 7) w->wndProc(kWmUser0 + 16, 0, 0);
+  };
+  // The I/O-label mark shows the running option, which 304 switches.
+  shell::menuHooks().ioLabels = [] { return app().settings.ioLabel != 0; };
   // The menu state turns the macro bar on in the face editor and off elsewhere.
   shell::menuHooks().postEditorMode = [frame = QPointer<Frame>(this)](bool on) {
     if (frame) QMetaObject::invokeMethod(frame, [frame, on] {
@@ -334,6 +350,8 @@ Frame::~Frame() {
   for (Worksheet* w : findChildren<Worksheet*>()) delete w;
   shell::printHooks() = shell::PrintHooks{};
   shell::menuHooks().postEditorMode = nullptr;
+  shell::menuHooks().ioLabels = nullptr;
+  shell::dialogHooks().valueSheetChanged = nullptr;
   editor::setHost(nullptr);
   g_editorHost.reset();
   engineHookEnvironment().dialogs = nullptr;
@@ -482,7 +500,10 @@ Worksheet* Frame::createWorksheet() {
     w->title += " - " + p.substr(p.find_last_of('/') + 1);
   }
   w->setWindowTitle(QString::fromStdString(w->title));
-  w->data.id = int(reinterpret_cast<std::uintptr_t>(w) & 0x7fffffff);
+  // The window's handle is a registered owner: dialogs it opens (the print
+  // dialog of 212) belong to it, and the focus finds it again afterwards.
+  w->data.id = int(kit::registerOwner(w));
+  if (!w->data.id) w->data.id = int(reinterpret_cast<std::uintptr_t>(w) & 0x7fffffff);
   if (!addToTable(w)) {
     delete w;
     return nullptr;

@@ -7,6 +7,7 @@
 #include "display/gdi.h"
 #include "editor/context.h"
 #include "editor/editor.h"
+#include "editor/titles.h"
 #include "editor/ws.h"
 #include "engine/externs.h"
 #include "engine/paramxfer.h"
@@ -87,6 +88,31 @@ void Frame::copySubprogram() {
   modelfiles::ls_SetLastChosen(to, from);
   templateCommand(250);
   if (!existed && hasSubprogram(to)) shell::ins_AddSubprogramName(to.c_str());
+}
+
+void Frame::selectSubprogram() {
+  std::string name;
+  const std::uint16_t previous = shell::help_SetContext(3);
+  const int answer = selectMacroDialog ? selectMacroDialog(name) : 2;
+  shell::help_SetContext(previous);
+  if (answer != 1 || name.empty()) return;
+  // An editing sheet that shows it already comes to the top.
+  for (Worksheet* w : worksheets()) {
+    const std::string shown = titleName(w->title);
+    if (w->data.kind <= 2 && shown.substr(0, shown.find(' ')) == name) {
+      mdi->setActiveSubWindow(w);
+      return;
+    }
+  }
+  const bool existed = hasSubprogram(name);
+  // The sheet of kind 2 shows the chosen name: the editor's logic selection
+  // answers the last chosen name while the first selection flag is set.
+  modelfiles::ls_SetLastChosen(name);
+  const std::uint8_t flag = modelfiles::SelectFlags.flag1;
+  modelfiles::SelectFlags.flag1 = 1;
+  openSheet(232, 2, 502, false);
+  modelfiles::SelectFlags.flag1 = flag;
+  if (!existed && hasSubprogram(name)) shell::ins_AddSubprogramName(name.c_str());
 }
 
 void Frame::designSubprogram() {
@@ -582,6 +608,9 @@ void Frame::onCommand(int cmd) {
       editor::EngineEvent e;
       editor::ui_ClearAllGateMarks(&w->data, &e);
       model::CurrentDocument = previous;
+      // With its marks the selection ends: the editor leaves its selection
+      // state, and Cut, Copy and Delete Selection have nothing to act on.
+      sendEngineEvent(w, editor::kMsgCommand, 371);
       w->invalidate();
     }
     return;
@@ -595,12 +624,23 @@ void Frame::onCommand(int cmd) {
     openSheet(231, 1, 501, false);
     return;
   }
-  case 232: openSheet(232, 2, 502, false); return;
+  case 232: selectSubprogram(); return;
   case 250: copySubprogram(); return;
   case 251: designSubprogram(); return;
   case 252: deleteSubprogram(); return;
   case 259: renameSubprogram(); return;
-  case 233: openSheet(233, 3, 503, true); return;
+  case 233: {
+    openSheet(233, 3, 503, true);
+    // The run sheet's title names what it runs: the module-qualified name of
+    // its logic, as the editor writes it for a run view.
+    Worksheet* w = active();
+    if (!w || w->data.kind != 3 || !w->data.document) return;
+    model::DocumentRecord* previous = model::CurrentDocument;
+    model::CurrentDocument = w->data.document;
+    editor::de_RefreshAllLevels(&w->data);
+    model::CurrentDocument = previous;
+    return;
+  }
   case 234: openSheet(234, 4, 504, true); return;
   case 235: {
     for (Worksheet* w : worksheets())
@@ -737,6 +777,7 @@ void Frame::onCommand(int cmd) {
     flag = !flag;
     if (cmd == 318) shell::bind_SB01_EnableStatusBar(flag);
     else shell::bind_SB02_EnableToolBar(flag);
+    shell::barMenus().check(cmd, flag != 0);
     return;
   }
   case 360: maximise = false; cascadeSheets(); return;

@@ -189,6 +189,8 @@ int main(int argc, char** argv) {
   // file, a parameter list) ask in the program's file dialog over the frame;
   // without it they answered "no file" without showing anything.
   shell::installQtOpenDialog(&frame);
+  // The selection of a library to remove (211) asks in the program's dialogs.
+  shell::installQtSelectionDialogs(true);
   frame.messageLine = [](const std::string& line) {
     shell::bind_AppendMsgLine(line.c_str());
     std::fprintf(stderr, "Zerlo: %s\n", line.c_str());
@@ -248,6 +250,7 @@ int main(int argc, char** argv) {
   g_endpoint.reset();
   shell::uninstallServices();
   shell::setOpenDialog(nullptr);
+  shell::installQtSelectionDialogs(false);
   g_dispatcher = nullptr;
   // The sink refers to the help window, which goes with this scope.
   if (!(scriptPath && *scriptPath)) plat::ui::setSink(nullptr);

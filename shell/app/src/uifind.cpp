@@ -505,6 +505,15 @@ bool pressButton(QWidget* dialog, const std::string& label, std::string& why) {
   return true;
 }
 
+// The insert box's blocks page, by a click on its tab as a user brings it
+// back from the Subprograms page; false when it showed already.
+static bool showBlocksPage(QWidget* box) {
+  auto* tabs = box->findChild<QTabBar*>(QStringLiteral("c1020"));
+  if (!tabs || tabs->count() < 2 || tabs->currentIndex() == 0) return false;
+  clickAt(tabs, tabs->tabRect(0).center(), false);
+  return tabs->currentIndex() == 0;
+}
+
 bool dragBlock(Frame* frame, const std::string& label, Worksheet* target, const QPoint& global, std::string& why) {
   QWidget* box = nullptr;
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -519,13 +528,18 @@ bool dragBlock(Frame* frame, const std::string& label, Worksheet* target, const 
   }
   QWidget* source = nullptr;
   QStringList seen;
-  for (int k = 0; k < 20 && !source; ++k) {
-    for (QWidget* b : box->findChildren<QWidget*>(QStringLiteral("c%1").arg(1030 + k))) {
-      if (!b->isVisible()) continue;
-      if (sameLabel(b->accessibleName(), label)) source = b;
-      else seen << b->accessibleName();
+  auto findButton = [&] {
+    seen.clear();
+    for (int k = 0; k < 20 && !source; ++k) {
+      for (QWidget* b : box->findChildren<QWidget*>(QStringLiteral("c%1").arg(1030 + k))) {
+        if (!b->isVisible()) continue;
+        if (sameLabel(b->accessibleName(), label)) source = b;
+        else seen << b->accessibleName();
+      }
     }
-  }
+  };
+  findButton();
+  if (!source && showBlocksPage(box)) findButton();
   if (!source) {
     // A subprogram: its entry chosen on the second page, its picture dragged.
     auto* tabs = box->findChild<QTabBar*>(QStringLiteral("c1020"));

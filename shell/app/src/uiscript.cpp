@@ -24,6 +24,15 @@ public:
     write(std::string("prompt ") + (ok ? "ok" : "cancel") + " [" + caption + "] " + question);
     return ok;
   }
+  // Help requests (F1, Ctrl+F1, the help commands) in the log: "help context
+  // N", "help key WORD" or "help quit".
+  bool help(const plat::ui::HelpRequest& request) override {
+    const bool opened = ScriptedSink::help(request);
+    write(request.quit        ? std::string("help quit")
+          : request.byKeyword ? "help key " + request.keyword
+                              : "help context " + std::to_string(request.context));
+    return opened;
+  }
   void write(std::string line) {
     if (log_.empty()) return;
     for (char& c : line)

@@ -13,6 +13,7 @@
 #include "shell/printing.h"
 #include "shell/utilities.h"
 #include "zerloapp/startup.h"
+#include "zerloapp/valuesheet.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -150,6 +151,12 @@ Worksheet::Worksheet(Frame& frame, int kind) : frame_(frame) {
   grid->addWidget(canvas, 0, 0);
   grid->addWidget(vbar, 0, 1);
   grid->addWidget(hbar, 1, 0);
+  if (kind == 7) {
+    // The value sheet shows the parameters' values instead of a picture.
+    canvas->hide();
+    values = new ValueList;
+    grid->addWidget(values, 0, 0);
+  }
   setWidget(body);
   const StartSettings& s = app().settings;
   if (hasScrollBars(kind)) {
@@ -351,6 +358,12 @@ std::int64_t Worksheet::wndProc(std::uint32_t msg, std::int64_t w, std::int64_t 
     if (id == 374) QApplication::restoreOverrideCursor();
     // A gesture the command began (a gate to place, a paste) follows the mouse.
     if (answer == 3 || answer == 4 || (id == 374 && (answer == 7 || answer == 8))) dragging = true;
+    if (id == 291) {
+      // The values read back show on every sheet and on the value sheet.
+      frame_.redrawAll();
+      for (Worksheet* v : frame_.worksheets())
+        if (v->data.kind == 7) v->wndProc(kWmUser0 + 16, 0, 0);
+    }
     if (id == 372 || id == 373) {
       // Cut and copy: the sheet's picture goes beside the copied gates, and
       // the menus follow the clipboard (Paste becomes possible).
@@ -359,6 +372,10 @@ std::int64_t Worksheet::wndProc(std::uint32_t msg, std::int64_t w, std::int64_t 
     }
     return answer;
   }
+  case kWmUser0 + 16:
+    // Values changed: the first child (the value sheet's list) reads them again.
+    if (values) values->refresh();
+    return 0;
   case kWmUser0 + 19:
     if (data.kind == 4 || data.kind == 7) return 0;
     return frame_.sendEngineEvent(this, kWmUser0 + 19, 0);

@@ -267,6 +267,34 @@ TEST_F(ToolboxTest, DropAtCursorInStatesFourToSixAndNothingOverTheToolbox) {
   EXPECT_EQ(FakeServices::drops.size(), 1u);
 }
 
+// A subprogram clicked on the second page (the row becomes current before it
+// is selected, as with a user's click) shows its picture, and the picture
+// dragged onto a worksheet drops that subprogram.
+TEST_F(ToolboxTest, ASubprogramClickedInTheListIsDraggedFromItsPicture) {
+  SwInsertBoxAttribs a{-1, 10, 200, 300, 1, nullptr};
+  QDialog* d = create(3, &a);
+  auto* list = d->findChild<QListWidget*>("c1022");
+  ASSERT_TRUE(list && list->isVisible());
+  ASSERT_TRUE(list->selectedItems().isEmpty());
+  QListWidgetItem* pump = list->item(1);
+  ASSERT_EQ(pump->text(), "PUMP");
+  const QPoint at = list->visualItemRect(pump).center();
+  QWidget* view = list->viewport();
+  mouse(view, QEvent::MouseButtonPress, at, view->mapToGlobal(at));
+  mouse(view, QEvent::MouseButtonRelease, at, view->mapToGlobal(at));
+  ASSERT_EQ(list->currentItem(), pump);
+  ASSERT_TRUE(pump->isSelected());
+  QWidget* picture = d->findChild<QWidget*>("c1023");
+  const QPoint release = d->frameGeometry().topLeft() - QPoint(300, 0);
+  const QPoint local = picture->rect().center();
+  mouse(picture, QEvent::MouseButtonPress, local, picture->mapToGlobal(local));
+  ASSERT_TRUE(dragWindow()) << ::testing::PrintToString(texts());
+  mouse(picture, QEvent::MouseMove, picture->mapFromGlobal(release), release);
+  mouse(picture, QEvent::MouseButtonRelease, picture->mapFromGlobal(release), release);
+  ASSERT_EQ(FakeServices::drops.size(), 1u);
+  EXPECT_EQ(FakeServices::drops[0].name, "PUMP");
+}
+
 TEST_F(ToolboxTest, TextDragWindowShowsTheCommentWithoutServices) {
   create(2);
   QWidget* b = button(1047);

@@ -117,12 +117,12 @@ TEST_F(StockBars, MenusHoldTheFramesCommands) {
   for (int id : {320, 512, 513, 383, 282, 260})
     EXPECT_NE(menuNamed("&Simulation").find(" " + std::to_string(id)), std::string::npos) << id;
   for (int id : {201, 203, 204, 207, 208, 211, 212, 213, 216, 222, 230, 231, 232, 233, 234, 235, 236, 237, 239, 242,
-                 243, 244, 245, 246, 247, 248, 250, 251, 252, 256, 258, 259, 260, 261, 262, 267, 268, 269, 273, 282,
-                 287, 288, 290, 300, 304, 305, 318, 319, 320, 321, 322, 323, 324, 330, 331, 332, 333, 360, 361, 362, 363,
+                 240, 243, 244, 245, 246, 247, 248, 250, 251, 252, 256, 258, 259, 260, 261, 262, 267, 268, 269, 273, 282,
+                 287, 288, 290, 291, 300, 304, 305, 318, 319, 320, 321, 322, 323, 324, 330, 331, 332, 333, 360, 361, 362, 363,
                  370, 371, 372, 373, 374, 375, 382, 383, 512, 513, 40021, 40022, 40030})
     EXPECT_NE(d.find("item " + std::to_string(id) + " "), std::string::npos) << id;
   // Commands that do nothing in this program have no item and no button.
-  for (int id : {209, 215, 223, 229, 238, 240, 241, 257, 264, 266, 270, 271, 274, 275, 301, 302, 334, 335}) {
+  for (int id : {209, 215, 223, 229, 238, 241, 257, 264, 266, 270, 271, 274, 275, 301, 302, 334, 335}) {
     EXPECT_EQ(d.find("item " + std::to_string(id) + " "), std::string::npos) << id;
     EXPECT_EQ(d.find("tool " + std::to_string(id) + " "), std::string::npos) << id;
   }
@@ -156,6 +156,43 @@ TEST_F(StockBars, StatesFollowTheCalls) {
   frame_->menuBar()->actions().at(0)->menu()->actions().at(0)->trigger();
   ASSERT_FALSE(target_->posted.empty());
   EXPECT_EQ(target_->posted.back(), (std::pair<std::uint32_t, std::int64_t>(273, 222)));
+}
+
+// Choosing a checked or unchecked item, button or macro-bar button leaves
+// its mark as it was: only the program's calls change marks.
+TEST_F(StockBars, ChoosingACheckableItemLeavesItsMarkToTheProgram) {
+  createAll();
+  auto check = fn<int (*)(std::int32_t, std::int32_t)>("SB06_CheckMenuItem");
+  auto checked = fn<int (*)(std::int32_t)>("SB06_IsMenuItemChecked");
+  fn<int (*)(std::int32_t)>("SB00_ChangeBarsForEditMode")(1);
+  auto action = [&](const char* where, int id) -> QAction* {
+    for (QAction* a : frame_->findChildren<QAction*>())
+      if (a->data().toInt() == id && (std::string(where) == "item" ? qobject_cast<QMenu*>(a->parent()) != nullptr
+                                                                   : qobject_cast<QToolBar*>(a->parent()) != nullptr))
+        return a;
+    return nullptr;
+  };
+  for (int id : {304, 318, 319, 321, 324, 305, 382, 40021, 40022}) {
+    for (int on : {0, 1}) {
+      check(id, on);
+      QAction* a = action("item", id);
+      ASSERT_NE(a, nullptr) << id;
+      ASSERT_TRUE(a->isCheckable()) << id;
+      target_->posted.clear();
+      a->trigger();
+      EXPECT_EQ(checked(id), on) << id;
+      ASSERT_EQ(target_->posted.size(), 1u) << id;
+      EXPECT_EQ(target_->posted.back().second, id);
+    }
+  }
+  for (int id : {246, 247, 10000, 10017}) {
+    QAction* a = action("tool", id);
+    ASSERT_NE(a, nullptr) << id;
+    a->setEnabled(true);
+    const bool before = a->isChecked();
+    a->trigger();
+    EXPECT_EQ(a->isChecked(), before) << id;
+  }
 }
 
 // A label names one command: within a menu and within the tool bar no two

@@ -47,6 +47,7 @@ inline constexpr int kOpenWindowSlots = 20;
 inline constexpr int kScrollStep = 50;
 
 class Frame;
+class ValueList;
 
 // The macro bar's record of the logic the window shows (its options, picture
 // names and the project's "BITMAP" folder); false, with the folder only, when
@@ -84,6 +85,8 @@ public:
   ~Worksheet() override;
   WorksheetWindowData data;
   SheetCanvas* canvas = nullptr;
+  // The value sheet's (kind 7) first child: the block parameters' values.
+  ValueList* values = nullptr;
   QScrollBar* hbar = nullptr;
   QScrollBar* vbar = nullptr;
   std::string title;
@@ -157,7 +160,8 @@ public:
   // questions 40012 / 40013. The display timer does not step meanwhile.
   void transferParameters(bool read);
   // 287: the parameter lists of the active sheet's level with their heading;
-  // 288: the plain lists, into an ".LPA" file. Neither reads a list back.
+  // 288: the plain lists, into an ".LPA" file. (291, routed to the sheet,
+  // reads a list back.)
   void writeParamLists(bool withHead);
   // 208: a library (".M*") into the project through the project loader; the
   // project counts as changed only when the loader answered non-zero.
@@ -260,6 +264,12 @@ public:
   std::function<int(std::string& from, std::string& to)> copyMacroDialog;
   std::function<int(int mode, std::string& name)> designOrDeleteDialog;
   std::function<int(std::string& from, std::string& to)> renameMacroDialog;
+  // The subprogram selection of 232 over the project's subprogram names; a
+  // new name may be typed (1 on OK).
+  std::function<int(std::string& name)> selectMacroDialog;
+  // 232: the chosen subprogram's sheet to the top, or a new sheet of kind 2
+  // on it (a new name makes the subprogram and goes into the insert box).
+  void selectSubprogram();
   void copySubprogram();       // 250
   void designSubprogram();     // 251
   void deleteSubprogram();     // 252

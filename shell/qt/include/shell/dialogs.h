@@ -31,6 +31,8 @@ DialogHooks& dialogHooks();
 int dlg_SelectBlock(const SelectCallbacks& cb, std::string& block, std::string& library);
 int dlg_RemoveLibrary(const SelectCallbacks& cb, std::string& library);
 int dlg_ReplaceLibrary(const SelectCallbacks& cb, std::string& library);
+// These three as the logic selection's list dialogs (off: cancelled dialogs).
+void installQtSelectionDialogs(bool on);
 // The preview's zoom and offset (sheet units) for a block in an area:
 // 1.0, reduced where the block is at least as large as the area (the smaller
 // ratio wins); centred in a direction where it is smaller.

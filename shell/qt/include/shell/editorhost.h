@@ -25,6 +25,8 @@ public:
   void refreshInsertBox() override;
   // The first selector's dialog with the filter in the start folder.
   bool chooseFile(const std::string& filter, std::string& path, bool forSaving) override;
+  // The program's read-only text window on the file.
+  bool openTextViewer(const std::string& path) override;
 };
 
 } // namespace shell

@@ -1,0 +1,429 @@
+// Acceptance tests of the frame's and the worksheets' commands: each reached
+// as a user reaches it, by the label of its menu item or button or by its
+// key, with every question answered by the script; what a user would see is
+// asserted (the box log, the menu state, the title, the files written).
+#include "emptyproject.h"
+#include "zerlo_process.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <regex>
+
+namespace {
+
+namespace fs = std::filesystem;
+using zerlotest::readAll;
+using zerlotest::scriptWord;
+using zerlotest::writeEmptyProject;
+using zerlotest::ZerloProcess;
+
+class Commands : public ZerloProcess {
+protected:
+  void SetUp() override {
+    ZerloProcess::SetUp();
+    makeProgramDir();
+    placeFolders();
+  }
+
+  fs::path folder() const { return base / "Projekte ü"; }
+
+  // An empty project of that name in the project folder.
+  fs::path emptyProject(const std::string& name) {
+    const fs::path p = folder() / name;
+    fs::create_directories(p.parent_path());
+    EXPECT_TRUE(writeEmptyProject(p));
+    return p;
+  }
+  // The sample project (a flow of the standard blocks and basic gates).
+  fs::path sampleProject(const std::string& name) {
+    const fs::path p = folder() / name;
+    fs::create_directories(p.parent_path());
+    fs::copy_file(ZERLO_SAMPLE_PROJECT, p, fs::copy_options::overwrite_existing);
+    return p;
+  }
+
+  // `mdltool dump` of a project, the block libraries put beside it first.
+  std::string dump(const fs::path& project) {
+    for (const auto& f : fs::directory_iterator(base / "LIB"))
+      fs::copy_file(f.path(), project.parent_path() / f.path().filename(), fs::copy_options::overwrite_existing);
+    const fs::path out = base / "dump.txt";
+    const std::string cmd = std::string("'") + ZERLO_BIN_DIR + "/mdltool' dump '" + project.string() + "' > '" +
+                            out.string() + "' 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << readAll(out);
+    return readAll(out);
+  }
+
+  static std::string openByFileSelector(const fs::path& project) {
+    return "menu \"File>Open Project...\"\ndialog *\nfill \"File name\" " + scriptWord(project.string()) +
+           "\npress Open\nwait 200\n";
+  }
+
+  // The part of the log between the note lines "---from" and "---to" (to
+  // "": up to the end).
+  std::string between(const std::string& from, const std::string& to = "") {
+    const std::string log = boxes();
+    const std::size_t a = log.find("note ---" + from);
+    if (a == std::string::npos) return "";
+    const std::size_t b = to.empty() ? std::string::npos : log.find("note ---" + to, a);
+    return log.substr(a, b == std::string::npos ? std::string::npos : b - a);
+  }
+};
+
+bool has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+
+// View > Subprogram... (and F7) asks which subprogram: a chosen one opens on
+// a sheet of its own, which comes to the top when it is chosen again; a new
+// name makes a new subprogram, which the insert box then offers, and which a
+// drag from the insert box's Subprograms page places as a call on the main
+// sheet.
+TEST_F(Commands, SubprogramChosenByNameOpensItsSheet) {
+  const fs::path project = emptyProject("SUBS.MDL");
+  const std::string script =
+      openByFileSelector(project) +
+      "menu \"Options>Copy Subprogram...\"\ndialog \"Copy Subprogram\"\nfill \"#1083\" SUBA\npress OK\nwait 200\n"
+      "note ---chosen\nmenu \"View>Subprogram...\"\ndialog Subprogram\nchoose \"#1081\" SUBA\npress OK\n"
+      "wait 200\nmenustate Window\n"
+      "note ---again\nmenu \"View>Main Program\"\nwait 100\nkey F7\ndialog Subprogram\nchoose \"#1081\" SUBA\n"
+      "press OK\nwait 200\nmenustate Window\n"
+      "note ---new\nkey F7\ndialog Subprogram\nfill \"#1080\" NEWSUB\npress OK\nwait 200\nmenustate Window\n"
+      "note ---drag\nmenu \"View>Main Program\"\nwait 100\nbutton Select\ndrag NEWSUB 200 200\nwait 100\n"
+      "drag Start 100 300\nwait 100\n"
+      "menu \"File>Save Project\"\nwait 100\nclose\n";
+  EXPECT_EQ(run(script), 0) << boxes() << output();
+  const std::string chosen = between("chosen", "again"), again = between("again", "new"),
+                    made = between("new", "drag");
+  EXPECT_TRUE(std::regex_search(chosen, std::regex("state Window>&?\\d+: SUBA"))) << chosen;
+  // Chosen again, the sheet comes to the top: still one sheet of SUBA.
+  const auto count = [](const std::string& part, const std::string& name) {
+    const std::regex r("state Window>&?\\d+: " + name + "[ \n]");
+    return std::distance(std::sregex_iterator(part.begin(), part.end(), r), std::sregex_iterator());
+  };
+  EXPECT_EQ(count(again, "SUBA"), 1) << again;
+  EXPECT_EQ(count(made, "NEWSUB"), 1) << made;
+  const std::string file = dump(project);
+  EXPECT_TRUE(has(file, "NEWSUB")) << file;
+  // The call of NEWSUB on the main sheet, dropped from the Subprograms page,
+  // and the block dropped after it from the blocks page.
+  EXPECT_TRUE(std::regex_search(file, std::regex("gate \\d+ kind 0 at [^\n]*NEWSUB"))) << file << boxes();
+  EXPECT_TRUE(has(file, "STARTV3")) << file << boxes();
+}
+
+} // namespace
+
+namespace {
+
+// The parameter lists from the Target menu on the simulation sheet: the
+// headed list (287) and the plain one (288) are written where the user names
+// them; Show Parameter List File (290) opens the chosen one in a text window;
+// Load Parameter List (291) reads the plain one back: a WAIT's duration
+// changed in its dialog returns to the listed value. An empty file asks for
+// another path (50042): Yes offers the selector again, No gives up.
+TEST_F(Commands, ParameterListsAreWrittenShownAndLoaded) {
+  const fs::path project = sampleProject("LISTS.MDL");
+  const fs::path headed = folder() / "P287.LPA", plain = folder() / "P288.LPA", empty = folder() / "EMPTY.LPA";
+  std::ofstream(empty).flush();
+  const auto choose = [](const fs::path& file, const char* button) {
+    return "dialog *\nfill \"File name\" " + scriptWord(file.string()) + "\npress " + button + "\nwait 200\n";
+  };
+  const std::string onWait = "click 575 215\ndialog Wait\nfields\n";
+  const std::string script =
+      openByFileSelector(project) + "menu \"View>Simulation Sheet\"\nwait 300\nmenustate Target\n" +
+      "menu \"Target>Save Parameter List with Heading...\"\n" + choose(headed, "Save") +
+      "menu \"Target>Save Plain Parameter List (.LPA)...\"\n" + choose(plain, "Save") +
+      "note ---show\nmenu \"Target>Show Parameter List File...\"\n" + choose(headed, "Open") + "windows\n" +
+      "note ---change\n" + onWait + "fill \"Duration (s)\" 2.5\npress OK\nwait 100\n" + onWait + "press Cancel\nwait 100\n" +
+      "note ---load\nmenu \"Target>Load Parameter List (.LPA)...\"\n" + choose(empty, "Open") + "box 6\n" +
+      choose(plain, "Open") + "note ---loaded\n" + onWait + "press Cancel\nwait 100\n" +
+      "note ---again\nmenu \"Target>Load Parameter List (.LPA)...\"\n" + choose(empty, "Open") + "box 7\n" +
+      "note ---end\nbox 7\nclose\n";
+  EXPECT_EQ(run(script), 0) << boxes() << output();
+  const std::string log = boxes();
+  EXPECT_TRUE(has(log, "state Target>Load Parameter List (.LPA)... e")) << log;
+  const std::string head = readAll(headed), list = readAll(plain);
+  EXPECT_TRUE(has(head, "KESTRUM LOGIC PARAMETER LIST")) << head;
+  EXPECT_FALSE(has(list, "KESTRUM LOGIC PARAMETER LIST")) << list;
+  EXPECT_FALSE(list.empty());
+  EXPECT_TRUE(has(between("show", "change"), "window [P287.LPA - Zerlo]")) << log;
+  const std::string load = between("load", "loaded");
+  EXPECT_TRUE(has(load, "could not be found")) << load;
+  EXPECT_TRUE(has(between("change", "load"), "field Duration (s) = 1.00")) << log;
+  EXPECT_TRUE(has(between("change", "load"), "field Duration (s) = 2.50")) << log;
+  EXPECT_TRUE(has(between("loaded", "again"), "field Duration (s) = 1.00")) << "the listed value is back\n" << log;
+  const std::string again = between("again", "end");
+  EXPECT_TRUE(has(again, "could not be found")) << again;
+  EXPECT_FALSE(has(again.substr(again.find("could not be found")), "dialog [")) << "No gives up\n" << again;
+}
+
+} // namespace
+
+namespace {
+
+// The modules of a dumped project, by name.
+std::vector<std::string> modules(const std::string& dump) {
+  std::vector<std::string> out;
+  const std::regex r("(^|\n)module \\d+ \"([^\"]*)\"");
+  for (auto it = std::sregex_iterator(dump.begin(), dump.end(), r); it != std::sregex_iterator(); ++it)
+    out.push_back((*it)[2]);
+  return out;
+}
+
+// File > Remove Module from Project... lists the project's libraries with
+// entries (not the project itself): Cancel changes nothing (closing asks
+// nothing); a chosen library goes, and the saved file no longer holds it.
+// The standard block library, which opening an empty project took in, is
+// the one removed here.
+TEST_F(Commands, RemoveModuleFromProject) {
+  const fs::path project = emptyProject("REMOVE.MDL");
+  // Enabled with the project open and no worksheet.
+  const std::string remove =
+      "menu \"Window>Close All Windows\"\nwait 100\nmenu \"File>Remove Module from Project...\"\ndialog *\n";
+  EXPECT_EQ(run(openByFileSelector(project) + remove + "fields\npress Abbruch\nwait 100\n" +
+                "menu \"File>Close Project\"\nwait 100\nclose\n"),
+            0)
+      << boxes() << output();
+  EXPECT_FALSE(has(boxes(), "Should project changes be saved")) << boxes();
+  EXPECT_FALSE(has(boxes(), "Projekt")) << "the project is not offered\n" << boxes();
+  fs::remove(base / "boxes.log");
+  // Saved with the library it took in, then opened again to remove it.
+  EXPECT_EQ(run(openByFileSelector(project) + "menu \"File>Save Project\"\nwait 100\nclose\n"), 0) << boxes();
+  const std::vector<std::string> before = modules(dump(project));
+  ASSERT_NE(std::find(before.begin(), before.end(), "ZRLFB02"), before.end()) << dump(project);
+  fs::remove(base / "boxes.log");
+  EXPECT_EQ(run(openByFileSelector(project) + remove + "choose \"#105\" ZRLFB02\npress OK\nwait 100\n" +
+                "menu \"File>Save Project\"\nwait 100\nclose\n"),
+            0)
+      << boxes() << output();
+  const std::vector<std::string> after = modules(dump(project));
+  EXPECT_EQ(std::find(after.begin(), after.end(), "ZRLFB02"), after.end()) << boxes();
+  EXPECT_EQ(after.size(), before.size() - 1) << boxes();
+}
+
+} // namespace
+
+namespace {
+
+// The state line of a menu item in a part of the log ("" when it is not there).
+std::string stateOf(const std::string& part, const std::string& item) {
+  const std::regex r("state " + std::regex_replace(item, std::regex(R"([.^$|()\[\]{}*+?\\/])"), R"(\$&)") +
+                     " ([ed])( c)?\n");
+  std::smatch m;
+  if (!std::regex_search(part, m, r)) return "";
+  return m[1].str() + (m[2].matched ? " c" : "");
+}
+
+// Checkable items show what they switch: View > I/O Labels, Status Bar and
+// Tool Bar change their mark once a choice; the language items move the mark
+// only when the language changes (Cancel at the restart question changes
+// nothing; choosing the current language asks nothing); the I/O-label switch
+// chosen last is what the settings keep.
+TEST_F(Commands, CheckMarksFollowTheirSwitches) {
+  const fs::path project = emptyProject("MARKS.MDL");
+  const std::string script = openByFileSelector(project) +
+                             "note ---start\nmenustate View\nmenustate Options\n"
+                             "menu \"View>I/O Labels\"\nmenu \"View>Status Bar\"\nmenu \"View>Tool Bar\"\nwait 100\n"
+                             "note ---once\nmenustate View\n"
+                             "menu \"View>I/O Labels\"\nmenu \"View>Status Bar\"\nmenu \"View>Tool Bar\"\nwait 100\n"
+                             "note ---twice\nmenustate View\n"
+                             "menu \"View>I/O Labels\"\nwait 100\nnote ---thrice\nmenustate View\n"
+                             "menu \"Options>Language: German\"\nbox 2\nwait 100\nnote ---cancelled\nmenustate Options\n"
+                             "menu \"Options>Language: English\"\nwait 100\nnote ---current\nmenustate Options\n"
+                             "menu \"Options>Language: German\"\nbox 7\nwait 100\nnote ---german\nmenustate Options\n"
+                             "note ---end\nclose\n";
+  EXPECT_EQ(run(script), 0) << boxes() << output();
+  const std::string start = between("start", "once"), once = between("once", "twice"),
+                    twice = between("twice", "thrice"), thrice = between("thrice", "cancelled");
+  for (const char* item : {"View>I/O Labels", "View>Status Bar", "View>Tool Bar"}) {
+    const std::string first = stateOf(start, item);
+    ASSERT_FALSE(first.empty()) << item << "\n" << boxes();
+    const std::string flipped = first == "e c" ? "e" : "e c";
+    EXPECT_EQ(stateOf(once, item), flipped) << item << "\n" << boxes();
+    EXPECT_EQ(stateOf(twice, item), first) << item << "\n" << boxes();
+  }
+  const std::string labels = stateOf(thrice, "View>I/O Labels");
+  EXPECT_EQ(labels, stateOf(once, "View>I/O Labels"));
+  EXPECT_EQ(stateOf(start, "Options>Language: English"), "e c") << boxes();
+  EXPECT_EQ(stateOf(start, "Options>Language: German"), "e") << boxes();
+  const std::string cancelled = between("cancelled", "current"), current = between("current", "german"),
+                    german = between("german", "end");
+  EXPECT_TRUE(has(between("thrice", "cancelled"), "Zerlo must be restarted")) << boxes();
+  EXPECT_EQ(stateOf(cancelled, "Options>Language: English"), "e c") << boxes();
+  EXPECT_EQ(stateOf(cancelled, "Options>Language: German"), "e") << boxes();
+  EXPECT_FALSE(has(between("cancelled", "current"), "box ")) << "the current language asks nothing\n" << boxes();
+  EXPECT_EQ(stateOf(current, "Options>Language: English"), "e c") << boxes();
+  EXPECT_EQ(stateOf(german, "Options>Language: German"), "e c") << boxes();
+  EXPECT_EQ(stateOf(german, "Options>Language: English"), "e") << boxes();
+  // The switch as it was last chosen is kept.
+  const std::string ini = readAll(dir / "OBEL.INI");
+  EXPECT_TRUE(has(ini, labels == "e c" ? "iolabel=on" : "iolabel=off")) << ini;
+}
+
+} // namespace
+
+namespace {
+
+// Edit > Trend Tool (and its button) on an editing sheet: a click on the
+// sheet enters its trend view, which the sheet's title then names; the tool
+// is offered only on editing sheets.
+TEST_F(Commands, TrendToolEntersTheTrendViewOfTheClickedSheet) {
+  const fs::path project = sampleProject("TREND.MDL");
+  const std::string script = openByFileSelector(project) + "menustate Edit\nbutton \"Trend Tool\"\nwait 100\n" +
+                             "click 575 215\nwait 200\nnote ---trend\ntitle\n" +
+                             "menu \"View>Simulation Sheet\"\nwait 300\nnote ---run\nmenustate Edit\nbox 7\nclose\n";
+  EXPECT_EQ(run(script), 0) << boxes() << output();
+  const std::string log = boxes();
+  EXPECT_TRUE(has(log, "state Edit>Trend Tool e")) << log;
+  EXPECT_TRUE(has(between("trend", "run"), "[Trend: $MAIN]")) << log;
+  EXPECT_TRUE(has(between("run"), "state Edit>Trend Tool d")) << log;
+}
+
+} // namespace
+
+namespace {
+
+// The lines of a dump that name a gate or a wire.
+std::vector<std::string> drawing(const std::string& dump) {
+  std::vector<std::string> out;
+  std::istringstream in(dump);
+  for (std::string l; std::getline(in, l);)
+    if (l.rfind("    gate ", 0) == 0 || l.find(" from gate ") != std::string::npos) out.push_back(l);
+  return out;
+}
+
+// Commands of an editing sheet, each by its label or key: the start leaves
+// out the reserved Options item; F1 and Help > Context Help ask for the help
+// of the editing sheet, Ctrl+F1 for the help of the block or gate under the
+// pointer; Clear Gate Marks ends a selection (Cut, Copy and Delete Selection
+// are disabled again); Copy Window Picture and Arrange Icons run; in Replace
+// Mode a block dropped from the insert box on a gate replaces it and keeps
+// its wiring.
+TEST_F(Commands, EditingSheetCommandsByLabel) {
+  const fs::path project = sampleProject("EDIT.MDL");
+  const std::vector<std::string> before = drawing(dump(project));
+  const std::string script = openByFileSelector(project) +
+                             "menustate Options\nnote ---help\nkey F1\nmenu \"Help>Context Help\"\nwait 100\n"
+                             "move 580 220\nkey Ctrl+F1\nmove 300 150\nkey Ctrl+F1\nwait 100\n"
+                             "note ---selected\nkey Ctrl+A\nmenustate Edit\nmenu \"Edit>Clear Gate Marks\"\nwait 100\n"
+                             "note ---cleared\nmenustate Edit\n"
+                             "note ---window\nmenu \"Window>Copy Window Picture\"\nmenu \"Window>Arrange Icons\"\n"
+                             "menu \"Edit>Replace Mode\"\nwait 100\ndrag Wait 580 300\nwait 200\n"
+                             "menu \"File>Save Project\"\nwait 200\nnote ---end\nclose\n";
+  EXPECT_EQ(run(script), 0) << boxes() << output();
+  const std::string log = boxes();
+  EXPECT_FALSE(has(log, "Options>Reserved")) << log;
+  EXPECT_TRUE(has(log, "state Options>Worksheet Setup... e")) << log;
+  const std::string help = between("help", "selected");
+  EXPECT_EQ(std::count(help.begin(), help.end(), '\n'), 5) << help;
+  EXPECT_TRUE(has(help, "help context 603\nhelp context 603\nhelp key WAITV3\nhelp key %And\n")) << help;
+  const std::string selected = between("selected", "cleared"), cleared = between("cleared", "window");
+  for (const char* item : {"Edit>Cut", "Edit>Copy", "Edit>Delete Selection"}) {
+    EXPECT_EQ(stateOf(selected, item), "e") << item << "\n" << log;
+    EXPECT_EQ(stateOf(cleared, item), "d") << item << "\n" << log;
+  }
+  EXPECT_FALSE(has(between("window", "end"), "box ")) << log;
+  // OUTPUT "M1 off" at 560,280 is a WAIT now, wired as the OUTPUT was.
+  const std::vector<std::string> after = drawing(dump(project));
+  std::string all;
+  for (const std::string& l : after) all += l + "\n";
+  EXPECT_TRUE(std::regex_search(all, std::regex("kind 133 at 560,280 [^\n]*\"WAITV3\""))) << all;
+  const auto wires = [](const std::vector<std::string>& lines) {
+    return std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return has(l, " from gate "); });
+  };
+  EXPECT_EQ(wires(after), wires(before)) << all;
+  EXPECT_EQ(after.size(), before.size()) << all;
+}
+
+} // namespace
+
+namespace {
+
+// Commands of the simulation sheet by their labels: View > Value Sheet opens
+// the value sheet (listed in the Window menu); with the simulation on, Read
+// Parameters from Target asks first and, without a target, tells that
+// nothing could be read; Write Parameters to Target asks first (the sample
+// has no parameter slots: nothing to write, nothing to tell); Back to Upper
+// Level and Next Subprogram keep the sheet (the sample has no subprogram).
+// The simulation sheet is titled by the qualified name of what it runs.
+TEST_F(Commands, SimulationSheetCommandsByLabel) {
+  const fs::path project = sampleProject("SIM.MDL");
+  const std::string script = openByFileSelector(project) +
+                             "menu \"View>Simulation Sheet\"\nwait 300\nmenu \"View>Value Sheet\"\nwait 300\n"
+                             "note ---values\ntitle\nmenustate Window\nmenu \"View>Simulation Sheet\"\nwait 300\n"
+                             "menu \"Simulation>Simulation ein\"\nwait 300\nnote ---read\nmenustate Target\n"
+                             "menu \"Target>Read Parameters from Target\"\nbox 6\nbox 1\nwait 300\n"
+                             "note ---write\nmenu \"Target>Write Parameters to Target\"\nbox 6\nwait 300\n"
+                             "note ---levels\nmenu \"Simulation>Back to Upper Level\"\nwait 100\n"
+                             "menu \"Simulation>Next Subprogram\"\nwait 100\ntitle\nnote ---end\n"
+                             "menu \"Simulation>Simulation aus\"\nwait 100\nclose\n";
+  EXPECT_EQ(run(script), 0) << boxes() << output();
+  const std::string log = boxes();
+  const std::string values = between("values", "read");
+  EXPECT_TRUE(has(values, "title Zerlo - " + project.string() + " - [Values - SIM.MDL]")) << log;
+  EXPECT_TRUE(std::regex_search(values, std::regex("state Window>&?\\d+: Values - SIM.MDL e"))) << log;
+  const std::string read = between("read", "write"), write = between("write", "levels");
+  EXPECT_EQ(stateOf(read, "Target>Read Parameters from Target"), "e") << log;
+  EXPECT_EQ(stateOf(read, "Target>Write Parameters to Target"), "e") << log;
+  EXPECT_TRUE(has(read, "] Should the parameters be read from the interface?")) << log;
+  EXPECT_TRUE(has(read, "] Error!   Parameters cannot be read by the software PLC or the interface.")) << log;
+  EXPECT_TRUE(has(write, "] Should the parameters be loaded to the interface?")) << log;
+  EXPECT_FALSE(has(write, "Error!")) << log;
+  const std::string levels = between("levels", "end");
+  // The run sheet is titled by the qualified name of the logic it runs.
+  EXPECT_TRUE(has(levels, "title Zerlo - " + project.string() + " - [$MAIN]")) << log;
+  EXPECT_TRUE(std::regex_search(values, std::regex("state Window>&?\\d+: \\$MAIN e"))) << log;
+  EXPECT_FALSE(has(levels, "box ")) << log;
+}
+
+} // namespace
+
+namespace {
+
+// The flags word of a logic in a dump ("" when it is not there).
+std::string logicFlags(const std::string& dump, const std::string& logic) {
+  std::smatch m;
+  if (!std::regex_search(dump, m, std::regex("logic \"" + logic + "\"[^\n]* flags (\\d+)/"))) return "";
+  return m[1];
+}
+
+// The face editor's macro bar by its button labels: a subprogram copied and
+// opened in the face editor (Options > Design Subprogram Face...), Raised
+// Frame switched off, the name placed top right, the pin stubs hidden while
+// running; saved, the subprogram's logic holds these options. Then, with no
+// worksheet open, File > Load Library into Project... cancelled changes
+// nothing, the extern library loaded changes the project; File > Print
+// Worksheet prints the main sheet into a PDF file.
+TEST_F(Commands, FaceEditorMacroBarLibraryAndPrintByLabel) {
+  const fs::path project = sampleProject("FACE.MDL");
+  const fs::path pdf = base / "sheet.pdf";
+  const std::string script =
+      openByFileSelector(project) +
+      "menu \"Options>Copy Subprogram...\"\ndialog \"Copy Subprogram\"\nfill \"#1083\" FACE1\npress OK\nwait 300\n"
+      "menu \"Options>Design Subprogram Face...\"\ndialog \"Subprogram Design\"\nchoose \"#1081\" FACE1\npress OK\n"
+      "wait 300\ntitle\nbutton \"Raised Frame\"\nwait 100\nbutton \"Name Top Right\"\nwait 100\n"
+      "button \"Hide the Pin Stubs When Running\"\nwait 100\nmenu \"File>Save Project\"\nwait 200\n"
+      "menu \"Window>Close All Windows\"\nwait 200\nnote ---library\n"
+      "menu \"File>Load Library into Project...\"\ndialog \"Open Zerlo Library\"\npress Cancel\nwait 200\n"
+      "menu \"File>Close Project\"\nwait 200\nnote ---cancelled\n" + openByFileSelector(project) +
+      "menu \"Window>Close All Windows\"\nwait 200\n"
+      "menu \"File>Load Library into Project...\"\ndialog \"Open Zerlo Library\"\nfill \"File name\" " +
+      scriptWord((base / "LIB" / "EXTERNAL.MCO").string()) + "\npress Open\nwait 300\n"
+      "note ---print\nmenu \"View>Main Program\"\nwait 300\nmenu \"File>Print Worksheet\"\ndialog Print\n"
+      "fill \"Output file\" " + scriptWord(pdf.string()) + "\npress Print\nwait 500\nnote ---end\nbox 7\nclose\n";
+  EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
+  const std::string log = boxes();
+  EXPECT_TRUE(has(log, "[Face editor: FACE1]")) << log;
+  // Raised Frame (0x0800) off, the name top right (place 2), the pin stubs
+  // hidden (0x0200), beside the name in the box (0x2000) and the box style
+  // (0x1000) of the copy.
+  EXPECT_EQ(logicFlags(dump(project), "FACE1"), std::to_string(0x3202)) << dump(project);
+  EXPECT_FALSE(has(between("library", "cancelled"), "Should project changes be saved")) << log;
+  EXPECT_TRUE(has(between("end"), "Should project changes be saved")) << "the library changed it\n" << log;
+  EXPECT_TRUE(has(between("print", "end"), "dialog [Print]")) << log;
+  const std::string printed = readAll(pdf);
+  EXPECT_EQ(printed.rfind("%PDF", 0), 0u) << log;
+  EXPECT_GT(printed.size(), 1000u);
+}
+
+} // namespace
