@@ -326,7 +326,7 @@ TEST_F(RecordAcceptance, TheTrendSheetShowsTheCurvesOfARun) {
                        "button Connect\nclick 235 310\nclick 296 320\nbutton Select\n" +
                        "menu \"File>Save Project\"\nwait 100\nmenu \"View>Simulation Sheet\"\nwait 300\n"
                        "menu \"View>Trend Sheet\"\nwait 300\nmenu \"Window>Tile\"\nwait 200\n"
-                       "menu \"Window>1: Simulation - WAVE.MDL\"\nwait 200\n"
+                       "menu \"Window>1: $MAIN\"\nwait 200\n"
                        "menu \"Simulation>Simulation ein\"\nwait 200\nmenu \"Simulation>Start from Time Zero\"\nwait 200\n";
   for (int i = 0; i < steps; ++i) script += "menu \"Simulation>Next Step\"\nwait 20\n";
   script += "wait 300\nmenu \"Window>2: Trend - WAVE.MDL\"\nwait 500\nshot " + scriptWord(shot) + "\nwindows\nmenu \"Simulation>Simulation aus\"\nwait 100\nbox 7\nclose\n";
