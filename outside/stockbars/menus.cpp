@@ -122,7 +122,7 @@ const std::vector<MenuItem>& toolButtons() {
       {222, "New Project", ""}, {201, "Open Project", ""}, {203, "Save", ""}, kSeparator,
       {256, "Undo", ""}, {372, "Cut", ""}, {373, "Copy", ""}, {374, "Paste", ""}, kSeparator,
       {246, "Select", ""}, {247, "Delete", ""}, {248, "Replace", ""}, {244, "Connect", ""},
-      {245, "Disconnect", ""}, {240, "Trend Tool", ""}, kRowBreak,
+      {245, "Disconnect", ""}, kRowBreak,
       {213, "Print", ""}, kSeparator, {261, "Start", ""}, {262, "Online", ""}, kSeparator,
       {282, "Simulation ein", ""}, {320, "From Time Zero", ""}, {512, "Next Step", ""},
       {513, "Next Subprogram", ""}, {383, "Upper Level", ""}, {260, "Setup", ""}, kSeparator,

@@ -264,12 +264,12 @@ TEST_F(Commands, CheckMarksFollowTheirSwitches) {
 
 namespace {
 
-// Edit > Trend Tool (and its button) on an editing sheet: a click on the
+// Edit > Trend Tool on an editing sheet: a click on the
 // sheet enters its trend view, which the sheet's title then names; the tool
 // is offered only on editing sheets.
 TEST_F(Commands, TrendToolEntersTheTrendViewOfTheClickedSheet) {
   const fs::path project = sampleProject("TREND.MDL");
-  const std::string script = openByFileSelector(project) + "menustate Edit\nbutton \"Trend Tool\"\nwait 100\n" +
+  const std::string script = openByFileSelector(project) + "menustate Edit\nmenu \"Edit>Trend Tool\"\nwait 100\n" +
                              "click 575 215\nwait 200\nnote ---trend\ntitle\n" +
                              "menu \"View>Simulation Sheet\"\nwait 300\nnote ---run\nmenustate Edit\nbox 7\nclose\n";
   EXPECT_EQ(run(script), 0) << boxes() << output();

@@ -901,7 +901,7 @@ TEST_F(FrameBars, EveryMenuItemAndButtonSendsTheCommandItsLabelSays) {
       {"button New Project", 222}, {"button Open Project", 201}, {"button Save", 203}, {"button Print", 213},
       {"button Undo", 256}, {"button Cut", 372}, {"button Copy", 373}, {"button Paste", 374},
       {"button Select", 246}, {"button Delete", 247}, {"button Replace", 248}, {"button Connect", 244},
-      {"button Disconnect", 245}, {"button Trend Tool", 240}, {"button Simulation ein", 282}, {"button From Time Zero", 320},
+      {"button Disconnect", 245}, {"button Simulation ein", 282}, {"button From Time Zero", 320},
       {"button Next Step", 512}, {"button Next Subprogram", 513}, {"button Upper Level", 383},
       {"button Setup", 260}, {"button Start", 261}, {"button Online", 262}, {"button Help", 333},
       {"button Raised Frame", 10000}, {"button Name in the Box", 10001},

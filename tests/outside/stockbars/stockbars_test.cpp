@@ -220,6 +220,25 @@ TEST_F(StockBars, LabelsAreUniqueAndTheSwitchTextReachesTheButton) {
   EXPECT_NE(dump().find("tool 282 e Simulation aus"), std::string::npos);
 }
 
+// In a frame 800 points wide every tool-bar button shows in its row; none is
+// pushed behind the bar's extension arrow (with the longer switch text too).
+TEST_F(StockBars, EveryButtonShowsAtEightHundredPoints) {
+  createAll();
+  fn<int (*)(std::int32_t, const char*)>("SB06_SetMenuItemText")(282, "Simulation aus");
+  frame_->show();
+  QApplication::processEvents();
+  for (QToolBar* bar : frame_->findChildren<QToolBar*>()) {
+    if (frame_->toolBarArea(bar) != Qt::TopToolBarArea || !bar->isVisible()) continue;
+    for (QAction* a : bar->actions()) {
+      if (a->isSeparator() || !a->isVisible()) continue;
+      QWidget* w = bar->widgetForAction(a);
+      ASSERT_NE(w, nullptr) << a->text().toStdString();
+      EXPECT_TRUE(w->isVisible()) << a->text().toStdString() << " is behind the extension arrow";
+      EXPECT_LE(w->mapTo(frame_, QPoint(w->width(), 0)).x(), frame_->width()) << a->text().toStdString();
+    }
+  }
+}
+
 TEST_F(StockBars, Picture) {
   createAll();
   fn<int (*)(std::int32_t, const char*)>("SB01_SetStatusBarText")(0, "Ready");
