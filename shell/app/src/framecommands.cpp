@@ -145,7 +145,16 @@ void Frame::renameSubprogram() {
 }
 
 void Frame::openSheet(int id, int kind, int pending, bool running) {
+  // A gesture in hand ends before the simulation sheet opens.
+  if (id == 233)
+    for (Worksheet* w : worksheets()) w->dragging = false;
   if (!checkFreeSlot(running)) return;
+  if (id == 233) {
+    // A selection ends (the editor makes the simulation sheet only from its
+    // idle state), and the editor is put back to idle.
+    sendEngineEvent(nullptr, editor::kMsgCommand, 371);
+    editor::setEditorState(0);
+  }
   templateKind = kind;
   pendingKind = pending;
   if (kind == 3) shell::ui_ClearDeferredCalls();
