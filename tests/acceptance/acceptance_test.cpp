@@ -362,6 +362,37 @@ TEST_F(Acceptance, EditGesturesByLabel) {
   EXPECT_EQ(basicGates(drawn(project)), 0) << "the deleted gates are gone from the file";
 }
 
+// A selection on the sample, with or without Copy: Cut, Copy, Delete
+// Selection and Deselect All stay enabled while it is drawn (Copy only adds
+// Paste); the simulation sheet opens from it (F8) with the selection ended;
+// back on the main sheet, Select All and Copy again: closing the project
+// asks nothing, for Copy changes nothing.
+TEST_F(Acceptance, ASelectionCopiedOrNotGivesWayToTheSimulationSheet) {
+  for (const bool copy : {false, true}) {
+    SCOPED_TRACE(copy ? "Select All, Copy" : "Select All");
+    const fs::path project = base / "Meine Projekte ü" / "SAMPLE.MDL";
+    fs::create_directories(project.parent_path());
+    fs::copy_file(ZERLO_SAMPLE_PROJECT, project, fs::copy_options::overwrite_existing);
+    fs::remove(base / "boxes.log");
+    const std::string script = openByFileSelector(project) + "menu \"Edit>Select All\"\n" +
+                               (copy ? "menu \"Edit>Copy\"\n" : "") +
+                               "note ---selected\nmenustate Edit\nnote ---sheet\nkey F8\nwait 300\nmenustate Simulation\n"
+                               "key F6\nwait 200\nmenu \"Edit>Select All\"\nmenu \"Edit>Copy\"\n"
+                               "menu \"File>Close Project\"\nwait 100\nclose\n";
+    EXPECT_EQ(run(script), 0) << boxes() << output();
+    const std::string log = boxes();
+    const std::size_t selected = log.find("note ---selected"), sheet = log.find("note ---sheet");
+    ASSERT_TRUE(selected != std::string::npos && sheet != std::string::npos) << log;
+    const std::string edit = log.substr(selected, sheet - selected);
+    for (const char* item : {"Cut", "Copy", "Delete Selection", "Deselect All"})
+      EXPECT_NE(edit.find(std::string("state Edit>") + item + " e"), std::string::npos) << item << "\n" << log;
+    if (copy) EXPECT_NE(edit.find("state Edit>Paste e"), std::string::npos) << log;
+    EXPECT_EQ(log.find("No executable program found"), std::string::npos) << log;
+    EXPECT_NE(log.substr(sheet).find("state Simulation>Simulation ein e"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Should project changes be saved"), std::string::npos) << log;
+  }
+}
+
 // Undo after Delete Selection brings the gates back.
 TEST_F(Acceptance, UndoAfterDeleteSelectionByLabel) {
   const fs::path project = base / "Meine Projekte ü" / "EDIT.MDL";
