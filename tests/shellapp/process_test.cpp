@@ -30,7 +30,7 @@ using zerlotest::ZerloProcess;
 
 TEST_F(ZerloProcess, NoSettingsLibraryGivesThePlainBox) {
   makeProgramDir({"ObelTool.so"});
-  EXPECT_EQ(run(""), 1);
+  EXPECT_EQ(run("box 1\n"), 1);
   EXPECT_NE(boxes().find("[Zerlo] The library OBELTOOL.DLL could not be loaded !"), std::string::npos) << boxes();
 }
 
@@ -45,7 +45,7 @@ TEST_F(ZerloProcess, FailedChecksShowTheirMessages) {
     fs::remove_all(base / "bin");
     fs::remove(base / "boxes.log");
     makeProgramDir(c.without);
-    EXPECT_EQ(run(""), 1);
+    EXPECT_EQ(run("box 1\n"), 1);
     EXPECT_NE(boxes().find(c.text), std::string::npos) << boxes();
   }
 }
@@ -83,7 +83,7 @@ TEST_F(ZerloProcess, NoFreeInstanceNumber) {
       return a;
     }));
   unsetenv("ZERLO_RUNTIME_DIR");
-  EXPECT_EQ(run(""), 1);
+  EXPECT_EQ(run("box 1\n"), 1);
   EXPECT_NE(boxes().find("Further program instances are not supported"), std::string::npos) << boxes();
 }
 
@@ -102,6 +102,7 @@ TEST_F(ZerloProcess, SettingsPathOf97Starts) {
 
 TEST_F(ZerloProcess, OpensTheSampleProjectAndClosesCleanly) {
   makeProgramDir();
+  placeFolders();
   const fs::path project = base / "SAMPLE.MDL";
   fs::copy_file(ZERLO_SAMPLE_PROJECT, project);
   fs::create_directories(ZERLO_SCREEN_DIR);
@@ -130,6 +131,7 @@ TEST_F(ZerloProcess, OpensTheSampleProjectAndClosesCleanly) {
 // the new gate and the close asks nothing more.
 TEST_F(ZerloProcess, ScriptedEventsPlaceAGateAndTheSavedProjectHoldsIt) {
   makeProgramDir();
+  placeFolders();
   // Saved once as it was, once with the copy placed by events.
   const fs::path plain = base / "PLAIN.MDL", edited = base / "EDITED.MDL";
   fs::copy_file(ZERLO_SAMPLE_PROJECT, plain);
@@ -310,6 +312,7 @@ TEST_F(ZerloProcess, SigtermWhileOnlineEndsTheServerToo) {
 // there showed only now and then, so the start is repeated).
 TEST_F(ZerloProcess, ProjectOnTheCommandLineOpensAtEveryStart) {
   makeProgramDir();
+  placeFolders();
   const fs::path project = base / "Mein Ordner ü" / "SAMPLE.MDL";
   fs::create_directories(project.parent_path());
   fs::copy_file(ZERLO_SAMPLE_PROJECT, project);
@@ -318,7 +321,7 @@ TEST_F(ZerloProcess, ProjectOnTheCommandLineOpensAtEveryStart) {
     SCOPED_TRACE("start " + std::to_string(n + 1));
     fs::remove(base / "boxes.log");
     fs::remove(base / "output.txt");
-    EXPECT_EQ(run("wait 200\ntitle\nbox 7\nclose\n"), 0) << boxes() << output();
+    EXPECT_EQ(run("wait 200\ntitle\nclose\n"), 0) << boxes() << output();
     EXPECT_NE(boxes().find("title Zerlo - " + project.string()), std::string::npos) << boxes();
     EXPECT_EQ(output().find("ERROR: AddressSanitizer"), std::string::npos) << output();
   }
@@ -362,6 +365,7 @@ TEST_F(ZerloProcess, RunsUnderARealXServer) {
   display = ":" + display.substr(0, display.find('\n'));
 
   makeProgramDir();
+  placeFolders();
   const fs::path project = base / "SAMPLE.MDL";
   fs::copy_file(ZERLO_SAMPLE_PROJECT, project);
   fs::create_directories(ZERLO_SCREEN_DIR);

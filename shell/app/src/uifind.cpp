@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDoubleSpinBox>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -28,6 +29,7 @@
 #include <QToolBar>
 #include <QTreeView>
 
+#include <algorithm>
 #include <climits>
 #include <map>
 
@@ -596,8 +598,20 @@ std::vector<std::string> dialogFields(QWidget* dialog) {
       out.push_back("field " + str(nameOf(w)) + " = " + str(c->currentText()) + state);
     else if (auto* sp = qobject_cast<QAbstractSpinBox*>(w))
       out.push_back("field " + str(nameOf(w)) + " = " + str(sp->text()) + state);
-    else if (auto* v = qobject_cast<QAbstractItemView*>(w))
-      out.push_back("list " + str(nameOf(w)) + " = " + str(v->currentIndex().data().toString()) + state);
+    else if (auto* v = qobject_cast<QAbstractItemView*>(w)) {
+      // The entries a user sees chosen (highlighted), not the row that
+      // merely has the keyboard focus.
+      QStringList chosen;
+      if (QItemSelectionModel* sel = v->selectionModel()) {
+        QModelIndexList rows = sel->selectedIndexes();
+        std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) {
+          return a.parent() == b.parent() ? a.row() < b.row() : a.internalId() < b.internalId();
+        });
+        for (const QModelIndex& i : rows)
+          if (i.column() == 0) chosen << i.data().toString();
+      }
+      out.push_back("list " + str(nameOf(w)) + " = " + str(chosen.join(QStringLiteral(", "))) + state);
+    }
   }
   return out;
 }
