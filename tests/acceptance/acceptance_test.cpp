@@ -420,6 +420,24 @@ TEST_F(Acceptance, PasteByLabel) {
   EXPECT_EQ(basicGates(drawn(project)), 2 * basicGates(before)) << boxes();
 }
 
+// The same by the keys: Ctrl+A, Ctrl+C, then Ctrl+V or Shift+Ins and a click
+// place a copy (nothing after the key sees Ctrl or Shift still held).
+TEST_F(Acceptance, PasteByKeys) {
+  for (const char* paste : {"Ctrl+V", "Shift+Ins"}) {
+    SCOPED_TRACE(paste);
+    const fs::path project = base / "Meine Projekte ü" / "EDIT.MDL";
+    fs::create_directories(project.parent_path());
+    fs::copy_file(ZERLO_SAMPLE_PROJECT, project, fs::copy_options::overwrite_existing);
+    const auto before = drawn(project);
+    fs::remove(base / "boxes.log");
+    EXPECT_EQ(run(openByFileSelector(project) + "key Ctrl+A\nkey Ctrl+C\nkey " + paste +
+                  "\nmove 300 500\nclick 300 500\nwait 100\nmenu \"File>Save Project\"\nwait 100\nclose\n"),
+              0)
+        << boxes() << output();
+    EXPECT_EQ(basicGates(drawn(project)), 2 * basicGates(before)) << boxes();
+  }
+}
+
 // kDrawFlowAndGates with every wire drawn by a drag: a press on the output
 // pin, moves, the release on the input pin.
 std::string drawnByDrags() {
