@@ -505,6 +505,33 @@ TEST_F(Acceptance, SampleOpenedAndClosedUnchanged) {
   }
 }
 
+// A project that cannot be opened, chosen in the file selector (damaged) or
+// named on the command line (missing): the box names the file as the user
+// wrote it, in its folder, with the reason.
+TEST_F(Acceptance, ABoxAboutAProjectNamesItsFile) {
+  const fs::path folder = base / "Kaputter Ordner ü";
+  fs::create_directories(folder);
+  const fs::path damaged = folder / "Defekt.mdl", missing = folder / "Fehlt.mdl";
+  std::ofstream(damaged) << std::string(300, 'x');
+  struct Way { const char* name; fs::path project; bool onCommandLine; };
+  for (const Way& way : {Way{"damaged, file selector", damaged, false}, Way{"missing, command line", missing, true}}) {
+    SCOPED_TRACE(way.name);
+    fs::remove(base / "boxes.log");
+    arguments.clear();
+    if (way.onCommandLine) arguments.push_back(way.project.string());
+    const std::string answers = "box 1\nbox 1\nbox 1\n";
+    EXPECT_EQ(run(answers + (way.onCommandLine ? std::string() : openByFileSelector(way.project)) + "wait 200\nclose\n"),
+              0)
+        << boxes() << output();
+    const std::string log = boxes();
+    EXPECT_EQ(log.find("$$$$"), std::string::npos) << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex("box [0-9]+ 1 \\[Zerlo\\] [^\n]*\\|" +
+                                                  std::regex_replace(way.project.string(), std::regex("[.^$|()\\[\\]{}*+?\\\\]"), "\\$&") +
+                                                  ": [^\n]+")))
+        << log;
+  }
+}
+
 // A start that does not find the standard block library hides the insert
 // box for its project (after 50061); the next start, which finds it, shows the
 // box again at once: the user's choice was kept.
