@@ -307,6 +307,37 @@ TEST_F(Acceptance, SimulationStepsMoveTheStepMark) {
   EXPECT_LE(stays[1], 11);
 }
 
+// Simulation > Setup with no folder for temporary files beside the program
+// folder: the folder is made and the target program text written there; a
+// plain file in its place cannot become one, and the box says so plainly.
+TEST_F(Acceptance, SetupMakesTheTemporaryFolderOrSaysWhyNot) {
+  const fs::path project = base / "Meine Projekte ü" / "SAMPLE.MDL";
+  fs::create_directories(project.parent_path());
+  fs::copy_file(ZERLO_SAMPLE_PROJECT, project);
+  const fs::path temp = base / "TEMP";
+  for (const bool blocked : {false, true}) {
+    SCOPED_TRACE(blocked ? "a file named TEMP" : "no TEMP");
+    fs::remove_all(temp);
+    if (blocked) std::ofstream(temp) << "x";
+    fs::remove(base / "boxes.log");
+    const std::string script = openByFileSelector(project) + "menu \"View>Simulation Sheet\"\nwait 300\n" +
+                               "menu \"Simulation>Setup: Write Target Program\"\n" + (blocked ? "box 1\n" : "") +
+                               "wait 200\nclose\n";
+    EXPECT_EQ(run(script), 0) << boxes() << output();
+    const std::string log = boxes();
+    if (blocked) {
+      EXPECT_NE(log.find("The folder for temporary files cannot be created.|" + temp.string()), std::string::npos) << log;
+      EXPECT_EQ(log.find("cannot be created.\n"), std::string::npos) << log;
+      EXPECT_EQ(log.find("Cannot create file"), std::string::npos) << "one box, with the reason\n" << log;
+    } else {
+      EXPECT_TRUE(fs::is_directory(temp)) << log;
+      EXPECT_EQ(log.find("box "), std::string::npos) << "no box\n" << log;
+      EXPECT_NE(log.find("remove " + (temp / "TMP001.Q").string()), std::string::npos) << "the text was written there\n" << log;
+    }
+  }
+  fs::remove_all(temp);
+}
+
 // A block's parameter dialog: a right press on the WAIT block of the edit
 // sheet, or a press on it in the simulation sheet, opens its dialog; the
 // duration entered there is what the dialog shows the next time.

@@ -620,6 +620,14 @@ void Frame::onCommand(int cmd) {
     break;
   case 268: case 269: transferParameters(cmd == 268); return;
   case 287: case 288: writeParamLists(cmd == 287); return;
+  case 260:
+    // Setup writes the target program text into the temporary folder: made
+    // when missing, as Start does, or the user is told why it cannot be.
+    if (std::string why; !app_EnsureTempDir(why)) {
+      ui::messageBox(app_TempDirMessage(why), "Zerlo", ui::MB_OK | ui::MB_ICONHAND);
+      return;
+    }
+    break;
   case 261: startTarget(); return;
   case 262: toggleOnline(); return;
   case 324: shell::ins_ToggleCommand(); return;
