@@ -181,6 +181,42 @@ TEST_F(Acceptance, NewProjectFromTheTemplateList) {
   EXPECT_NE(titles[0].find("FIRST.MDL"), std::string::npos) << titles[0];
 }
 
+// A template that holds no project file of the new name: Yes to the question
+// makes the project from the program's empty project DEFAULT.MDN, which the
+// program folder holds, and opens it; without that file a box names the
+// project, the file it was to come from and why it could not be made.
+TEST_F(Acceptance, NewProjectFromAnEmptyTemplateFolder) {
+  ASSERT_TRUE(fs::exists(dir / "DEFAULT.MDN")) << "the program folder ships the empty project";
+  std::ofstream(templateDir / "TEMPLATES.INI", std::ios::app) << "\n[4]\nDIR=BARE\nNAME=A folder without a project\n";
+  fs::create_directories(templateDir / "BARE");
+  std::ofstream(templateDir / "BARE" / "NOTE.TXT") << "nothing\n";
+  const fs::path folder = base / "Neue Projekte ü";
+  for (const bool shipped : {true, false}) {
+    SCOPED_TRACE(shipped ? "DEFAULT.MDN shipped" : "DEFAULT.MDN missing");
+    if (!shipped) fs::rename(dir / "DEFAULT.MDN", base / "DEFAULT.MDN.aside");
+    fs::remove_all(folder);
+    fs::remove(base / "boxes.log");
+    const std::string script = "menu \"File>New Project...\"\ndialog \"New Project\"\n"
+                               "choose \"Select a template\" \"A folder without a project\"\n"
+                               "fill \"Enter project name\" FRESH\nfill Directory " +
+                               scriptWord(folder.string() + "/") + "\npress OK\nbox 6\n" + (shipped ? "" : "box 1\n") +
+                               "wait 300\ntitle\nclose\n";
+    EXPECT_EQ(run(script), 0) << boxes() << output();
+    const auto titles = logLines("title ");
+    ASSERT_EQ(titles.size(), 1u) << boxes();
+    if (shipped) {
+      EXPECT_TRUE(fs::exists(folder / "FRESH.MDL")) << boxes();
+      EXPECT_NE(titles[0].find("FRESH.MDL"), std::string::npos) << titles[0];
+    } else {
+      EXPECT_EQ(titles[0].find("FRESH"), std::string::npos) << titles[0];
+      EXPECT_NE(boxes().find("The project could not be created.|" + (folder / "FRESH.MDL").string() + "|from " +
+                             (dir / "DEFAULT.MDN").string() + ": "),
+                std::string::npos)
+          << boxes();
+    }
+  }
+}
+
 // Draw, wire, save, close; open again: the file holds what was drawn, and
 // the program saves it again as it read it.
 TEST_F(Acceptance, DrawnFlowAndGatesAreSavedAndOpenAgain) {

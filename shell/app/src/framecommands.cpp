@@ -274,7 +274,10 @@ void Frame::newProject() {
     const std::string empty =
         emptyProjectFile.empty() ? std::string(shell::path_GetBinDir()) + "DEFAULT.MDN" : emptyProjectFile;
     if (!std::filesystem::copy_file(empty, path, ec) || ec) {
-      if (messageLine) messageLine("The project " + path + " could not be created from " + empty + ": " + ec.message());
+      const std::string why = ec ? ec.message() : std::string("the file could not be copied");
+      if (messageLine) messageLine("The project " + path + " could not be created from " + empty + ": " + why);
+      ui::messageBox("The project could not be created.\n" + path + "\nfrom " + empty + ": " + why, "Zerlo",
+                     ui::MB_OK | ui::MB_ICONHAND);
       return;
     }
   }
