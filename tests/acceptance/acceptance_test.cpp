@@ -246,7 +246,7 @@ TEST_F(Acceptance, DrawnFlowAndGatesAreSavedAndOpenAgain) {
 }
 
 // The Simulation menu on the simulation sheet: simulation on (its item then
-// reads "Simulation aus"), from time zero, next step: the step marks appear.
+// reads "Simulation aus"), from time zero, next step: the step mark moves.
 TEST_F(Acceptance, SimulationStepsFromTheSimulationMenu) {
   const fs::path project = emptyProject("SIM.MDL");
   ASSERT_EQ(run(openByFileSelector(project) + kDrawFlowAndGates + "menu \"File>Save Project\"\nwait 100\nclose\n", 60000),
@@ -267,9 +267,10 @@ TEST_F(Acceptance, SimulationStepsFromTheSimulationMenu) {
   const QImage one(QString::fromStdString(shots + "/acceptance_sim1.png"));
   ASSERT_FALSE(zero.isNull());
   EXPECT_NE(zero, one) << "a step changes what the sheet shows";
-  // Only the active step is marked: START's, the flow's first block (its
-  // transitions come with Setup, which this road leaves out, so it stays
-  // there; SimulationStepsMoveTheStepMark takes Setup), never every block's.
+  // Only the active step is marked, never every block. The user chose no
+  // Setup: the program ran it before switching the simulation on, so the
+  // flow has its transitions and the mark leaves START, the topmost block,
+  // down the flow's column (to INPUT, which waits for its input).
   std::vector<QPoint> at;
   for (int n = 0; n <= 3; ++n) {
     const auto marks = stepMarks(shots + "/acceptance_sim" + std::to_string(n) + ".png");
@@ -279,68 +280,74 @@ TEST_F(Acceptance, SimulationStepsFromTheSimulationMenu) {
       at.push_back(marks[0]);
     }
   }
-  for (const QPoint& p : at) EXPECT_EQ(p, at[0]);
+  for (const QPoint& p : at) EXPECT_EQ(p.x(), at[0].x()) << "the flow's column";
   const QImage start(QString::fromStdString(shots + "/acceptance_sim1.png"));
-  EXPECT_LT(at[0].y(), start.height() / 3) << "the mark is START's, the topmost block's";
+  EXPECT_GT(at.back().y(), start.height() / 3) << "the mark left START";
+  EXPECT_NE(boxes().find("setup before the simulation steps"), std::string::npos) << boxes();
 }
 
 // The road a user takes to step the sample's flow (START -> OUTPUT "M1 cw"
 // -> WAIT 1 s -> OUTPUT "M1 off" -> WAIT 1 s -> back) from the Simulation
-// menu: the simulation sheet, Setup once (its one text pass writes the
-// transitions that wait on the WAITs' flags too), Simulation ein (Setup is
-// disabled while it runs), from time zero, then Next Step: at 0.1 s a step the mark stays on the first
-// WAIT for its second, then moves to the next OUTPUT and on to the second
-// WAIT, one block (80 units) down each time; one mark in every picture. The
-// mark is drawn from the step bit of the simulated image: the picture shows
-// the model's value.
+// menu: the simulation sheet, Setup (its one text pass writes the
+// transitions that wait on the WAITs' flags too) chosen by the user or, when
+// not, run by the program before the simulation is switched on, Simulation
+// ein (Setup is disabled while it runs), from time zero, then Next Step: at
+// 0.1 s a step the mark stays on the first WAIT for its second, then moves to
+// the next OUTPUT and on to the second WAIT, one block (80 units) down each
+// time; one mark in every picture. The mark is drawn from the step bit of the
+// simulated image: the picture shows the model's value.
 TEST_F(Acceptance, SimulationStepsMoveTheStepMark) {
-  const fs::path project = base / "Meine Projekte ü" / "SAMPLE.MDL";
-  fs::create_directories(project.parent_path());
-  fs::copy_file(ZERLO_SAMPLE_PROJECT, project);
-  const std::string shots = std::string(ZERLO_SCREEN_DIR) + "/acceptance_steps";
-  fs::create_directories(shots);
-  const auto shot = [&](int n) { return shots + "/step" + std::to_string(n) + ".png"; };
-  const char* const setup = "menu \"Simulation>Setup: Write Target Program\"\nwait 300\n";
-  std::string script = openByFileSelector(project) + "menu \"View>Simulation Sheet\"\nwait 300\nnote ---sheet\n" +
-                       "menustate Simulation\n" + setup + "menu \"Simulation>Simulation ein\"\nwait 200\n" +
-                       "note ---running\nmenustate Simulation\nmenu \"Simulation>Start from Time Zero\"\nwait 300\n" +
-                       "shot " + scriptWord(shot(0)) + "\n";
-  constexpr int kSteps = 14;
-  for (int n = 1; n <= kSteps; ++n)
-    script += "menu \"Simulation>Next Step\"\nwait 300\nshot " + scriptWord(shot(n)) + "\n";
-  EXPECT_EQ(run(script + "box 7\nclose\n", 60000), 0) << boxes() << output();
-  const std::string log = boxes();
-  const std::size_t sheet = log.find("note ---sheet"), running = log.find("note ---running");
-  ASSERT_TRUE(sheet != std::string::npos && running != std::string::npos) << log;
-  EXPECT_NE(log.substr(sheet, running - sheet).find("state Simulation>Setup: Write Target Program e"),
-            std::string::npos) << log;
-  EXPECT_NE(log.substr(running).find("state Simulation>Simulation aus e"), std::string::npos) << log;
-  EXPECT_NE(log.substr(running).find("state Simulation>Setup: Write Target Program d"), std::string::npos) << log;
-  EXPECT_NE(log.substr(running).find("state Simulation>Next Step e"), std::string::npos) << log;
+  for (const bool chosen : {true, false}) {
+    SCOPED_TRACE(chosen ? "Setup chosen" : "Setup left out");
+    const fs::path project = base / "Meine Projekte ü" / "SAMPLE.MDL";
+    fs::create_directories(project.parent_path());
+    fs::copy_file(ZERLO_SAMPLE_PROJECT, project, fs::copy_options::overwrite_existing);
+    fs::remove(base / "boxes.log");
+    const std::string shots = std::string(ZERLO_SCREEN_DIR) + "/acceptance_steps";
+    fs::create_directories(shots);
+    const auto shot = [&](int n) { return shots + "/step" + std::to_string(n) + ".png"; };
+    const char* const setup = chosen ? "menu \"Simulation>Setup: Write Target Program\"\nwait 300\n" : "";
+    std::string script = openByFileSelector(project) + "menu \"View>Simulation Sheet\"\nwait 300\nnote ---sheet\n" +
+                         "menustate Simulation\n" + setup + "menu \"Simulation>Simulation ein\"\nwait 200\n" +
+                         "note ---running\nmenustate Simulation\nmenu \"Simulation>Start from Time Zero\"\nwait 300\n" +
+                         "shot " + scriptWord(shot(0)) + "\n";
+    constexpr int kSteps = 14;
+    for (int n = 1; n <= kSteps; ++n)
+      script += "menu \"Simulation>Next Step\"\nwait 300\nshot " + scriptWord(shot(n)) + "\n";
+    EXPECT_EQ(run(script + "box 7\nclose\n", 60000), 0) << boxes() << output();
+    const std::string log = boxes();
+    const std::size_t sheet = log.find("note ---sheet"), running = log.find("note ---running");
+    ASSERT_TRUE(sheet != std::string::npos && running != std::string::npos) << log;
+    EXPECT_NE(log.substr(sheet, running - sheet).find("state Simulation>Setup: Write Target Program e"),
+              std::string::npos) << log;
+    EXPECT_NE(log.substr(running).find("state Simulation>Simulation aus e"), std::string::npos) << log;
+    EXPECT_NE(log.substr(running).find("state Simulation>Setup: Write Target Program d"), std::string::npos) << log;
+    EXPECT_NE(log.substr(running).find("state Simulation>Next Step e"), std::string::npos) << log;
 
-  // The places the mark takes, in the order it takes them, and for how many
-  // pictures it stays at each.
-  std::vector<QPoint> visited;
-  std::vector<int> stays;
-  for (int n = 0; n <= kSteps; ++n) {
-    const auto marks = stepMarks(shot(n));
-    ASSERT_EQ(marks.size(), 1u) << "picture " << n << " shows " << marks.size() << " step marks";
-    if (visited.empty() || visited.back() != marks[0]) {
-      visited.push_back(marks[0]);
-      stays.push_back(0);
+    // The places the mark takes, in the order it takes them, and for how many
+    // pictures it stays at each.
+    std::vector<QPoint> visited;
+    std::vector<int> stays;
+    for (int n = 0; n <= kSteps; ++n) {
+      const auto marks = stepMarks(shot(n));
+      ASSERT_EQ(marks.size(), 1u) << "picture " << n << " shows " << marks.size() << " step marks";
+      if (visited.empty() || visited.back() != marks[0]) {
+        visited.push_back(marks[0]);
+        stays.push_back(0);
+      }
+      ++stays.back();
     }
-    ++stays.back();
+    // From time zero on OUTPUT "M1 cw" (START's step is over at once), then
+    // the first WAIT, OUTPUT "M1 off" and the second WAIT.
+    ASSERT_GE(visited.size(), 4u) << "the mark moves from block to block";
+    for (std::size_t k = 1; k < 4; ++k) {
+      EXPECT_EQ(visited[k].x(), visited[0].x()) << "the flow's column";
+      EXPECT_EQ(visited[k].y() - visited[k - 1].y(), 80) << "one block further down, move " << k;
+    }
+    // The first WAIT holds the mark for its second: about ten steps of 0.1 s.
+    EXPECT_GE(stays[1], 9);
+    EXPECT_LE(stays[1], 11);
   }
-  // From time zero on OUTPUT "M1 cw" (START's step is over at once), then
-  // the first WAIT, OUTPUT "M1 off" and the second WAIT.
-  ASSERT_GE(visited.size(), 4u) << "the mark moves from block to block";
-  for (std::size_t k = 1; k < 4; ++k) {
-    EXPECT_EQ(visited[k].x(), visited[0].x()) << "the flow's column";
-    EXPECT_EQ(visited[k].y() - visited[k - 1].y(), 80) << "one block further down, move " << k;
-  }
-  // The first WAIT holds the mark for its second: about ten steps of 0.1 s.
-  EXPECT_GE(stays[1], 9);
-  EXPECT_LE(stays[1], 11);
 }
 
 // Simulation > Setup with no folder for temporary files beside the program

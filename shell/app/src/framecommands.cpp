@@ -13,6 +13,7 @@
 #include "engine/vm.h"
 #include "engine/workers.h"
 #include "model/gatekinds.h"
+#include "model/instances.h"
 #include "model/geometry.h"
 #include "modelfiles/project.h"
 #include "modelfiles/selection.h"
@@ -181,6 +182,8 @@ void Frame::openSheet(int id, int kind, int pending, bool running) {
   }
   templateKind = kind;
   pendingKind = pending;
+  // A new simulated document has no target program text written yet.
+  if (kind == 3 || kind == 4) setupDocument = nullptr;
   createWorksheet();
   if (kind <= 2) {
     setMenuState(3);
@@ -400,6 +403,8 @@ void Frame::startTarget() {
     return;
   }
   sendEngineEvent(sheet, editor::kMsgCommand, 260);
+  setupDocument = sheet->data.document;
+  setupStructure = model::structureChanges();
   helpContext = 60;
   app_LogStep("compile");
   if (shell::dlg_Compile() != 1) return;
@@ -408,6 +413,30 @@ void Frame::startTarget() {
   if (shell::dlg_Download() != 1) return;
   setMenuState(5);
   if (shell::programFlags().downloaded && !app().online) onCommand(262);
+}
+
+bool Frame::runSetup(Worksheet* w) {
+  // Setup writes the target program text into the temporary folder: made
+  // when missing, as Start does, or the user is told why it cannot be.
+  if (std::string why; !app_EnsureTempDir(why)) {
+    ui::messageBox(app_TempDirMessage(why), "Zerlo", ui::MB_OK | ui::MB_ICONHAND);
+    return false;
+  }
+  if (!w) return false;
+  // A command puts the editor back to idle; a running simulation keeps its state.
+  const std::uint32_t state = editor::editorState();
+  w->wndProc(kWmCommand, 260, 0);
+  if (state == 7) editor::setEditorState(state);
+  setupDocument = w->data.document;
+  setupStructure = model::structureChanges();
+  return true;
+}
+
+void Frame::setupIfStale(Worksheet* w) {
+  if (!w || w->data.kind != 3 || !w->data.document) return;
+  if (setupDocument == w->data.document && setupStructure == model::structureChanges()) return;
+  app_LogStep("setup before the simulation steps");
+  runSetup(w);
 }
 
 void Frame::toggleOnline() {
@@ -617,6 +646,7 @@ void Frame::onCommand(int cmd) {
     return;
   }
   case 282:
+    if (!app().simulation) setupIfStale(active());
     // The shell's simulation flag, then the editor switches the display.
     app().simulation = !app().simulation;
     setMenuState(app().simulation ? 11 : 5);
@@ -624,12 +654,18 @@ void Frame::onCommand(int cmd) {
   case 268: case 269: transferParameters(cmd == 268); return;
   case 287: case 288: writeParamLists(cmd == 287); return;
   case 260:
-    // Setup writes the target program text into the temporary folder: made
-    // when missing, as Start does, or the user is told why it cannot be.
+    if (active()) {
+      runSetup(active());
+      return;
+    }
+    // Without a sheet the editor has the command, after the same check.
     if (std::string why; !app_EnsureTempDir(why)) {
       ui::messageBox(app_TempDirMessage(why), "Zerlo", ui::MB_OK | ui::MB_ICONHAND);
       return;
     }
+    break;
+  case 320: case 512:
+    setupIfStale(active());
     break;
   case 261: startTarget(); return;
   case 262: toggleOnline(); return;
