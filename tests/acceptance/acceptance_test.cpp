@@ -165,20 +165,51 @@ std::vector<QPoint> stepMarks(const std::string& png) {
   return marks;
 }
 
-// File > New Project: the template list, a name and a folder with a blank and
-// other letters; the new project is open (its name in the title) and saved
-// where the dialog said.
-TEST_F(Acceptance, NewProjectFromTheTemplateList) {
+// The first day's road: File > New Project from the template list (a name
+// and a folder with a blank and other letters); in THAT project START,
+// OUTPUT, INPUT, WAIT and END from the insert box and an AND and an OR gate,
+// wired; OUTPUT, INPUT and WAIT set in their parameter dialogs (a right press
+// on each); saved, closed, opened again. The file holds the drawing and the
+// parameters (mdltool dump), and the dialogs show them again.
+TEST_F(Acceptance, NewProjectDrawnSetSavedAndOpenedAgain) {
   const fs::path folder = base / "Neue Projekte ü";
+  const fs::path project = folder / "FIRST.MDL";
+  const std::string parameters = "click 100 190 right\ndialog Output\nfill Output M5\npress OK\nwait 100\n"
+                                 "click 100 290 right\ndialog Input\nfill Input E3\npress OK\nwait 100\n"
+                                 "click 100 390 right\ndialog Wait\nfill \"Duration (s)\" 2.5\npress OK\nwait 100\n";
   const std::string script = "menu \"File>New Project...\"\ndialog \"New Project\"\n"
                              "choose \"Select a template\" \"Empty project\"\n"
                              "fill \"Enter project name\" FIRST\nfill Directory " +
-                             scriptWord(folder.string() + "/") + "\npress OK\nwait 300\ntitle\nmenustate File\nclose\n";
-  EXPECT_EQ(run(script), 0) << boxes() << output();
-  EXPECT_TRUE(fs::exists(folder / "FIRST.MDL")) << boxes();
+                             scriptWord(folder.string() + "/") + "\npress OK\nwait 300\ntitle\n" + kDrawFlowAndGates +
+                             parameters + "menu \"File>Save Project\"\nwait 100\nmenu \"File>Close Project\"\nwait 100\nclose\n";
+  EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
   const auto titles = logLines("title ");
   ASSERT_EQ(titles.size(), 1u) << boxes();
   EXPECT_NE(titles[0].find("FIRST.MDL"), std::string::npos) << titles[0];
+  EXPECT_EQ(boxes().find("Should project changes be saved"), std::string::npos) << "saved before the close\n" << boxes();
+  ASSERT_TRUE(fs::exists(project)) << boxes();
+  expectFlowAndGates(drawn(project));
+  // The parameters in the blocks' parameter values: OUTPUT's address M5 and
+  // INPUT's E3 (their numbers first), WAIT's 2.5 s as a REAL.
+  const std::string all = readAll(base / "dump.txt");
+  const auto extraOf = [&](const char* type, const char* pattern) {
+    return std::regex_search(all, std::regex(std::string("\"") + type + "\"\n(      [^\n]*\n)*?      extra " + pattern));
+  };
+  EXPECT_TRUE(extraOf("MOUTPUTV3", "05000000")) << all;
+  EXPECT_TRUE(extraOf("BINPUTV3", "03000000")) << all;
+  EXPECT_TRUE(extraOf("WAITV3", "[0-9a-f]*0000000000000440")) << all;
+
+  // Opened again: each dialog shows what was entered.
+  fs::remove(base / "boxes.log");
+  std::string again = openByFileSelector(project);
+  for (const char* block : {"100 190 right\ndialog Output", "100 290 right\ndialog Input", "100 390 right\ndialog Wait"})
+    again += std::string("click ") + block + "\nfields\npress Cancel\nwait 100\n";
+  // (A dialog that was open counts as a change: the close asks.)
+  EXPECT_EQ(run(again + "box 7\nclose\n"), 0) << boxes() << output();
+  const std::string log = boxes();
+  EXPECT_NE(log.find("field Output = M5"), std::string::npos) << log;
+  EXPECT_NE(log.find("field Input = E3"), std::string::npos) << log;
+  EXPECT_NE(log.find("field Duration (s) = 2.50"), std::string::npos) << log;
 }
 
 // A template that holds no project file of the new name: Yes to the question
