@@ -498,6 +498,28 @@ TEST_F(Acceptance, ASelectionCopiedOrNotGivesWayToTheSimulationSheet) {
   }
 }
 
+// The Delete tool by its button: a click on the sample's first WAIT deletes
+// that block with its wires; the saved file holds one WAIT fewer. (Deleting
+// a gate is no edit that Undo takes back: Undo stays disabled.)
+TEST_F(Acceptance, TheDeleteToolDeletesAGate) {
+  const fs::path project = base / "Meine Projekte ü" / "EDIT.MDL";
+  fs::create_directories(project.parent_path());
+  fs::copy_file(ZERLO_SAMPLE_PROJECT, project);
+  const auto waits = [](const std::vector<std::string>& lines) {
+    return std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("\"WAITV3\"") != std::string::npos; });
+  };
+  const auto before = drawn(project);
+  ASSERT_EQ(waits(before), 2);
+  EXPECT_EQ(run(openByFileSelector(project) + "button Delete\nclick 575 215\nwait 100\nmenustate Edit>Undo\n"
+                "menu \"File>Save Project\"\nwait 100\nclose\n"),
+            0)
+      << boxes() << output();
+  const auto after = drawn(project);
+  EXPECT_EQ(waits(after), 1) << boxes();
+  EXPECT_EQ(after.size() + 3, before.size()) << "the block and the two wires at its pins are gone";
+  EXPECT_NE(boxes().find("state Edit>Undo d"), std::string::npos) << boxes();
+}
+
 // Undo after Delete Selection brings the gates back.
 TEST_F(Acceptance, UndoAfterDeleteSelectionByLabel) {
   const fs::path project = base / "Meine Projekte ü" / "EDIT.MDL";
