@@ -109,8 +109,8 @@ TEST_F(ZerloProcess, OpensTheSampleProjectAndClosesCleanly) {
   const std::string shots = ZERLO_SCREEN_DIR;
   const std::string script = "open " + project.string() + "\nwait 100\nshot " + shots +
                              "/zerlo_main_z1.png\nzoom 2.0\nwait 50\nshot " + shots +
-                             "/zerlo_main_z2.png\nzoom 1.0\ncmd 233\nwait 50\nshot " + shots +
-                             "/zerlo_simulation.png\ncmd 230\ncmd 231\ncmd 361\nwait 50\nshot " + shots +
+                             "/zerlo_main_z2.png\nzoom 1.0\nkey F8\nwait 50\nshot " + shots +
+                             "/zerlo_simulation.png\nmenu \"View>Main Program in New Window\"\nkey F6\nkey Shift+F5\nwait 50\nshot " + shots +
                              "/zerlo_tiled.png\nclose\n";
   EXPECT_EQ(run(script), 0) << boxes() << output();
   for (const char* name : {"zerlo_main_z1.png", "zerlo_main_z2.png", "zerlo_tiled.png"}) {
@@ -136,10 +136,10 @@ TEST_F(ZerloProcess, ScriptedEventsPlaceAGateAndTheSavedProjectHoldsIt) {
   const fs::path plain = base / "PLAIN.MDL", edited = base / "EDITED.MDL";
   fs::copy_file(ZERLO_SAMPLE_PROJECT, plain);
   fs::copy_file(ZERLO_SAMPLE_PROJECT, edited);
-  EXPECT_EQ(run("open " + plain.string() + "\nwait 100\ncmd 203\nwait 50\nclose\n"), 0) << boxes() << output();
+  EXPECT_EQ(run("open " + plain.string() + "\nwait 100\nkey F10\nwait 50\nclose\n"), 0) << boxes() << output();
   const std::string script = "open " + edited.string() +
                              "\nwait 100\ndown 172 112 shift\nmove 272 112 shift\nup 372 112 shift\n"
-                             "cmd 203\nwait 50\nclose\n";
+                             "key F10\nwait 50\nclose\n";
   EXPECT_EQ(run(script), 0) << boxes() << output();
   EXPECT_GT(readAll(edited).size(), readAll(plain).size()) << "the saved project holds one gate more";
   EXPECT_EQ(boxes().find("Should project changes be saved"), std::string::npos) << boxes();
@@ -318,7 +318,7 @@ TEST_F(ZerloProcess, SigtermWhileOnlineEndsTheServerToo) {
   makeProgramDir();
   const fs::path project = placeFlowProject();
   const fs::path up = base / "online.png";
-  const pid_t pid = start("open " + project.string() + "\nwait 300\ncmd 261\nwait 1000\nshot " + up.string() +
+  const pid_t pid = start("open " + project.string() + "\nwait 300\nkey F5\nwait 1000\nshot " + up.string() +
                               "\nwait 50000\n",
                           90000);
   ASSERT_GT(pid, 0);
