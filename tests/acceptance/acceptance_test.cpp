@@ -520,6 +520,31 @@ TEST_F(Acceptance, TheDeleteToolDeletesAGate) {
   EXPECT_NE(boxes().find("state Edit>Undo d"), std::string::npos) << boxes();
 }
 
+// What the tools tell a user: the Input Count Tool (F3) says in the status
+// line where it works (Replace Mode) and, there, that it gives blocks and
+// subprograms another number of inputs while built-in gates keep theirs (a
+// click on the sample's AND changes nothing); the Insert Block question says
+// what name to enter.
+TEST_F(Acceptance, ToolsSayWhatTheyDo) {
+  const fs::path project = base / "Meine Projekte ü" / "EDIT.MDL";
+  fs::create_directories(project.parent_path());
+  fs::copy_file(ZERLO_SAMPLE_PROJECT, project);
+  const auto before = drawn(project);
+  EXPECT_EQ(run(openByFileSelector(project) + "key 1\nkey F3\nstatus\nkey 3\nkey F3\nstatus\nclick 300 150\nwait 100\n"
+                "key 1\nmenu \"Edit>Insert Block\"\ndialog Function-Addgate\npress Abbruch\nwait 100\n"
+                "menu \"File>Save Project\"\nwait 100\nclose\n"),
+            0)
+      << boxes() << output();
+  const auto status = logLines("status ");
+  ASSERT_EQ(status.size(), 2u) << boxes();
+  EXPECT_EQ(status[0], "status The Input Count Tool works in Replace Mode (key 3).") << boxes();
+  EXPECT_NE(status[1].find("built-in gates (And, Or, ...) keep theirs"), std::string::npos) << boxes();
+  EXPECT_NE(boxes().find("dialog [Function-Addgate] Name of the block to insert: a built-in gate (And, Or"),
+            std::string::npos)
+      << boxes();
+  EXPECT_EQ(drawn(project), before) << "nothing changed";
+}
+
 // Undo after Delete Selection brings the gates back.
 TEST_F(Acceptance, UndoAfterDeleteSelectionByLabel) {
   const fs::path project = base / "Meine Projekte ü" / "EDIT.MDL";

@@ -631,10 +631,25 @@ void Frame::onCommand(int cmd) {
     return;
   }
   case 208: loadLibrary(); return;
-  case 212: case 223: case 240: case 243:
+  case 212: case 223: case 240:
     // Deselect, then routed.
     sendEngineEvent(nullptr, editor::kMsgCommand, 371);
     break;
+  case 243: {
+    // Deselect, then routed; the status line tells what the tool does, or
+    // where it works: it gives blocks and subprograms another number of
+    // inputs by inserting them anew, built-in gates keep theirs.
+    sendEngineEvent(nullptr, editor::kMsgCommand, 371);
+    Worksheet* w = active();
+    if (w) w->wndProc(kWmCommand, cmd, 0);
+    else templateCommand(cmd);
+    const bool tool = w && w->data.kind <= 2 && editor::editorState() == 12;
+    shell::bind_SB01_SetStatusBarText(
+        0, tool ? "Input Count Tool: click a block or a subprogram to insert it anew with another number of inputs; "
+                  "built-in gates (And, Or, ...) keep theirs."
+                : "The Input Count Tool works in Replace Mode (key 3).");
+    return;
+  }
   case 213:
     sendEngineEvent(nullptr, editor::kMsgCommand, 371);
     shell::prn_PrintProject(id);

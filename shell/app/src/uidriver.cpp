@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QTimer>
+#include <QStatusBar>
 #include <QToolBar>
 
 #include <cstdio>
@@ -294,6 +295,11 @@ bool UiDriver::perform(const UiStep& s, std::string& why) {
   }
   if (v == "title") {
     log("title " + frame->windowTitle().toStdString());
+    return true;
+  }
+  if (v == "status") {
+    QStatusBar* bar = frame->findChild<QStatusBar*>();
+    log("status " + (bar ? bar->currentMessage().toStdString() : std::string()));
     return true;
   }
   if (v == "note") {

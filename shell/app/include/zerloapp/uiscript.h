@@ -63,6 +63,7 @@
 //                     "field <label> = <text>", "list <label> = <entries>" (the
 //                     entries chosen, comma-separated; none: empty)
 //   title             logs the frame's title: "title <text>"
+//   status            logs the status line's message: "status <text>"
 //   windows           logs each shown window: "window [title] x y w h [disabled] [active]"
 //   shot PATH [dialog]  the frame's (or the open dialog's) picture as a PNG, with
 //                     the windows over it (insert box, dialogs) where they lie
