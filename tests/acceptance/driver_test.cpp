@@ -171,6 +171,17 @@ TEST_F(Driver, AnUnansweredBoxOrPromptFailsAtOnce) {
   }
 }
 
+// A prompt line without text cancels the prompt, as Cancel does.
+TEST_F(Driver, AnEmptyPromptAnswerCancels) {
+  const fs::path project = base / "SAMPLE.MDL";
+  fs::copy_file(ZERLO_SAMPLE_PROJECT, project);
+  EXPECT_EQ(run("open " + scriptWord(project.string()) + "\nwait 100\nbutton Select\nmenu \"Edit>Insert Block\"\n"
+                "dialog Function-Addgate\nfill * And\npress OK\nprompt\nwait 100\nbox 7\nclose\n"),
+            0)
+      << boxes() << output();
+  EXPECT_NE(boxes().find("prompt cancel [Eingabe] Number Of Inputs"), std::string::npos) << boxes();
+}
+
 // Answers in their places: one written after a step answers the box that
 // step shows (Cancel keeps the project open), one written before a step is
 // there when its box shows (No closes it unsaved); a dialog that the close

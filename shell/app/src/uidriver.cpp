@@ -189,8 +189,12 @@ void UiDriver::step() {
       if (frame_) frame_->close();
       // A close that was refused leaves the program running with nothing
       // left to do: that fails the script rather than waiting for its deadline.
-      if (frame_ && frame_->isVisible() && at_ >= script_.steps.size())
-        fail(&s, "the frame stayed open after close");
+      bool more = false;
+      for (std::size_t k = at_; k < script_.steps.size() && !more; ++k) {
+        const std::string& v = script_.steps[k].verb;
+        more = v != "box" && v != "prompt" && v != "wait";
+      }
+      if (frame_ && frame_->isVisible() && !more) fail(&s, "the frame stayed open after close");
       return;
     }
     // The next step is due first: an action that opens a modal dialog runs

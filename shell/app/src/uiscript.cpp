@@ -58,6 +58,11 @@ public:
       }
     }
     if (!found) unanswered("prompt", caption, question);
+    // An empty answer is Cancel, as an empty field is in the input dialog.
+    if (answer.empty()) {
+      write("prompt cancel [" + caption + "] " + question);
+      return false;
+    }
     inOut = answer;
     write("prompt ok [" + caption + "] " + question + " = " + answer);
     return true;
@@ -197,6 +202,10 @@ bool ui_ReadScript(const std::string& path, UiScript& out, std::string& error) {
       while (!rest.empty() && isBlank(rest.back())) rest.pop_back();
       const bool quoted = words.size() == 2 && !rest.empty() && rest.front() == '"';
       s.args = {quoted ? words[1] : rest};
+    }
+    if (s.verb == "box" && (s.args.empty() || std::atoi(s.args[0].c_str()) <= 0)) {
+      error = "the UI script " + path + " line " + std::to_string(number) + ": box needs the number of its answer";
+      return false;
     }
     if (s.verb == "log") out.logPath = s.args.empty() ? "" : s.args[0];
     else if (s.verb == "deadline") out.deadlineMs = s.args.empty() ? out.deadlineMs : std::atoi(s.args[0].c_str());

@@ -21,7 +21,7 @@
 // which may stand anywhere among the steps:
 //   box N             a box is answered N (1 OK, 2 Cancel, 6 Yes, 7 No)
 //   prompt TEXT       a prompt is answered TEXT (the rest of the line, or one
-//                     quoted word)
+//                     quoted word); "prompt" alone cancels it
 // An answer line is queued when the step sequence reaches it (those before
 // the first step at once, for boxes of the start-up); queued answers are taken
 // in order, boxes and prompts each their own. A box or prompt with nothing
@@ -30,7 +30,8 @@
 // after the step whose box it is. A box or prompt with no answer either way
 // fails the script at once: "fail <line>: a box the script does not answer:
 // [caption] text" (the line of the running step). Every box and prompt is
-// logged: "box <style> <answer> [caption] text", "prompt ok [caption] question = answer".
+// logged: "box <style> <answer> [caption] text", "prompt ok [caption] question = answer"
+// or "prompt cancel [caption] question".
 // Steps, run once the frame is enabled, one after the other on the event loop
 // (a modal dialog's own loop included):
 //   menu A>B[>C]      chooses the menu item by its path of labels ("File>Save Project")
