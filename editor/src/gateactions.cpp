@@ -81,10 +81,12 @@ int ui_RightPressGate(WorksheetWindowData*, EngineEvent* event) {
              d->MacroLevel >= 1 && d->MacroLevel <= model::kMaxMacroLevel) {
     // A block of a block library keeps its settings in its own dialog (the
     // type's parameter procedure): the whole parameter forms open, as a
-    // press on it in the simulation sheet opens them.
+    // press on it in the simulation sheet opens them. On the editing sheet
+    // they open whether the gate keeps its parameters per instance or shares
+    // them among its instances (as a block placed from the insert box does):
+    // the editor is where the shared ones are set.
     model::GateInstance* inst = model::inst_Parallel(logic, d->LevelInstances[d->MacroLevel], g);
-    hk_OpenForms(g, inst, (g->Flags & model::kGateSharedExtra) == 0, d->MacroLevel == 1, x - g->X, y - g->Y, 0,
-                 ordinal);
+    hk_OpenForms(g, inst, true, d->MacroLevel == 1, x - g->X, y - g->Y, 0, ordinal);
   } else if (!de_IsUserSubprogramGate(g)) {
     hk_EditBlock(g);
   }

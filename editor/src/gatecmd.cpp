@@ -172,7 +172,11 @@ bool de_PlaceGateWrapper(const CreateParams& params, void* sub, int x, int y) {
 
 bool gc_ChooseGate(model::GatePick& pick, void*) {
   std::string text;
-  if (!host().promptText("Function-Addgate", text, 40)) return false;
+  if (!host().promptTextWithHint("Function-Addgate",
+                                 "Name of the block to insert: a built-in gate (And, Or, Exor, Wave-Gen., ...), "
+                                 "a block or a subprogram; LIBRARY/NAME for a block of one library",
+                                 text, 40))
+    return false;
   auto slash = text.find('/');
   if (slash == std::string::npos) {
     pick.module.clear();

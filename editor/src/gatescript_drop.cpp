@@ -225,6 +225,11 @@ GateRecord* scr_DropService(WorksheetWindowData* window, const std::string& libr
     if (!connectNeighbours(logic, g)) setEditorState(0);
     if (!settleNewGate(logic, g, true)) g = nullptr;
   }
+  // The new gate's instance may head the logic's list now (a block goes to
+  // the front of the order): the shown level walks its instances from there,
+  // or every gate after it would show, and open, its neighbour's values.
+  if (model::DocumentRecord* d = model::CurrentDocument; d && d->MacroLevel == 1 && d->LevelLogics[1] == logic)
+    d->LevelInstances[1] = logic->FirstInstance;
   // The calls were removed before the insertion: they are rebuilt whatever it gave.
   if (written) scr_RunPortScript(window, nullptr, refresh);
   return g;

@@ -488,7 +488,12 @@ bool vdb_OpenRecordFile(model::GateRecord* gate, model::GateInstance* inst, cons
 void vdb_ReopenRecordFile(model::GateRecord* gate, model::GateInstance* inst) {
   RecordFileState st;
   if (!vdb_LoadState(gate, inst, st) || !st.name[0]) return;
-  if (st.handle >= 1) return;   // already open in this process: kept as it is
+  if (st.handle >= 1) {
+    // Already open in this process (read on by the steps of Setup): the run
+    // that starts now reads from the first record again.
+    vdb_RewindRecordFile(gate, inst);
+    return;
+  }
   std::string name = resolvedPath(gate, inst, st);
   FileHandle h = -1;
   if (modelfiles::gem_OpenExisting(name, h) < 1) return;
@@ -506,7 +511,14 @@ void vdb_ReopenRecordFile(model::GateRecord* gate, model::GateInstance* inst) {
 void vdb_ReopenWriteFile(model::GateRecord* gate, model::GateInstance* inst) {
   RecordFileState st;
   if (!gate || gate->Kind != kKindWriteRecord || !vdb_LoadState(gate, inst, st)) return;
-  if (st.handle >= 0) return;   // open in this process (or the printer): kept as it is
+  if (st.handle > 0) {
+    // Still open from an earlier pass of this process (the steps of Setup):
+    // the run that starts now writes its records from the first on, so the
+    // file never holds a time before one it already has.
+    vdb_RewindRecordFile(gate, inst);
+    return;
+  }
+  if (st.handle == 0) return;   // the printer: kept as it is
   // Only a file chosen in the form: its kind was taken from its name then.
   if (!st.name[0] || (st.kind != kKindVdb && st.kind != kKindVat && st.kind != kKindPrinter)) return;
   const std::string path = st.kind == kKindPrinter ? std::string() : resolvedPath(gate, inst, st);

@@ -582,7 +582,8 @@ int vectorOrMatrix(bool matrix, double* values, double clsD, double indexD, doub
 }
 
 // ---- template 7 ----
-std::string& inputDialog(const std::string& caption, std::string& text, int maxLength, std::uint16_t* ok) {
+std::string& inputDialog(const std::string& caption, std::string& text, int maxLength, std::uint16_t* ok,
+                         const std::string& hint = {}) {
   if (ok) *ok = 0;
   std::string offered = text.size() < 48 ? text : std::string();
   while (!offered.empty() && offered.back() == ' ') offered.pop_back();
@@ -601,6 +602,13 @@ std::string& inputDialog(const std::string& caption, std::string& text, int maxL
       }
     } else if (!caption.empty()) {
       d->setWindowTitle(q(caption));
+    }
+    if (!hint.empty() && g_formTitle.empty()) {
+      // What to enter, above the field.
+      auto* told = named(new QLabel(q(hint), d), 108);
+      told->setWordWrap(true);
+      told->setBuddy(edit);
+      layout->addWidget(told);
     }
     if (maxLength > 1) edit->setMaxLength(maxLength - 1);
     edit->selectAll();
@@ -810,6 +818,10 @@ std::string& dlg_Input(const std::string& caption, std::string& text, int maxLen
 }
 std::string& dlg_InputB(const std::string& caption, std::string& text, int maxLength, std::uint16_t* ok) {
   return inputDialog(caption, text, maxLength, ok);
+}
+std::string& dlg_InputHint(const std::string& caption, const std::string& hint, std::string& text, int maxLength,
+                           std::uint16_t* ok) {
+  return inputDialog(caption, text, maxLength, ok, hint);
 }
 void dlg_SetFormTitle(const std::string& title) { g_formTitle = title; }
 const std::string& dlg_FormTitle() { return g_formTitle; }

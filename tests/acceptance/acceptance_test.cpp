@@ -165,20 +165,87 @@ std::vector<QPoint> stepMarks(const std::string& png) {
   return marks;
 }
 
-// File > New Project: the template list, a name and a folder with a blank and
-// other letters; the new project is open (its name in the title) and saved
-// where the dialog said.
-TEST_F(Acceptance, NewProjectFromTheTemplateList) {
+// The first day's road: File > New Project from the template list (a name
+// and a folder with a blank and other letters); in THAT project START,
+// OUTPUT, INPUT, WAIT and END from the insert box and an AND and an OR gate,
+// wired; OUTPUT, INPUT and WAIT set in their parameter dialogs (a right press
+// on each); saved, closed, opened again. The file holds the drawing and the
+// parameters (mdltool dump), and the dialogs show them again.
+TEST_F(Acceptance, NewProjectDrawnSetSavedAndOpenedAgain) {
   const fs::path folder = base / "Neue Projekte ü";
+  const fs::path project = folder / "FIRST.MDL";
+  const std::string parameters = "click 100 190 right\ndialog Output\nfill Output M5\npress OK\nwait 100\n"
+                                 "click 100 290 right\ndialog Input\nfill Input E3\npress OK\nwait 100\n"
+                                 "click 100 390 right\ndialog Wait\nfill \"Duration (s)\" 2.5\npress OK\nwait 100\n";
   const std::string script = "menu \"File>New Project...\"\ndialog \"New Project\"\n"
                              "choose \"Select a template\" \"Empty project\"\n"
                              "fill \"Enter project name\" FIRST\nfill Directory " +
-                             scriptWord(folder.string() + "/") + "\npress OK\nwait 300\ntitle\nmenustate File\nclose\n";
-  EXPECT_EQ(run(script), 0) << boxes() << output();
-  EXPECT_TRUE(fs::exists(folder / "FIRST.MDL")) << boxes();
+                             scriptWord(folder.string() + "/") + "\npress OK\nwait 300\ntitle\n" + kDrawFlowAndGates +
+                             parameters + "menu \"File>Save Project\"\nwait 100\nmenu \"File>Close Project\"\nwait 100\nclose\n";
+  EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
   const auto titles = logLines("title ");
   ASSERT_EQ(titles.size(), 1u) << boxes();
   EXPECT_NE(titles[0].find("FIRST.MDL"), std::string::npos) << titles[0];
+  EXPECT_EQ(boxes().find("Should project changes be saved"), std::string::npos) << "saved before the close\n" << boxes();
+  ASSERT_TRUE(fs::exists(project)) << boxes();
+  expectFlowAndGates(drawn(project));
+  // The parameters in the blocks' parameter values: OUTPUT's address M5 and
+  // INPUT's E3 (their numbers first), WAIT's 2.5 s as a REAL.
+  const std::string all = readAll(base / "dump.txt");
+  const auto extraOf = [&](const char* type, const char* pattern) {
+    return std::regex_search(all, std::regex(std::string("\"") + type + "\"\n(      [^\n]*\n)*?      extra " + pattern));
+  };
+  EXPECT_TRUE(extraOf("MOUTPUTV3", "05000000")) << all;
+  EXPECT_TRUE(extraOf("BINPUTV3", "03000000")) << all;
+  EXPECT_TRUE(extraOf("WAITV3", "[0-9a-f]*0000000000000440")) << all;
+
+  // Opened again: each dialog shows what was entered.
+  fs::remove(base / "boxes.log");
+  std::string again = openByFileSelector(project);
+  for (const char* block : {"100 190 right\ndialog Output", "100 290 right\ndialog Input", "100 390 right\ndialog Wait"})
+    again += std::string("click ") + block + "\nfields\npress Cancel\nwait 100\n";
+  // (A dialog that was open counts as a change: the close asks.)
+  EXPECT_EQ(run(again + "box 7\nclose\n"), 0) << boxes() << output();
+  const std::string log = boxes();
+  EXPECT_NE(log.find("field Output = M5"), std::string::npos) << log;
+  EXPECT_NE(log.find("field Input = E3"), std::string::npos) << log;
+  EXPECT_NE(log.find("field Duration (s) = 2.50"), std::string::npos) << log;
+}
+
+// A template that holds no project file of the new name: Yes to the question
+// makes the project from the program's empty project DEFAULT.MDN, which the
+// program folder holds, and opens it; without that file a box names the
+// project, the file it was to come from and why it could not be made.
+TEST_F(Acceptance, NewProjectFromAnEmptyTemplateFolder) {
+  ASSERT_TRUE(fs::exists(dir / "DEFAULT.MDN")) << "the program folder ships the empty project";
+  std::ofstream(templateDir / "TEMPLATES.INI", std::ios::app) << "\n[4]\nDIR=BARE\nNAME=A folder without a project\n";
+  fs::create_directories(templateDir / "BARE");
+  std::ofstream(templateDir / "BARE" / "NOTE.TXT") << "nothing\n";
+  const fs::path folder = base / "Neue Projekte ü";
+  for (const bool shipped : {true, false}) {
+    SCOPED_TRACE(shipped ? "DEFAULT.MDN shipped" : "DEFAULT.MDN missing");
+    if (!shipped) fs::rename(dir / "DEFAULT.MDN", base / "DEFAULT.MDN.aside");
+    fs::remove_all(folder);
+    fs::remove(base / "boxes.log");
+    const std::string script = "menu \"File>New Project...\"\ndialog \"New Project\"\n"
+                               "choose \"Select a template\" \"A folder without a project\"\n"
+                               "fill \"Enter project name\" FRESH\nfill Directory " +
+                               scriptWord(folder.string() + "/") + "\npress OK\nbox 6\n" + (shipped ? "" : "box 1\n") +
+                               "wait 300\ntitle\nclose\n";
+    EXPECT_EQ(run(script), 0) << boxes() << output();
+    const auto titles = logLines("title ");
+    ASSERT_EQ(titles.size(), 1u) << boxes();
+    if (shipped) {
+      EXPECT_TRUE(fs::exists(folder / "FRESH.MDL")) << boxes();
+      EXPECT_NE(titles[0].find("FRESH.MDL"), std::string::npos) << titles[0];
+    } else {
+      EXPECT_EQ(titles[0].find("FRESH"), std::string::npos) << titles[0];
+      EXPECT_NE(boxes().find("The project could not be created.|" + (folder / "FRESH.MDL").string() + "|from " +
+                             (dir / "DEFAULT.MDN").string() + ": "),
+                std::string::npos)
+          << boxes();
+    }
+  }
 }
 
 // Draw, wire, save, close; open again: the file holds what was drawn, and
@@ -210,7 +277,7 @@ TEST_F(Acceptance, DrawnFlowAndGatesAreSavedAndOpenAgain) {
 }
 
 // The Simulation menu on the simulation sheet: simulation on (its item then
-// reads "Simulation aus"), from time zero, next step: the step marks appear.
+// reads "Simulation aus"), from time zero, next step: the step mark moves.
 TEST_F(Acceptance, SimulationStepsFromTheSimulationMenu) {
   const fs::path project = emptyProject("SIM.MDL");
   ASSERT_EQ(run(openByFileSelector(project) + kDrawFlowAndGates + "menu \"File>Save Project\"\nwait 100\nclose\n", 60000),
@@ -231,9 +298,10 @@ TEST_F(Acceptance, SimulationStepsFromTheSimulationMenu) {
   const QImage one(QString::fromStdString(shots + "/acceptance_sim1.png"));
   ASSERT_FALSE(zero.isNull());
   EXPECT_NE(zero, one) << "a step changes what the sheet shows";
-  // Only the active step is marked: START's, the flow's first block (its
-  // transitions come with Setup, which this road leaves out, so it stays
-  // there; SimulationStepsMoveTheStepMark takes Setup), never every block's.
+  // Only the active step is marked, never every block. The user chose no
+  // Setup: the program ran it before switching the simulation on, so the
+  // flow has its transitions and the mark leaves START, the topmost block,
+  // down the flow's column (to INPUT, which waits for its input).
   std::vector<QPoint> at;
   for (int n = 0; n <= 3; ++n) {
     const auto marks = stepMarks(shots + "/acceptance_sim" + std::to_string(n) + ".png");
@@ -243,68 +311,105 @@ TEST_F(Acceptance, SimulationStepsFromTheSimulationMenu) {
       at.push_back(marks[0]);
     }
   }
-  for (const QPoint& p : at) EXPECT_EQ(p, at[0]);
+  for (const QPoint& p : at) EXPECT_EQ(p.x(), at[0].x()) << "the flow's column";
   const QImage start(QString::fromStdString(shots + "/acceptance_sim1.png"));
-  EXPECT_LT(at[0].y(), start.height() / 3) << "the mark is START's, the topmost block's";
+  EXPECT_GT(at.back().y(), start.height() / 3) << "the mark left START";
+  EXPECT_NE(boxes().find("setup before the simulation steps"), std::string::npos) << boxes();
 }
 
 // The road a user takes to step the sample's flow (START -> OUTPUT "M1 cw"
 // -> WAIT 1 s -> OUTPUT "M1 off" -> WAIT 1 s -> back) from the Simulation
-// menu: the simulation sheet, Setup once (its one text pass writes the
-// transitions that wait on the WAITs' flags too), Simulation ein (Setup is
-// disabled while it runs), from time zero, then Next Step: at 0.1 s a step the mark stays on the first
-// WAIT for its second, then moves to the next OUTPUT and on to the second
-// WAIT, one block (80 units) down each time; one mark in every picture. The
-// mark is drawn from the step bit of the simulated image: the picture shows
-// the model's value.
+// menu: the simulation sheet, Setup (its one text pass writes the
+// transitions that wait on the WAITs' flags too) chosen by the user or, when
+// not, run by the program before the simulation is switched on, Simulation
+// ein (Setup is disabled while it runs), from time zero, then Next Step: at
+// 0.1 s a step the mark stays on the first WAIT for its second, then moves to
+// the next OUTPUT and on to the second WAIT, one block (80 units) down each
+// time; one mark in every picture. The mark is drawn from the step bit of the
+// simulated image: the picture shows the model's value.
 TEST_F(Acceptance, SimulationStepsMoveTheStepMark) {
+  for (const bool chosen : {true, false}) {
+    SCOPED_TRACE(chosen ? "Setup chosen" : "Setup left out");
+    const fs::path project = base / "Meine Projekte ü" / "SAMPLE.MDL";
+    fs::create_directories(project.parent_path());
+    fs::copy_file(ZERLO_SAMPLE_PROJECT, project, fs::copy_options::overwrite_existing);
+    fs::remove(base / "boxes.log");
+    const std::string shots = std::string(ZERLO_SCREEN_DIR) + "/acceptance_steps";
+    fs::create_directories(shots);
+    const auto shot = [&](int n) { return shots + "/step" + std::to_string(n) + ".png"; };
+    const char* const setup = chosen ? "menu \"Simulation>Setup: Write Target Program\"\nwait 300\n" : "";
+    std::string script = openByFileSelector(project) + "menu \"View>Simulation Sheet\"\nwait 300\nnote ---sheet\n" +
+                         "menustate Simulation\n" + setup + "menu \"Simulation>Simulation ein\"\nwait 200\n" +
+                         "note ---running\nmenustate Simulation\nmenu \"Simulation>Start from Time Zero\"\nwait 300\n" +
+                         "shot " + scriptWord(shot(0)) + "\n";
+    constexpr int kSteps = 14;
+    for (int n = 1; n <= kSteps; ++n)
+      script += "menu \"Simulation>Next Step\"\nwait 300\nshot " + scriptWord(shot(n)) + "\n";
+    EXPECT_EQ(run(script + "box 7\nclose\n", 60000), 0) << boxes() << output();
+    const std::string log = boxes();
+    const std::size_t sheet = log.find("note ---sheet"), running = log.find("note ---running");
+    ASSERT_TRUE(sheet != std::string::npos && running != std::string::npos) << log;
+    EXPECT_NE(log.substr(sheet, running - sheet).find("state Simulation>Setup: Write Target Program e"),
+              std::string::npos) << log;
+    EXPECT_NE(log.substr(running).find("state Simulation>Simulation aus e"), std::string::npos) << log;
+    EXPECT_NE(log.substr(running).find("state Simulation>Setup: Write Target Program d"), std::string::npos) << log;
+    EXPECT_NE(log.substr(running).find("state Simulation>Next Step e"), std::string::npos) << log;
+
+    // The places the mark takes, in the order it takes them, and for how many
+    // pictures it stays at each.
+    std::vector<QPoint> visited;
+    std::vector<int> stays;
+    for (int n = 0; n <= kSteps; ++n) {
+      const auto marks = stepMarks(shot(n));
+      ASSERT_EQ(marks.size(), 1u) << "picture " << n << " shows " << marks.size() << " step marks";
+      if (visited.empty() || visited.back() != marks[0]) {
+        visited.push_back(marks[0]);
+        stays.push_back(0);
+      }
+      ++stays.back();
+    }
+    // From time zero on OUTPUT "M1 cw" (START's step is over at once), then
+    // the first WAIT, OUTPUT "M1 off" and the second WAIT.
+    ASSERT_GE(visited.size(), 4u) << "the mark moves from block to block";
+    for (std::size_t k = 1; k < 4; ++k) {
+      EXPECT_EQ(visited[k].x(), visited[0].x()) << "the flow's column";
+      EXPECT_EQ(visited[k].y() - visited[k - 1].y(), 80) << "one block further down, move " << k;
+    }
+    // The first WAIT holds the mark for its second: about ten steps of 0.1 s.
+    EXPECT_GE(stays[1], 9);
+    EXPECT_LE(stays[1], 11);
+  }
+}
+
+// Simulation > Setup with no folder for temporary files beside the program
+// folder: the folder is made and the target program text written there; a
+// plain file in its place cannot become one, and the box says so plainly.
+TEST_F(Acceptance, SetupMakesTheTemporaryFolderOrSaysWhyNot) {
   const fs::path project = base / "Meine Projekte ü" / "SAMPLE.MDL";
   fs::create_directories(project.parent_path());
   fs::copy_file(ZERLO_SAMPLE_PROJECT, project);
-  const std::string shots = std::string(ZERLO_SCREEN_DIR) + "/acceptance_steps";
-  fs::create_directories(shots);
-  const auto shot = [&](int n) { return shots + "/step" + std::to_string(n) + ".png"; };
-  const char* const setup = "menu \"Simulation>Setup: Write Target Program\"\nwait 300\n";
-  std::string script = openByFileSelector(project) + "menu \"View>Simulation Sheet\"\nwait 300\nnote ---sheet\n" +
-                       "menustate Simulation\n" + setup + "menu \"Simulation>Simulation ein\"\nwait 200\n" +
-                       "note ---running\nmenustate Simulation\nmenu \"Simulation>Start from Time Zero\"\nwait 300\n" +
-                       "shot " + scriptWord(shot(0)) + "\n";
-  constexpr int kSteps = 14;
-  for (int n = 1; n <= kSteps; ++n)
-    script += "menu \"Simulation>Next Step\"\nwait 300\nshot " + scriptWord(shot(n)) + "\n";
-  EXPECT_EQ(run(script + "box 7\nclose\n", 60000), 0) << boxes() << output();
-  const std::string log = boxes();
-  const std::size_t sheet = log.find("note ---sheet"), running = log.find("note ---running");
-  ASSERT_TRUE(sheet != std::string::npos && running != std::string::npos) << log;
-  EXPECT_NE(log.substr(sheet, running - sheet).find("state Simulation>Setup: Write Target Program e"),
-            std::string::npos) << log;
-  EXPECT_NE(log.substr(running).find("state Simulation>Simulation aus e"), std::string::npos) << log;
-  EXPECT_NE(log.substr(running).find("state Simulation>Setup: Write Target Program d"), std::string::npos) << log;
-  EXPECT_NE(log.substr(running).find("state Simulation>Next Step e"), std::string::npos) << log;
-
-  // The places the mark takes, in the order it takes them, and for how many
-  // pictures it stays at each.
-  std::vector<QPoint> visited;
-  std::vector<int> stays;
-  for (int n = 0; n <= kSteps; ++n) {
-    const auto marks = stepMarks(shot(n));
-    ASSERT_EQ(marks.size(), 1u) << "picture " << n << " shows " << marks.size() << " step marks";
-    if (visited.empty() || visited.back() != marks[0]) {
-      visited.push_back(marks[0]);
-      stays.push_back(0);
+  const fs::path temp = base / "TEMP";
+  for (const bool blocked : {false, true}) {
+    SCOPED_TRACE(blocked ? "a file named TEMP" : "no TEMP");
+    fs::remove_all(temp);
+    if (blocked) std::ofstream(temp) << "x";
+    fs::remove(base / "boxes.log");
+    const std::string script = openByFileSelector(project) + "menu \"View>Simulation Sheet\"\nwait 300\n" +
+                               "menu \"Simulation>Setup: Write Target Program\"\n" + (blocked ? "box 1\n" : "") +
+                               "wait 200\nclose\n";
+    EXPECT_EQ(run(script), 0) << boxes() << output();
+    const std::string log = boxes();
+    if (blocked) {
+      EXPECT_NE(log.find("The folder for temporary files cannot be created.|" + temp.string()), std::string::npos) << log;
+      EXPECT_EQ(log.find("cannot be created.\n"), std::string::npos) << log;
+      EXPECT_EQ(log.find("Cannot create file"), std::string::npos) << "one box, with the reason\n" << log;
+    } else {
+      EXPECT_TRUE(fs::is_directory(temp)) << log;
+      EXPECT_EQ(log.find("box "), std::string::npos) << "no box\n" << log;
+      EXPECT_NE(log.find("remove " + (temp / "TMP001.Q").string()), std::string::npos) << "the text was written there\n" << log;
     }
-    ++stays.back();
   }
-  // From time zero on OUTPUT "M1 cw" (START's step is over at once), then
-  // the first WAIT, OUTPUT "M1 off" and the second WAIT.
-  ASSERT_GE(visited.size(), 4u) << "the mark moves from block to block";
-  for (std::size_t k = 1; k < 4; ++k) {
-    EXPECT_EQ(visited[k].x(), visited[0].x()) << "the flow's column";
-    EXPECT_EQ(visited[k].y() - visited[k - 1].y(), 80) << "one block further down, move " << k;
-  }
-  // The first WAIT holds the mark for its second: about ten steps of 0.1 s.
-  EXPECT_GE(stays[1], 9);
-  EXPECT_LE(stays[1], 11);
+  fs::remove_all(temp);
 }
 
 // A block's parameter dialog: a right press on the WAIT block of the edit
@@ -362,6 +467,84 @@ TEST_F(Acceptance, EditGesturesByLabel) {
   EXPECT_EQ(basicGates(drawn(project)), 0) << "the deleted gates are gone from the file";
 }
 
+// A selection on the sample, with or without Copy: Cut, Copy, Delete
+// Selection and Deselect All stay enabled while it is drawn (Copy only adds
+// Paste); the simulation sheet opens from it (F8) with the selection ended;
+// back on the main sheet, Select All and Copy again: closing the project
+// asks nothing, for Copy changes nothing.
+TEST_F(Acceptance, ASelectionCopiedOrNotGivesWayToTheSimulationSheet) {
+  for (const bool copy : {false, true}) {
+    SCOPED_TRACE(copy ? "Select All, Copy" : "Select All");
+    const fs::path project = base / "Meine Projekte ü" / "SAMPLE.MDL";
+    fs::create_directories(project.parent_path());
+    fs::copy_file(ZERLO_SAMPLE_PROJECT, project, fs::copy_options::overwrite_existing);
+    fs::remove(base / "boxes.log");
+    const std::string script = openByFileSelector(project) + "menu \"Edit>Select All\"\n" +
+                               (copy ? "menu \"Edit>Copy\"\n" : "") +
+                               "note ---selected\nmenustate Edit\nnote ---sheet\nkey F8\nwait 300\nmenustate Simulation\n"
+                               "key F6\nwait 200\nmenu \"Edit>Select All\"\nmenu \"Edit>Copy\"\n"
+                               "menu \"File>Close Project\"\nwait 100\nclose\n";
+    EXPECT_EQ(run(script), 0) << boxes() << output();
+    const std::string log = boxes();
+    const std::size_t selected = log.find("note ---selected"), sheet = log.find("note ---sheet");
+    ASSERT_TRUE(selected != std::string::npos && sheet != std::string::npos) << log;
+    const std::string edit = log.substr(selected, sheet - selected);
+    for (const char* item : {"Cut", "Copy", "Delete Selection", "Deselect All"})
+      EXPECT_NE(edit.find(std::string("state Edit>") + item + " e"), std::string::npos) << item << "\n" << log;
+    if (copy) EXPECT_NE(edit.find("state Edit>Paste e"), std::string::npos) << log;
+    EXPECT_EQ(log.find("No executable program found"), std::string::npos) << log;
+    EXPECT_NE(log.substr(sheet).find("state Simulation>Simulation ein e"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Should project changes be saved"), std::string::npos) << log;
+  }
+}
+
+// The Delete tool by its button: a click on the sample's first WAIT deletes
+// that block with its wires; the saved file holds one WAIT fewer. (Deleting
+// a gate is no edit that Undo takes back: Undo stays disabled.)
+TEST_F(Acceptance, TheDeleteToolDeletesAGate) {
+  const fs::path project = base / "Meine Projekte ü" / "EDIT.MDL";
+  fs::create_directories(project.parent_path());
+  fs::copy_file(ZERLO_SAMPLE_PROJECT, project);
+  const auto waits = [](const std::vector<std::string>& lines) {
+    return std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("\"WAITV3\"") != std::string::npos; });
+  };
+  const auto before = drawn(project);
+  ASSERT_EQ(waits(before), 2);
+  EXPECT_EQ(run(openByFileSelector(project) + "button Delete\nclick 575 215\nwait 100\nmenustate Edit>Undo\n"
+                "menu \"File>Save Project\"\nwait 100\nclose\n"),
+            0)
+      << boxes() << output();
+  const auto after = drawn(project);
+  EXPECT_EQ(waits(after), 1) << boxes();
+  EXPECT_EQ(after.size() + 3, before.size()) << "the block and the two wires at its pins are gone";
+  EXPECT_NE(boxes().find("state Edit>Undo d"), std::string::npos) << boxes();
+}
+
+// What the tools tell a user: the Input Count Tool (F3) says in the status
+// line where it works (Replace Mode) and, there, that it gives blocks and
+// subprograms another number of inputs while built-in gates keep theirs (a
+// click on the sample's AND changes nothing); the Insert Block question says
+// what name to enter.
+TEST_F(Acceptance, ToolsSayWhatTheyDo) {
+  const fs::path project = base / "Meine Projekte ü" / "EDIT.MDL";
+  fs::create_directories(project.parent_path());
+  fs::copy_file(ZERLO_SAMPLE_PROJECT, project);
+  const auto before = drawn(project);
+  EXPECT_EQ(run(openByFileSelector(project) + "key 1\nkey F3\nstatus\nkey 3\nkey F3\nstatus\nclick 300 150\nwait 100\n"
+                "key 1\nmenu \"Edit>Insert Block\"\ndialog Function-Addgate\npress Abbruch\nwait 100\n"
+                "menu \"File>Save Project\"\nwait 100\nclose\n"),
+            0)
+      << boxes() << output();
+  const auto status = logLines("status ");
+  ASSERT_EQ(status.size(), 2u) << boxes();
+  EXPECT_EQ(status[0], "status The Input Count Tool works in Replace Mode (key 3).") << boxes();
+  EXPECT_NE(status[1].find("built-in gates (And, Or, ...) keep theirs"), std::string::npos) << boxes();
+  EXPECT_NE(boxes().find("dialog [Function-Addgate] Name of the block to insert: a built-in gate (And, Or"),
+            std::string::npos)
+      << boxes();
+  EXPECT_EQ(drawn(project), before) << "nothing changed";
+}
+
 // Undo after Delete Selection brings the gates back.
 TEST_F(Acceptance, UndoAfterDeleteSelectionByLabel) {
   const fs::path project = base / "Meine Projekte ü" / "EDIT.MDL";
@@ -387,6 +570,24 @@ TEST_F(Acceptance, PasteByLabel) {
             0)
       << boxes() << output();
   EXPECT_EQ(basicGates(drawn(project)), 2 * basicGates(before)) << boxes();
+}
+
+// The same by the keys: Ctrl+A, Ctrl+C, then Ctrl+V or Shift+Ins and a click
+// place a copy (nothing after the key sees Ctrl or Shift still held).
+TEST_F(Acceptance, PasteByKeys) {
+  for (const char* paste : {"Ctrl+V", "Shift+Ins"}) {
+    SCOPED_TRACE(paste);
+    const fs::path project = base / "Meine Projekte ü" / "EDIT.MDL";
+    fs::create_directories(project.parent_path());
+    fs::copy_file(ZERLO_SAMPLE_PROJECT, project, fs::copy_options::overwrite_existing);
+    const auto before = drawn(project);
+    fs::remove(base / "boxes.log");
+    EXPECT_EQ(run(openByFileSelector(project) + "key Ctrl+A\nkey Ctrl+C\nkey " + paste +
+                  "\nmove 300 500\nclick 300 500\nwait 100\nmenu \"File>Save Project\"\nwait 100\nclose\n"),
+              0)
+        << boxes() << output();
+    EXPECT_EQ(basicGates(drawn(project)), 2 * basicGates(before)) << boxes();
+  }
 }
 
 // kDrawFlowAndGates with every wire drawn by a drag: a press on the output
@@ -453,6 +654,33 @@ TEST_F(Acceptance, SampleOpenedAndClosedUnchanged) {
     EXPECT_EQ(log.find("Should project changes be saved"), std::string::npos) << log;
     EXPECT_NE(log.find("state View>Insert Box e c"), std::string::npos) << log;
     EXPECT_TRUE(std::regex_search(log, std::regex("\nwindow \\[Toolbox\\] [^\n]*"))) << "the insert box shows\n" << log;
+  }
+}
+
+// A project that cannot be opened, chosen in the file selector (damaged) or
+// named on the command line (missing): the box names the file as the user
+// wrote it, in its folder, with the reason.
+TEST_F(Acceptance, ABoxAboutAProjectNamesItsFile) {
+  const fs::path folder = base / "Kaputter Ordner ü";
+  fs::create_directories(folder);
+  const fs::path damaged = folder / "Defekt.mdl", missing = folder / "Fehlt.mdl";
+  std::ofstream(damaged) << std::string(300, 'x');
+  struct Way { const char* name; fs::path project; bool onCommandLine; };
+  for (const Way& way : {Way{"damaged, file selector", damaged, false}, Way{"missing, command line", missing, true}}) {
+    SCOPED_TRACE(way.name);
+    fs::remove(base / "boxes.log");
+    arguments.clear();
+    if (way.onCommandLine) arguments.push_back(way.project.string());
+    const std::string answers = "box 1\nbox 1\nbox 1\n";
+    EXPECT_EQ(run(answers + (way.onCommandLine ? std::string() : openByFileSelector(way.project)) + "wait 200\nclose\n"),
+              0)
+        << boxes() << output();
+    const std::string log = boxes();
+    EXPECT_EQ(log.find("$$$$"), std::string::npos) << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex("box [0-9]+ 1 \\[Zerlo\\] [^\n]*\\|" +
+                                                  std::regex_replace(way.project.string(), std::regex("[.^$|()\\[\\]{}*+?\\\\]"), "\\$&") +
+                                                  ": [^\n]+")))
+        << log;
   }
 }
 

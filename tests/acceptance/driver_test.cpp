@@ -147,4 +147,83 @@ TEST_F(Driver, DragsFromTheInsertBox) {
   EXPECT_NE(readAll(project).find("STARTV3"), std::string::npos) << "the saved project holds the dropped block";
 }
 
+// A box or prompt of the program that the script does not answer ends the
+// run at once, with its caption and text and the step that showed it in the
+// log; an answer further down the script is not taken for it (the close
+// question's answer below belongs to the last close).
+TEST_F(Driver, AnUnansweredBoxOrPromptFailsAtOnce) {
+  const fs::path project = base / "SAMPLE.MDL";
+  struct Case { const char* steps; const char* fail; };
+  const Case cases[] = {
+      {"button Delete\nclick 575 215\nwait 100\nmenu \"File>Close Project\"\n",
+       "fail 8: a box the script does not answer: [Zerlo] Should project changes be saved"},
+      {"button Select\nmenu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * And\npress OK\nmove 250 450\n"
+       "click 250 450\n",
+       "fail 9: a prompt the script does not answer: [Eingabe] Number Of Inputs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.steps);
+    fs::copy_file(ZERLO_SAMPLE_PROJECT, project, fs::copy_options::overwrite_existing);
+    fs::remove(base / "boxes.log");
+    EXPECT_EQ(run("open " + scriptWord(project.string()) + "\nwait 100\n" + c.steps + "title\nbox 7\nclose\n"), 4)
+        << boxes() << output();
+    EXPECT_NE(boxes().find(c.fail), std::string::npos) << boxes();
+  }
+}
+
+// A prompt line without text cancels the prompt, as Cancel does.
+TEST_F(Driver, AnEmptyPromptAnswerCancels) {
+  const fs::path project = base / "SAMPLE.MDL";
+  fs::copy_file(ZERLO_SAMPLE_PROJECT, project);
+  EXPECT_EQ(run("open " + scriptWord(project.string()) + "\nwait 100\nbutton Select\nmenu \"Edit>Insert Block\"\n"
+                "dialog Function-Addgate\nfill * And\npress OK\nprompt\nwait 100\nbox 7\nclose\n"),
+            0)
+      << boxes() << output();
+  EXPECT_NE(boxes().find("prompt cancel [Eingabe] Number Of Inputs"), std::string::npos) << boxes();
+}
+
+// Answers in their places: one written after a step answers the box that
+// step shows (Cancel keeps the project open), one written before a step is
+// there when its box shows (No closes it unsaved); a dialog that the close
+// shows is answered by the steps after close: an untitled project saved on
+// the way out goes through the file selector.
+TEST_F(Driver, AnswersBelongToTheStepsTheyFollowOrPrecede) {
+  const fs::path project = base / "SAMPLE.MDL";
+  fs::copy_file(ZERLO_SAMPLE_PROJECT, project);
+  const std::string original = readAll(project);
+  const std::string change = "button Delete\nclick 575 215\nwait 100\n";
+  ASSERT_EQ(run("open " + scriptWord(project.string()) + "\nwait 100\n" + change +
+                "menu \"File>Close Project\"\nbox 2\ntitle\nbox 7\nmenu \"File>Close Project\"\ntitle\nclose\n"),
+            0)
+      << boxes() << output();
+  const auto titles = logLines("title ");
+  ASSERT_EQ(titles.size(), 2u) << boxes();
+  EXPECT_NE(titles[0].find("SAMPLE"), std::string::npos) << "Cancel kept the project open\n" << boxes();
+  EXPECT_EQ(titles[1].find("SAMPLE"), std::string::npos) << "No closed it\n" << boxes();
+  EXPECT_EQ(readAll(project), original) << "nothing was saved";
+
+  const fs::path untitled = base / "UNTITLED 01.MDL", saved = base / "Gerettet ü.MDL";
+  fs::copy_file(ZERLO_SAMPLE_PROJECT, untitled);
+  fs::remove(base / "boxes.log");
+  arguments = {untitled.string()};
+  EXPECT_EQ(run("wait 200\n" + change + "box 6\nclose\ndialog *\nfill \"File name\" " + scriptWord(saved.string()) +
+                "\npress Save\n"),
+            0)
+      << boxes() << output();
+  EXPECT_TRUE(fs::exists(saved)) << boxes();
+}
+
+// fields reads what a user sees chosen in a list: the new-project dialog's
+// highlighted template, then the one chosen instead.
+TEST_F(Driver, FieldsReportTheChosenListEntry) {
+  EXPECT_EQ(run("menu \"File>New Project...\"\ndialog \"New Project\"\nfields\nnote ---\n"
+                "choose \"Select a template\" \"Empty project\"\nfields\npress Cancel\nwait 100\nclose\n"),
+            0)
+      << boxes() << output();
+  const auto lists = logLines("list Select a template = ");
+  ASSERT_EQ(lists.size(), 2u) << boxes();
+  EXPECT_EQ(lists[0], "list Select a template = Flow with the standard blocks (START ... END)") << boxes();
+  EXPECT_EQ(lists[1], "list Select a template = Empty project") << boxes();
+}
+
 } // namespace

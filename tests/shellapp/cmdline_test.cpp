@@ -1,5 +1,6 @@
 // The command line: quoted, plain and /P names, the /L switch, absolute paths
-// with their slashes, the open buffer's limit and the spelling on disk.
+// with their slashes, the open buffer's limit and the spelling on disk (a name
+// not found there keeps the user's spelling).
 #include "zerloapp/cmdline.h"
 
 #include <gtest/gtest.h>
@@ -21,19 +22,19 @@ struct Case {
 
 TEST(CommandLine, Table) {
   static const Case cases[] = {
-      {"\"/no such dir/my projects/plant.mdl\"", "/NO SUCH DIR/MY PROJECTS/PLANT.MDL", true},
-      {"/p /no such/a b.mdl", "/NO SUCH/A B.MDL", true},
-      {"/P   /x/a b.mdl   ", "/X/A B.MDL", true},
+      {"\"/no such dir/my projects/plant.mdl\"", "/no such dir/my projects/plant.mdl", true},
+      {"/p /no such/a b.mdl", "/no such/a b.mdl", true},
+      {"/P   /x/a b.mdl   ", "/x/a b.mdl", true},
       {"/L", "", false},
       {"/l", "", false},
-      {"a.mdl b.mdl", "A.MDL B.MDL", true},
-      {"\"a.mdl\" b.mdl", "A.MDL", true},
-      {"a.mdl /L", "A.MDL", true},
-      {"/L a.mdl", "A.MDL", true},
-      {"/tmp/x/y.mdl", "/TMP/X/Y.MDL", true},
+      {"a.mdl b.mdl", "a.mdl b.mdl", true},
+      {"\"a.mdl\" b.mdl", "a.mdl", true},
+      {"a.mdl /L", "a.mdl", true},
+      {"/L a.mdl", "a.mdl", true},
+      {"/tmp/x/y.mdl", "/tmp/x/y.mdl", true},
       {"", "", false},
       {"   ", "", false},
-      {"/Lx.mdl", "/LX.MDL", true},
+      {"/Lx.mdl", "/Lx.mdl", true},
       {"\"\"", "", false},
   };
   for (const Case& c : cases) {

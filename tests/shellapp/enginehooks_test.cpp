@@ -123,9 +123,10 @@ TEST_F(EngineHooksTest, TheAdaptersAreInstalledWhileTheEditorRuns) {
 
 // Function-Setup writes this instance's target text: the frame, the flow's
 // sequence with its blocks' lines. Until it ran, the flow's blocks have no
-// link values and the flow stays in START (its step M1.1 set, A1.1 clear);
-// after it the flow leaves START and its first OUTPUT block drives A1.1 in
-// the simulated image.
+// link values and the flow stays in START (its step M1.1 set, A1.1 clear;
+// the steps sent to the sheet itself, since the frame's Next Step runs Setup
+// first); after it the flow leaves START and its first OUTPUT block drives
+// A1.1 in the simulated image.
 TEST_F(EngineHooksTest, FunctionSetupWritesTheTextAndTheFlowLeavesStart) {
   openDemo();
   model::DocumentRecord* d = runWindowOnTheFlow();
@@ -133,17 +134,18 @@ TEST_F(EngineHooksTest, FunctionSetupWritesTheTextAndTheFlowLeavesStart) {
   equiv::SimImage sim;
   std::string why;
   ASSERT_TRUE(sim.open(*d, ZERLO_BLOCKLIB_SOURCE, &why)) << why;
-  auto steps = [&](int n) {
+  auto steps = [&](int n, bool throughFrame = true) {
     std::ostringstream seen;
     bool output = false;
     for (int i = 0; i < n; ++i) {
-      frame->onCommand(512);
+      if (throughFrame) frame->onCommand(512);
+      else frame->sendEngineEvent(frame->active(), editor::kMsgCommand, 512);
       output = output || sim.output(1, 1);
       seen << i << ": M1.1=" << sim.flag(1, 1) << " A1.1=" << sim.output(1, 1) << "\n";
     }
     return std::make_pair(output, seen.str());
   };
-  const auto before = steps(10);
+  const auto before = steps(10, false);
   EXPECT_FALSE(before.first) << before.second;
   EXPECT_TRUE(sim.flag(1, 1)) << "the flow waits in START\n" << before.second;
 
@@ -157,6 +159,24 @@ TEST_F(EngineHooksTest, FunctionSetupWritesTheTextAndTheFlowLeavesStart) {
 
   const auto after = steps(20);
   EXPECT_TRUE(after.first) << "START was left for the OUTPUT block\n" << after.second;
+}
+
+// On a new simulation sheet the frame's Next Step alone leaves START: with
+// no target text written for the sheet's document, it runs Setup first.
+TEST_F(EngineHooksTest, NextStepOnANewSheetRunsSetupFirst) {
+  openDemo();
+  model::DocumentRecord* d = runWindowOnTheFlow();
+  ASSERT_NE(d, nullptr);
+  equiv::SimImage sim;
+  std::string why;
+  ASSERT_TRUE(sim.open(*d, ZERLO_BLOCKLIB_SOURCE, &why)) << why;
+  bool output = false;
+  for (int i = 0; i < 20; ++i) {
+    frame->onCommand(512);
+    output = output || sim.output(1, 1);
+  }
+  EXPECT_TRUE(output) << "START was left for the OUTPUT block";
+  EXPECT_NE(readText(textPath).find("&BEG"), std::string::npos) << "Setup wrote the target text";
 }
 
 // Without a path for the text the setup pass still runs, nothing is written

@@ -30,7 +30,7 @@ using zerlotest::ZerloProcess;
 
 TEST_F(ZerloProcess, NoSettingsLibraryGivesThePlainBox) {
   makeProgramDir({"ObelTool.so"});
-  EXPECT_EQ(run(""), 1);
+  EXPECT_EQ(run("box 1\n"), 1);
   EXPECT_NE(boxes().find("[Zerlo] The library OBELTOOL.DLL could not be loaded !"), std::string::npos) << boxes();
 }
 
@@ -45,7 +45,7 @@ TEST_F(ZerloProcess, FailedChecksShowTheirMessages) {
     fs::remove_all(base / "bin");
     fs::remove(base / "boxes.log");
     makeProgramDir(c.without);
-    EXPECT_EQ(run(""), 1);
+    EXPECT_EQ(run("box 1\n"), 1);
     EXPECT_NE(boxes().find(c.text), std::string::npos) << boxes();
   }
 }
@@ -83,7 +83,7 @@ TEST_F(ZerloProcess, NoFreeInstanceNumber) {
       return a;
     }));
   unsetenv("ZERLO_RUNTIME_DIR");
-  EXPECT_EQ(run(""), 1);
+  EXPECT_EQ(run("box 1\n"), 1);
   EXPECT_NE(boxes().find("Further program instances are not supported"), std::string::npos) << boxes();
 }
 
@@ -102,14 +102,15 @@ TEST_F(ZerloProcess, SettingsPathOf97Starts) {
 
 TEST_F(ZerloProcess, OpensTheSampleProjectAndClosesCleanly) {
   makeProgramDir();
+  placeFolders();
   const fs::path project = base / "SAMPLE.MDL";
   fs::copy_file(ZERLO_SAMPLE_PROJECT, project);
   fs::create_directories(ZERLO_SCREEN_DIR);
   const std::string shots = ZERLO_SCREEN_DIR;
   const std::string script = "open " + project.string() + "\nwait 100\nshot " + shots +
                              "/zerlo_main_z1.png\nzoom 2.0\nwait 50\nshot " + shots +
-                             "/zerlo_main_z2.png\nzoom 1.0\ncmd 233\nwait 50\nshot " + shots +
-                             "/zerlo_simulation.png\ncmd 230\ncmd 231\ncmd 361\nwait 50\nshot " + shots +
+                             "/zerlo_main_z2.png\nzoom 1.0\nkey F8\nwait 50\nshot " + shots +
+                             "/zerlo_simulation.png\nmenu \"View>Main Program in New Window\"\nkey F6\nkey Shift+F5\nwait 50\nshot " + shots +
                              "/zerlo_tiled.png\nclose\n";
   EXPECT_EQ(run(script), 0) << boxes() << output();
   for (const char* name : {"zerlo_main_z1.png", "zerlo_main_z2.png", "zerlo_tiled.png"}) {
@@ -130,14 +131,15 @@ TEST_F(ZerloProcess, OpensTheSampleProjectAndClosesCleanly) {
 // the new gate and the close asks nothing more.
 TEST_F(ZerloProcess, ScriptedEventsPlaceAGateAndTheSavedProjectHoldsIt) {
   makeProgramDir();
+  placeFolders();
   // Saved once as it was, once with the copy placed by events.
   const fs::path plain = base / "PLAIN.MDL", edited = base / "EDITED.MDL";
   fs::copy_file(ZERLO_SAMPLE_PROJECT, plain);
   fs::copy_file(ZERLO_SAMPLE_PROJECT, edited);
-  EXPECT_EQ(run("open " + plain.string() + "\nwait 100\ncmd 203\nwait 50\nclose\n"), 0) << boxes() << output();
+  EXPECT_EQ(run("open " + plain.string() + "\nwait 100\nkey F10\nwait 50\nclose\n"), 0) << boxes() << output();
   const std::string script = "open " + edited.string() +
                              "\nwait 100\ndown 172 112 shift\nmove 272 112 shift\nup 372 112 shift\n"
-                             "cmd 203\nwait 50\nclose\n";
+                             "key F10\nwait 50\nclose\n";
   EXPECT_EQ(run(script), 0) << boxes() << output();
   EXPECT_GT(readAll(edited).size(), readAll(plain).size()) << "the saved project holds one gate more";
   EXPECT_EQ(boxes().find("Should project changes be saved"), std::string::npos) << boxes();
@@ -209,24 +211,29 @@ TEST_F(ZerloProcess, AMessageWindowDoesNotOutliveAZerloEndedBySignal) {
 
 // The road to the software PLC as a user takes it: a flow project of the
 // standard block library (demoall: START, OUTPUT, INPUT, EDGE, WAIT, ...,
-// END) opened, Start (261) writes the program text, compiles, downloads to
-// the software PLC through the real server and goes online; the flow's step
-// mark on the sheet is the PLC's: it stands at INPUT (waiting for E1), and
-// when the step moves on the PLC side (its flags written through the
-// server by another client) the mark moves on the sheet. Online off; the
-// close leaves no server or message window of this run behind. The program
-// folder has no TEMP folder: Start makes it.
+// END) opened in the file selector, F5 (Start) writes the program text,
+// compiles, downloads to the software PLC through the real server and goes
+// online; a click on the flow's subprogram call enters it; the flow's step
+// mark on the sheet is the PLC's: it stands at INPUT (waiting for E1). On the
+// PLC side E1 comes on at the simulated interface's input panel: the PLC's
+// step moves on to EDGE and so does the mark on the sheet. F9 ends the online
+// mode; the close leaves no server or message window of this run behind.
+// The program folder has no TEMP folder: Start makes it.
 TEST_F(ZerloProcess, StartDownloadsToTheSoftwarePlcAndWatchesItOnline) {
   makeProgramDir();
   ASSERT_FALSE(fs::exists(base / "TEMP"));
   const fs::path project = placeFlowProject();
+  const fs::path panel = base / "inputs.txt";
+  std::ofstream(panel) << "0\n";
+  environment = {{"ZERLO_KXSIM_INPUTS", panel.string()}};
   const fs::path first = base / "online1.png", second = base / "online2.png";
   // The run window enters the flow's subprogram (its call on the main
   // sheet at 250,125); the second picture is taken 4 s after the first,
-  // after the test has moved the step on the PLC.
-  const std::string script = "open " + project.string() + "\nwait 300\ncmd 261\nwait 500\ndown 250 125\nup 250 125\n"
-                             "wait 2000\nshot " + first.string() + "\n" + "wait 4000\nshot " + second.string() +
-                             "\ncmd 262\nwait 200\nbox 7\nclose\n";
+  // after the test has switched E1 on at the PLC's interface.
+  const std::string script = "menu \"File>Open Project...\"\ndialog *\nfill \"File name\" " +
+                             zerlotest::scriptWord(project.string()) + "\npress Open\nwait 300\n"
+                             "key F5\nwait 500\nclick 250 125\nwait 2000\nshot " + first.string() + "\n" +
+                             "wait 4000\nshot " + second.string() + "\nkey F9\nwait 200\nmenustate Target\nbox 7\nclose\n";
   const pid_t pid = start(script, 90000);
   ASSERT_GT(pid, 0);
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -234,21 +241,37 @@ TEST_F(ZerloProcess, StartDownloadsToTheSoftwarePlcAndWatchesItOnline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the picture written whole
   if (fs::exists(first)) {
-    // Another client of the same server moves the step from INPUT (M1.3)
-    // to EDGE (M1.5): a command (2025) per flag.
+    // The PLC's step is at INPUT (M1.3), as the server tells another client.
     setenv("ZERLO_RUNTIME_DIR", runtime.c_str(), 1);
     plat::ipc::Message q;
     q.msg = 2024;
     q.text = "M1.3";
     const auto at = plat::ipc::send("ONL32NS|ZerloRuntime", q, 10000);
     EXPECT_TRUE(at && at->text == "1") << "the PLC's step is not at INPUT: " << (at ? at->text : "no answer");
-    for (const char* flag : {"M1.5=1", "M1.3=0"}) {
-      plat::ipc::Message m;
-      m.msg = 2025;
-      m.text = flag;
-      const auto a = plat::ipc::send("ONL32NS|ZerloRuntime", m, 10000);
-      EXPECT_TRUE(a && a->result == 1) << flag;
+    unsetenv("ZERLO_RUNTIME_DIR");
+    // E1 on at the simulated interface (written whole, then renamed into place).
+    std::ofstream(base / "inputs.new") << "1\n";
+    fs::rename(base / "inputs.new", panel);
+    // The PLC reads it (its input E1 on) and its step moves on to EDGE
+    // (M1.5), before the sheet is photographed again.
+    setenv("ZERLO_RUNTIME_DIR", runtime.c_str(), 1);
+    auto ask = [](const char* address) {
+      plat::ipc::Message e;
+      e.msg = 2024;
+      e.text = address;
+      const auto a = plat::ipc::send("ONL32NS|ZerloRuntime", e, 10000);
+      return a ? a->text : std::string("no answer");
+    };
+    std::string e1, m15;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3000);
+    while (std::chrono::steady_clock::now() < until && !fs::exists(second)) {
+      e1 = ask("E1");
+      m15 = ask("M1.5");
+      if (e1 == "1" && m15 == "1") break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    EXPECT_EQ(e1, "1") << "the PLC's input E1";
+    EXPECT_EQ(m15, "1") << "the PLC's step at EDGE";
     unsetenv("ZERLO_RUNTIME_DIR");
   }
   EXPECT_EQ(finish(pid, 90000), 0) << boxes() << output();
@@ -257,7 +280,12 @@ TEST_F(ZerloProcess, StartDownloadsToTheSoftwarePlcAndWatchesItOnline) {
   EXPECT_EQ(log.find("No connection"), std::string::npos) << log;
   EXPECT_NE(log.find("server ONL32NS|ZerloRuntime"), std::string::npos) << log;
   EXPECT_NE(log.find("online on: COMM ON answered 1"), std::string::npos) << log;
+  EXPECT_NE(log.find("state Target>Start: Compile, Download, Go Online e"), std::string::npos)
+      << "F9 ended the online mode: Start can be chosen again\n" << log;
 
+  fs::create_directories(ZERLO_SCREEN_DIR);
+  fs::copy_file(first, std::string(ZERLO_SCREEN_DIR) + "/zerlo_online1.png", fs::copy_options::overwrite_existing);
+  fs::copy_file(second, std::string(ZERLO_SCREEN_DIR) + "/zerlo_online2.png", fs::copy_options::overwrite_existing);
   // The two pictures differ only where the step marks are: the mark that
   // went (INPUT's) and the one that came (EDGE's, 80 points lower).
   QImage a(QString::fromStdString(first.string())), b(QString::fromStdString(second.string()));
@@ -290,7 +318,7 @@ TEST_F(ZerloProcess, SigtermWhileOnlineEndsTheServerToo) {
   makeProgramDir();
   const fs::path project = placeFlowProject();
   const fs::path up = base / "online.png";
-  const pid_t pid = start("open " + project.string() + "\nwait 300\ncmd 261\nwait 1000\nshot " + up.string() +
+  const pid_t pid = start("open " + project.string() + "\nwait 300\nkey F5\nwait 1000\nshot " + up.string() +
                               "\nwait 50000\n",
                           90000);
   ASSERT_GT(pid, 0);
@@ -310,6 +338,7 @@ TEST_F(ZerloProcess, SigtermWhileOnlineEndsTheServerToo) {
 // there showed only now and then, so the start is repeated).
 TEST_F(ZerloProcess, ProjectOnTheCommandLineOpensAtEveryStart) {
   makeProgramDir();
+  placeFolders();
   const fs::path project = base / "Mein Ordner ü" / "SAMPLE.MDL";
   fs::create_directories(project.parent_path());
   fs::copy_file(ZERLO_SAMPLE_PROJECT, project);
@@ -318,7 +347,7 @@ TEST_F(ZerloProcess, ProjectOnTheCommandLineOpensAtEveryStart) {
     SCOPED_TRACE("start " + std::to_string(n + 1));
     fs::remove(base / "boxes.log");
     fs::remove(base / "output.txt");
-    EXPECT_EQ(run("wait 200\ntitle\nbox 7\nclose\n"), 0) << boxes() << output();
+    EXPECT_EQ(run("wait 200\ntitle\nclose\n"), 0) << boxes() << output();
     EXPECT_NE(boxes().find("title Zerlo - " + project.string()), std::string::npos) << boxes();
     EXPECT_EQ(output().find("ERROR: AddressSanitizer"), std::string::npos) << output();
   }
@@ -362,6 +391,7 @@ TEST_F(ZerloProcess, RunsUnderARealXServer) {
   display = ":" + display.substr(0, display.find('\n'));
 
   makeProgramDir();
+  placeFolders();
   const fs::path project = base / "SAMPLE.MDL";
   fs::copy_file(ZERLO_SAMPLE_PROJECT, project);
   fs::create_directories(ZERLO_SCREEN_DIR);

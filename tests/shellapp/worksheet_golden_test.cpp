@@ -12,6 +12,7 @@
 #include "engine/externs.h"
 #include "engine/levels.h"
 #include "model/geometry.h"
+#include "model/instances.h"
 #include "modelfiles/selection.h"
 #include "shell/insertbox.h"
 #include "shell/prompts.h"
@@ -116,10 +117,16 @@ TEST_F(WorksheetGoldenTest, RunWindowAfterAFixedNumberOfCycles) {
   ASSERT_EQ(d->LevelLogics[2], flowLogic());
   frame->onCommand(503);
   constexpr int kCycles = 40;
-  for (int i = 0; i < kCycles; ++i) frame->onCommand(512);
+  // The steps go to the sheet itself: through the frame the first would run
+  // Setup before it, which this picture leaves out.
+  for (int i = 0; i < kCycles; ++i) frame->sendEngineEvent(frame->active(), editor::kMsgCommand, 512);
   QApplication::processEvents();
   EXPECT_FALSE(engine::externState().kind3Window) << "a run window only while its event is handled";
   EXPECT_NEAR(d->LevelLogics[1]->StepBlock.simTime, kCycles * 0.01, 1e-9) << "forty steps of 10 ms";
+  // Simulation on as if Setup had run for this sheet (it would first, and
+  // this picture leaves it out).
+  frame->setupDocument = d;
+  frame->setupStructure = model::structureChanges();
   frame->onCommand(282);
   ASSERT_TRUE(app().simulation);
   ASSERT_EQ(editor::editorState(), 7u);

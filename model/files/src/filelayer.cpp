@@ -45,6 +45,8 @@ int openRw(const std::string& p, bool create) {
 }
 } // namespace
 
+std::string gem_ChosenName(const std::string& path) { return replacePlaceholder(path); }
+
 std::uint16_t FileCommandCode = 0;
 
 bool FileServices::fileDialog(FileDialog, const std::string&, std::string&) { return false; }

@@ -1,5 +1,7 @@
 #include "modelfiles/messages.h"
 
+#include "modelfiles/filelayer.h"
+
 #include "platform/uisink.h"
 
 #include <cstring>
@@ -35,7 +37,8 @@ int showMessage(int number, const std::string& arg, unsigned style) {
 
 int showFileMessage(int number, const std::string& path, const std::string& reason, unsigned style) {
   std::string text = messageText(number);
-  if (!path.empty()) text += "\n" + path + (reason.empty() ? std::string() : ": " + reason);
+  // The file as the user chose it, not the selector's placeholder.
+  if (!path.empty()) text += "\n" + gem_ChosenName(path) + (reason.empty() ? std::string() : ": " + reason);
   return plat::ui::messageBox(text, "Zerlo", style);
 }
 

@@ -1,6 +1,9 @@
 #include "kxsim/kxsim.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sys/stat.h>
 
 namespace kxsim {
 
@@ -15,7 +18,32 @@ int Device::open(const char* configPath) {
   if (!configPath) return 4;
   if (openResult_ != 0) return openResult_;
   open_ = true;
+  const char* panel = std::getenv("ZERLO_KXSIM_INPUTS");
+  panel_ = panel ? panel : "";
+  panelStamp_ = -1;
   return 0;
+}
+
+void Device::readPanel() {
+  struct stat st {};
+  if (panel_.empty() || ::stat(panel_.c_str(), &st) != 0) return;
+  // A file written anew (renamed into place) has another inode, time or size.
+  const long long stamp = ((long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec + st.st_size) ^
+                          ((long long)st.st_ino << 20);
+  if (stamp == panelStamp_) return;
+  panelStamp_ = stamp;
+  std::ifstream in(panel_);
+  std::string word;
+  long values[3] = {0, ex_, ey_};
+  for (int k = 0; k < 3 && in >> word; ++k) {
+    char* end = nullptr;
+    const long v = std::strtol(word.c_str(), &end, 0);
+    if (end == word.c_str() || *end) return;   // not a number: the inputs stay as they were
+    values[k] = v;
+  }
+  inputs_ = static_cast<std::uint16_t>(values[0]);
+  ex_ = static_cast<std::int16_t>(values[1]);
+  ey_ = static_cast<std::int16_t>(values[2]);
 }
 
 void Device::close() {
@@ -41,6 +69,7 @@ int Device::getData(std::uint32_t* image, std::int16_t* dw107) {
   ++counters_.gets;
   if (!open_) return 7;
   if (!image) return 2;
+  readPanel();
   std::memset(image, 0, kImageWords * sizeof(std::uint32_t));
   image[0] = inputs_;
   // The analogue words lie at bytes 100 and 102 of the image.
@@ -98,6 +127,8 @@ void Device::reset() {
   std::lock_guard<std::mutex> lk(mu_);
   open_ = false;
   std::memset(outputs_, 0, sizeof outputs_);
+  panel_.clear();
+  panelStamp_ = -1;
   inputs_ = 0;
   ex_ = ey_ = 0;
   lastIface_ = lastHandshake_ = -1;

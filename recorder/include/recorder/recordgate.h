@@ -78,10 +78,13 @@ std::string vdb_RecordFilePath(const model::GateRecord* gate, const model::GateI
 
 // Chooses (the file selector when chosen is empty) and opens the file.
 bool vdb_OpenRecordFile(model::GateRecord* gate, model::GateInstance* inst, const std::string& chosen = {});
+// A Read-Record gate's file at the start of a run: opened again when it was
+// closed, back at its first record when it is still open.
 void vdb_ReopenRecordFile(model::GateRecord* gate, model::GateInstance* inst);
 // A Write-Record gate's file, chosen in its form earlier (in this process or
 // in the one that saved the project) and closed since: made anew under its
-// work name with its head, silently. The run that follows writes into it.
+// work name with its head, silently; one still open is emptied back to its
+// head. The run that follows writes into it.
 void vdb_ReopenWriteFile(model::GateRecord* gate, model::GateInstance* inst);
 bool vdb_CheckHeader(RecStream& s, model::GateInstance* inst, RecordFileState& st);
 void vdb_RewindRecordFile(model::GateRecord* gate, model::GateInstance* inst);

@@ -45,7 +45,7 @@ CommandLine app_ParseCommandLine(std::string_view text) {
       } else if (switchAt(text, i)) {
         state = 1;
       } else if (!taken) {
-        name.push_back(upper(c));
+        name.push_back(c);
         state = 2;
       }
       break;
@@ -70,7 +70,7 @@ CommandLine app_ParseCommandLine(std::string_view text) {
         taken = !name.empty();
         state = 1;
       } else {
-        name.push_back(upper(c));
+        name.push_back(c);
       }
       break;
     case 3:
@@ -78,7 +78,7 @@ CommandLine app_ParseCommandLine(std::string_view text) {
         taken = true;
         state = 0;
       } else {
-        name.push_back(upper(c));
+        name.push_back(c);
       }
       break;
     }

@@ -384,8 +384,9 @@ bool editingEvent(const WorksheetWindowData* window, const EngineEvent& e) {
   case editor::kMsgRButtonUp:
     return true;
   case editor::kMsgCommand:
-    // The edit tools and gate commands, Undo, the clipboard and Delete.
-    return (e.code >= 237 && e.code <= 248) || e.code == 256 || (e.code >= 372 && e.code <= 375);
+    // The edit tools and gate commands, Undo, Cut, Paste and Delete; Copy
+    // only reads the sheet.
+    return (e.code >= 237 && e.code <= 248) || e.code == 256 || e.code == 372 || e.code == 374 || e.code == 375;
   default:
     return false;
   }

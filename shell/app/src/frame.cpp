@@ -9,6 +9,9 @@
 #include "display/gdi.h"
 #include "editor/editor.h"
 #include "editor/eventmap.h"
+#include "editor/context.h"
+#include "editor/tables.h"
+#include "model/document.h"
 #include "engine/externs.h"
 #include "engine/workers.h"
 #include "platform/uisink.h"
@@ -369,6 +372,15 @@ void Frame::setMenuState(int state) {
   for (Worksheet* w : worksheets()) f.trendSheet |= w->data.kind == 5;
   // Menus, bars, the Window list and the insert box follow the state.
   shell::menu_UpdateState(state);
+  // The state's table leaves the selection commands (Deselect All, Cut,
+  // Copy, Delete Selection) disabled; on an editing sheet they follow the
+  // editor's own state as its edit-menu table set them, so a selection that
+  // is still drawn can still be cut, copied, deleted or ended.
+  if (Worksheet* w = active(); w && w->data.kind >= 0 && w->data.kind <= 2 && w->data.document) {
+    const std::int32_t pasteWord = model::PasteDocument ? model::PasteDocument->MenuWord : 0;
+    editor::ui_ApplyMenuStates(editor::ui_EditMenuTable(), int(editor::editorState() & 0xFFFF), 0, pasteWord,
+                               &w->data, nullptr);
+  }
 }
 
 Worksheet* Frame::worksheetOf(const WorksheetWindowData* d) const {

@@ -14,6 +14,7 @@
 #include "engine/vm.h"
 #include "engine/workers.h"
 #include "model/gatekinds.h"
+#include "model/instances.h"
 #include "model/geometry.h"
 #include "modelfiles/project.h"
 #include "modelfiles/selection.h"
@@ -173,7 +174,16 @@ void Frame::renameSubprogram() {
 }
 
 void Frame::openSheet(int id, int kind, int pending, bool running) {
+  // A gesture in hand ends before the simulation sheet opens.
+  if (id == 233)
+    for (Worksheet* w : worksheets()) w->dragging = false;
   if (!checkFreeSlot(running)) return;
+  if (id == 233) {
+    // A selection ends (the editor makes the simulation sheet only from its
+    // idle state), and the editor is put back to idle.
+    sendEngineEvent(nullptr, editor::kMsgCommand, 371);
+    editor::setEditorState(0);
+  }
   templateKind = kind;
   pendingKind = pending;
   if (kind == 3) shell::ui_ClearDeferredCalls();
@@ -200,6 +210,8 @@ void Frame::openSheet(int id, int kind, int pending, bool running) {
   }
   templateKind = kind;
   pendingKind = pending;
+  // A new simulated document has no target program text written yet.
+  if (kind == 3 || kind == 4) setupDocument = nullptr;
   createWorksheet();
   if (kind <= 2) {
     setMenuState(3);
@@ -293,7 +305,10 @@ void Frame::newProject() {
     const std::string empty =
         emptyProjectFile.empty() ? std::string(shell::path_GetBinDir()) + "DEFAULT.MDN" : emptyProjectFile;
     if (!std::filesystem::copy_file(empty, path, ec) || ec) {
-      if (messageLine) messageLine("The project " + path + " could not be created from " + empty + ": " + ec.message());
+      const std::string why = ec ? ec.message() : std::string("the file could not be copied");
+      if (messageLine) messageLine("The project " + path + " could not be created from " + empty + ": " + why);
+      ui::messageBox("The project could not be created.\n" + path + "\nfrom " + empty + ": " + why, "Zerlo",
+                     ui::MB_OK | ui::MB_ICONHAND);
       return;
     }
   }
@@ -437,6 +452,8 @@ void Frame::startTarget() {
     return;
   }
   sendEngineEvent(sheet, editor::kMsgCommand, 260);
+  setupDocument = sheet->data.document;
+  setupStructure = model::structureChanges();
   helpContext = 60;
   app_LogStep("compile");
   if (shell::dlg_Compile() != 1) return;
@@ -445,6 +462,30 @@ void Frame::startTarget() {
   if (shell::dlg_Download() != 1) return;
   setMenuState(5);
   if (shell::programFlags().downloaded && !app().online) onCommand(262);
+}
+
+bool Frame::runSetup(Worksheet* w) {
+  // Setup writes the target program text into the temporary folder: made
+  // when missing, as Start does, or the user is told why it cannot be.
+  if (std::string why; !app_EnsureTempDir(why)) {
+    ui::messageBox(app_TempDirMessage(why), "Zerlo", ui::MB_OK | ui::MB_ICONHAND);
+    return false;
+  }
+  if (!w) return false;
+  // A command puts the editor back to idle; a running simulation keeps its state.
+  const std::uint32_t state = editor::editorState();
+  w->wndProc(kWmCommand, 260, 0);
+  if (state == 7) editor::setEditorState(state);
+  setupDocument = w->data.document;
+  setupStructure = model::structureChanges();
+  return true;
+}
+
+void Frame::setupIfStale(Worksheet* w) {
+  if (!w || w->data.kind != 3 || !w->data.document) return;
+  if (setupDocument == w->data.document && setupStructure == model::structureChanges()) return;
+  app_LogStep("setup before the simulation steps");
+  runSetup(w);
 }
 
 void Frame::toggleOnline() {
@@ -653,10 +694,25 @@ void Frame::onCommand(int cmd) {
     return;
   }
   case 208: loadLibrary(); return;
-  case 212: case 223: case 240: case 243:
+  case 212: case 223: case 240:
     // Deselect, then routed.
     sendEngineEvent(nullptr, editor::kMsgCommand, 371);
     break;
+  case 243: {
+    // Deselect, then routed; the status line tells what the tool does, or
+    // where it works: it gives blocks and subprograms another number of
+    // inputs by inserting them anew, built-in gates keep theirs.
+    sendEngineEvent(nullptr, editor::kMsgCommand, 371);
+    Worksheet* w = active();
+    if (w) w->wndProc(kWmCommand, cmd, 0);
+    else templateCommand(cmd);
+    const bool tool = w && w->data.kind <= 2 && editor::editorState() == 12;
+    shell::bind_SB01_SetStatusBarText(
+        0, tool ? "Input Count Tool: click a block or a subprogram to insert it anew with another number of inputs; "
+                  "built-in gates (And, Or, ...) keep theirs."
+                : "The Input Count Tool works in Replace Mode (key 3).");
+    return;
+  }
   case 213:
     sendEngineEvent(nullptr, editor::kMsgCommand, 371);
     shell::prn_PrintProject(id);
@@ -668,12 +724,27 @@ void Frame::onCommand(int cmd) {
     return;
   }
   case 282:
+    if (!app().simulation) setupIfStale(active());
     // The shell's simulation flag, then the editor switches the display.
     app().simulation = !app().simulation;
     setMenuState(app().simulation ? 11 : 5);
     break;
   case 268: case 269: transferParameters(cmd == 268); return;
   case 287: case 288: writeParamLists(cmd == 287); return;
+  case 260:
+    if (active()) {
+      runSetup(active());
+      return;
+    }
+    // Without a sheet the editor has the command, after the same check.
+    if (std::string why; !app_EnsureTempDir(why)) {
+      ui::messageBox(app_TempDirMessage(why), "Zerlo", ui::MB_OK | ui::MB_ICONHAND);
+      return;
+    }
+    break;
+  case 320: case 512:
+    setupIfStale(active());
+    break;
   case 261: startTarget(); return;
   case 262: toggleOnline(); return;
   case 324: shell::ins_ToggleCommand(); return;

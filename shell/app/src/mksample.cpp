@@ -2,6 +2,7 @@
 //   zerlo_mksample [--lib LIBDIR] OUT.MDL        the sample project of `make run`
 //   zerlo_mksample --plain OUT.MDL               six unwired gates of the built-in kinds
 //                                                (a fixture of the main program's tests)
+//   zerlo_mksample --empty OUT.MDN               the empty project of the program folder
 //   zerlo_mksample --lib LIBDIR --templates DIR  the new-project templates
 //                                                (DIR/EMPTY/EMPTY.MDL, DIR/FLOW/FLOW.MDL,
 //                                                DIR/GATES/GATES.MDL)
@@ -365,9 +366,17 @@ bool writeTemplates(const std::string& libDir, const std::string& dir) {
   return ok;
 }
 
+// A project with an empty main sheet (the program's DEFAULT.MDN, which a new
+// project of that name is made from).
+bool writeEmpty(const std::string& out) {
+  Project p("");
+  return p.readyWithoutLibrary() && p.save(out);
+}
+
 int usage() {
   std::fprintf(stderr, "usage: zerlo_mksample [--lib LIBDIR] OUT.MDL\n"
                        "       zerlo_mksample --plain OUT.MDL\n"
+                       "       zerlo_mksample --empty OUT.MDN\n"
                        "       zerlo_mksample --lib LIBDIR --templates DIR\n");
   return 2;
 }
@@ -377,10 +386,12 @@ int usage() {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string libDir, templates, out;
-  bool plain = false;
+  bool plain = false, empty = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--plain") {
       plain = true;
+    } else if (args[i] == "--empty") {
+      empty = true;
     } else if (args[i] == "--lib" && i + 1 < args.size()) {
       libDir = args[++i];
     } else if (args[i] == "--templates" && i + 1 < args.size()) {
@@ -402,7 +413,10 @@ int main(int argc, char** argv) {
   model::setShell(&shell);
   model::mm_UnitInit();
   model::doc_StartUp();
-  const bool ok = plain ? writePlain(out) : templates.empty() ? writeSample(libDir, out) : writeTemplates(libDir, templates);
+  const bool ok = plain   ? writePlain(out)
+                  : empty ? writeEmpty(out)
+                  : templates.empty() ? writeSample(libDir, out)
+                                      : writeTemplates(libDir, templates);
   modelfiles::mdl_FreeDocumentCode(model::TemplateDocument);
   model::doc_ShutDown();
   model::setShell(nullptr);

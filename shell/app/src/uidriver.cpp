@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QTimer>
+#include <QStatusBar>
 #include <QToolBar>
 
 #include <cstdio>
@@ -165,21 +166,35 @@ void UiDriver::checkModal() {
 
 void UiDriver::step() {
   while (at_ < script_.steps.size()) {
+    const std::size_t here = at_;
     const UiStep& s = script_.steps[at_++];
-    if (s.verb == "box" || s.verb == "prompt") continue;
+    if (s.verb == "box" || s.verb == "prompt") {
+      // Its answer is queued for the boxes and prompts from now on.
+      ui_StepReached(script_, here);
+      continue;
+    }
     if (s.verb == "wait") {
       next(toInt(s.args.empty() ? "0" : s.args[0]));
       return;
     }
+    ui_StepRunning(script_, here);
     if (s.verb == "dialog") {
       awaitDialog(s, nowMs() + script_.dialogWaitMs);
       return;
     }
     if (s.verb == "close") {
+      // The steps after it go on while a dialog that closing shows (the
+      // save question's Save As) waits for its answer.
+      next(0);
       if (frame_) frame_->close();
       // A close that was refused leaves the program running with nothing
       // left to do: that fails the script rather than waiting for its deadline.
-      if (frame_ && frame_->isVisible()) fail(&s, "the frame stayed open after close");
+      bool more = false;
+      for (std::size_t k = at_; k < script_.steps.size() && !more; ++k) {
+        const std::string& v = script_.steps[k].verb;
+        more = v != "box" && v != "prompt" && v != "wait";
+      }
+      if (frame_ && frame_->isVisible() && !more) fail(&s, "the frame stayed open after close");
       return;
     }
     // The next step is due first: an action that opens a modal dialog runs
@@ -284,6 +299,11 @@ bool UiDriver::perform(const UiStep& s, std::string& why) {
   }
   if (v == "title") {
     log("title " + frame->windowTitle().toStdString());
+    return true;
+  }
+  if (v == "status") {
+    QStatusBar* bar = frame->findChild<QStatusBar*>();
+    log("status " + (bar ? bar->currentMessage().toStdString() : std::string()));
     return true;
   }
   if (v == "note") {

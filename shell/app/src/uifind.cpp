@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDoubleSpinBox>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -28,8 +29,15 @@
 #include <QToolBar>
 #include <QTreeView>
 
+#include <algorithm>
 #include <climits>
 #include <map>
+
+// Qt's entry for a key that the window system reports before it is
+// delivered (shortcuts, then the keyboard state the application keeps);
+// exported by Qt GUI for test drivers, declared as its test library does.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text = QString(), bool autorep = false, ushort count = 1);
 
 namespace zapp {
 
@@ -332,12 +340,39 @@ bool pressKey(Frame* frame, QWidget* dialog, const std::string& name, std::strin
   } else if (key == Qt::Key_Escape) {
     typed = QString(QChar(27));
   }
+  // As a keyboard sends them: each modifier's key goes down first and comes
+  // up last, so that nothing afterwards sees it still held.
+  static const std::pair<Qt::KeyboardModifier, Qt::Key> modifierKeys[] = {
+      {Qt::ControlModifier, Qt::Key_Control}, {Qt::ShiftModifier, Qt::Key_Shift},
+      {Qt::AltModifier, Qt::Key_Alt}, {Qt::MetaModifier, Qt::Key_Meta}};
   QPointer<QWidget> t = target;
-  QKeyEvent press(QEvent::KeyPress, key, mods, typed);
-  QApplication::sendEvent(t, &press);
+  Qt::KeyboardModifiers held;
+  for (const auto& [mod, modKey] : modifierKeys) {
+    if (!(mods & mod) || !t) continue;
+    held |= mod;
+    QKeyEvent down(QEvent::KeyPress, modKey, held);
+    QApplication::sendEvent(t, &down);
+  }
+  if (t) {
+    QKeyEvent press(QEvent::KeyPress, key, mods, typed);
+    QApplication::sendEvent(t, &press);
+  }
   if (t) {
     QKeyEvent release(QEvent::KeyRelease, key, mods, typed);
     QApplication::sendEvent(t, &release);
+  }
+  for (auto it = std::rbegin(modifierKeys); it != std::rend(modifierKeys); ++it) {
+    if (!(mods & it->first)) continue;
+    held &= ~it->first;
+    // A target gone with the key (a dialog the key closed) passes the
+    // release to whatever has the focus now.
+    QWidget* to = t ? t.data() : (QApplication::focusWidget() ? QApplication::focusWidget() : frame);
+    // The window system reports the modifier's key with the keys still held:
+    // the application's keyboard state loses it (a click afterwards is a
+    // plain click, as after a real keyboard).
+    qt_sendShortcutOverrideEvent(to, 0, it->second, held);
+    QKeyEvent up(QEvent::KeyRelease, it->second, held);
+    QApplication::sendEvent(to, &up);
   }
   return true;
 }
@@ -610,8 +645,20 @@ std::vector<std::string> dialogFields(QWidget* dialog) {
       out.push_back("field " + str(nameOf(w)) + " = " + str(c->currentText()) + state);
     else if (auto* sp = qobject_cast<QAbstractSpinBox*>(w))
       out.push_back("field " + str(nameOf(w)) + " = " + str(sp->text()) + state);
-    else if (auto* v = qobject_cast<QAbstractItemView*>(w))
-      out.push_back("list " + str(nameOf(w)) + " = " + str(v->currentIndex().data().toString()) + state);
+    else if (auto* v = qobject_cast<QAbstractItemView*>(w)) {
+      // The entries a user sees chosen (highlighted), not the row that
+      // merely has the keyboard focus.
+      QStringList chosen;
+      if (QItemSelectionModel* sel = v->selectionModel()) {
+        QModelIndexList rows = sel->selectedIndexes();
+        std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) {
+          return a.parent() == b.parent() ? a.row() < b.row() : a.internalId() < b.internalId();
+        });
+        for (const QModelIndex& i : rows)
+          if (i.column() == 0) chosen << i.data().toString();
+      }
+      out.push_back("list " + str(nameOf(w)) + " = " + str(chosen.join(QStringLiteral(", "))) + state);
+    }
   }
   return out;
 }

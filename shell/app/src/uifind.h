@@ -45,7 +45,7 @@ bool pressButton(QWidget* dialog, const std::string& label, std::string& why);
 // point over the worksheet.
 bool dragBlock(Frame* frame, const std::string& label, Worksheet* target, const QPoint& global, std::string& why);
 // What a dialog's fields hold: "check <text> on|off", "field <label> = <text>",
-// "list <label> = <current entry>" (a field without a label by "#N").
+// "list <label> = <chosen entries>" (a field without a label by "#N").
 std::vector<std::string> dialogFields(QWidget* dialog);
 // "path e|d [c]" of every menu item under the path prefix and every tool-bar
 // button ("button <label> e|d [c]").

@@ -4,6 +4,9 @@
 
 #include "uidriver.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <mutex>
 
@@ -11,18 +14,72 @@ namespace zapp {
 
 namespace {
 
+// Answers the platform's boxes and prompts from the script and logs every
+// one. An answer line is queued when the step sequence reaches it (the lines
+// before the first step at once); a box or prompt with nothing queued takes
+// the answer lines that follow the step being run (the answer written after
+// the step whose box it is). A box or prompt without an answer fails the
+// script at once, with its caption and text in the log. Boxes may come from
+// any thread.
 class LoggingSink : public plat::ui::ScriptedSink {
 public:
-  explicit LoggingSink(std::string log) : log_(std::move(log)) {}
+  LoggingSink(std::string log, std::vector<UiStep> steps) : log_(std::move(log)), steps_(std::move(steps)) {
+    used_.assign(steps_.size(), false);
+    // The answers before the first step are there from the start.
+    for (std::size_t k = 0; k < steps_.size() && isAnswer(steps_[k]); ++k) reach(k);
+  }
   int messageBox(const std::string& text, const std::string& caption, unsigned style) override {
-    const int a = ScriptedSink::messageBox(text, caption, style);
+    int a = 0;
+    {
+      std::lock_guard<std::mutex> lock(answersMu_);
+      if (!boxes_.empty()) {
+        a = boxes_.front();
+        boxes_.pop_front();
+      } else if (const UiStep* s = takeFollowing("box")) {
+        a = s->args.empty() ? 0 : std::atoi(s->args[0].c_str());
+      }
+    }
+    if (a == 0) unanswered("box", caption, text);
     write("box " + std::to_string(style) + " " + std::to_string(a) + " [" + caption + "] " + text);
     return a;
   }
   bool prompt(const std::string& question, const std::string& caption, std::string& inOut) override {
-    const bool ok = ScriptedSink::prompt(question, caption, inOut);
-    write(std::string("prompt ") + (ok ? "ok" : "cancel") + " [" + caption + "] " + question);
-    return ok;
+    std::string answer;
+    bool found = false;
+    {
+      std::lock_guard<std::mutex> lock(answersMu_);
+      if (!prompts_.empty()) {
+        answer = prompts_.front();
+        prompts_.pop_front();
+        found = true;
+      } else if (const UiStep* s = takeFollowing("prompt")) {
+        answer = s->args.empty() ? std::string() : s->args[0];
+        found = true;
+      }
+    }
+    if (!found) unanswered("prompt", caption, question);
+    // An empty answer is Cancel, as an empty field is in the input dialog.
+    if (answer.empty()) {
+      write("prompt cancel [" + caption + "] " + question);
+      return false;
+    }
+    inOut = answer;
+    write("prompt ok [" + caption + "] " + question + " = " + answer);
+    return true;
+  }
+  // The step sequence reached step k: an answer line is queued.
+  void reach(std::size_t k) {
+    std::lock_guard<std::mutex> lock(answersMu_);
+    if (k >= steps_.size() || used_[k] || !isAnswer(steps_[k])) return;
+    used_[k] = true;
+    if (steps_[k].verb == "box") boxes_.push_back(steps_[k].args.empty() ? 0 : std::atoi(steps_[k].args[0].c_str()));
+    else prompts_.push_back(steps_[k].args.empty() ? std::string() : steps_[k].args[0]);
+  }
+  // Step k runs now: the answer lines after it answer what it shows.
+  void running(std::size_t k) {
+    std::lock_guard<std::mutex> lock(answersMu_);
+    running_ = k;
+    haveRunning_ = true;
   }
   // Help requests (F1, Ctrl+F1, the help commands) in the log: "help context
   // N", "help key WORD" or "help quit".
@@ -42,8 +99,46 @@ public:
     out << line << "\n";
   }
 private:
+  static bool isAnswer(const UiStep& s) { return s.verb == "box" || s.verb == "prompt"; }
+  // The first unused answer line of that verb among the answer and wait
+  // lines right after the running step; marked used.
+  const UiStep* takeFollowing(const char* verb) {
+    if (!haveRunning_) return nullptr;
+    for (std::size_t k = running_ + 1; k < steps_.size(); ++k) {
+      const UiStep& s = steps_[k];
+      if (!isAnswer(s) && s.verb != "wait") break;
+      if (s.verb == verb && !used_[k]) {
+        used_[k] = true;
+        return &s;
+      }
+    }
+    return nullptr;
+  }
+  [[noreturn]] void unanswered(const std::string& what, const std::string& caption, const std::string& text) {
+    int line = 0;
+    {
+      std::lock_guard<std::mutex> lock(answersMu_);
+      if (haveRunning_ && running_ < steps_.size()) line = steps_[running_].line;
+    }
+    const std::string fail = "fail " + std::to_string(line) + ": a " + what + " the script does not answer: [" +
+                             caption + "] " + text;
+    write(fail);
+    std::string shown = fail;
+    for (char& c : shown)
+      if (c == '\n') c = '|';
+    std::fprintf(stderr, "Zerlo: the UI script failed: %s\n", shown.c_str());
+    std::fflush(stderr);
+    std::_Exit(4);
+  }
   std::string log_;
   std::mutex mu_;
+  const std::vector<UiStep> steps_;
+  std::mutex answersMu_;
+  std::vector<bool> used_;
+  std::deque<int> boxes_;
+  std::deque<std::string> prompts_;
+  std::size_t running_ = 0;
+  bool haveRunning_ = false;
 };
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
@@ -117,6 +212,10 @@ bool ui_ReadScript(const std::string& path, UiScript& out, std::string& error) {
       const bool quoted = words.size() == 2 && !rest.empty() && rest.front() == '"';
       s.args = {quoted ? words[1] : rest};
     }
+    if (s.verb == "box" && (s.args.empty() || std::atoi(s.args[0].c_str()) <= 0)) {
+      error = "the UI script " + path + " line " + std::to_string(number) + ": box needs the number of its answer";
+      return false;
+    }
     if (s.verb == "log") out.logPath = s.args.empty() ? "" : s.args[0];
     else if (s.verb == "deadline") out.deadlineMs = s.args.empty() ? out.deadlineMs : std::atoi(s.args[0].c_str());
     else if (s.verb == "dialogwait") out.dialogWaitMs = s.args.empty() ? out.dialogWaitMs : std::atoi(s.args[0].c_str());
@@ -126,11 +225,7 @@ bool ui_ReadScript(const std::string& path, UiScript& out, std::string& error) {
 }
 
 void ui_InstallScriptSink(UiScript& script) {
-  auto sink = std::make_shared<LoggingSink>(script.logPath);
-  for (const UiStep& s : script.steps) {
-    if (s.verb == "box" && !s.args.empty()) sink->answerBox(std::atoi(s.args[0].c_str()));
-    if (s.verb == "prompt") sink->answerPrompt(s.args.empty() ? std::string() : s.args[0]);
-  }
+  auto sink = std::make_shared<LoggingSink>(script.logPath, script.steps);
   script.sink = sink;
   plat::ui::setSink(sink);
   // Dialogs are watched from the start on: one at start-up needs its answer too.
@@ -139,6 +234,14 @@ void ui_InstallScriptSink(UiScript& script) {
 
 void ui_Log(const UiScript& script, std::string line) {
   if (auto* sink = dynamic_cast<LoggingSink*>(script.sink.get())) sink->write(std::move(line));
+}
+
+void ui_StepReached(const UiScript& script, std::size_t step) {
+  if (auto* sink = dynamic_cast<LoggingSink*>(script.sink.get())) sink->reach(step);
+}
+
+void ui_StepRunning(const UiScript& script, std::size_t step) {
+  if (auto* sink = dynamic_cast<LoggingSink*>(script.sink.get())) sink->running(step);
 }
 
 void ui_RunSteps(Frame& frame, const UiScript& script) {

@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -65,6 +70,51 @@ TEST(KxSim, OutputsAndInputsTravelThroughTheImages) {
   openResult(3);
   EXPECT_EQ(open("/x/INTERFACE.INI"), 3);
   reset();
+}
+
+// The input panel: another process sets the inputs through the file that
+// ZERLO_KXSIM_INPUTS named when the device opened; each change of the file is
+// taken by the next read of the image, a text that is no number changes nothing.
+TEST(KxSim, TheInputPanelFileSetsTheInputs) {
+  Kx kx;
+  ASSERT_NE(kx.h, nullptr) << plat::lib::lastError();
+  auto reset = kx.fn<void (*)()>("KXSIM_Reset");
+  auto open = kx.fn<int (*)(const char*)>("KXOpenDevice");
+  auto getData = kx.fn<int (*)(std::uint32_t*, std::int16_t*)>("KXGetData");
+  ASSERT_TRUE(reset && open && getData);
+  reset();
+  char tmpl[] = "/tmp/kxsim_panelXXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string panel = std::string(tmpl) + "/inputs.txt";
+  setenv("ZERLO_KXSIM_INPUTS", panel.c_str(), 1);
+  ASSERT_EQ(open("/x/INTERFACE.INI"), 0);
+  unsetenv("ZERLO_KXSIM_INPUTS");
+  auto write = [&](const char* text) {
+    const std::string temp = panel + ".new";
+    std::ofstream(temp) << text;
+    std::rename(temp.c_str(), panel.c_str());
+  };
+  struct Case { const char* text; std::uint32_t digital; std::int16_t ex, ey; };
+  const Case cases[] = {{"0x0005 100 -7\n", 5, 100, -7},
+                        {"3\n", 3, 100, -7},
+                        {"seven\n", 3, 100, -7},
+                        {"65535 0 1\n", 0xFFFF, 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    write(c.text);
+    std::uint32_t image[26] = {};
+    std::int16_t dw107 = 0;
+    ASSERT_EQ(getData(image, &dw107), 0);
+    std::int16_t ex, ey;
+    std::memcpy(&ex, reinterpret_cast<unsigned char*>(image) + 100, 2);
+    std::memcpy(&ey, reinterpret_cast<unsigned char*>(image) + 102, 2);
+    EXPECT_EQ(image[0], c.digital);
+    EXPECT_EQ(ex, c.ex);
+    EXPECT_EQ(ey, c.ey);
+  }
+  reset();
+  std::remove(panel.c_str());
+  rmdir(tmpl);
 }
 
 } // namespace

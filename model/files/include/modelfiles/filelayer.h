@@ -63,6 +63,9 @@ std::size_t gem_LastSlash(std::string_view path, std::size_t size);
 std::string gem_JoinPath(std::string_view path, std::string_view name);
 // The path made to end with a separator.
 std::string gem_CurrentDir(std::string_view path);
+// The name a user chose for a path that holds the selector's placeholder
+// "$$$$$$$$." (the path unchanged without one): for messages about the file.
+std::string gem_ChosenName(const std::string& path);
 // The dialog service the selector uses for a kind text (".MDL") and command.
 FileDialog gem_DialogFor(std::string_view kind, std::uint16_t command);
 // File selector: the path's directory with "*" and the kind as pattern; on a

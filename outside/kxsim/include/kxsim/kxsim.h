@@ -3,9 +3,15 @@
 // two bits (on, reverse), sixteen digital inputs and the analogue inputs EX and
 // EY. The kernel drives it through the five interface operations; tests set
 // the inputs and read the outputs through the KXSIM_ operations of the loaded
-// library (the same library instance the kernel loaded).
+// library (the same library instance the kernel loaded). From another process
+// the inputs are set through an input panel: the text file that the
+// environment variable ZERLO_KXSIM_INPUTS names when the device opens holds
+// the digital inputs (bit 0 is input 1) and optionally EX and EY, numbers
+// separated by blanks (decimal, or hexadecimal after "0x"); each read of the
+// process image takes them again when the file changed.
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 namespace kxsim {
 
@@ -40,6 +46,10 @@ public:
   void reset();
 
 private:
+  // The input panel file (empty: none) and the state of its last reading.
+  void readPanel();
+  std::string panel_;
+  long long panelStamp_ = -1;
   mutable std::mutex mu_;
   bool open_ = false;
   std::uint32_t outputs_[kImageWords] = {};

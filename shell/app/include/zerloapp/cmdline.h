@@ -13,7 +13,7 @@ namespace zapp {
 inline constexpr std::size_t kOpenBufferSize = 128;
 
 struct CommandLine {
-  std::string name;          // upper-cased, then in its spelling on disk
+  std::string name;          // as the user wrote it, then in its spelling on disk
   bool openPending = false;  // a name is to be opened after start-up
   bool tooLong = false;      // the name did not fit the open buffer: nothing is opened
 };

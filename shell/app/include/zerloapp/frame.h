@@ -238,6 +238,17 @@ public:
   void openRecent(int n);
   // 261: target program, compile, download, online; 262: the online mode on/off.
   void startTarget();
+  // 260 (Setup: the target program text, whose text pass also gives the flow
+  // blocks their transitions) on a sheet, after the temporary folder is made
+  // (a box says why when it cannot be); false then. Remembers for which
+  // simulated document and which state of the logic it was written.
+  bool runSetup(Worksheet* w);
+  // Simulation on, from time zero and next step on a simulation sheet run
+  // Setup first when none was written for its document as the logic is now:
+  // without it a flow never leaves START.
+  void setupIfStale(Worksheet* w);
+  const void* setupDocument = nullptr;
+  std::uint64_t setupStructure = 0;
   // ws_SetEditMode: modes 1..5 (others 1) with their table, bars, pointer and
   // menu state 3; the default tool of a new worksheet.
   int editMode = 1;   // the remembered edit mode

@@ -17,17 +17,30 @@
 //   log PATH          every box, prompt, dialog and read-back is appended to PATH
 //   deadline MS       the program ends with exit code 3 when still running then
 //   dialogwait MS     how long 'dialog' waits for its dialog (default 10000)
-//   box N             the next box of the platform UI sink is answered N
-//                     (1 OK, 2 Cancel, 6 Yes, 7 No); boxes are answered in order
-//   prompt TEXT       the next prompt of the sink is answered TEXT (the rest of
-//                     the line, or one quoted word)
+// Answers to the message boxes and input prompts of the platform UI sink,
+// which may stand anywhere among the steps:
+//   box N             a box is answered N (1 OK, 2 Cancel, 6 Yes, 7 No)
+//   prompt TEXT       a prompt is answered TEXT (the rest of the line, or one
+//                     quoted word); "prompt" alone cancels it
+// An answer line is queued when the step sequence reaches it (those before
+// the first step at once, for boxes of the start-up); queued answers are taken
+// in order, boxes and prompts each their own. A box or prompt with nothing
+// queued takes the first unused answer line among the answer and wait lines
+// right after the step that is running, so an answer may also be written
+// after the step whose box it is. A box or prompt with no answer either way
+// fails the script at once: "fail <line>: a box the script does not answer:
+// [caption] text" (the line of the running step). Every box and prompt is
+// logged: "box <style> <answer> [caption] text", "prompt ok [caption] question = answer"
+// or "prompt cancel [caption] question".
 // Steps, run once the frame is enabled, one after the other on the event loop
 // (a modal dialog's own loop included):
 //   menu A>B[>C]      chooses the menu item by its path of labels ("File>Save Project")
 //   button LABEL      presses the frame's tool-bar button with that label or tip
 //   key K [K...]      presses keys by name ("F5", "Ctrl+V", "1", "Del", "Esc",
 //                     "Enter", "Shift+Ins") in the focused window: the open
-//                     dialog, else the active worksheet, else the frame
+//                     dialog, else the active worksheet, else the frame; a
+//                     modifier's key goes down before the key and up after it,
+//                     as on a keyboard (nothing afterwards sees it held)
 //   dialog TITLE      waits for the modal dialog of that title (any library's
 //                     or Qt's own) and makes it the one the next steps answer;
 //                     "*" takes whichever modal dialog is open
@@ -48,8 +61,10 @@
 //   menustate [A>B]   logs every menu item and tool-bar button (under A>B):
 //                     "state <path> e|d [c]" (enabled or disabled, checked)
 //   fields            logs what the open dialog's fields hold: "check <text> on|off",
-//                     "field <label> = <text>", "list <label> = <entry>"
+//                     "field <label> = <text>", "list <label> = <entries>" (the
+//                     entries chosen, comma-separated; none: empty)
 //   title             logs the frame's title: "title <text>"
+//   status            logs the status line's message: "status <text>"
 //   windows           logs each shown window: "window [title] x y w h [disabled] [active]"
 //   shot PATH [dialog]  the frame's (or the open dialog's) picture as a PNG, with
 //                     the windows over it (insert box, dialogs) where they lie
@@ -57,7 +72,8 @@
 //   wait MS           the next step runs MS later
 //   open PATH         opens the project as a file dropped on the frame
 //   zoom Z            the zoom factor, then every worksheet redrawn
-//   close             closes the frame (as the user does)
+//   close             closes the frame (as the user does); the steps after it
+//                     answer a dialog that closing shows (Save As)
 // For tests of the frame's own plumbing (no user does these):
 //   cmd N             frame command N;  msg N [W [L]]  window message N to the frame
 // A modal dialog that shows while the script's next step (after waits) is not
@@ -96,6 +112,11 @@ bool ui_ReadScript(const std::string& path, UiScript& out, std::string& error);
 void ui_InstallScriptSink(UiScript& script);
 // Appends a line to the script's log (nothing without one).
 void ui_Log(const UiScript& script, std::string line);
+// The driver's progress, for the sink's answers: the step sequence reached
+// step k (an answer line there is queued); step k runs now (the answer lines
+// right after it answer what it shows).
+void ui_StepReached(const UiScript& script, std::size_t step);
+void ui_StepRunning(const UiScript& script, std::size_t step);
 // Runs the steps on the frame, one after the other on the event loop, and
 // watches for modal dialogs from now on.
 void ui_RunSteps(Frame& frame, const UiScript& script);
