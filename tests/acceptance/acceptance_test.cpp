@@ -491,7 +491,9 @@ TEST_F(Acceptance, ASelectionCopiedOrNotGivesWayToTheSimulationSheet) {
     const std::string edit = log.substr(selected, sheet - selected);
     for (const char* item : {"Cut", "Copy", "Delete Selection", "Deselect All"})
       EXPECT_NE(edit.find(std::string("state Edit>") + item + " e"), std::string::npos) << item << "\n" << log;
-    if (copy) EXPECT_NE(edit.find("state Edit>Paste e"), std::string::npos) << log;
+    if (copy) {
+      EXPECT_NE(edit.find("state Edit>Paste e"), std::string::npos) << log;
+    }
     EXPECT_EQ(log.find("No executable program found"), std::string::npos) << log;
     EXPECT_NE(log.substr(sheet).find("state Simulation>Simulation ein e"), std::string::npos) << log;
     EXPECT_EQ(log.find("Should project changes be saved"), std::string::npos) << log;

@@ -406,8 +406,9 @@ TEST_F(GateScriptTest, BuiltInGatesComeBackAsTheyWereCopied) {
     EXPECT_EQ(b->VectorDimension, g->VectorDimension);
     for (unsigned i = 0; i < g->InputCount; ++i) EXPECT_EQ(b->Inputs[i].Type, g->Inputs[i].Type) << "input " << i;
     for (unsigned i = 0; i < g->OutputCount; ++i) EXPECT_EQ(b->Outputs[i].Type, g->Outputs[i].Type) << "output " << i;
-    if (g->ExtraCount)
+    if (g->ExtraCount) {
       EXPECT_EQ(std::memcmp(b->Extra, g->Extra, std::size_t(g->ExtraCount) * 8), 0) << *clipboard.scriptData;
+    }
     model::ge_DeleteGate(target, b);
     model::ge_DeleteGate(main, g);
   }
