@@ -256,12 +256,21 @@ bool writeListOf(model::DocumentRecord* doc, const std::string& path, bool withH
 
 bool writeList(model::DocumentRecord* doc, const std::string& path) { return writeListOf(doc, path, true); }
 
+// A list file to read, through the open dialog of the first selector.
+bool chooseListFileToRead(std::string& path) {
+  std::string chosen;
+  if (!shell::fsel_ChooseFile("*.LPA", path, false, chosen)) return false;
+  path = chosen;
+  return true;
+}
+
 bool readList(model::DocumentRecord* doc, const std::string& path) {
   const ShownLevel shown = shownLevelOf(doc);
   if (!shown.logic || path.empty()) return false;
-  // 50042 answered Yes chooses another file.
+  // 50042 answered Yes chooses another file to read (an open dialog: it
+  // never asks whether to replace the file chosen).
   return engine::lst_AllParamsFromFile(path, shown.logic->FirstGate, shown.instances, engineHookEnvironment().dialogs,
-                                       engineHookEnvironment().chooseListFile);
+                                       chooseListFileToRead);
 }
 
 // The list file through the first selector's dialog: a list is written, so
