@@ -987,7 +987,7 @@ void Vm::resolveFast(const Procedure& p) {
         q.fastOwnFit = false;
         continue;
       }
-      q.hostOperands.push_back(I.first + k);
+      q.hostOperands.push_back({I.first + k, std::uint32_t(&I - p.code.data()), std::uint8_t(k)});
       const Operand& o = p.operands[I.first + k];
       const FastOperand& f = q.fast[I.first + k];
       if (!(o.tag < kAreaCount && o.tag != kAreaAbsolute)) {   // not through an area's view
@@ -1008,12 +1008,16 @@ void Vm::resolveFast(const Procedure& p) {
   q.fastGen = space_.generation();
   q.fastOwner = this;
   q.fastData = q.fast.data();
-  q.hostAt.assign(p.operands.size(), nullptr);
+  if (p.threaded.size() != p.code.size()) {
+    p.threaded.assign(p.code.size(), Procedure::Threaded{});
+    p.threadedAt = nullptr;
+  }
+  for (Procedure::Threaded& t : p.threaded) t.host[0] = t.host[1] = t.host[2] = nullptr;
   q.hostKey.assign(p.fastExtents.size(), View{});
   q.hostValid = false;
 }
 
-std::uint8_t* const* Vm::operandHosts(const Procedure& p) {
+Procedure::Threaded* Vm::operandHosts(const Procedure& p) {
   Procedure& q = const_cast<Procedure&>(p);
   bool same = q.hostValid;
   for (std::size_t k = 0; same && k < p.fastExtents.size(); ++k) {
@@ -1022,14 +1026,15 @@ std::uint8_t* const* Vm::operandHosts(const Procedure& p) {
     same = v.host == w.host && v.rlen == w.rlen && v.wlen == w.wlen;
   }
   if (!same) {
-    for (const std::uint32_t k : p.hostOperands) {
-      const FastOperand& f = p.fast[k];
-      q.hostAt[k] = f.view->host ? f.view->host + f.offset : nullptr;
+    Procedure::Threaded* const t = p.threaded.data();
+    for (const Procedure::HostRef& r : p.hostOperands) {
+      const FastOperand& f = p.fast[r.operand];
+      t[r.instr].host[r.k] = f.view->host ? f.view->host + f.offset : nullptr;
     }
     for (std::size_t k = 0; k < p.fastExtents.size(); ++k) q.hostKey[k] = views_[p.fastExtents[k].tag];
     q.hostValid = true;
   }
-  return q.hostAt.data();
+  return p.threaded.data();
 }
 
 bool Vm::fastFitsAll(const Procedure& p) const {
@@ -1082,6 +1087,29 @@ void Vm::refreshAllViews(const Procedure& p, bool runViews) {
     viewGen_ = gen;
     viewReserved_ = any;
   }
+}
+
+// Fills the threaded records of a procedure with what stays while their
+// array stays where it is: the handlers (entered through the operand checks
+// or past them; none without a table of labels), the jump targets and the
+// fields of the instruction records that the handlers read.
+static void fillThreaded(const Procedure& p, Procedure::Threaded* th, const void* const* check,
+                         const void* const* fit) {
+  const std::size_t count = p.code.size();
+  for (std::size_t k = 0; k < count; ++k) {
+    const Instr& c = p.code[k];
+    Procedure::Threaded& t = th[k];
+    if (check) {
+      t.go[0] = check[c.prim];
+      t.go[1] = fit[c.prim];
+    }
+    t.target = c.target >= 0 && std::size_t(c.target) < count ? th + c.target : nullptr;
+    t.run = c.run;
+    t.first = c.first;
+    t.prim = c.prim;
+    t.op = c.op;
+  }
+  p.threadedAt = th;
 }
 
 // The run loop. The primitives of single elements, jumps and loops run here
@@ -1146,10 +1174,10 @@ void Vm::execute(const Procedure& p, std::size_t ip, bool runViews) {
     left += (at)->run - 1;            \
     ZERLO_FLUSH();                    \
   } while (0)
-  const Instr* I = code + ip;
-  // The host addresses of the procedure's operands, and of the running instruction's.
-  std::uint8_t* const* hosts = operandHosts(p);
-  std::uint8_t* const* h = nullptr;
+  // The threaded records of the procedure, with its operands' host
+  // addresses for the views as they are now.
+  using Threaded = Procedure::Threaded;
+  Threaded* th = operandHosts(p);
   // What the last REAL operation run together with the move of its result
   // wrote: the 8 bytes at 'kept' hold 'keptValue' until a store reaches
   // them. A REAL operation whose operand lies there takes the value from the
@@ -1162,11 +1190,11 @@ void Vm::execute(const Procedure& p, std::size_t ip, bool runViews) {
 #define ZERLO_STORED(at, n) \
   if (ZERLO_UNLIKELY(std::uintptr_t(at) < kept + 8 && kept < std::uintptr_t(at) + (n))) kept = 0;
   // Dispatch: each handler ends by going to the next instruction's handler
-  // (with GCC and Clang through a table of labels, one indirect jump per
-  // handler; otherwise through a switch).
+  // (with GCC and Clang through the handler address in its threaded record,
+  // one indirect jump per handler; otherwise through a switch).
 #if defined(__GNUC__)
-  // Two tables: one enters the handlers past their operand checks (the
-  // procedure fits its views), the other through them.
+  // Two entries per record: one through the handler's operand checks, one
+  // past them (when the procedure fits its views).
   static const void* const kFitLabels[] = {
       &&checked, &&checked, &&checked, &&checked, &&checked, &&checked, &&checked, &&checked, &&checked,
       &&stop, &&checked, &&checked, &&movR1, &&movI1, &&checked, &&realRelation1, &&jump, &&jumpFalse,
@@ -1179,12 +1207,15 @@ void Vm::execute(const Procedure& p, std::size_t ip, bool runViews) {
       &&realSub1Check, &&realMul1Check, &&realDiv1Check, &&realAdd1Check, &&realSub1Check};
   static_assert(sizeof kFitLabels / sizeof kFitLabels[0] == kPrimRealSubMove1 + 1);
   static_assert(sizeof kCheckLabels / sizeof kCheckLabels[0] == kPrimRealSubMove1 + 1);
-  const void* const* labels = fastFitsAll(p) ? kFitLabels : kCheckLabels;
-#define ZERLO_DISPATCH goto* labels[I->prim]
+  // The records' handlers and targets, once per array.
+  if (ZERLO_UNLIKELY(p.threadedAt != th)) fillThreaded(p, th, kCheckLabels, kFitLabels);
+  std::size_t fit = fastFitsAll(p);
+#define ZERLO_DISPATCH goto* I->go[fit]
 #define ZERLO_CHECK(LABEL, PRIM) \
   LABEL##Check:                  \
   if (!operandsFit<PRIM>(fo + I->first)) goto checked;
 #else
+  if (p.threadedAt != th) fillThreaded(p, th, nullptr, nullptr);
   bool fit = fastFitsAll(p);
 #define ZERLO_DISPATCH                                                       \
   switch (I->prim) {                                                         \
@@ -1205,11 +1236,11 @@ void Vm::execute(const Procedure& p, std::size_t ip, bool runViews) {
 #define ZERLO_CHECK(LABEL, PRIM) \
   if (!fit && !operandsFit<PRIM>(fo + I->first)) goto checked;
 #endif
+  const Threaded* I = th + ip;
   // To the next instruction of a stretch (its budget is taken).
 #define ZERLO_NEXT        \
   do {                    \
     ++I;                  \
-    h = hosts + I->first; \
     ZERLO_DISPATCH;       \
   } while (0)
   // To the instruction at I, which begins a stretch.
@@ -1219,24 +1250,22 @@ void Vm::execute(const Procedure& p, std::size_t ip, bool runViews) {
   do {                                               \
     if (ZERLO_UNLIKELY(left < I->run)) goto tight;   \
     left -= I->run;                                  \
-    h = hosts + I->first;                            \
     ZERLO_DISPATCH;                                  \
   } while (0)
 
 enter:
   if (ZERLO_UNLIKELY(left < I->run)) goto tight;
   left -= I->run;
-  h = hosts + I->first;
   ZERLO_DISPATCH;
 
   // A REAL operation: its result r pushed at top (the stack's room checked).
 #define ZERLO_REAL_PUSH(OP)                                 \
   if (ZERLO_UNLIKELY(std::uint64_t(sp) + 8 > room)) goto checked; \
   double x, y;                                              \
-  if (std::uintptr_t(h[0]) == kept) x = keptValue;          \
-  else std::memcpy(&x, h[0], 8);                            \
-  if (std::uintptr_t(h[1]) == kept) y = keptValue;          \
-  else std::memcpy(&y, h[1], 8);                            \
+  if (std::uintptr_t(I->host[0]) == kept) x = keptValue;    \
+  else std::memcpy(&x, I->host[0], 8);                      \
+  if (std::uintptr_t(I->host[1]) == kept) y = keptValue;    \
+  else std::memcpy(&y, I->host[1], 8);                      \
   const double r = realArith(OP, x, y);                     \
   std::uint8_t* const top = stackHost + sp;                 \
   std::memcpy(top, &r, 8);                                  \
@@ -1261,7 +1290,7 @@ enter:
 #define ZERLO_REAL_BINARY_MOVE1(LABEL, OP)                  \
   LABEL: {                                                  \
     ZERLO_REAL_PUSH(OP)                                     \
-    std::uint8_t* const* const m = hosts + I[1].first;      \
+    std::uint8_t* const* const m = I[1].host;               \
     if (m[1] != top) {                                      \
       ZERLO_STORED(top, 8)                                  \
       sp += 8;                                              \
@@ -1271,8 +1300,8 @@ enter:
     std::memcpy(m[0], &r, 8);                               \
     kept = std::uintptr_t(m[0]);                            \
     keptValue = r;                                          \
-    ++I;                                                    \
-    ZERLO_NEXT;                                             \
+    I += 2;                                                 \
+    ZERLO_DISPATCH;                                         \
   }
   ZERLO_REAL_BINARY_MOVE1(realMulMove1, 0)
   ZERLO_REAL_BINARY_MOVE1(realDivMove1, 1)
@@ -1284,28 +1313,28 @@ enter:
   ZERLO_CHECK(realRelation1, kPrimRealRelation1)
 realRelation1:
   if (ZERLO_UNLIKELY(std::uint64_t(sp) + 4 > room)) goto checked;
-  realRelation(I->op, h[0], h[1], stackHost + sp);
+  realRelation(I->op, I->host[0], I->host[1], stackHost + sp);
   ZERLO_STORED(stackHost + sp, 4)
   sp += 4;
   ZERLO_NEXT;
   ZERLO_CHECK(movR1, kPrimMovR1)
 movR1:
   sp = 0;
-  moveValue<8>(h[0], h[1]);   // through a register: the two may overlap
-  ZERLO_STORED(h[0], 8)
+  moveValue<8>(I->host[0], I->host[1]);   // through a register: the two may overlap
+  ZERLO_STORED(I->host[0], 8)
   ZERLO_NEXT;
   ZERLO_CHECK(movI1, kPrimMovI1)
 movI1:
   sp = 0;
-  moveValue<2>(h[0], h[1]);
-  ZERLO_STORED(h[0], 2)
+  moveValue<2>(I->host[0], I->host[1]);
+  ZERLO_STORED(I->host[0], 2)
   ZERLO_NEXT;
   ZERLO_CHECK(inc1, kPrimInc1)
 inc1: {
-    std::uint8_t* pa = h[0];
+    std::uint8_t* pa = I->host[0];
     std::int16_t x, y;
     std::memcpy(&x, pa, 2);
-    std::memcpy(&y, h[1], 2);
+    std::memcpy(&y, I->host[1], 2);
     const std::int16_t r = intStep(I->op, x, y);
     std::memcpy(pa, &r, 2);
     ZERLO_STORED(pa, 2)
@@ -1315,17 +1344,17 @@ inc1: {
   // ends a stretch.
 jump:
   sp = 0;
-  I = code + I->target;
+  I = I->target;
   ZERLO_ENTER;
   ZERLO_CHECK(jumpFalse, kPrimJumpFalse)
 jumpFalse:
   sp = 0;
-  I = (h[1][0] & 1) ? I + 1 : code + I->target;
+  I = (I->host[1][0] & 1) ? I + 1 : I->target;
   ZERLO_ENTER;
   ZERLO_CHECK(forLoop, kPrimFor)
 forLoop: {
-    std::uint8_t* pv = h[1];
-    const std::uint8_t* pr = h[2];
+    std::uint8_t* pv = I->host[1];
+    const std::uint8_t* pr = I->host[2];
     std::int16_t v, limit, stp;
     std::memcpy(&v, pv, 2);
     std::memcpy(&limit, pr, 2);
@@ -1339,13 +1368,13 @@ forLoop: {
     const std::int16_t nv = std::int16_t(next);
     std::memcpy(pv, &nv, 2);
     ZERLO_STORED(pv, 2)
-    I = code + I->target;
+    I = I->target;
     ZERLO_ENTER_HERE;
   }
 stop:
   ZERLO_SYNC(I);
   stop_ = true;
-  ip_ = next_ = std::size_t(I - code) + 1;
+  ip_ = next_ = std::size_t(I - th) + 1;
   return;
   // A stretch the budget does not hold: one instruction by its primitive.
 tight:
@@ -1355,11 +1384,11 @@ tight:
   // after a fast path refused an access.
 checked: {
     ZERLO_SYNC(I);
-    const std::size_t at = std::size_t(I - code);
+    const std::size_t at = std::size_t(I - th);
     ip_ = at;
     next_ = at + 1;
     if (unbound_) bindRegions();
-    (this->*kPrims[I->prim])(*I);   // threaded: the primitive chosen at link time
+    (this->*kPrims[code[at].prim])(code[at]);   // threaded: the primitive chosen at link time
     proc_ = &p;
     const std::size_t to = next_;
     left = budget_;
@@ -1379,18 +1408,22 @@ checked: {
     keptValue = 0;
     stackHost = stackView_.host;
     room = stackRoom_;
-    hosts = operandHosts(p);
+    // A nested run of this procedure filled the same records: they are
+    // filled again for these views (and keep their handlers and targets,
+    // which hold while the array stays where it is).
+    th = operandHosts(p);
 #if defined(__GNUC__)
-    labels = fastFitsAll(p) ? kFitLabels : kCheckLabels;
+    if (ZERLO_UNLIKELY(p.threadedAt != th)) fillThreaded(p, th, kCheckLabels, kFitLabels);
 #else
-    fit = fastFitsAll(p);
+    if (p.threadedAt != th) fillThreaded(p, th, nullptr, nullptr);
 #endif
-    I = code + to;
+    fit = fastFitsAll(p);
+    I = th + to;
     ZERLO_ENTER;
   }
 outOfBudget:
   ZERLO_FLUSH();
-  next_ = std::size_t(I - code);
+  next_ = std::size_t(I - th);
   fail("instruction limit of one run reached");
   outOfBudget_ = true;
   ip_ = next_;

@@ -229,7 +229,9 @@ private:
   // views as they are now (then the run loop checks none of them).
   bool fastFitsAll(const Procedure& p) const;
   // The procedure's operand host addresses for the views as they are now.
-  std::uint8_t* const* operandHosts(const Procedure& p);
+  // The procedure's operand host addresses for the views as they are now,
+  // in its threaded records.
+  Procedure::Threaded* operandHosts(const Procedure& p);
   void step(const Instr& I);
   void doCall(const Instr& I, bool isExtern);
 

@@ -103,14 +103,35 @@ struct Procedure {
   };
   std::vector<FastExtent> fastExtents;
   bool fastOwnFit = false;
-  // Parallel to operands: the host address each operand's view gives now
-  // (null where its view has no host block), taken again when one of the
-  // views of fastExtents' areas differs from hostKey or the operands were
-  // resolved anew. The run loop reads an operand through one load; it uses
-  // an address only after the access was found to fit (per procedure or per
-  // instruction).
-  std::vector<std::uint8_t*> hostAt;
-  std::vector<std::uint32_t> hostOperands;   // the operands of the fast instructions (the only ones read)
+  // The run loop's threaded form: one record per instruction, with the
+  // address of its handler (entered through the operand checks or past them),
+  // its operands' host addresses and its jump target, so that a handler reads
+  // its operands and dispatches the next instruction without going through
+  // the instruction record and the operand table. The host addresses are
+  // those the operands' views give now (null where a view has no host
+  // block), taken again when one of the views of fastExtents' areas differs
+  // from hostKey or the operands were resolved anew; the run loop uses an
+  // address only after the access was found to fit (per procedure or per
+  // instruction). The handlers and targets are filled by the run loop
+  // (threadedAt: the array they were filled for).
+  struct Threaded {
+    const void* go[2] = {};              // [0] through the checks, [1] past them
+    std::uint8_t* host[3] = {};
+    const Threaded* target = nullptr;    // a resolved jump's target
+    std::uint32_t run = 1;               // Instr::run
+    std::uint32_t first = 0;             // Instr::first
+    std::uint16_t prim = 0;              // Instr::prim
+    std::uint8_t op = 0;                 // Instr::op
+  };
+  mutable std::vector<Threaded> threaded;
+  mutable const Threaded* threadedAt = nullptr;
+  // The operands of the fast instructions (the only ones read): operand
+  // index, instruction index and place.
+  struct HostRef {
+    std::uint32_t operand = 0, instr = 0;
+    std::uint8_t k = 0;
+  };
+  std::vector<HostRef> hostOperands;
   std::vector<FastView> hostKey;
   bool hostValid = false;
   // Decided when linked, from the instructions and their operands: whether a
