@@ -438,11 +438,21 @@ TEST_F(FusedChain, SameAsTheInterpreterGateByGate) {
   model::GateRecord* integ = block(main, "INTEG");
   wire(main, c, 1, integ, 1);
   std::vector<model::GateRecord*> chain{integ};
-  const char* types[] = {"GAIN", "GAIN", "RSUB", "RDIV", "RADD", "GAIN", "RSUB", "RDIV", "GAIN"};
-  const double extras[] = {1.5, -0.75, 0.25, 3.0, 1.0 / 3, 1e300, 2.0, 0.0, 0.5};
+  // Runs of one type along the chain go as packed chains; a gate of the
+  // chain's type beside it (reading the constant) breaks one.
+  const char* types[] = {"GAIN", "GAIN", "RSUB", "RDIV", "RADD", "GAIN", "RSUB", "RDIV", "GAIN", "GAIN", "GAIN",
+                         "RSUB", "RSUB", "RSUB", "RDIV", "RDIV", "RADD", "RADD", "RADD", "GAIN", "GAIN"};
+  const double extras[] = {1.5, -0.75, 0.25, 3.0, 1.0 / 3, 1e300, 2.0, 0.0, 0.5, 1.25, -2.0,
+                           0.5, 0.125, -1.0, 7.0, 0.5, 1.5, 2.5, -0.25, 0.75, 1.5};
+  static_assert(std::size(types) == std::size(extras));
   for (std::size_t k = 0; k < std::size(types); ++k) {
+    model::GateRecord* before = chain.back();
+    if (k == 10) {
+      chain.push_back(block(main, "GAIN", 4.0));
+      wire(main, c, 1, chain.back(), 1);
+    }
     chain.push_back(block(main, types[k], extras[k]));
-    wire(main, chain[k], 1, chain.back(), 1);
+    wire(main, before, 1, chain.back(), 1);
   }
   model::GateRecord* sum = block(main, "SUM");
   wire(main, chain[3], 1, sum, 1);
