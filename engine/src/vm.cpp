@@ -1090,19 +1090,13 @@ void Vm::refreshAllViews(const Procedure& p, bool runViews) {
 }
 
 // Fills the threaded records of a procedure with what stays while their
-// array stays where it is: the handlers (entered through the operand checks
-// or past them; none without a table of labels), the jump targets and the
-// fields of the instruction records that the handlers read.
-static void fillThreaded(const Procedure& p, Procedure::Threaded* th, const void* const* check,
-                         const void* const* fit) {
+// array stays where it is: the jump targets and the fields of the
+// instruction records that the handlers read.
+static void fillThreaded(const Procedure& p, Procedure::Threaded* th) {
   const std::size_t count = p.code.size();
   for (std::size_t k = 0; k < count; ++k) {
     const Instr& c = p.code[k];
     Procedure::Threaded& t = th[k];
-    if (check) {
-      t.go[0] = check[c.prim];
-      t.go[1] = fit[c.prim];
-    }
     t.target = c.target >= 0 && std::size_t(c.target) < count ? th + c.target : nullptr;
     t.run = c.run;
     t.first = c.first;
@@ -1110,6 +1104,15 @@ static void fillThreaded(const Procedure& p, Procedure::Threaded* th, const void
     t.op = c.op;
   }
   p.threadedAt = th;
+  p.threadedFit = -1;
+}
+
+// Points the threaded records' handlers at those of a table of labels
+// (entered past the operand checks when fit, else through them).
+static void fillHandlers(const Procedure& p, Procedure::Threaded* th, const void* const* labels, int fit) {
+  const std::size_t count = p.code.size();
+  for (std::size_t k = 0; k < count; ++k) th[k].go = labels[p.code[k].prim];
+  p.threadedFit = fit;
 }
 
 // The run loop. The primitives of single elements, jumps and loops run here
@@ -1193,8 +1196,8 @@ void Vm::execute(const Procedure& p, std::size_t ip, bool runViews) {
   // (with GCC and Clang through the handler address in its threaded record,
   // one indirect jump per handler; otherwise through a switch).
 #if defined(__GNUC__)
-  // Two entries per record: one through the handler's operand checks, one
-  // past them (when the procedure fits its views).
+  // Two tables of handlers: one past their operand checks (the procedure
+  // fits its views), one through them; the records point at one of them.
   static const void* const kFitLabels[] = {
       &&checked, &&checked, &&checked, &&checked, &&checked, &&checked, &&checked, &&checked, &&checked,
       &&stop, &&checked, &&checked, &&movR1, &&movI1, &&checked, &&realRelation1, &&jump, &&jumpFalse,
@@ -1207,15 +1210,17 @@ void Vm::execute(const Procedure& p, std::size_t ip, bool runViews) {
       &&realSub1Check, &&realMul1Check, &&realDiv1Check, &&realAdd1Check, &&realSub1Check};
   static_assert(sizeof kFitLabels / sizeof kFitLabels[0] == kPrimRealSubMove1 + 1);
   static_assert(sizeof kCheckLabels / sizeof kCheckLabels[0] == kPrimRealSubMove1 + 1);
-  // The records' handlers and targets, once per array.
-  if (ZERLO_UNLIKELY(p.threadedAt != th)) fillThreaded(p, th, kCheckLabels, kFitLabels);
-  std::size_t fit = fastFitsAll(p);
-#define ZERLO_DISPATCH goto* I->go[fit]
+  // The records' targets once per array, their handlers whenever the mode
+  // changes.
+  if (ZERLO_UNLIKELY(p.threadedAt != th)) fillThreaded(p, th);
+  int fit = fastFitsAll(p);
+  if (ZERLO_UNLIKELY(p.threadedFit != fit)) fillHandlers(p, th, fit ? kFitLabels : kCheckLabels, fit);
+#define ZERLO_DISPATCH goto* I->go
 #define ZERLO_CHECK(LABEL, PRIM) \
   LABEL##Check:                  \
   if (!operandsFit<PRIM>(fo + I->first)) goto checked;
 #else
-  if (p.threadedAt != th) fillThreaded(p, th, nullptr, nullptr);
+  if (p.threadedAt != th) fillThreaded(p, th);
   bool fit = fastFitsAll(p);
 #define ZERLO_DISPATCH                                                       \
   switch (I->prim) {                                                         \
@@ -1412,12 +1417,11 @@ checked: {
     // filled again for these views (and keep their handlers and targets,
     // which hold while the array stays where it is).
     th = operandHosts(p);
-#if defined(__GNUC__)
-    if (ZERLO_UNLIKELY(p.threadedAt != th)) fillThreaded(p, th, kCheckLabels, kFitLabels);
-#else
-    if (p.threadedAt != th) fillThreaded(p, th, nullptr, nullptr);
-#endif
+    if (ZERLO_UNLIKELY(p.threadedAt != th)) fillThreaded(p, th);
     fit = fastFitsAll(p);
+#if defined(__GNUC__)
+    if (ZERLO_UNLIKELY(p.threadedFit != fit)) fillHandlers(p, th, fit ? kFitLabels : kCheckLabels, fit);
+#endif
     I = th + to;
     ZERLO_ENTER;
   }

@@ -113,9 +113,11 @@ struct Procedure {
   // from hostKey or the operands were resolved anew; the run loop uses an
   // address only after the access was found to fit (per procedure or per
   // instruction). The handlers and targets are filled by the run loop
-  // (threadedAt: the array they were filled for).
+  // (threadedAt: the array they were filled for; threadedFit: whether the
+  // handlers are entered past their operand checks, -1 before the first
+  // fill).
   struct Threaded {
-    const void* go[2] = {};              // [0] through the checks, [1] past them
+    const void* go = nullptr;
     std::uint8_t* host[3] = {};
     const Threaded* target = nullptr;    // a resolved jump's target
     std::uint32_t run = 1;               // Instr::run
@@ -125,6 +127,7 @@ struct Procedure {
   };
   mutable std::vector<Threaded> threaded;
   mutable const Threaded* threadedAt = nullptr;
+  mutable int threadedFit = -1;
   // The operands of the fast instructions (the only ones read): operand
   // index, instruction index and place.
   struct HostRef {
