@@ -270,8 +270,86 @@ bool Vm::relocate(Procedure& p, model::ProjectModule* m, std::string& err) {
     Instr& I = p.code[k];
     I.run = straightPrim(I.prim) && k + 1 < p.code.size() ? p.code[k + 1].run + 1 : 1;
   }
+  stackFills(p);
   classify(p);
   return true;
+}
+
+// The bytes a fast handler pushes (REAL operations 8, relations 4), 0 for
+// the others.
+static unsigned pushBytes(unsigned prim) {
+  switch (unfused(prim)) {
+  case kPrimRealMul1: case kPrimRealDiv1: case kPrimRealAdd1: case kPrimRealSub1: return 8;
+  case kPrimRealRelation1: return 4;
+  default: return 0;
+  }
+}
+
+// Whether the move after a fused REAL operation at instruction k reads the
+// value the operation pushes at fill 'fill' (then the handler runs the two).
+static bool fusedMoveReads(const Procedure& p, std::size_t k, std::int64_t fill) {
+  const Operand& o = p.operands[p.code[k + 1].first + 1];
+  return o.tag == kAreaStack && std::int64_t(o.offset) == fill;
+}
+
+// Instr::fill: the stack's fill at each instruction as the fast handlers
+// leave it for the instructions they go on to (straight on or by a jump),
+// where every such way leaves the same; found by going over the code until
+// nothing changes (a fill only ever goes from unknown to a value to -1).
+// A run and a call begin at the first instruction with an empty stack; the
+// checked primitives leave any fill. Where the run loop comes from outside
+// the handlers (its start, a checked primitive) it compares the fill first.
+void Vm::stackFills(Procedure& p) {
+  constexpr std::int64_t kNone = -2, kMixed = -1;
+  const std::size_t n = p.code.size();
+  std::vector<std::int64_t> fill(n, kNone);
+  auto reach = [&](std::size_t to, std::int64_t f, bool& changed) {
+    if (to >= n) return;
+    const std::int64_t was = fill[to];
+    const std::int64_t now = was == kNone ? f : was == f ? was : kMixed;
+    if (now != was) {
+      fill[to] = now;
+      changed = true;
+    }
+  };
+  // A run and a call begin at the first instruction on an empty stack.
+  bool started = false;
+  reach(0, 0, started);
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (std::size_t k = 0; k < n; ++k) {
+      const Instr& I = p.code[k];
+      const std::int64_t f = fill[k] == kNone ? kMixed : fill[k];   // entered from a checked primitive
+      const std::int64_t pushed = f < 0 ? kMixed : f + pushBytes(I.prim);
+      switch (I.prim) {
+      case kPrimRealMul1: case kPrimRealDiv1: case kPrimRealAdd1: case kPrimRealSub1: case kPrimRealRelation1:
+        reach(k + 1, pushed, changed);
+        break;
+      case kPrimRealMulMove1: case kPrimRealDivMove1: case kPrimRealAddMove1: case kPrimRealSubMove1:
+        // The move runs with it when it reads the pushed value, else the move comes next.
+        if (f < 0 || !fusedMoveReads(p, k, f)) reach(k + 1, pushed, changed);
+        if (f < 0 || fusedMoveReads(p, k, f)) reach(k + 2, 0, changed);
+        break;
+      case kPrimMovR1: case kPrimMovI1: reach(k + 1, 0, changed); break;
+      case kPrimInc1: reach(k + 1, f, changed); break;
+      case kPrimJump: reach(std::size_t(I.target), 0, changed); break;
+      case kPrimJumpFalse:
+        reach(k + 1, 0, changed);
+        reach(std::size_t(I.target), 0, changed);
+        break;
+      case kPrimFor:   // the way back empties the stack, the way out does not
+        reach(std::size_t(I.target), 0, changed);
+        reach(k + 1, f, changed);
+        break;
+      case kPrimStop: case kPrimStopError: break;
+      default:   // a checked primitive leaves any fill
+        reach(k + 1, kMixed, changed);
+        break;
+      }
+    }
+  }
+  for (std::size_t k = 0; k < n; ++k)
+    p.code[k].fill = fill[k] >= 0 && fill[k] <= 0x7FFFFFFF ? std::int32_t(fill[k]) : -1;
 }
 
 // Whether a run of the procedure can reach the logic image or the views of
@@ -1005,6 +1083,21 @@ void Vm::resolveFast(const Procedure& p) {
       if (a.write) e->write = std::max(e->write, end);
     }
   }
+  // The pushes at a known fill: their extent is held against the stack's
+  // room, and their host addresses follow the stack's view (its entry in
+  // the extents, empty when no operand names the stack, keys them).
+  q.hostPushes.clear();
+  q.pushExtent = 0;
+  for (const Instr& I : p.code) {
+    const unsigned bytes = pushBytes(I.prim);
+    if (!bytes || I.fill < 0) continue;
+    q.hostPushes.push_back(std::uint32_t(&I - p.code.data()));
+    q.pushExtent = std::max(q.pushExtent, std::uint64_t(I.fill) + bytes);
+  }
+  if (!q.hostPushes.empty() &&
+      std::none_of(q.fastExtents.begin(), q.fastExtents.end(),
+                   [](const Procedure::FastExtent& x) { return x.tag == kAreaStack; }))
+    q.fastExtents.push_back({std::uint8_t(kAreaStack), 0, 0});
   q.fastGen = space_.generation();
   q.fastOwner = this;
   q.fastData = q.fast.data();
@@ -1031,6 +1124,8 @@ Procedure::Threaded* Vm::operandHosts(const Procedure& p) {
       const FastOperand& f = p.fast[r.operand];
       t[r.instr].host[r.k] = f.view->host ? f.view->host + f.offset : nullptr;
     }
+    std::uint8_t* const stack = views_[kAreaStack].host;
+    for (const std::uint32_t k : p.hostPushes) t[k].host[2] = stack ? stack + p.code[k].fill : nullptr;
     for (std::size_t k = 0; k < p.fastExtents.size(); ++k) q.hostKey[k] = views_[p.fastExtents[k].tag];
     q.hostValid = true;
   }
@@ -1038,7 +1133,7 @@ Procedure::Threaded* Vm::operandHosts(const Procedure& p) {
 }
 
 bool Vm::fastFitsAll(const Procedure& p) const {
-  if (!p.fastOwnFit) return false;
+  if (!p.fastOwnFit || p.pushExtent > stackRoom_ || (p.pushExtent && !views_[kAreaStack].host)) return false;
   for (const Procedure::FastExtent& e : p.fastExtents) {
     const View& v = views_[e.tag];
     if (e.read > v.rlen || e.write > v.wlen) return false;
@@ -1108,10 +1203,24 @@ static void fillThreaded(const Procedure& p, Procedure::Threaded* th) {
 }
 
 // Points the threaded records' handlers at those of a table of labels
-// (entered past the operand checks when fit, else through them).
-static void fillHandlers(const Procedure& p, Procedure::Threaded* th, const void* const* labels, int fit) {
+// (entered past the operand checks when fit, else through them). When fit,
+// a push at a known fill (Instr::fill) goes to the handler of 'atFill',
+// which pushes at the record's host[2] (the procedure's pushes fit the
+// stack's room, fastFitsAll), and a REAL operation fused with a move runs
+// with it only where the move reads that place.
+static void fillHandlers(const Procedure& p, Procedure::Threaded* th, const void* const* labels,
+                         const void* const* atFill, int fit) {
   const std::size_t count = p.code.size();
-  for (std::size_t k = 0; k < count; ++k) th[k].go = labels[p.code[k].prim];
+  for (std::size_t k = 0; k < count; ++k) {
+    const Instr& c = p.code[k];
+    Procedure::Threaded& t = th[k];
+    t.go = labels[c.prim];
+    // Every instruction at a known fill is entered from outside the
+    // handlers only at that fill: the handlers it goes on to count on it.
+    t.fill = fit && atFill ? c.fill : -1;
+    if (t.fill < 0 || !pushBytes(c.prim)) continue;
+    t.go = atFill[c.prim >= kPrimRealMulMove1 && !fusedMoveReads(p, k, c.fill) ? unfused(c.prim) : c.prim];
+  }
   p.threadedFit = fit;
 }
 
@@ -1208,13 +1317,20 @@ void Vm::execute(const Procedure& p, std::size_t ip, bool runViews) {
       &&stop, &&checked, &&checked, &&movR1Check, &&movI1Check, &&checked, &&realRelation1Check, &&jump,
       &&jumpFalseCheck, &&forLoopCheck, &&inc1Check, &&realMul1Check, &&realDiv1Check, &&realAdd1Check,
       &&realSub1Check, &&realMul1Check, &&realDiv1Check, &&realAdd1Check, &&realSub1Check};
+  // The pushes at a known fill (fit only; the others are never used).
+  static const void* const kAtFillLabels[] = {
+      &&checked, &&checked, &&checked, &&checked, &&checked, &&checked, &&checked, &&checked, &&checked,
+      &&checked, &&checked, &&checked, &&checked, &&checked, &&checked, &&realRelation1AtFill, &&checked,
+      &&checked, &&checked, &&checked, &&realMul1AtFill, &&realDiv1AtFill, &&realAdd1AtFill, &&realSub1AtFill,
+      &&realMulMove1AtFill, &&realDivMove1AtFill, &&realAddMove1AtFill, &&realSubMove1AtFill};
   static_assert(sizeof kFitLabels / sizeof kFitLabels[0] == kPrimRealSubMove1 + 1);
   static_assert(sizeof kCheckLabels / sizeof kCheckLabels[0] == kPrimRealSubMove1 + 1);
+  static_assert(sizeof kAtFillLabels / sizeof kAtFillLabels[0] == kPrimRealSubMove1 + 1);
   // The records' targets once per array, their handlers whenever the mode
   // changes.
   if (ZERLO_UNLIKELY(p.threadedAt != th)) fillThreaded(p, th);
   int fit = fastFitsAll(p);
-  if (ZERLO_UNLIKELY(p.threadedFit != fit)) fillHandlers(p, th, fit ? kFitLabels : kCheckLabels, fit);
+  if (ZERLO_UNLIKELY(p.threadedFit != fit)) fillHandlers(p, th, fit ? kFitLabels : kCheckLabels, kAtFillLabels, fit);
 #define ZERLO_DISPATCH goto* I->go
 #define ZERLO_CHECK(LABEL, PRIM) \
   LABEL##Check:                  \
@@ -1258,6 +1374,14 @@ void Vm::execute(const Procedure& p, std::size_t ip, bool runViews) {
     ZERLO_DISPATCH;                                  \
   } while (0)
 
+  // From outside the handlers (the start, a checked primitive): an
+  // instruction at a known fill entered at another runs by its checked
+  // primitive (the fill of the handlers' ways in stays true).
+entry:
+  if (ZERLO_UNLIKELY(left < I->run)) goto tight;
+  left -= I->run;
+  if (ZERLO_UNLIKELY(I->fill >= 0 && std::uint32_t(I->fill) != sp)) goto checked;
+  ZERLO_DISPATCH;
 enter:
   if (ZERLO_UNLIKELY(left < I->run)) goto tight;
   left -= I->run;
@@ -1313,6 +1437,52 @@ enter:
   ZERLO_REAL_BINARY_MOVE1(realAddMove1, 9)
   ZERLO_REAL_BINARY_MOVE1(realSubMove1, 10)
 #undef ZERLO_REAL_BINARY_MOVE1
+  // The same at a known fill: the push goes to host[2], which the stack's
+  // room holds.
+#define ZERLO_REAL_AT_FILL(OP)                              \
+  double x, y;                                              \
+  if (std::uintptr_t(I->host[0]) == kept) x = keptValue;    \
+  else std::memcpy(&x, I->host[0], 8);                      \
+  if (std::uintptr_t(I->host[1]) == kept) y = keptValue;    \
+  else std::memcpy(&y, I->host[1], 8);                      \
+  const double r = realArith(OP, x, y);                     \
+  std::uint8_t* const top = I->host[2];                     \
+  std::memcpy(top, &r, 8);
+#define ZERLO_REAL_BINARY1_AT_FILL(LABEL, OP)               \
+  LABEL##AtFill: {                                          \
+    ZERLO_REAL_AT_FILL(OP)                                  \
+    ZERLO_STORED(top, 8)                                    \
+    sp += 8;                                                \
+    ZERLO_NEXT;                                             \
+  }
+  ZERLO_REAL_BINARY1_AT_FILL(realMul1, 0)
+  ZERLO_REAL_BINARY1_AT_FILL(realDiv1, 1)
+  ZERLO_REAL_BINARY1_AT_FILL(realAdd1, 9)
+  ZERLO_REAL_BINARY1_AT_FILL(realSub1, 10)
+#undef ZERLO_REAL_BINARY1_AT_FILL
+  // Entered only where the move reads the place of the push.
+#define ZERLO_REAL_BINARY_MOVE1_AT_FILL(LABEL, OP)          \
+  LABEL##AtFill: {                                          \
+    ZERLO_REAL_AT_FILL(OP)                                  \
+    std::uint8_t* const to = I[1].host[0];                  \
+    sp = 0;                                                 \
+    std::memcpy(to, &r, 8);                                 \
+    kept = std::uintptr_t(to);                              \
+    keptValue = r;                                          \
+    I += 2;                                                 \
+    ZERLO_DISPATCH;                                         \
+  }
+  ZERLO_REAL_BINARY_MOVE1_AT_FILL(realMulMove1, 0)
+  ZERLO_REAL_BINARY_MOVE1_AT_FILL(realDivMove1, 1)
+  ZERLO_REAL_BINARY_MOVE1_AT_FILL(realAddMove1, 9)
+  ZERLO_REAL_BINARY_MOVE1_AT_FILL(realSubMove1, 10)
+#undef ZERLO_REAL_BINARY_MOVE1_AT_FILL
+#undef ZERLO_REAL_AT_FILL
+realRelation1AtFill:
+  realRelation(I->op, I->host[0], I->host[1], I->host[2]);
+  ZERLO_STORED(I->host[2], 4)
+  sp += 4;
+  ZERLO_NEXT;
 #endif
 #undef ZERLO_REAL_PUSH
   ZERLO_CHECK(realRelation1, kPrimRealRelation1)
@@ -1420,10 +1590,10 @@ checked: {
     if (ZERLO_UNLIKELY(p.threadedAt != th)) fillThreaded(p, th);
     fit = fastFitsAll(p);
 #if defined(__GNUC__)
-    if (ZERLO_UNLIKELY(p.threadedFit != fit)) fillHandlers(p, th, fit ? kFitLabels : kCheckLabels, fit);
+    if (ZERLO_UNLIKELY(p.threadedFit != fit)) fillHandlers(p, th, fit ? kFitLabels : kCheckLabels, kAtFillLabels, fit);
 #endif
     I = th + to;
-    ZERLO_ENTER;
+    goto entry;
   }
 outOfBudget:
   ZERLO_FLUSH();

@@ -179,6 +179,7 @@ private:
   bool linkProcedure(model::ProjectModule* m, const void* code, std::uint32_t length, std::string& err);
   bool relocate(Procedure& p, model::ProjectModule* m, std::string& err);
   static void classify(Procedure& p);
+  static void stackFills(Procedure& p);
   const Procedure* functionAt(std::uint32_t addr);
   std::uint8_t runProcedure(model::GateRecord* gate, model::GateInstance* inst, const Procedure& p);
   std::uint8_t runTop(model::GateRecord* gate, model::GateInstance* inst, const Procedure& p);

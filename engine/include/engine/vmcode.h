@@ -74,6 +74,11 @@ struct Instr {
   // instructions after it, up to and including the next other instruction
   // (a jump, a loop, a stop or anything run by its primitive). Set when linked.
   std::uint32_t run = 1;
+  // The stack's fill in bytes whenever the run loop's fast handlers come to
+  // this instruction from another one (straight on or by a jump), where it
+  // is the same on every such way; -1 where it is not, or no fast handler
+  // comes here. Set when linked.
+  std::int32_t fill = -1;
   std::uint32_t operandCount() const { return op == 69 ? nMany : nops; }
 };
 
@@ -124,6 +129,10 @@ struct Procedure {
     std::uint32_t first = 0;             // Instr::first
     std::uint16_t prim = 0;              // Instr::prim
     std::uint8_t op = 0;                 // Instr::op
+    // Instr::fill where the handler pushes at host[2] (the stack's view at
+    // that fill), else -1: an entry from outside the fast handlers with
+    // another fill runs the instruction by its checked primitive.
+    std::int32_t fill = -1;
   };
   mutable std::vector<Threaded> threaded;
   mutable const Threaded* threadedAt = nullptr;
@@ -135,6 +144,12 @@ struct Procedure {
     std::uint8_t k = 0;
   };
   std::vector<HostRef> hostOperands;
+  // The pushes of REAL operations and relations at a known fill
+  // (Instr::fill): their instructions, whose host[2] is the stack's view at
+  // that fill. Their extents count as writes of the stack (area 18) in
+  // fastExtents.
+  std::vector<std::uint32_t> hostPushes;
+  std::uint64_t pushExtent = 0;   // the largest fill + bytes of those pushes
   std::vector<FastView> hostKey;
   bool hostValid = false;
   // Decided when linked, from the instructions and their operands: whether a
