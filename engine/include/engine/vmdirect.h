@@ -227,6 +227,7 @@ inline void runLinks(const DirectLink* l, const DirectLink* const end, const std
     if (end - l > kDirectAhead) {
       __builtin_prefetch(l[kDirectAhead].slot, 1);
       __builtin_prefetch(l[kDirectAhead].other, 0);
+      __builtin_prefetch(l[kDirectAhead].also, 1);
     }
 #endif
     gatherRealValue(v, k.slot, changed);
