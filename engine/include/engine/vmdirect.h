@@ -115,7 +115,8 @@ enum DirectKind : std::uint8_t {
   kDirectGatherMulA, kDirectGatherDivA, kDirectGatherAddA, kDirectGatherSubA,
   kDirectGatherMulB, kDirectGatherDivB, kDirectGatherAddB, kDirectGatherSubB,
   // 'count' fused readings of one kind ('op': the kind less
-  // kDirectGatherMulA) that push at one place 'to', each after the first
+  // kDirectGatherMulA, plus 8 when only the last push need be made) that
+  // push at one place 'to', each after the first
   // reading its input where the one before moved its result, from link
   // 'index' on of the links the sequence is run with (see chainDirect): the
   // same as those fused readings one after the other. The first reads its
@@ -213,7 +214,9 @@ constexpr std::ptrdiff_t kDirectAhead = 16;
 // Runs the links [l, end) of a chain whose fused readings are of the kind
 // of Code and SlotIsA (see runGatherChain), each pushing at 'to', the first
 // reading its input from 'from', each other taking the result before.
-template <unsigned Code, bool SlotIsA>
+// PushOnce: no link reads or writes a byte at 'to' (chainDirect found it),
+// so that only the last push can be seen there: it alone is made.
+template <unsigned Code, bool SlotIsA, bool PushOnce>
 #if defined(__GNUC__)
 [[gnu::always_inline]]
 #endif
@@ -234,10 +237,11 @@ inline void runLinks(const DirectLink* l, const DirectLink* const end, const std
     double w;
     std::memcpy(&w, k.other, 8);
     const double result = SlotIsA ? realArith(Code, v, w) : realArith(Code, w, v);
-    std::memcpy(to, &result, 8);
+    if (!PushOnce) std::memcpy(to, &result, 8);
     std::memcpy(k.also, &result, 8);
     v = result;
   }
+  if (PushOnce) std::memcpy(to, &v, 8);
 }
 
 // Copies the operations [op, end) to out, every stretch of two or more
@@ -269,8 +273,19 @@ inline void chainDirect(const DirectOp* op, const DirectOp* const end, std::vect
     c.to = op->to;
     c.from = op->from;
     const bool slotIsA = kind <= kDirectGatherSubA;
-    for (const DirectOp* const stop = op + n; op != stop; ++op)
-      links.push_back(DirectLink{const_cast<std::uint8_t*>(slotIsA ? op->a : op->b), slotIsA ? op->b : op->a, op->also});
+    // Whether a link reaches a byte at 'to' (its slot's old value and its
+    // other operand are read, its slot and 'also' written).
+    const auto apart = [&](const std::uint8_t* at) {
+      const std::uintptr_t x = reinterpret_cast<std::uintptr_t>(at), t = reinterpret_cast<std::uintptr_t>(c.to);
+      return x + 8 <= t || t + 8 <= x;
+    };
+    bool pushOnce = true;
+    for (const DirectOp* const stop = op + n; op != stop; ++op) {
+      const DirectLink link{const_cast<std::uint8_t*>(slotIsA ? op->a : op->b), slotIsA ? op->b : op->a, op->also};
+      pushOnce = pushOnce && apart(link.slot) && apart(link.other) && apart(link.also);
+      links.push_back(link);
+    }
+    if (pushOnce) c.op |= 8;
     out.push_back(c);
   }
 }
@@ -328,14 +343,18 @@ inline void runDirect(const DirectOp* op, const DirectOp* const end, std::uint16
       const DirectLink* const l = links + op->index;
       const DirectLink* const e = l + op->count;
       switch (op->op) {
-      case 0: runLinks<0, true>(l, e, op->from, op->to, changed); break;
-      case 1: runLinks<1, true>(l, e, op->from, op->to, changed); break;
-      case 2: runLinks<9, true>(l, e, op->from, op->to, changed); break;
-      case 3: runLinks<10, true>(l, e, op->from, op->to, changed); break;
-      case 4: runLinks<0, false>(l, e, op->from, op->to, changed); break;
-      case 5: runLinks<1, false>(l, e, op->from, op->to, changed); break;
-      case 6: runLinks<9, false>(l, e, op->from, op->to, changed); break;
-      default: runLinks<10, false>(l, e, op->from, op->to, changed); break;
+#define ZERLO_DIRECT_CHAIN(N, CODE, SLOT_IS_A)                                              \
+  case N: runLinks<CODE, SLOT_IS_A, false>(l, e, op->from, op->to, changed); break;       \
+  case N + 8: runLinks<CODE, SLOT_IS_A, true>(l, e, op->from, op->to, changed); break;
+      ZERLO_DIRECT_CHAIN(0, 0, true)
+      ZERLO_DIRECT_CHAIN(1, 1, true)
+      ZERLO_DIRECT_CHAIN(2, 9, true)
+      ZERLO_DIRECT_CHAIN(3, 10, true)
+      ZERLO_DIRECT_CHAIN(4, 0, false)
+      ZERLO_DIRECT_CHAIN(5, 1, false)
+      ZERLO_DIRECT_CHAIN(6, 9, false)
+      ZERLO_DIRECT_CHAIN(7, 10, false)
+#undef ZERLO_DIRECT_CHAIN
       }
       break;
     }
