@@ -124,13 +124,12 @@ enum DirectKind : std::uint8_t {
   kDirectChain,
 };
 
-// A fused reading of a chain: its slot, other operand and the place its
-// result is moved to (its input is the result before; the push goes to the
-// chain's 'to').
+// A fused reading of a chain: its slot and other operand (its input is the
+// result before; the push goes to the chain's 'to', and the result is moved
+// to the slot's address plus the chain's 'moveOffset').
 struct DirectLink {
   std::uint8_t* slot = nullptr;
   const std::uint8_t* other = nullptr;
-  std::uint8_t* also = nullptr;
 };
 
 struct DirectOp {
@@ -139,7 +138,10 @@ struct DirectOp {
   std::uint16_t count = 0;
   std::uint32_t index = 0;   // kDirectChain: its first link
   const std::uint8_t* a = nullptr;
-  const std::uint8_t* b = nullptr;
+  union {
+    const std::uint8_t* b = nullptr;
+    std::intptr_t moveOffset;   // kDirectChain: where each link's result goes, from its slot
+  };
   std::uint8_t* to = nullptr;
   std::uint8_t* also = nullptr;
   const std::uint8_t* from = nullptr;   // the input a fused reading takes (kDirectGather...A/B)
@@ -221,7 +223,7 @@ template <unsigned Code, bool SlotIsA, bool PushOnce>
 [[gnu::always_inline]]
 #endif
 inline void runLinks(const DirectLink* l, const DirectLink* const end, const std::uint8_t* from,
-                     std::uint8_t* const to, std::uint16_t* changed) {
+                     std::uint8_t* const to, const std::intptr_t moveOffset, std::uint16_t* changed) {
   double v;
   std::memcpy(&v, from, 8);
   for (; l != end; ++l) {
@@ -230,7 +232,7 @@ inline void runLinks(const DirectLink* l, const DirectLink* const end, const std
     if (end - l > kDirectAhead) {
       __builtin_prefetch(l[kDirectAhead].slot, 1);
       __builtin_prefetch(l[kDirectAhead].other, 0);
-      __builtin_prefetch(l[kDirectAhead].also, 1);
+      __builtin_prefetch(l[kDirectAhead].slot + moveOffset, 1);
     }
 #endif
     gatherRealValue(v, k.slot, changed);
@@ -238,17 +240,18 @@ inline void runLinks(const DirectLink* l, const DirectLink* const end, const std
     std::memcpy(&w, k.other, 8);
     const double result = SlotIsA ? realArith(Code, v, w) : realArith(Code, w, v);
     if (!PushOnce) std::memcpy(to, &result, 8);
-    std::memcpy(k.also, &result, 8);
+    std::memcpy(k.slot + moveOffset, &result, 8);
     v = result;
   }
   if (PushOnce) std::memcpy(to, &v, 8);
 }
 
 // Copies the operations [op, end) to out, every stretch of two or more
-// consecutive fused readings of one kind that push at one place, each after
-// the first reading its input where the one before moved its result, packed
-// into one kDirectChain over links appended to 'links' (a link is half an
-// operation: a long sequence reads less memory). Run with those links, the
+// consecutive fused readings of one kind that push at one place and move
+// their results as far from their slots, each after the first reading its
+// input where the one before moved its result, packed into one kDirectChain
+// over links appended to 'links' (a link is a third of an operation: a long
+// sequence reads less memory). Run with those links, the
 // copy does the same as the operations: a chain runs its readings in their
 // order, each after the first taking its input from the register as
 // runGatherChain takes it there.
@@ -258,8 +261,13 @@ inline void chainDirect(const DirectOp* op, const DirectOp* const end, std::vect
     const std::uint8_t kind = op->kind;
     const bool fused = kind >= kDirectGatherMulA && kind <= kDirectGatherSubB;
     std::size_t n = 1;
+    const bool slotIsA = kind <= kDirectGatherSubA;
+    // Where a reading's result is moved to, from its slot.
+    const auto moveOffset = [&](const DirectOp& d) {
+      return reinterpret_cast<std::intptr_t>(d.also) - reinterpret_cast<std::intptr_t>(slotIsA ? d.a : d.b);
+    };
     while (fused && op + n != end && n < 0xFFFF && op[n].kind == kind && op[n].to == op->to &&
-           op[n].from == op[n - 1].also)
+           op[n].from == op[n - 1].also && moveOffset(op[n]) == moveOffset(*op))
       ++n;
     if (n < 2) {
       out.push_back(*op++);
@@ -272,7 +280,7 @@ inline void chainDirect(const DirectOp* op, const DirectOp* const end, std::vect
     c.index = std::uint32_t(links.size());
     c.to = op->to;
     c.from = op->from;
-    const bool slotIsA = kind <= kDirectGatherSubA;
+    c.moveOffset = moveOffset(*op);
     // Whether a link reaches a byte at 'to' (its slot's old value and its
     // other operand are read, its slot and 'also' written).
     const auto apart = [&](const std::uint8_t* at) {
@@ -281,8 +289,8 @@ inline void chainDirect(const DirectOp* op, const DirectOp* const end, std::vect
     };
     bool pushOnce = true;
     for (const DirectOp* const stop = op + n; op != stop; ++op) {
-      const DirectLink link{const_cast<std::uint8_t*>(slotIsA ? op->a : op->b), slotIsA ? op->b : op->a, op->also};
-      pushOnce = pushOnce && apart(link.slot) && apart(link.other) && apart(link.also);
+      const DirectLink link{const_cast<std::uint8_t*>(slotIsA ? op->a : op->b), slotIsA ? op->b : op->a};
+      pushOnce = pushOnce && apart(link.slot) && apart(link.other) && apart(op->also);
       links.push_back(link);
     }
     if (pushOnce) c.op |= 8;
@@ -344,8 +352,8 @@ inline void runDirect(const DirectOp* op, const DirectOp* const end, std::uint16
       const DirectLink* const e = l + op->count;
       switch (op->op) {
 #define ZERLO_DIRECT_CHAIN(N, CODE, SLOT_IS_A)                                              \
-  case N: runLinks<CODE, SLOT_IS_A, false>(l, e, op->from, op->to, changed); break;       \
-  case N + 8: runLinks<CODE, SLOT_IS_A, true>(l, e, op->from, op->to, changed); break;
+  case N: runLinks<CODE, SLOT_IS_A, false>(l, e, op->from, op->to, op->moveOffset, changed); break;       \
+  case N + 8: runLinks<CODE, SLOT_IS_A, true>(l, e, op->from, op->to, op->moveOffset, changed); break;
       ZERLO_DIRECT_CHAIN(0, 0, true)
       ZERLO_DIRECT_CHAIN(1, 1, true)
       ZERLO_DIRECT_CHAIN(2, 9, true)
