@@ -70,7 +70,8 @@ struct PlanEntry {
   // gates in the plan's 'directs' and the most instructions one of them
   // stands for.
   std::uint32_t firstDirect = 0, runLength = 0, runMost = 0;
-  // The run's operations, one after the other in the plan's 'ops', and the
+  // The run's operations, one after the other (in the plan's 'sequences',
+  // chains of fused readings packed over the plan's 'links'), and the
   // instructions they stand for together; runApart when it must go gate by
   // gate (a gate writes its inputs back).
   const DirectOp* runOps = nullptr;
@@ -95,6 +96,10 @@ struct Plan {
   std::vector<InputMove> moves;
   std::vector<DirectOp> ops;
   std::vector<DirectGate> directs;
+  // The operations of the runs that go as one sequence, with the fused
+  // readings of a chain packed (chainDirect), and their links.
+  std::vector<DirectOp> sequences;
+  std::vector<DirectLink> links;
   // The kinds whose gates were left out, with the table entry each had.
   std::vector<std::pair<unsigned, StepHandler>> skipped;
   bool firstSkipped = false;   // the first gate of the list was left out
@@ -394,6 +399,22 @@ Plan& planFor(model::LogicRecord* logic, model::GateInstance* instances) {
       first.runLength = std::uint32_t(n);
       k += n ? n : 1;
     }
+    // The sequences, packed: their places in the arrays first, the
+    // addresses once the arrays are complete.
+    std::vector<std::pair<std::size_t, std::size_t>> places(plan.entries.size());
+    for (std::size_t k = 0; k < plan.entries.size(); ++k) {
+      const PlanEntry& e = plan.entries[k];
+      if (!e.runLength || e.runApart) continue;
+      places[k].first = plan.sequences.size();
+      chainDirect(e.runOps, e.runOpsEnd, plan.sequences, plan.links);
+      places[k].second = plan.sequences.size();
+    }
+    for (std::size_t k = 0; k < plan.entries.size(); ++k) {
+      PlanEntry& e = plan.entries[k];
+      if (!e.runLength || e.runApart) continue;
+      e.runOps = plan.sequences.data() + places[k].first;
+      e.runOpsEnd = plan.sequences.data() + places[k].second;
+    }
   }
   return *slot;
 }
@@ -436,12 +457,12 @@ inline void stepLean(model::DocumentRecord& doc, model::GateRecord* g, model::Ga
 // stepLean for each, with what no run in between could observe (the
 // interpreter's document and counters) done once.
 void stepDirectGates(model::DocumentRecord& doc, const PlanEntry& run, const DirectGate* e,
-                     const DirectGate* const end, Vm& machine) {
+                     const DirectGate* const end, const DirectLink* links, Vm& machine) {
   const bool anyStalled = !gState.stalled.empty();   // direct gates never stall
   std::uint64_t ran = 0;   // every form stands for one instruction at least
   if (!anyStalled && !run.runApart) {
-    // The gates' operations lie one after the other: one sequence.
-    runDirect(run.runOps, run.runOpsEnd, &doc.changed);
+    // The gates' operations lie one after the other: one sequence (packed).
+    runDirect(run.runOps, run.runOpsEnd, &doc.changed, links);
     ran = run.runInstructions;
     e = end;
   }
@@ -670,10 +691,11 @@ void sim_StepLogic(model::DocumentRecord& doc, model::LogicRecord* logic, model:
     bool watch = gState.atLimit || gState.beforeLimit;
     std::uint64_t directBudget = machine.directBudget();
     const DirectGate* const directs = plan.directs.data();
+    const DirectLink* const chainLinks = plan.links.data();
     for (const PlanEntry* e = plan.entries.data(), *end = e + plan.entries.size(); e != end; ++e) {
       if (e->runLength && lean && !watch && e->runMost <= directBudget) {
         const DirectGate* const first = directs + e->firstDirect;
-        stepDirectGates(doc, *e, first, first + e->runLength, machine);
+        stepDirectGates(doc, *e, first, first + e->runLength, chainLinks, machine);
         e += e->runLength - 1;
         continue;
       }

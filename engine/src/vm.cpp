@@ -270,8 +270,86 @@ bool Vm::relocate(Procedure& p, model::ProjectModule* m, std::string& err) {
     Instr& I = p.code[k];
     I.run = straightPrim(I.prim) && k + 1 < p.code.size() ? p.code[k + 1].run + 1 : 1;
   }
+  stackFills(p);
   classify(p);
   return true;
+}
+
+// The bytes a fast handler pushes (REAL operations 8, relations 4), 0 for
+// the others.
+static unsigned pushBytes(unsigned prim) {
+  switch (unfused(prim)) {
+  case kPrimRealMul1: case kPrimRealDiv1: case kPrimRealAdd1: case kPrimRealSub1: return 8;
+  case kPrimRealRelation1: return 4;
+  default: return 0;
+  }
+}
+
+// Whether the move after a fused REAL operation at instruction k reads the
+// value the operation pushes at fill 'fill' (then the handler runs the two).
+static bool fusedMoveReads(const Procedure& p, std::size_t k, std::int64_t fill) {
+  const Operand& o = p.operands[p.code[k + 1].first + 1];
+  return o.tag == kAreaStack && std::int64_t(o.offset) == fill;
+}
+
+// Instr::fill: the stack's fill at each instruction as the fast handlers
+// leave it for the instructions they go on to (straight on or by a jump),
+// where every such way leaves the same; found by going over the code until
+// nothing changes (a fill only ever goes from unknown to a value to -1).
+// A run and a call begin at the first instruction with an empty stack; the
+// checked primitives leave any fill. Where the run loop comes from outside
+// the handlers (its start, a checked primitive) it compares the fill first.
+void Vm::stackFills(Procedure& p) {
+  constexpr std::int64_t kNone = -2, kMixed = -1;
+  const std::size_t n = p.code.size();
+  std::vector<std::int64_t> fill(n, kNone);
+  auto reach = [&](std::size_t to, std::int64_t f, bool& changed) {
+    if (to >= n) return;
+    const std::int64_t was = fill[to];
+    const std::int64_t now = was == kNone ? f : was == f ? was : kMixed;
+    if (now != was) {
+      fill[to] = now;
+      changed = true;
+    }
+  };
+  // A run and a call begin at the first instruction on an empty stack.
+  bool started = false;
+  reach(0, 0, started);
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (std::size_t k = 0; k < n; ++k) {
+      const Instr& I = p.code[k];
+      const std::int64_t f = fill[k] == kNone ? kMixed : fill[k];   // entered from a checked primitive
+      const std::int64_t pushed = f < 0 ? kMixed : f + pushBytes(I.prim);
+      switch (I.prim) {
+      case kPrimRealMul1: case kPrimRealDiv1: case kPrimRealAdd1: case kPrimRealSub1: case kPrimRealRelation1:
+        reach(k + 1, pushed, changed);
+        break;
+      case kPrimRealMulMove1: case kPrimRealDivMove1: case kPrimRealAddMove1: case kPrimRealSubMove1:
+        // The move runs with it when it reads the pushed value, else the move comes next.
+        if (f < 0 || !fusedMoveReads(p, k, f)) reach(k + 1, pushed, changed);
+        if (f < 0 || fusedMoveReads(p, k, f)) reach(k + 2, 0, changed);
+        break;
+      case kPrimMovR1: case kPrimMovI1: reach(k + 1, 0, changed); break;
+      case kPrimInc1: reach(k + 1, f, changed); break;
+      case kPrimJump: reach(std::size_t(I.target), 0, changed); break;
+      case kPrimJumpFalse:
+        reach(k + 1, 0, changed);
+        reach(std::size_t(I.target), 0, changed);
+        break;
+      case kPrimFor:   // the way back empties the stack, the way out does not
+        reach(std::size_t(I.target), 0, changed);
+        reach(k + 1, f, changed);
+        break;
+      case kPrimStop: case kPrimStopError: break;
+      default:   // a checked primitive leaves any fill
+        reach(k + 1, kMixed, changed);
+        break;
+      }
+    }
+  }
+  for (std::size_t k = 0; k < n; ++k)
+    p.code[k].fill = fill[k] >= 0 && fill[k] <= 0x7FFFFFFF ? std::int32_t(fill[k]) : -1;
 }
 
 // Whether a run of the procedure can reach the logic image or the views of
@@ -987,7 +1065,7 @@ void Vm::resolveFast(const Procedure& p) {
         q.fastOwnFit = false;
         continue;
       }
-      q.hostOperands.push_back(I.first + k);
+      q.hostOperands.push_back({I.first + k, std::uint32_t(&I - p.code.data()), std::uint8_t(k)});
       const Operand& o = p.operands[I.first + k];
       const FastOperand& f = q.fast[I.first + k];
       if (!(o.tag < kAreaCount && o.tag != kAreaAbsolute)) {   // not through an area's view
@@ -1005,15 +1083,34 @@ void Vm::resolveFast(const Procedure& p) {
       if (a.write) e->write = std::max(e->write, end);
     }
   }
+  // The pushes at a known fill: their extent is held against the stack's
+  // room, and their host addresses follow the stack's view (its entry in
+  // the extents, empty when no operand names the stack, keys them).
+  q.hostPushes.clear();
+  q.pushExtent = 0;
+  for (const Instr& I : p.code) {
+    const unsigned bytes = pushBytes(I.prim);
+    if (!bytes || I.fill < 0) continue;
+    q.hostPushes.push_back(std::uint32_t(&I - p.code.data()));
+    q.pushExtent = std::max(q.pushExtent, std::uint64_t(I.fill) + bytes);
+  }
+  if (!q.hostPushes.empty() &&
+      std::none_of(q.fastExtents.begin(), q.fastExtents.end(),
+                   [](const Procedure::FastExtent& x) { return x.tag == kAreaStack; }))
+    q.fastExtents.push_back({std::uint8_t(kAreaStack), 0, 0});
   q.fastGen = space_.generation();
   q.fastOwner = this;
   q.fastData = q.fast.data();
-  q.hostAt.assign(p.operands.size(), nullptr);
+  if (p.threaded.size() != p.code.size()) {
+    p.threaded.assign(p.code.size(), Procedure::Threaded{});
+    p.threadedAt = nullptr;
+  }
+  for (Procedure::Threaded& t : p.threaded) t.host[0] = t.host[1] = t.host[2] = nullptr;
   q.hostKey.assign(p.fastExtents.size(), View{});
   q.hostValid = false;
 }
 
-std::uint8_t* const* Vm::operandHosts(const Procedure& p) {
+Procedure::Threaded* Vm::operandHosts(const Procedure& p) {
   Procedure& q = const_cast<Procedure&>(p);
   bool same = q.hostValid;
   for (std::size_t k = 0; same && k < p.fastExtents.size(); ++k) {
@@ -1022,18 +1119,21 @@ std::uint8_t* const* Vm::operandHosts(const Procedure& p) {
     same = v.host == w.host && v.rlen == w.rlen && v.wlen == w.wlen;
   }
   if (!same) {
-    for (const std::uint32_t k : p.hostOperands) {
-      const FastOperand& f = p.fast[k];
-      q.hostAt[k] = f.view->host ? f.view->host + f.offset : nullptr;
+    Procedure::Threaded* const t = p.threaded.data();
+    for (const Procedure::HostRef& r : p.hostOperands) {
+      const FastOperand& f = p.fast[r.operand];
+      t[r.instr].host[r.k] = f.view->host ? f.view->host + f.offset : nullptr;
     }
+    std::uint8_t* const stack = views_[kAreaStack].host;
+    for (const std::uint32_t k : p.hostPushes) t[k].host[2] = stack ? stack + p.code[k].fill : nullptr;
     for (std::size_t k = 0; k < p.fastExtents.size(); ++k) q.hostKey[k] = views_[p.fastExtents[k].tag];
     q.hostValid = true;
   }
-  return q.hostAt.data();
+  return p.threaded.data();
 }
 
 bool Vm::fastFitsAll(const Procedure& p) const {
-  if (!p.fastOwnFit) return false;
+  if (!p.fastOwnFit || p.pushExtent > stackRoom_ || (p.pushExtent && !views_[kAreaStack].host)) return false;
   for (const Procedure::FastExtent& e : p.fastExtents) {
     const View& v = views_[e.tag];
     if (e.read > v.rlen || e.write > v.wlen) return false;
@@ -1082,6 +1182,46 @@ void Vm::refreshAllViews(const Procedure& p, bool runViews) {
     viewGen_ = gen;
     viewReserved_ = any;
   }
+}
+
+// Fills the threaded records of a procedure with what stays while their
+// array stays where it is: the jump targets and the fields of the
+// instruction records that the handlers read.
+static void fillThreaded(const Procedure& p, Procedure::Threaded* th) {
+  const std::size_t count = p.code.size();
+  for (std::size_t k = 0; k < count; ++k) {
+    const Instr& c = p.code[k];
+    Procedure::Threaded& t = th[k];
+    t.target = c.target >= 0 && std::size_t(c.target) < count ? th + c.target : nullptr;
+    t.run = c.run;
+    t.first = c.first;
+    t.prim = c.prim;
+    t.op = c.op;
+  }
+  p.threadedAt = th;
+  p.threadedFit = -1;
+}
+
+// Points the threaded records' handlers at those of a table of labels
+// (entered past the operand checks when fit, else through them). When fit,
+// a push at a known fill (Instr::fill) goes to the handler of 'atFill',
+// which pushes at the record's host[2] (the procedure's pushes fit the
+// stack's room, fastFitsAll), and a REAL operation fused with a move runs
+// with it only where the move reads that place.
+static void fillHandlers(const Procedure& p, Procedure::Threaded* th, const void* const* labels,
+                         const void* const* atFill, int fit) {
+  const std::size_t count = p.code.size();
+  for (std::size_t k = 0; k < count; ++k) {
+    const Instr& c = p.code[k];
+    Procedure::Threaded& t = th[k];
+    t.go = labels[c.prim];
+    // Every instruction at a known fill is entered from outside the
+    // handlers only at that fill: the handlers it goes on to count on it.
+    t.fill = fit && atFill ? c.fill : -1;
+    if (t.fill < 0 || !pushBytes(c.prim)) continue;
+    t.go = atFill[c.prim >= kPrimRealMulMove1 && !fusedMoveReads(p, k, c.fill) ? unfused(c.prim) : c.prim];
+  }
+  p.threadedFit = fit;
 }
 
 // The run loop. The primitives of single elements, jumps and loops run here
@@ -1146,10 +1286,10 @@ void Vm::execute(const Procedure& p, std::size_t ip, bool runViews) {
     left += (at)->run - 1;            \
     ZERLO_FLUSH();                    \
   } while (0)
-  const Instr* I = code + ip;
-  // The host addresses of the procedure's operands, and of the running instruction's.
-  std::uint8_t* const* hosts = operandHosts(p);
-  std::uint8_t* const* h = nullptr;
+  // The threaded records of the procedure, with its operands' host
+  // addresses for the views as they are now.
+  using Threaded = Procedure::Threaded;
+  Threaded* th = operandHosts(p);
   // What the last REAL operation run together with the move of its result
   // wrote: the 8 bytes at 'kept' hold 'keptValue' until a store reaches
   // them. A REAL operation whose operand lies there takes the value from the
@@ -1162,11 +1302,11 @@ void Vm::execute(const Procedure& p, std::size_t ip, bool runViews) {
 #define ZERLO_STORED(at, n) \
   if (ZERLO_UNLIKELY(std::uintptr_t(at) < kept + 8 && kept < std::uintptr_t(at) + (n))) kept = 0;
   // Dispatch: each handler ends by going to the next instruction's handler
-  // (with GCC and Clang through a table of labels, one indirect jump per
-  // handler; otherwise through a switch).
+  // (with GCC and Clang through the handler address in its threaded record,
+  // one indirect jump per handler; otherwise through a switch).
 #if defined(__GNUC__)
-  // Two tables: one enters the handlers past their operand checks (the
-  // procedure fits its views), the other through them.
+  // Two tables of handlers: one past their operand checks (the procedure
+  // fits its views), one through them; the records point at one of them.
   static const void* const kFitLabels[] = {
       &&checked, &&checked, &&checked, &&checked, &&checked, &&checked, &&checked, &&checked, &&checked,
       &&stop, &&checked, &&checked, &&movR1, &&movI1, &&checked, &&realRelation1, &&jump, &&jumpFalse,
@@ -1177,14 +1317,26 @@ void Vm::execute(const Procedure& p, std::size_t ip, bool runViews) {
       &&stop, &&checked, &&checked, &&movR1Check, &&movI1Check, &&checked, &&realRelation1Check, &&jump,
       &&jumpFalseCheck, &&forLoopCheck, &&inc1Check, &&realMul1Check, &&realDiv1Check, &&realAdd1Check,
       &&realSub1Check, &&realMul1Check, &&realDiv1Check, &&realAdd1Check, &&realSub1Check};
+  // The pushes at a known fill (fit only; the others are never used).
+  static const void* const kAtFillLabels[] = {
+      &&checked, &&checked, &&checked, &&checked, &&checked, &&checked, &&checked, &&checked, &&checked,
+      &&checked, &&checked, &&checked, &&checked, &&checked, &&checked, &&realRelation1AtFill, &&checked,
+      &&checked, &&checked, &&checked, &&realMul1AtFill, &&realDiv1AtFill, &&realAdd1AtFill, &&realSub1AtFill,
+      &&realMulMove1AtFill, &&realDivMove1AtFill, &&realAddMove1AtFill, &&realSubMove1AtFill};
   static_assert(sizeof kFitLabels / sizeof kFitLabels[0] == kPrimRealSubMove1 + 1);
   static_assert(sizeof kCheckLabels / sizeof kCheckLabels[0] == kPrimRealSubMove1 + 1);
-  const void* const* labels = fastFitsAll(p) ? kFitLabels : kCheckLabels;
-#define ZERLO_DISPATCH goto* labels[I->prim]
+  static_assert(sizeof kAtFillLabels / sizeof kAtFillLabels[0] == kPrimRealSubMove1 + 1);
+  // The records' targets once per array, their handlers whenever the mode
+  // changes.
+  if (ZERLO_UNLIKELY(p.threadedAt != th)) fillThreaded(p, th);
+  int fit = fastFitsAll(p);
+  if (ZERLO_UNLIKELY(p.threadedFit != fit)) fillHandlers(p, th, fit ? kFitLabels : kCheckLabels, kAtFillLabels, fit);
+#define ZERLO_DISPATCH goto* I->go
 #define ZERLO_CHECK(LABEL, PRIM) \
   LABEL##Check:                  \
   if (!operandsFit<PRIM>(fo + I->first)) goto checked;
 #else
+  if (p.threadedAt != th) fillThreaded(p, th);
   bool fit = fastFitsAll(p);
 #define ZERLO_DISPATCH                                                       \
   switch (I->prim) {                                                         \
@@ -1205,11 +1357,11 @@ void Vm::execute(const Procedure& p, std::size_t ip, bool runViews) {
 #define ZERLO_CHECK(LABEL, PRIM) \
   if (!fit && !operandsFit<PRIM>(fo + I->first)) goto checked;
 #endif
+  const Threaded* I = th + ip;
   // To the next instruction of a stretch (its budget is taken).
 #define ZERLO_NEXT        \
   do {                    \
     ++I;                  \
-    h = hosts + I->first; \
     ZERLO_DISPATCH;       \
   } while (0)
   // To the instruction at I, which begins a stretch.
@@ -1219,24 +1371,30 @@ void Vm::execute(const Procedure& p, std::size_t ip, bool runViews) {
   do {                                               \
     if (ZERLO_UNLIKELY(left < I->run)) goto tight;   \
     left -= I->run;                                  \
-    h = hosts + I->first;                            \
     ZERLO_DISPATCH;                                  \
   } while (0)
 
+  // From outside the handlers (the start, a checked primitive): an
+  // instruction at a known fill entered at another runs by its checked
+  // primitive (the fill of the handlers' ways in stays true).
+entry:
+  if (ZERLO_UNLIKELY(left < I->run)) goto tight;
+  left -= I->run;
+  if (ZERLO_UNLIKELY(I->fill >= 0 && std::uint32_t(I->fill) != sp)) goto checked;
+  ZERLO_DISPATCH;
 enter:
   if (ZERLO_UNLIKELY(left < I->run)) goto tight;
   left -= I->run;
-  h = hosts + I->first;
   ZERLO_DISPATCH;
 
   // A REAL operation: its result r pushed at top (the stack's room checked).
 #define ZERLO_REAL_PUSH(OP)                                 \
   if (ZERLO_UNLIKELY(std::uint64_t(sp) + 8 > room)) goto checked; \
   double x, y;                                              \
-  if (std::uintptr_t(h[0]) == kept) x = keptValue;          \
-  else std::memcpy(&x, h[0], 8);                            \
-  if (std::uintptr_t(h[1]) == kept) y = keptValue;          \
-  else std::memcpy(&y, h[1], 8);                            \
+  if (std::uintptr_t(I->host[0]) == kept) x = keptValue;    \
+  else std::memcpy(&x, I->host[0], 8);                      \
+  if (std::uintptr_t(I->host[1]) == kept) y = keptValue;    \
+  else std::memcpy(&y, I->host[1], 8);                      \
   const double r = realArith(OP, x, y);                     \
   std::uint8_t* const top = stackHost + sp;                 \
   std::memcpy(top, &r, 8);                                  \
@@ -1261,7 +1419,7 @@ enter:
 #define ZERLO_REAL_BINARY_MOVE1(LABEL, OP)                  \
   LABEL: {                                                  \
     ZERLO_REAL_PUSH(OP)                                     \
-    std::uint8_t* const* const m = hosts + I[1].first;      \
+    std::uint8_t* const* const m = I[1].host;               \
     if (m[1] != top) {                                      \
       ZERLO_STORED(top, 8)                                  \
       sp += 8;                                              \
@@ -1271,41 +1429,87 @@ enter:
     std::memcpy(m[0], &r, 8);                               \
     kept = std::uintptr_t(m[0]);                            \
     keptValue = r;                                          \
-    ++I;                                                    \
-    ZERLO_NEXT;                                             \
+    I += 2;                                                 \
+    ZERLO_DISPATCH;                                         \
   }
   ZERLO_REAL_BINARY_MOVE1(realMulMove1, 0)
   ZERLO_REAL_BINARY_MOVE1(realDivMove1, 1)
   ZERLO_REAL_BINARY_MOVE1(realAddMove1, 9)
   ZERLO_REAL_BINARY_MOVE1(realSubMove1, 10)
 #undef ZERLO_REAL_BINARY_MOVE1
+  // The same at a known fill: the push goes to host[2], which the stack's
+  // room holds.
+#define ZERLO_REAL_AT_FILL(OP)                              \
+  double x, y;                                              \
+  if (std::uintptr_t(I->host[0]) == kept) x = keptValue;    \
+  else std::memcpy(&x, I->host[0], 8);                      \
+  if (std::uintptr_t(I->host[1]) == kept) y = keptValue;    \
+  else std::memcpy(&y, I->host[1], 8);                      \
+  const double r = realArith(OP, x, y);                     \
+  std::uint8_t* const top = I->host[2];                     \
+  std::memcpy(top, &r, 8);
+#define ZERLO_REAL_BINARY1_AT_FILL(LABEL, OP)               \
+  LABEL##AtFill: {                                          \
+    ZERLO_REAL_AT_FILL(OP)                                  \
+    ZERLO_STORED(top, 8)                                    \
+    sp += 8;                                                \
+    ZERLO_NEXT;                                             \
+  }
+  ZERLO_REAL_BINARY1_AT_FILL(realMul1, 0)
+  ZERLO_REAL_BINARY1_AT_FILL(realDiv1, 1)
+  ZERLO_REAL_BINARY1_AT_FILL(realAdd1, 9)
+  ZERLO_REAL_BINARY1_AT_FILL(realSub1, 10)
+#undef ZERLO_REAL_BINARY1_AT_FILL
+  // Entered only where the move reads the place of the push.
+#define ZERLO_REAL_BINARY_MOVE1_AT_FILL(LABEL, OP)          \
+  LABEL##AtFill: {                                          \
+    ZERLO_REAL_AT_FILL(OP)                                  \
+    std::uint8_t* const to = I[1].host[0];                  \
+    sp = 0;                                                 \
+    std::memcpy(to, &r, 8);                                 \
+    kept = std::uintptr_t(to);                              \
+    keptValue = r;                                          \
+    I += 2;                                                 \
+    ZERLO_DISPATCH;                                         \
+  }
+  ZERLO_REAL_BINARY_MOVE1_AT_FILL(realMulMove1, 0)
+  ZERLO_REAL_BINARY_MOVE1_AT_FILL(realDivMove1, 1)
+  ZERLO_REAL_BINARY_MOVE1_AT_FILL(realAddMove1, 9)
+  ZERLO_REAL_BINARY_MOVE1_AT_FILL(realSubMove1, 10)
+#undef ZERLO_REAL_BINARY_MOVE1_AT_FILL
+#undef ZERLO_REAL_AT_FILL
+realRelation1AtFill:
+  realRelation(I->op, I->host[0], I->host[1], I->host[2]);
+  ZERLO_STORED(I->host[2], 4)
+  sp += 4;
+  ZERLO_NEXT;
 #endif
 #undef ZERLO_REAL_PUSH
   ZERLO_CHECK(realRelation1, kPrimRealRelation1)
 realRelation1:
   if (ZERLO_UNLIKELY(std::uint64_t(sp) + 4 > room)) goto checked;
-  realRelation(I->op, h[0], h[1], stackHost + sp);
+  realRelation(I->op, I->host[0], I->host[1], stackHost + sp);
   ZERLO_STORED(stackHost + sp, 4)
   sp += 4;
   ZERLO_NEXT;
   ZERLO_CHECK(movR1, kPrimMovR1)
 movR1:
   sp = 0;
-  moveValue<8>(h[0], h[1]);   // through a register: the two may overlap
-  ZERLO_STORED(h[0], 8)
+  moveValue<8>(I->host[0], I->host[1]);   // through a register: the two may overlap
+  ZERLO_STORED(I->host[0], 8)
   ZERLO_NEXT;
   ZERLO_CHECK(movI1, kPrimMovI1)
 movI1:
   sp = 0;
-  moveValue<2>(h[0], h[1]);
-  ZERLO_STORED(h[0], 2)
+  moveValue<2>(I->host[0], I->host[1]);
+  ZERLO_STORED(I->host[0], 2)
   ZERLO_NEXT;
   ZERLO_CHECK(inc1, kPrimInc1)
 inc1: {
-    std::uint8_t* pa = h[0];
+    std::uint8_t* pa = I->host[0];
     std::int16_t x, y;
     std::memcpy(&x, pa, 2);
-    std::memcpy(&y, h[1], 2);
+    std::memcpy(&y, I->host[1], 2);
     const std::int16_t r = intStep(I->op, x, y);
     std::memcpy(pa, &r, 2);
     ZERLO_STORED(pa, 2)
@@ -1315,17 +1519,17 @@ inc1: {
   // ends a stretch.
 jump:
   sp = 0;
-  I = code + I->target;
+  I = I->target;
   ZERLO_ENTER;
   ZERLO_CHECK(jumpFalse, kPrimJumpFalse)
 jumpFalse:
   sp = 0;
-  I = (h[1][0] & 1) ? I + 1 : code + I->target;
+  I = (I->host[1][0] & 1) ? I + 1 : I->target;
   ZERLO_ENTER;
   ZERLO_CHECK(forLoop, kPrimFor)
 forLoop: {
-    std::uint8_t* pv = h[1];
-    const std::uint8_t* pr = h[2];
+    std::uint8_t* pv = I->host[1];
+    const std::uint8_t* pr = I->host[2];
     std::int16_t v, limit, stp;
     std::memcpy(&v, pv, 2);
     std::memcpy(&limit, pr, 2);
@@ -1339,13 +1543,13 @@ forLoop: {
     const std::int16_t nv = std::int16_t(next);
     std::memcpy(pv, &nv, 2);
     ZERLO_STORED(pv, 2)
-    I = code + I->target;
+    I = I->target;
     ZERLO_ENTER_HERE;
   }
 stop:
   ZERLO_SYNC(I);
   stop_ = true;
-  ip_ = next_ = std::size_t(I - code) + 1;
+  ip_ = next_ = std::size_t(I - th) + 1;
   return;
   // A stretch the budget does not hold: one instruction by its primitive.
 tight:
@@ -1355,11 +1559,11 @@ tight:
   // after a fast path refused an access.
 checked: {
     ZERLO_SYNC(I);
-    const std::size_t at = std::size_t(I - code);
+    const std::size_t at = std::size_t(I - th);
     ip_ = at;
     next_ = at + 1;
     if (unbound_) bindRegions();
-    (this->*kPrims[I->prim])(*I);   // threaded: the primitive chosen at link time
+    (this->*kPrims[code[at].prim])(code[at]);   // threaded: the primitive chosen at link time
     proc_ = &p;
     const std::size_t to = next_;
     left = budget_;
@@ -1379,18 +1583,21 @@ checked: {
     keptValue = 0;
     stackHost = stackView_.host;
     room = stackRoom_;
-    hosts = operandHosts(p);
-#if defined(__GNUC__)
-    labels = fastFitsAll(p) ? kFitLabels : kCheckLabels;
-#else
+    // A nested run of this procedure filled the same records: they are
+    // filled again for these views (and keep their handlers and targets,
+    // which hold while the array stays where it is).
+    th = operandHosts(p);
+    if (ZERLO_UNLIKELY(p.threadedAt != th)) fillThreaded(p, th);
     fit = fastFitsAll(p);
+#if defined(__GNUC__)
+    if (ZERLO_UNLIKELY(p.threadedFit != fit)) fillHandlers(p, th, fit ? kFitLabels : kCheckLabels, kAtFillLabels, fit);
 #endif
-    I = code + to;
-    ZERLO_ENTER;
+    I = th + to;
+    goto entry;
   }
 outOfBudget:
   ZERLO_FLUSH();
-  next_ = std::size_t(I - code);
+  next_ = std::size_t(I - th);
   fail("instruction limit of one run reached");
   outOfBudget_ = true;
   ip_ = next_;

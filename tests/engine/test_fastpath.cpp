@@ -329,6 +329,17 @@ const DirectCase kLoops[] = {
      1.0 / 3, 2.0, 0, 0},
     {"KeptAcrossAJump", "top:\naddr out:0, const:two\nmovr out:0, stack:0\njmp @on\non:\naddr out:0, out:0\n"
                         "movr out:8, stack:0\nfor @top, out:16, const:loop\nend", 0, 0, 0, 0},
+    // The stack's fill where the handlers come to an instruction is known
+    // when linked (they then push at a place found once): past an
+    // increment, and not at a loop's head that the loop enters at one fill
+    // and comes back to at another (its first round moves the value the
+    // operation pushes, the others an older one).
+    {"FillPastAnIncrement", "mulr in:0, in:8\ninci out:24, const:ow\naddr out:0, const:two\nmovr out:8, stack:8\n"
+                            "movr out:16, stack:0\nend", 1.5, 2.0, 0, 0},
+    {"LoopHeadAtTwoFills", "addr const:two, const:two\ntop:\naddr out:0, const:two\nmovr out:8, stack:8\n"
+                           "movr out:0, stack:0\nfor @top, out:16, const:loop\nend", 0, 0, 0, 0},
+    {"LoopLeftAtItsFill", "top:\naddr out:0, const:two\nfor @top, out:16, const:loop\naddr out:8, const:two\n"
+                          "movr out:24, stack:8\nmovr out:32, stack:0\nend", 0, 0, 0, 0},
 };
 
 // The step with a jump over one move in front: to out:0 (fits) or to out:57

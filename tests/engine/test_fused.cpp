@@ -40,37 +40,55 @@ struct FusionCase {
   std::vector<Gate> gates;
   std::vector<double> start;   // cells from 0 on
   unsigned fused;              // operations left after fusing
+  unsigned chained;            // operations left after packing the chains (chainDirect)
 };
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 const FusionCase kCases[] = {
-    {"MultiplySlotAsA", {{0, 1, kDirectMul, 1, 2, 3, 4}}, {1.5, 0, -4.0}, 1},
-    {"DivideSlotAsB", {{0, 1, kDirectDiv, 2, 1, 3, 4}}, {0.0, 7, 3.0}, 1},
-    {"AddSlotAsBoth", {{0, 1, kDirectAdd, 1, 1, 3, 4}}, {2.5, 2.45}, 1},
-    {"SubtractUnchangedSlot", {{0, 1, kDirectSub, 1, 2, 3, 3}}, {1.0, 1.05, 0.5}, 1},
-    {"NaNInput", {{0, 1, kDirectMul, 1, 2, 3, 4}}, {kNaN, 0, 2.0}, 1},
-    {"InfinityLessInfinity", {{0, 1, kDirectSub, 2, 1, 3, 4}}, {HUGE_VAL, 0, HUGE_VAL}, 1},
-    {"OperandOverlapsTheSlot", {{0, 1, kDirectAdd, 1, 1, 3, 4, 4}}, {3.0, 0.0}, 1},
-    {"OperationOnAnotherCell", {{0, 1, kDirectMul, 2, 5, 3, 4}}, {3.0, 0, 2.0, 0, 0, 4.0}, 2},
+    {"MultiplySlotAsA", {{0, 1, kDirectMul, 1, 2, 3, 4}}, {1.5, 0, -4.0}, 1, 1},
+    {"DivideSlotAsB", {{0, 1, kDirectDiv, 2, 1, 3, 4}}, {0.0, 7, 3.0}, 1, 1},
+    {"AddSlotAsBoth", {{0, 1, kDirectAdd, 1, 1, 3, 4}}, {2.5, 2.45}, 1, 1},
+    {"SubtractUnchangedSlot", {{0, 1, kDirectSub, 1, 2, 3, 3}}, {1.0, 1.05, 0.5}, 1, 1},
+    {"NaNInput", {{0, 1, kDirectMul, 1, 2, 3, 4}}, {kNaN, 0, 2.0}, 1, 1},
+    {"InfinityLessInfinity", {{0, 1, kDirectSub, 2, 1, 3, 4}}, {HUGE_VAL, 0, HUGE_VAL}, 1, 1},
+    {"OperandOverlapsTheSlot", {{0, 1, kDirectAdd, 1, 1, 3, 4, 4}}, {3.0, 0.0}, 1, 1},
+    {"OperationOnAnotherCell", {{0, 1, kDirectMul, 2, 5, 3, 4}}, {3.0, 0, 2.0, 0, 0, 4.0}, 2, 2},
     // Gates along a chain: each reads where the one before stored its result.
-    {"Chain", {{0, 1, kDirectMul, 1, 10, 2, 3}, {3, 4, kDirectMul, 4, 10, 2, 5}, {5, 6, kDirectMul, 6, 10, 2, 7}},
-     {1.25, 0, 0, 0, 0, 0, 0, 0, 0, 0, -2.0}, 3},
+    {"Chain", {{0, 1, kDirectMul, 1, 10, 2, 3}, {3, 4, kDirectMul, 4, 10, 2, 6}, {6, 7, kDirectMul, 7, 10, 2, 9}},
+     {1.25, 0, 0, 0, 0, 0, 0, 0, 0, 0, -2.0}, 3, 1},
     // A chain whose next gate reads the stack cell (written before the
-    // result's store), and one whose gate reads its own last result.
+    // result's store), and one whose gates store their results in their slots.
     {"ChainFromTheStack", {{0, 1, kDirectAdd, 1, 10, 2, 3}, {2, 4, kDirectAdd, 4, 10, 2, 5}},
-     {1.0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.5}, 2},
-    {"ChainOfSlotAsB", {{0, 1, kDirectSub, 10, 1, 2, 3}, {3, 4, kDirectSub, 10, 4, 2, 5}, {5, 6, kDirectSub, 10, 6, 2, 6}},
-     {0.75, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8.0}, 3},
+     {1.0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.5}, 2, 2},
+    {"ChainOfSlotAsB", {{0, 1, kDirectSub, 10, 1, 2, 1}, {1, 4, kDirectSub, 10, 4, 2, 4}, {4, 6, kDirectSub, 10, 6, 2, 6}},
+     {0.75, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8.0}, 3, 1},
     // Gates of one kind whose second reads an input the first did not write.
     {"SameKindFromElsewhere", {{0, 1, kDirectMul, 1, 10, 2, 3}, {0, 4, kDirectMul, 4, 10, 2, 5}},
-     {1.75, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3.0}, 2},
+     {1.75, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3.0}, 2, 2},
+    // Gates of one kind along a chain that store their results at other
+    // distances from their slots.
+    {"ChainOfUnevenMoves", {{0, 1, kDirectMul, 1, 10, 2, 3}, {3, 4, kDirectMul, 4, 10, 2, 5}},
+     {1.75, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3.0}, 2, 2},
     // The next gate's slot is where the last result went.
     {"ChainIntoTheResult", {{0, 1, kDirectMul, 1, 10, 2, 3}, {3, 3, kDirectAdd, 3, 10, 2, 4}},
-     {1.5, 0, 0, 9.0, 0, 0, 0, 0, 0, 0, 2.0}, 2},
+     {1.5, 0, 0, 9.0, 0, 0, 0, 0, 0, 0, 2.0}, 2, 2},
+    {"ChainOfOneKindIntoTheResult", {{0, 1, kDirectMul, 1, 10, 2, 3}, {3, 3, kDirectMul, 3, 10, 2, 5}},
+     {1.5, 0, 0, 9.0, 0, 0, 0, 0, 0, 0, 2.0}, 2, 1},
+    // The other operand is the place every gate pushes at: each reads what
+    // the one before pushed (every push is made).
+    {"ChainReadsThePush", {{0, 1, kDirectMul, 1, 2, 2, 3}, {3, 4, kDirectMul, 4, 2, 2, 6}, {6, 7, kDirectMul, 2, 7, 2, 9}},
+     {1.5, 0, 3.0}, 3, 2},
+    // A result moved to the place of the push (every push is made).
+    {"ChainMovesToThePush", {{0, 1, kDirectAdd, 1, 10, 2, 2}, {2, 4, kDirectAdd, 4, 10, 2, 5}},
+     {1.5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.75}, 2, 1},
+    // Gates of one kind along a chain that push at two places.
+    {"ChainOverTwoPushPlaces", {{0, 1, kDirectAdd, 1, 10, 2, 3}, {3, 4, kDirectAdd, 4, 10, 2, 6},
+                                {6, 7, kDirectAdd, 7, 10, 8, 9}, {9, 11, kDirectAdd, 11, 10, 8, 13}},
+     {0.5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.25}, 4, 2},
     // Kinds change along the sequence.
     {"MixedKinds", {{0, 1, kDirectMul, 1, 10, 2, 3}, {3, 4, kDirectDiv, 10, 4, 2, 5}, {5, 6, kDirectMul, 6, 10, 2, 7}},
-     {3.0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.5}, 3},
+     {3.0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.5}, 3, 3},
 };
 
 void PrintTo(const FusionCase& c, std::ostream* os) { *os << c.name; }
@@ -118,6 +136,22 @@ TEST_P(DirectFusion, SameAsUnfused) {
 
   EXPECT_EQ(std::memcmp(plain.cell, fused.cell, sizeof plain.cell), 0) << "cells differ in some bit";
   EXPECT_EQ(changedPlain, changedFused);
+
+  // The fused operations with their chains packed, as a sequence of the
+  // time step runs them: the same again.
+  Memory chained;
+  for (std::size_t k = 0; k < c.start.size(); ++k) chained.cell[k] = c.start[k];
+  std::vector<DirectOp> g = unfusedOps(c, chained);
+  fuseDirect(g, 0);
+  std::vector<DirectOp> packed{DirectOp{}};   // packing appends
+  packed.front().kind = kDirectClear;
+  std::vector<DirectLink> links(1);
+  chainDirect(g.data(), g.data() + g.size(), packed, links);
+  EXPECT_EQ(packed.size(), c.chained + 1);
+  std::uint16_t changedChained = 0;
+  runDirect(packed.data() + 1, packed.data() + packed.size(), &changedChained, links.data());
+  EXPECT_EQ(std::memcmp(plain.cell, chained.cell, sizeof plain.cell), 0) << "packed: cells differ in some bit";
+  EXPECT_EQ(changedPlain, changedChained);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DirectFusion, ::testing::ValuesIn(kCases),

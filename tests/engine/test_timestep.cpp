@@ -438,11 +438,21 @@ TEST_F(FusedChain, SameAsTheInterpreterGateByGate) {
   model::GateRecord* integ = block(main, "INTEG");
   wire(main, c, 1, integ, 1);
   std::vector<model::GateRecord*> chain{integ};
-  const char* types[] = {"GAIN", "GAIN", "RSUB", "RDIV", "RADD", "GAIN", "RSUB", "RDIV", "GAIN"};
-  const double extras[] = {1.5, -0.75, 0.25, 3.0, 1.0 / 3, 1e300, 2.0, 0.0, 0.5};
+  // Runs of one type along the chain go as packed chains; a gate of the
+  // chain's type beside it (reading the constant) breaks one.
+  const char* types[] = {"GAIN", "GAIN", "RSUB", "RDIV", "RADD", "GAIN", "RSUB", "RDIV", "GAIN", "GAIN", "GAIN",
+                         "RSUB", "RSUB", "RSUB", "RDIV", "RDIV", "RADD", "RADD", "RADD", "GAIN", "GAIN"};
+  const double extras[] = {1.5, -0.75, 0.25, 3.0, 1.0 / 3, 1e300, 2.0, 0.0, 0.5, 1.25, -2.0,
+                           0.5, 0.125, -1.0, 7.0, 0.5, 1.5, 2.5, -0.25, 0.75, 1.5};
+  static_assert(std::size(types) == std::size(extras));
   for (std::size_t k = 0; k < std::size(types); ++k) {
+    model::GateRecord* before = chain.back();
+    if (k == 10) {
+      chain.push_back(block(main, "GAIN", 4.0));
+      wire(main, c, 1, chain.back(), 1);
+    }
     chain.push_back(block(main, types[k], extras[k]));
-    wire(main, chain[k], 1, chain.back(), 1);
+    wire(main, before, 1, chain.back(), 1);
   }
   model::GateRecord* sum = block(main, "SUM");
   wire(main, chain[3], 1, sum, 1);
@@ -455,38 +465,55 @@ TEST_F(FusedChain, SameAsTheInterpreterGateByGate) {
     for (model::GateRecord* g : chain) v.push_back(inst(main, g)->InputValues[0]);
     return v;
   };
-  struct Run {
-    std::vector<std::vector<double>> values;
-    std::vector<unsigned> iterations;
-    std::uint64_t instructions = 0;
-  } runs[2];
-  for (int through = 0; through < 2; ++through) {
-    SCOPED_TRACE(through ? "gate by gate" : "direct form");
-    for (model::GateRecord* g : chain) {
-      std::fill_n(inst(main, g)->OutputValues, inst(main, g)->OutputSlotCount, 0.0);
-      std::fill_n(inst(main, g)->InputValues, inst(main, g)->InputSlotCount, 0.0);
-      if (g->StateCount) std::fill_n(inst(main, g)->StateValues, inst(main, g)->StateSlotCount, 0.0);
+  // With the default budget, and with budgets of one run that hold the
+  // chain's three instructions a gate or not even those (no direct form;
+  // every gate runs out): the same values, errors and instruction counts.
+  for (const std::uint64_t budget : {Vm::kDefaultBudget, std::uint64_t(3), std::uint64_t(2)}) {
+    SCOPED_TRACE("budget " + std::to_string(budget));
+    struct Run {
+      std::vector<std::vector<double>> values;
+      std::vector<unsigned> iterations;
+      std::uint64_t instructions = 0;
+      std::uint16_t runError = 0;
+    } runs[2];
+    for (int through = 0; through < 2; ++through) {
+      SCOPED_TRACE(through ? "gate by gate" : "direct form");
+      for (model::GateRecord* g : chain) {
+        std::fill_n(inst(main, g)->OutputValues, inst(main, g)->OutputSlotCount, 0.0);
+        std::fill_n(inst(main, g)->InputValues, inst(main, g)->InputSlotCount, 0.0);
+        if (g->StateCount) std::fill_n(inst(main, g)->StateValues, inst(main, g)->StateSlotCount, 0.0);
+      }
+      startAtZero(main);
+      h.doc->runError = 0;
+      gCompiledEntry = GateStepTable[model::kKindCompiled];
+      if (through) GateStepTable[model::kKindCompiled] = throughTheEntry;
+      vm().setBudget(budget);
+      const std::uint64_t before = vm().instructionsExecuted();
+      for (int step = 0; step < 6; ++step) {
+        ss_StepLevel(*h.doc);
+        runs[through].values.push_back(outputs());
+        runs[through].iterations.push_back(h.doc->iterationCounter);
+      }
+      runs[through].instructions = vm().instructionsExecuted() - before;
+      vm().setBudget(Vm::kDefaultBudget);
+      GateStepTable[model::kKindCompiled] = gCompiledEntry;
+      runs[through].runError = h.doc->runError;
     }
-    startAtZero(main);
-    gCompiledEntry = GateStepTable[model::kKindCompiled];
-    if (through) GateStepTable[model::kKindCompiled] = throughTheEntry;
-    const std::uint64_t before = vm().instructionsExecuted();
-    for (int step = 0; step < 6; ++step) {
-      ss_StepLevel(*h.doc);
-      runs[through].values.push_back(outputs());
-      runs[through].iterations.push_back(h.doc->iterationCounter);
+    ASSERT_EQ(runs[0].values.size(), runs[1].values.size());
+    for (std::size_t k = 0; k < runs[0].values.size(); ++k)
+      EXPECT_EQ(std::memcmp(runs[0].values[k].data(), runs[1].values[k].data(), runs[0].values[k].size() * 8), 0)
+          << "step " << k << " differs in some bit";
+    EXPECT_EQ(runs[0].iterations, runs[1].iterations);
+    EXPECT_EQ(runs[0].instructions, runs[1].instructions);
+    EXPECT_EQ(runs[0].runError, runs[1].runError);
+    if (budget == Vm::kDefaultBudget) {
+      EXPECT_EQ(runs[0].runError, 0) << vm().lastError();
+      EXPECT_NE(runs[0].values.back()[1], 0.0);
     }
-    runs[through].instructions = vm().instructionsExecuted() - before;
-    GateStepTable[model::kKindCompiled] = gCompiledEntry;
-    EXPECT_EQ(h.doc->runError, 0) << vm().lastError();
+    if (budget == 2) {
+      EXPECT_EQ(runs[0].runError, 1);
+    }
   }
-  ASSERT_EQ(runs[0].values.size(), runs[1].values.size());
-  for (std::size_t k = 0; k < runs[0].values.size(); ++k)
-    EXPECT_EQ(std::memcmp(runs[0].values[k].data(), runs[1].values[k].data(), runs[0].values[k].size() * 8), 0)
-        << "step " << k << " differs in some bit";
-  EXPECT_EQ(runs[0].iterations, runs[1].iterations);
-  EXPECT_EQ(runs[0].instructions, runs[1].instructions);
-  EXPECT_NE(runs[0].values.back()[1], 0.0);
 }
 
 // A pass's plan (with the direct form of lean code) is made again when the

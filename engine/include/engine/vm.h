@@ -179,6 +179,7 @@ private:
   bool linkProcedure(model::ProjectModule* m, const void* code, std::uint32_t length, std::string& err);
   bool relocate(Procedure& p, model::ProjectModule* m, std::string& err);
   static void classify(Procedure& p);
+  static void stackFills(Procedure& p);
   const Procedure* functionAt(std::uint32_t addr);
   std::uint8_t runProcedure(model::GateRecord* gate, model::GateInstance* inst, const Procedure& p);
   std::uint8_t runTop(model::GateRecord* gate, model::GateInstance* inst, const Procedure& p);
@@ -229,7 +230,9 @@ private:
   // views as they are now (then the run loop checks none of them).
   bool fastFitsAll(const Procedure& p) const;
   // The procedure's operand host addresses for the views as they are now.
-  std::uint8_t* const* operandHosts(const Procedure& p);
+  // The procedure's operand host addresses for the views as they are now,
+  // in its threaded records.
+  Procedure::Threaded* operandHosts(const Procedure& p);
   void step(const Instr& I);
   void doCall(const Instr& I, bool isExtern);
 

@@ -74,6 +74,11 @@ struct Instr {
   // instructions after it, up to and including the next other instruction
   // (a jump, a loop, a stop or anything run by its primitive). Set when linked.
   std::uint32_t run = 1;
+  // The stack's fill in bytes whenever the run loop's fast handlers come to
+  // this instruction from another one (straight on or by a jump), where it
+  // is the same on every such way; -1 where it is not, or no fast handler
+  // comes here. Set when linked.
+  std::int32_t fill = -1;
   std::uint32_t operandCount() const { return op == 69 ? nMany : nops; }
 };
 
@@ -103,14 +108,48 @@ struct Procedure {
   };
   std::vector<FastExtent> fastExtents;
   bool fastOwnFit = false;
-  // Parallel to operands: the host address each operand's view gives now
-  // (null where its view has no host block), taken again when one of the
-  // views of fastExtents' areas differs from hostKey or the operands were
-  // resolved anew. The run loop reads an operand through one load; it uses
-  // an address only after the access was found to fit (per procedure or per
-  // instruction).
-  std::vector<std::uint8_t*> hostAt;
-  std::vector<std::uint32_t> hostOperands;   // the operands of the fast instructions (the only ones read)
+  // The run loop's threaded form: one record per instruction, with the
+  // address of its handler (entered through the operand checks or past them),
+  // its operands' host addresses and its jump target, so that a handler reads
+  // its operands and dispatches the next instruction without going through
+  // the instruction record and the operand table. The host addresses are
+  // those the operands' views give now (null where a view has no host
+  // block), taken again when one of the views of fastExtents' areas differs
+  // from hostKey or the operands were resolved anew; the run loop uses an
+  // address only after the access was found to fit (per procedure or per
+  // instruction). The handlers and targets are filled by the run loop
+  // (threadedAt: the array they were filled for; threadedFit: whether the
+  // handlers are entered past their operand checks, -1 before the first
+  // fill).
+  struct Threaded {
+    const void* go = nullptr;
+    std::uint8_t* host[3] = {};
+    const Threaded* target = nullptr;    // a resolved jump's target
+    std::uint32_t run = 1;               // Instr::run
+    std::uint32_t first = 0;             // Instr::first
+    std::uint16_t prim = 0;              // Instr::prim
+    std::uint8_t op = 0;                 // Instr::op
+    // Instr::fill where the handler pushes at host[2] (the stack's view at
+    // that fill), else -1: an entry from outside the fast handlers with
+    // another fill runs the instruction by its checked primitive.
+    std::int32_t fill = -1;
+  };
+  mutable std::vector<Threaded> threaded;
+  mutable const Threaded* threadedAt = nullptr;
+  mutable int threadedFit = -1;
+  // The operands of the fast instructions (the only ones read): operand
+  // index, instruction index and place.
+  struct HostRef {
+    std::uint32_t operand = 0, instr = 0;
+    std::uint8_t k = 0;
+  };
+  std::vector<HostRef> hostOperands;
+  // The pushes of REAL operations and relations at a known fill
+  // (Instr::fill): their instructions, whose host[2] is the stack's view at
+  // that fill. Their extents count as writes of the stack (area 18) in
+  // fastExtents.
+  std::vector<std::uint32_t> hostPushes;
+  std::uint64_t pushExtent = 0;   // the largest fill + bytes of those pushes
   std::vector<FastView> hostKey;
   bool hostValid = false;
   // Decided when linked, from the instructions and their operands: whether a

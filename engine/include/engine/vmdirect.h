@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 namespace engine {
 
@@ -113,14 +114,34 @@ enum DirectKind : std::uint8_t {
   // fuseDirect.
   kDirectGatherMulA, kDirectGatherDivA, kDirectGatherAddA, kDirectGatherSubA,
   kDirectGatherMulB, kDirectGatherDivB, kDirectGatherAddB, kDirectGatherSubB,
+  // 'count' fused readings of one kind ('op': the kind less
+  // kDirectGatherMulA, plus 8 when only the last push need be made) that
+  // push at one place 'to', each after the first
+  // reading its input where the one before moved its result, from link
+  // 'index' on of the links the sequence is run with (see chainDirect): the
+  // same as those fused readings one after the other. The first reads its
+  // input from 'from'.
+  kDirectChain,
+};
+
+// A fused reading of a chain: its slot and other operand (its input is the
+// result before; the push goes to the chain's 'to', and the result is moved
+// to the slot's address plus the chain's 'moveOffset').
+struct DirectLink {
+  std::uint8_t* slot = nullptr;
+  const std::uint8_t* other = nullptr;
 };
 
 struct DirectOp {
   std::uint8_t kind = kDirectClear;
   std::uint8_t op = 0;
   std::uint16_t count = 0;
+  std::uint32_t index = 0;   // kDirectChain: its first link
   const std::uint8_t* a = nullptr;
-  const std::uint8_t* b = nullptr;
+  union {
+    const std::uint8_t* b = nullptr;
+    std::intptr_t moveOffset;   // kDirectChain: where each link's result goes, from its slot
+  };
   std::uint8_t* to = nullptr;
   std::uint8_t* also = nullptr;
   const std::uint8_t* from = nullptr;   // the input a fused reading takes (kDirectGather...A/B)
@@ -151,12 +172,139 @@ template <class Ops> std::size_t fuseDirect(Ops& ops, std::size_t first) {
   return to - first;
 }
 
+// Runs consecutive fused readings of one kind (kDirectGather...), from op
+// on while the kind stays 'kind', and returns the first other operation
+// (or end). The slot gets the input; the operand that is the slot is the
+// value read, the other one is read from memory after the slot was written.
+// An input that lies where the operation before wrote its result last is
+// taken from the register that wrote it (the same bits: nothing else was
+// written in between). Each operation's fields are read before its stores,
+// which cannot reach them.
+template <unsigned Code, bool SlotIsA>
+#if defined(__GNUC__)
+[[gnu::always_inline]]
+#endif
+inline const DirectOp* runGatherChain(const DirectOp* op, const DirectOp* const end, std::uint16_t* changed,
+                                      std::uint8_t kind) {
+  const std::uint8_t* last = nullptr;
+  double result = 0;
+  do {
+    const std::uint8_t* const from = op->from;
+    std::uint8_t* const slot = const_cast<std::uint8_t*>(SlotIsA ? op->a : op->b);
+    const std::uint8_t* const other = SlotIsA ? op->b : op->a;
+    std::uint8_t* const to = op->to;
+    std::uint8_t* const also = op->also;
+    double v;
+    if (from == last) v = result;
+    else std::memcpy(&v, from, 8);
+    gatherRealValue(v, slot, changed);
+    double w;
+    std::memcpy(&w, other, 8);
+    result = SlotIsA ? realArith(Code, v, w) : realArith(Code, w, v);
+    std::memcpy(to, &result, 8);
+    std::memcpy(also, &result, 8);
+    last = also;
+  } while (++op != end && op->kind == kind);
+  return op;
+}
+
+// Links as far ahead of the one running as a chain asks the memory for the
+// slots and operands of (the gates' blocks lie apart on the heap: a long
+// chain would otherwise wait for each of them in turn).
+constexpr std::ptrdiff_t kDirectAhead = 16;
+
+// Runs the links [l, end) of a chain whose fused readings are of the kind
+// of Code and SlotIsA (see runGatherChain), each pushing at 'to', the first
+// reading its input from 'from', each other taking the result before.
+// PushOnce: no link reads or writes a byte at 'to' (chainDirect found it),
+// so that only the last push can be seen there: it alone is made.
+template <unsigned Code, bool SlotIsA, bool PushOnce>
+#if defined(__GNUC__)
+[[gnu::always_inline]]
+#endif
+inline void runLinks(const DirectLink* l, const DirectLink* const end, const std::uint8_t* from,
+                     std::uint8_t* const to, const std::intptr_t moveOffset, std::uint16_t* changed) {
+  double v;
+  std::memcpy(&v, from, 8);
+  for (; l != end; ++l) {
+    const DirectLink k = *l;
+#if defined(__GNUC__)
+    if (end - l > kDirectAhead) {
+      __builtin_prefetch(l[kDirectAhead].slot, 1);
+      __builtin_prefetch(l[kDirectAhead].other, 0);
+      __builtin_prefetch(l[kDirectAhead].slot + moveOffset, 1);
+    }
+#endif
+    gatherRealValue(v, k.slot, changed);
+    double w;
+    std::memcpy(&w, k.other, 8);
+    const double result = SlotIsA ? realArith(Code, v, w) : realArith(Code, w, v);
+    if (!PushOnce) std::memcpy(to, &result, 8);
+    std::memcpy(k.slot + moveOffset, &result, 8);
+    v = result;
+  }
+  if (PushOnce) std::memcpy(to, &v, 8);
+}
+
+// Copies the operations [op, end) to out, every stretch of two or more
+// consecutive fused readings of one kind that push at one place and move
+// their results as far from their slots, each after the first reading its
+// input where the one before moved its result, packed into one kDirectChain
+// over links appended to 'links' (a link is a third of an operation: a long
+// sequence reads less memory). Run with those links, the
+// copy does the same as the operations: a chain runs its readings in their
+// order, each after the first taking its input from the register as
+// runGatherChain takes it there.
+inline void chainDirect(const DirectOp* op, const DirectOp* const end, std::vector<DirectOp>& out,
+                        std::vector<DirectLink>& links) {
+  while (op != end) {
+    const std::uint8_t kind = op->kind;
+    const bool fused = kind >= kDirectGatherMulA && kind <= kDirectGatherSubB;
+    std::size_t n = 1;
+    const bool slotIsA = kind <= kDirectGatherSubA;
+    // Where a reading's result is moved to, from its slot.
+    const auto moveOffset = [&](const DirectOp& d) {
+      return reinterpret_cast<std::intptr_t>(d.also) - reinterpret_cast<std::intptr_t>(slotIsA ? d.a : d.b);
+    };
+    while (fused && op + n != end && n < 0xFFFF && op[n].kind == kind && op[n].to == op->to &&
+           op[n].from == op[n - 1].also && moveOffset(op[n]) == moveOffset(*op))
+      ++n;
+    if (n < 2) {
+      out.push_back(*op++);
+      continue;
+    }
+    DirectOp c;
+    c.kind = kDirectChain;
+    c.op = std::uint8_t(kind - kDirectGatherMulA);
+    c.count = std::uint16_t(n);
+    c.index = std::uint32_t(links.size());
+    c.to = op->to;
+    c.from = op->from;
+    c.moveOffset = moveOffset(*op);
+    // Whether a link reaches a byte at 'to' (its slot's old value and its
+    // other operand are read, its slot and 'also' written).
+    const auto apart = [&](const std::uint8_t* at) {
+      const std::uintptr_t x = reinterpret_cast<std::uintptr_t>(at), t = reinterpret_cast<std::uintptr_t>(c.to);
+      return x + 8 <= t || t + 8 <= x;
+    };
+    bool pushOnce = true;
+    for (const DirectOp* const stop = op + n; op != stop; ++op) {
+      const DirectLink link{const_cast<std::uint8_t*>(slotIsA ? op->a : op->b), slotIsA ? op->b : op->a};
+      pushOnce = pushOnce && apart(link.slot) && apart(link.other) && apart(op->also);
+      links.push_back(link);
+    }
+    if (pushOnce) c.op |= 8;
+    out.push_back(c);
+  }
+}
+
 // Runs the operations [op, end) of a direct form (in the caller's loop: a
 // form is a few operations).
 #if defined(__GNUC__)
 [[gnu::always_inline]]
 #endif
-inline void runDirect(const DirectOp* op, const DirectOp* const end, std::uint16_t* changed = nullptr) {
+inline void runDirect(const DirectOp* op, const DirectOp* const end, std::uint16_t* changed = nullptr,
+                      const DirectLink* links = nullptr) {
   while (op != end) {
     double x, y, r;
     switch (op->kind) {
@@ -184,39 +332,40 @@ inline void runDirect(const DirectOp* op, const DirectOp* const end, std::uint16
       ZERLO_DIRECT_REAL(kDirectAdd, 9)
       ZERLO_DIRECT_REAL(kDirectSub, 10)
 #undef ZERLO_DIRECT_REAL
-  // The slot gets the input; the operand that is the slot is the value
-  // read, the other one is read from memory after the slot was written.
-  // Consecutive operations of the same kind (gates of one type along a
-  // chain) run in a loop of their own, in which an input that lies where the
-  // operation before wrote its result last is taken from the register that
-  // wrote it (the same bits: nothing else was written in between).
-#define ZERLO_DIRECT_GATHER(KIND, CODE, SLOT, X, Y)                           \
-  case KIND: {                                                              \
-    const std::uint8_t* last = nullptr;                                     \
-    double result = 0;                                                      \
-    do {                                                                    \
-      double v;                                                             \
-      if (op->from == last) v = result;                                     \
-      else std::memcpy(&v, op->from, 8);                                    \
-      gatherRealValue(v, const_cast<std::uint8_t*>(op->SLOT), changed);     \
-      X;                                                                    \
-      Y;                                                                    \
-      result = realArith(CODE, x, y);                                       \
-      std::memcpy(op->to, &result, 8);                                      \
-      std::memcpy(op->also, &result, 8);                                    \
-      last = op->also;                                                      \
-    } while (++op != end && op->kind == KIND);                              \
-    continue;                                                               \
-  }
-      ZERLO_DIRECT_GATHER(kDirectGatherMulA, 0, a, x = v, std::memcpy(&y, op->b, 8))
-      ZERLO_DIRECT_GATHER(kDirectGatherDivA, 1, a, x = v, std::memcpy(&y, op->b, 8))
-      ZERLO_DIRECT_GATHER(kDirectGatherAddA, 9, a, x = v, std::memcpy(&y, op->b, 8))
-      ZERLO_DIRECT_GATHER(kDirectGatherSubA, 10, a, x = v, std::memcpy(&y, op->b, 8))
-      ZERLO_DIRECT_GATHER(kDirectGatherMulB, 0, b, std::memcpy(&x, op->a, 8), y = v)
-      ZERLO_DIRECT_GATHER(kDirectGatherDivB, 1, b, std::memcpy(&x, op->a, 8), y = v)
-      ZERLO_DIRECT_GATHER(kDirectGatherAddB, 9, b, std::memcpy(&x, op->a, 8), y = v)
-      ZERLO_DIRECT_GATHER(kDirectGatherSubB, 10, b, std::memcpy(&x, op->a, 8), y = v)
+  // Consecutive fused readings of one kind (gates of one type along a
+  // chain) run in a loop of their own.
+#define ZERLO_DIRECT_GATHER(KIND, CODE, SLOT_IS_A)                            \
+  case KIND:                                                                \
+    op = runGatherChain<CODE, SLOT_IS_A>(op, end, changed, KIND);           \
+    continue;
+      ZERLO_DIRECT_GATHER(kDirectGatherMulA, 0, true)
+      ZERLO_DIRECT_GATHER(kDirectGatherDivA, 1, true)
+      ZERLO_DIRECT_GATHER(kDirectGatherAddA, 9, true)
+      ZERLO_DIRECT_GATHER(kDirectGatherSubA, 10, true)
+      ZERLO_DIRECT_GATHER(kDirectGatherMulB, 0, false)
+      ZERLO_DIRECT_GATHER(kDirectGatherDivB, 1, false)
+      ZERLO_DIRECT_GATHER(kDirectGatherAddB, 9, false)
+      ZERLO_DIRECT_GATHER(kDirectGatherSubB, 10, false)
 #undef ZERLO_DIRECT_GATHER
+    case kDirectChain: {
+      const DirectLink* const l = links + op->index;
+      const DirectLink* const e = l + op->count;
+      switch (op->op) {
+#define ZERLO_DIRECT_CHAIN(N, CODE, SLOT_IS_A)                                              \
+  case N: runLinks<CODE, SLOT_IS_A, false>(l, e, op->from, op->to, op->moveOffset, changed); break;       \
+  case N + 8: runLinks<CODE, SLOT_IS_A, true>(l, e, op->from, op->to, op->moveOffset, changed); break;
+      ZERLO_DIRECT_CHAIN(0, 0, true)
+      ZERLO_DIRECT_CHAIN(1, 1, true)
+      ZERLO_DIRECT_CHAIN(2, 9, true)
+      ZERLO_DIRECT_CHAIN(3, 10, true)
+      ZERLO_DIRECT_CHAIN(4, 0, false)
+      ZERLO_DIRECT_CHAIN(5, 1, false)
+      ZERLO_DIRECT_CHAIN(6, 9, false)
+      ZERLO_DIRECT_CHAIN(7, 10, false)
+#undef ZERLO_DIRECT_CHAIN
+      }
+      break;
+    }
     case kDirectRelation: realRelation(op->op, op->a, op->b, op->to); break;
     case kDirectMoveReal: moveValue<8>(op->to, op->a); break;
     case kDirectMoveInt: moveValue<2>(op->to, op->a); break;
