@@ -22,6 +22,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using zerlotest::openByFileSelector;
 using zerlotest::readAll;
 using zerlotest::scriptWord;
 using zerlotest::writeEmptyProject;
@@ -66,11 +67,6 @@ protected:
     for (std::string l; std::getline(in, l);)
       if (l.rfind("    gate ", 0) == 0 || l.find(" from gate ") != std::string::npos) lines.push_back(l);
     return lines;
-  }
-
-  static std::string openByFileSelector(const fs::path& project) {
-    return "menu \"File>Open Project...\"\ndialog *\nfill \"File name\" " + scriptWord(project.string()) +
-           "\npress Open\nwait 200\n";
   }
 };
 

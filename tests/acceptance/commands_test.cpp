@@ -15,6 +15,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using zerlotest::openByFileSelector;
 using zerlotest::readAll;
 using zerlotest::scriptWord;
 using zerlotest::writeEmptyProject;
@@ -54,11 +55,6 @@ protected:
                             out.string() + "' 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << readAll(out);
     return readAll(out);
-  }
-
-  static std::string openByFileSelector(const fs::path& project) {
-    return "menu \"File>Open Project...\"\ndialog *\nfill \"File name\" " + scriptWord(project.string()) +
-           "\npress Open\nwait 200\n";
   }
 
   // The part of the log between the note lines "---from" and "---to" (to

@@ -23,6 +23,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using zerlotest::openByFileSelector;
 using zerlotest::readAll;
 using zerlotest::scriptWord;
 using zerlotest::writeEmptyProject;
@@ -48,10 +49,6 @@ protected:
     placeFolders();
     folder = base / "Messwerte ü";
     fs::create_directories(folder);
-  }
-  static std::string openByFileSelector(const fs::path& project) {
-    return "menu \"File>Open Project...\"\ndialog *\nfill \"File name\" " + scriptWord(project.string()) +
-           "\npress Open\nwait 200\n";
   }
 };
 

@@ -49,6 +49,13 @@ inline std::string scriptWord(const std::string& s) {
   return out + "\"";
 }
 
+// The UI-script steps of a user who opens a project through File > Open
+// Project... and its file selector.
+inline std::string openByFileSelector(const fs::path& project) {
+  return "menu \"File>Open Project...\"\ndialog *\nfill \"File name\" " + scriptWord(project.string()) +
+         "\npress Open\nwait 200\n";
+}
+
 class ZerloProcess : public ::testing::Test {
 protected:
   fs::path base, dir, runtime;
