@@ -3,6 +3,7 @@
 #include "editor/gatescript.h"
 
 #include "editor/context.h"
+#include "editor/hooks.h"
 #include "editor/ws.h"
 #include "model/connections.h"
 #include "model/editing.h"
@@ -209,6 +210,19 @@ bool settleNewGate(LogicRecord* logic, GateRecord* g, bool toFront) {
   return true;
 }
 
+// A gate just placed by a drop ends its run-time state as a placed gate does
+// (the engine calls its end procedure with the call reason of a new gate,
+// then the reason goes back): a block that asks its parameters when it is
+// placed asks them now.
+void endNewGate(GateRecord* g) {
+  model::DocumentRecord* d = model::CurrentDocument;
+  if (!d || !g) return;
+  GateRecord* keep = d->CurrentGate;
+  d->CurrentGate = g;
+  hk_EndGate(d);
+  d->CurrentGate = keep;
+}
+
 } // namespace
 
 GateRecord* scr_DropService(WorksheetWindowData* window, const std::string& library, const std::string& type, int x,
@@ -221,15 +235,16 @@ GateRecord* scr_DropService(WorksheetWindowData* window, const std::string& libr
   bool written = false, refresh = false;
   if (port) refresh = scr_WritePortScript(window, written);
   GateRecord* g = scr_InsertLibraryGate(window, library, type, x, y, creation);
-  if (g) {
-    if (!connectNeighbours(logic, g)) setEditorState(0);
-    if (!settleNewGate(logic, g, true)) g = nullptr;
-  }
   // The new gate's instance may head the logic's list now (a block goes to
   // the front of the order): the shown level walks its instances from there,
   // or every gate after it would show, and open, its neighbour's values.
   if (model::DocumentRecord* d = model::CurrentDocument; d && d->MacroLevel == 1 && d->LevelLogics[1] == logic)
     d->LevelInstances[1] = logic->FirstInstance;
+  if (g) {
+    endNewGate(g);
+    if (!connectNeighbours(logic, g)) setEditorState(0);
+    if (!settleNewGate(logic, g, true)) g = nullptr;
+  }
   // The calls were removed before the insertion: they are rebuilt whatever it gave.
   if (written) scr_RunPortScript(window, nullptr, refresh);
   return g;
@@ -259,6 +274,7 @@ GateRecord* scr_DropItemAt(WorksheetWindowData* window, const std::string& libra
       for (GateRecord* o = l->FirstGate; o; o = o->Next) o->Selected = o->HeldSelected = 0;
   if (g && !settleNewGate(logic, g, false)) g = nullptr;
   if (refresh) host().refreshInsertBox();
+  if (g) endNewGate(g);
   setEditorState(0);
   return g;
 }

@@ -72,7 +72,8 @@ protected:
 
 // What a user does to draw a small flow and two gates: the Select tool (the
 // insert box shows), START, OUTPUT, INPUT, WAIT and END dragged from the
-// insert box one under the other, an AND and an OR gate inserted by name with
+// insert box one under the other (OUTPUT, INPUT and WAIT ask their
+// parameters as they are placed: taken as offered), an AND and an OR gate inserted by name with
 // two inputs each; then the Connect tool wires each flow block to the next
 // (a click on the output pin, a click on the input pin) and AND to OR.
 const char* const kDrawFlowAndGates = R"(prompt 2
@@ -80,8 +81,14 @@ prompt 2
 button Select
 drag Start 100 100
 drag Output 100 200
+dialog Output
+press OK
 drag Input 100 300
+dialog Input
+press OK
 drag Wait 100 400
+dialog Wait
+press OK
 drag End 100 500
 menu "Edit>Insert Block"
 dialog Function-Addgate

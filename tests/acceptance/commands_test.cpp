@@ -304,7 +304,7 @@ TEST_F(Commands, EditingSheetCommandsByLabel) {
                              "note ---selected\nkey Ctrl+A\nmenustate Edit\nmenu \"Edit>Clear Gate Marks\"\nwait 100\n"
                              "note ---cleared\nmenustate Edit\n"
                              "note ---window\nmenu \"Window>Copy Window Picture\"\nmenu \"Window>Arrange Icons\"\n"
-                             "menu \"Edit>Replace Mode\"\nwait 100\ndrag Wait 580 300\nwait 200\n"
+                             "menu \"Edit>Replace Mode\"\nwait 100\ndrag Wait 580 300\ndialog Wait\npress OK\nwait 200\n"
                              "menu \"File>Save Project\"\nwait 200\nnote ---end\nclose\n";
   EXPECT_EQ(run(script), 0) << boxes() << output();
   const std::string log = boxes();

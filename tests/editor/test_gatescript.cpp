@@ -527,6 +527,23 @@ TEST_F(DropServices, ADroppedOutputJoinsTheInputBeside) {
   expectSound();
 }
 
+// Both drops end the new gate's run-time state as a placed gate does (the
+// block may ask its parameters then), with the new gate as the document's
+// current gate.
+TEST_F(DropServices, ADroppedBlockEndsItsRunStateAsAPlacedGate) {
+  static std::vector<model::GateRecord*> ended;
+  ended.clear();
+  engineHooks().sim_EndGate = [](model::DocumentRecord* d) { ended.push_back(d ? d->CurrentGate : nullptr); };
+  model::GateRecord* out = scr_DropService(window, "%STD", "Output", 300, 300, 0);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(ended, std::vector<model::GateRecord*>{out});
+  model::GateRecord* replaced = scr_DropItemAt(window, "%STD", "Input", out->X + 5, out->Y + 5);
+  ASSERT_NE(replaced, nullptr);
+  EXPECT_EQ(ended, (std::vector<model::GateRecord*>{out, replaced}));
+  engineHooks().sim_EndGate = nullptr;
+  expectSound();
+}
+
 TEST_F(DropServices, ADroppedTextAsksItsTextOf255Characters) {
   host.textAnswers = {std::string(300, 'w'), "<cancel>"};
   model::GateRecord* t = scr_DropService(window, "%STD", "Text", 100, 100, 0);
