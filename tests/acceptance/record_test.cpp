@@ -80,19 +80,12 @@ TEST_F(RecordAcceptance, RecordGatesWriteAndReadAVdbFileInASimulationRun) {
   for (int i = 0; i < steps; ++i) script += "menu \"Simulation>Next Step\"\nwait 50\n";
   script += "note ---stepped\nwait 1500\nmenu \"Simulation>Simulation aus\"\nwait 200\nmenu \"Window>Close Window\"\nwait 200\nnote ---closed\nwait 1500\nbox 7\nclose\n";
   const pid_t pid = start(script, 60000);
-  auto await = [&](const std::string& note) {
-    for (int i = 0; i < 1000 * zerlotest::timeFactor(); ++i) {
-      if (boxes().find(note) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  };
   // While the run goes on, the file is written under its work name.
-  const bool stepped = await("note ---stepped");
+  const bool stepped = awaitLog("note ---stepped");
   EXPECT_TRUE(stepped) << boxes();
   EXPECT_TRUE(fs::exists(work)) << "written under its work name during the run";
   // The run ended with its sheet: the file under its own name, Zerlo still running.
-  const bool closed = await("note ---closed");
+  const bool closed = awaitLog("note ---closed");
   EXPECT_TRUE(closed) << boxes();
   EXPECT_FALSE(fs::exists(work)) << "closed at the end of the run";
   EXPECT_TRUE(fs::exists(out));
@@ -142,16 +135,9 @@ TEST_F(RecordAcceptance, DeletingARecordGateWithAnOpenFileClosesIt) {
       "menu \"Edit>Undo\"\nwait 100\nmenu \"Edit>Select All\"\nmenu \"Edit>Delete Selection\"\nwait 100\n"
       "box 7\nclose\n";
   const pid_t pid = start(script, 60000);
-  auto await = [&](const std::string& note) {
-    for (int i = 0; i < 1000 * zerlotest::timeFactor(); ++i) {
-      if (boxes().find(note) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  };
-  EXPECT_TRUE(await("note ---placed")) << boxes();
+  EXPECT_TRUE(awaitLog("note ---placed")) << boxes();
   EXPECT_TRUE(fs::exists(work)) << "the form opened the file under its work name";
-  EXPECT_TRUE(await("note ---deleted")) << boxes();
+  EXPECT_TRUE(awaitLog("note ---deleted")) << boxes();
   EXPECT_FALSE(fs::exists(work)) << "closed with its gate";
   EXPECT_TRUE(fs::exists(out));
   EXPECT_EQ(finish(pid, 60000), 0) << boxes() << output();

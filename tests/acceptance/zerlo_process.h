@@ -233,6 +233,15 @@ protected:
     return -1;
   }
   std::string boxes() { return readAll(base / "boxes.log"); }
+  // Waits (bounded, 50 s scaled by the time factor) until the log holds the
+  // text, e.g. a "note ---x" line that a running script has reached.
+  bool awaitLog(const std::string& text) {
+    for (int i = 0; i < 1000 * timeFactor(); ++i) {
+      if (boxes().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
   // The log's lines that start with the prefix.
   std::vector<std::string> logLines(const std::string& prefix) {
     std::vector<std::string> out;
