@@ -298,10 +298,11 @@ int openParameterWindow(WorksheetWindowData* window) {
   return result;
 }
 
-// 235: the trend window on the simulated project.
+// 235: the trend window on the simulated project. It shows a copy of the
+// run document and changes nothing that is saved, so it leaves the project's
+// changed mark as it is: closing after only watching a run asks nothing.
 int openTrendWindow(WorksheetWindowData* window) {
   EditorContext& c = ctx();
-  c.projectChanged = 1;
   DocumentRecord* run = model::RunDocument;
   DocumentRecord* doc = newOwnDocument();
   if (!doc) return 9;

@@ -314,6 +314,8 @@ TEST_F(RecordAcceptance, TheTrendSheetShowsTheCurvesOfARun) {
   for (int i = 0; i < steps; ++i) script += "menu \"Simulation>Next Step\"\nwait 20\n";
   script += "wait 300\nmenu \"Window>2: Trend - WAVE.MDL\"\nwait 500\nshot " + scriptWord(shot) + "\nwindows\nmenu \"Simulation>Simulation aus\"\nwait 100\nbox 7\nclose\n";
   EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
+  // Saved before the run: watching it in the trend window changed nothing.
+  EXPECT_EQ(boxes().find("Should project changes be saved"), std::string::npos) << boxes();
   const QImage img(QString::fromStdString(shot));
   ASSERT_FALSE(img.isNull()) << boxes();
   // Channel 2's pen: pure red pixels (the sheets draw no red of their own).

@@ -178,8 +178,9 @@ TEST_F(Views, ParameterAndTrendWindows) {
   WorksheetWindowData* trend = sheet();
   run.setWindow(trend);
   ctx().projectChanged = 0;
+  // Opening the trend window is no edit: the project stays unchanged.
   EXPECT_TRUE(run.run("cmd 235\nexpect result 1\nexpect kind 5\nexpect trendwindows 1\nexpect runwindows 1\n"
-                      "expect changed 1\n"))
+                      "expect changed 0\n"))
       << ::testing::PrintToString(run.failures);
   model::DocumentRecord* d = trend->document;
   ASSERT_NE(d, nullptr);
