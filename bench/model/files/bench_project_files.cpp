@@ -7,7 +7,9 @@
 // A second load line sets the load beside what any loader of the same
 // model must at least do: the raw read, and writing as many bytes as the
 // loaded records hold (the model is larger than its file). An optional
-// argument sets the number of rounds. Never fails.
+// argument sets the number of rounds; a second one, "load", "save" or
+// "encode", repeats only that job (for a profiler; "encode" prints its best
+// time of an encoding into memory). Never fails.
 //
 // The allocator keeps the memory it was given, as a long-running editor's
 // does: otherwise whichever job first follows the release of a large block
@@ -177,6 +179,7 @@ bool durableWrite(const std::string& dir, const std::string& p, const std::strin
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const std::string job = argc > 2 ? argv[2] : "";
 #if defined(__GLIBC__)
   mallopt(M_MMAP_THRESHOLD, 1 << 30);
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
@@ -197,6 +200,35 @@ int main(int argc, char** argv) {
   double bestFloor = 1e9;
   std::size_t size = 0, modelBytes = 0;
   std::vector<std::uint8_t> records;
+  if (job == "load") {
+    CurrentDocument = d;
+    mdl_SaveProjectAs(project);
+    for (int round = 0; round < rounds; ++round) {
+      DocumentRecord* loaded = doc_New();
+      CurrentDocument = loaded;
+      mdl_LoadProjectPath(project, 1);
+      CurrentDocument = nullptr;
+      mdl_FreeDocument(loaded);
+    }
+    return 0;
+  }
+  if (job == "encode") {
+    CurrentDocument = d;
+    double best = 1e9;
+    for (int round = 0; round < rounds; ++round) {
+      double t = now();
+      auto v = mdl_EncodeProject(*d);
+      best = std::min(best, now() - t);
+      if (v.empty()) return 1;
+    }
+    std::printf("encode %.3f ms\n", best * 1e3);
+    return 0;
+  }
+  if (job == "save") {
+    CurrentDocument = d;
+    for (int round = 0; round < rounds; ++round) mdl_SaveProjectAs(project);
+    return 0;
+  }
   for (int round = 0; round < rounds; ++round) {
     CurrentDocument = d;
     double t = now();

@@ -36,14 +36,17 @@ TEST_F(ProjectRoundTrip, SaveLoadSaveGivesTheSameDocumentAndBytes) {
   EXPECT_TRUE(messages().empty()) << testing::PrintToString(messages());
   expectSound();
   EXPECT_EQ(mdl_DumpDocument(*doc, all), before);
-  // No link id survives the load.
-  for (ProjectModule* m = doc->FirstModule; m; m = m->Next) {
-    for (LogicRecord* l = firstLogicOf(m); l; l = l->Next) {
-      EXPECT_EQ(l->LinkId, 0u);
-      for (GateRecord* g = l->FirstGate; g; g = g->Next) EXPECT_EQ(g->LinkId, 0u);
+  // No link id survives a load or a save.
+  const auto expectNoLinkIds = [this](const char* after) {
+    for (ProjectModule* m = doc->FirstModule; m; m = m->Next) {
+      for (LogicRecord* l = firstLogicOf(m); l; l = l->Next) {
+        EXPECT_EQ(l->LinkId, 0u) << after;
+        for (GateRecord* g = l->FirstGate; g; g = g->Next) EXPECT_EQ(g->LinkId, 0u) << after;
+      }
+      for (GateTypeRecord* t = firstTypeOf(m); t; t = t->Next) EXPECT_EQ(t->LinkId, 0u) << after;
     }
-    for (GateTypeRecord* t = firstTypeOf(m); t; t = t->Next) EXPECT_EQ(t->LinkId, 0u);
-  }
+  };
+  expectNoLinkIds("load");
   // The block library came from its own file, its variables from the project.
   ProjectModule* blk = doc->FirstModule->Next;
   ASSERT_NE(blk, nullptr);
@@ -56,6 +59,7 @@ TEST_F(ProjectRoundTrip, SaveLoadSaveGivesTheSameDocumentAndBytes) {
   EXPECT_EQ(doc->FirstLogic, firstLogicOf(doc->FirstModule));
 
   ASSERT_EQ(mdl_SaveProjectAs(path("SAMPLE.MDL")), 1);
+  expectNoLinkIds("save");
   EXPECT_EQ(readBytes("SAMPLE.MDL"), first);
   EXPECT_EQ(readBytes("SAMPLE.MD~"), first) << "the backup holds the previous file";
 }
