@@ -6,6 +6,7 @@
 #include "model/document.h"
 #include "model/editing.h"
 #include "model/fake_services.h"
+#include "model/gatekinds.h"
 #include "model/geometry.h"
 #include "model/memory.h"
 
@@ -36,6 +37,9 @@ protected:
     model::mm_UnitInit();
     bytesBefore = model::mm_BytesInUse();
     model::KeepInstances = 1;
+    // The vector dimension answered last is the next gate's default: every
+    // test starts from the program's own.
+    model::DefaultVectorDimension = 1;
     editor::setHost(&host);
     editor::ctx().optionDirectory = "/nonexistent-option-dir";
     editor::ui_MainInit();
