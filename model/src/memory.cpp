@@ -179,7 +179,14 @@ inline void zeroSlabBlock(char* p, std::size_t n, std::size_t size) {
   static_assert(kSlabAlign % 16 == 0, "blocks hold whole 16-byte words");
   (void)size;
   const __m128i zero = _mm_setzero_si128();
-  for (std::size_t i = 0; i < n; i += 16) _mm_store_si128(reinterpret_cast<__m128i*>(p + i), zero);
+  std::size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(p + i), zero);
+    _mm_store_si128(reinterpret_cast<__m128i*>(p + i + 16), zero);
+    _mm_store_si128(reinterpret_cast<__m128i*>(p + i + 32), zero);
+    _mm_store_si128(reinterpret_cast<__m128i*>(p + i + 48), zero);
+  }
+  for (; i < n; i += 16) _mm_store_si128(reinterpret_cast<__m128i*>(p + i), zero);
 #else
   (void)n;
   std::memset(p, 0, size);   // the rest of the room stays poisoned under the address sanitizer
@@ -227,11 +234,13 @@ std::size_t mm_SlabCount() { return unit().slabs.size(); }
 std::uint64_t structureChanges() { return gStructureChanges; }
 void noteStructureChange() { ++gStructureChanges; }
 
-void mm_Allocate(void*& slot, std::size_t n) {
-  MemoryUnit& u = unit();
+namespace {
+
+// Every allocation but a cut from the room left in the slab being filled: a
+// new slab, or the system allocator.
+[[gnu::noinline]] void allocateSlow(MemoryUnit& u, void*& slot, std::size_t size) {
   if (!u.initialised) mm_UnitInit();
   slot = nullptr;
-  const std::size_t size = effective(n);
   if (tBulkDepth && size <= kSlabBlockMax) {
     if (void* p = cutFromSlab(u, size)) {
       u.bytes += size;
@@ -256,6 +265,31 @@ void mm_Allocate(void*& slot, std::size_t n) {
   u.bytes += size;
   ++u.blocks;
   slot = p;
+}
+
+} // namespace
+
+// The common case of a loader's many records, a block cut from the room left
+// in the slab being filled, takes no call and saves no registers; the rest
+// goes the slow way.
+void mm_Allocate(void*& slot, std::size_t n) {
+  MemoryUnit& u = unit();
+  const std::size_t size = effective(n);
+  if (tBulkDepth && size <= kSlabBlockMax) {
+    const std::size_t need = (size + kSlabAlign - 1) & ~(kSlabAlign - 1);
+    if (u.fill && std::size_t(u.fillEnd - u.fillAt) >= need) {
+      char* p = u.fillAt;
+      u.fillAt += need;
+      ++u.fill->live;
+      MM_UNPOISON(p, size);
+      zeroSlabBlock(p, need, size);
+      u.bytes += size;
+      ++u.blocks;
+      slot = p;
+      return;
+    }
+  }
+  allocateSlow(u, slot, size);
 }
 
 void mm_Deallocate(void*& slot, std::size_t n) {
