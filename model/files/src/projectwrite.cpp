@@ -193,6 +193,8 @@ void detail::encodeProject(const DocumentRecord& doc, ByteWriter& w) {
     std::vector<Walk*> going;
     for (Walk& k : walks)
       if (k.g) going.push_back(&k);
+    // Until the gates stand in `gates` (which the marks are taken back
+    // along), a failure takes the marks back along the walks.
     try {
       while (!going.empty()) {
         for (std::size_t c = 0; c < going.size();) {
@@ -210,16 +212,11 @@ void detail::encodeProject(const DocumentRecord& doc, ByteWriter& w) {
           }
         }
       }
-    } catch (...) {
-      for (const Walk& k : walks)
-        for (const GateRecord* g : k.gates) const_cast<GateRecord*>(g)->LinkId = 0;
-      throw;
-    }
-    std::size_t total = 0;
-    for (const Walk& k : walks) total += k.gates.size();
-    try {
+      std::size_t total = 0;
+      for (const Walk& k : walks) total += k.gates.size();
       gates.reserve(total);
       beside.reserve(total);
+      logicStart.reserve(walks.size() + 1);
     } catch (...) {
       for (const Walk& k : walks)
         for (const GateRecord* g : k.gates) const_cast<GateRecord*>(g)->LinkId = 0;

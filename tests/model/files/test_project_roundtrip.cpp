@@ -1,7 +1,9 @@
 // Save, load and save again: the same document and the same bytes.
+#include "failing_new.h"
 #include "files_fixture.h"
 
 #include <algorithm>
+#include <new>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -9,6 +11,36 @@ namespace modelfiles::test {
 namespace {
 
 class ProjectRoundTrip : public FilesFixture {};
+
+// Writing a project marks its gates while it runs: memory running out at any
+// allocation of the writing leaves no mark behind, and the writing that then
+// succeeds gives the same bytes.
+TEST_F(ProjectRoundTrip, AWriteThatRunsOutOfMemoryLeavesTheGatesAsTheyWere) {
+  buildSample();
+  const std::vector<std::uint8_t> whole = mdl_EncodeProject(*doc);
+  bool completed = false;
+  for (long n = 0; n < 10000 && !completed; ++n) {
+    std::vector<std::uint8_t> bytes;
+    failing_new::failAfter(n);
+    try {
+      bytes = mdl_EncodeProject(*doc);
+      completed = true;
+    } catch (const std::bad_alloc&) {
+    }
+    failing_new::failAfter(-1);
+    if (completed) {
+      EXPECT_EQ(bytes, whole) << "after " << n << " allocations";
+    }
+    for (ProjectModule* m = doc->FirstModule; m; m = m->Next) {
+      for (LogicRecord* l = firstLogicOf(m); l; l = l->Next) {
+        for (GateRecord* g = l->FirstGate; g; g = g->Next) {
+          ASSERT_EQ(g->LinkId, 0u) << "failing allocation " << n;
+        }
+      }
+    }
+  }
+  EXPECT_TRUE(completed);
+}
 
 TEST_F(ProjectRoundTrip, SaveLoadSaveGivesTheSameDocumentAndBytes) {
   buildSample();
