@@ -56,6 +56,15 @@ bool buildInstance(LogicRecord* checkLogic, GateRecord* g, GateInstance*& out, i
   }
   GateInstance* gi = nullptr;
   if (!mm_New(gi)) return false;
+  // Released again on every way out but success, a failing allocation of
+  // the standard library's included.
+  struct Unfinished {
+    GateInstance*& gi;
+    bool done = false;
+    ~Unfinished() {
+      if (!done) inst_Free(gi);
+    }
+  } unfinished{gi};
   gi->GateNumber = g->GateNumber;
   const double iv = initialValue();
   bool ok = true;
@@ -110,10 +119,8 @@ bool buildInstance(LogicRecord* checkLogic, GateRecord* g, GateInstance*& out, i
   // Own input references until the list is linked.
   for (unsigned k = 0, off = 0; ok && gi->InputRefs && k < g->InputCount; off += elementCount(g->Inputs[k].Type), ++k)
     gi->InputRefs[k] = off < gi->InputSlotCount ? gi->InputValues + off : nullptr;
-  if (!ok) {
-    inst_Free(gi);
-    return false;
-  }
+  if (!ok) return false;
+  unfinished.done = true;
   out = gi;
   return true;
 }

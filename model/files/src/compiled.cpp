@@ -65,8 +65,10 @@ bool readTypeData(ByteReader& r, GateTypeRecord* t) {
   if (!readBlock(r, t->ParamFields, n)) return false;
   n = r.u32();
   if (r.failed() || !r.has(n)) return !fileError();
-  if (!readBlock(r, t->VariableTable, n)) return false;
+  // The size is known before the table is there, so that the table is
+  // always released with its size.
   setVariableTableSize(t, n);
+  if (!readBlock(r, t->VariableTable, n)) return false;
   if (t->StepLength == 0) {
     // A native step procedure: none is known here.
     t->StepProc = mdl_NativeProcedure(t->Module ? t->Module->Name : "", t->Name, 0);

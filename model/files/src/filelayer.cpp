@@ -275,13 +275,21 @@ bool gem_ReadRest(FileHandle handle, std::vector<std::uint8_t>& out, std::size_t
   }
 }
 
+namespace {
+// Closes the handle it holds on every way out, an exception's too.
+struct ClosingHandle {
+  FileHandle h = 0;
+  ~ClosingHandle() { gem_Fclose(h); }
+};
+} // namespace
+
 bool gem_ReadFile(const std::string& path, std::vector<std::uint8_t>& out, std::size_t maxBytes) {
   out.clear();
   std::string p = path;
-  FileHandle h = 0;
+  ClosingHandle file;
+  FileHandle& h = file.h;
   if (gem_OpenExisting(p, h) < 1) return false;
   const bool ok = gem_ReadRest(h, out, maxBytes);
-  gem_Fclose(h);
   if (!ok) out.clear();
   return ok;
 }
@@ -290,7 +298,8 @@ bool gem_ReadFile(const std::string& path, FileBytes& out, std::size_t maxBytes)
   out.data.reset();
   out.size = 0;
   std::string p = path;
-  FileHandle h = 0;
+  ClosingHandle file;
+  FileHandle& h = file.h;
   if (gem_OpenExisting(p, h) < 1) return false;
   struct stat st {};
   bool ok = false;
@@ -316,7 +325,6 @@ bool gem_ReadFile(const std::string& path, FileBytes& out, std::size_t maxBytes)
       out.size = ok ? bytes.size() : 0;
     }
   }
-  gem_Fclose(h);
   if (!ok) {
     out.data.reset();
     out.size = 0;

@@ -9,6 +9,7 @@
 #include "model/editing.h"
 #include "model/instances.h"
 #include "model/memory.h"
+#include "model/services.h"
 #include "platform/paths.h"
 #include "platform/uisink.h"
 
@@ -308,15 +309,28 @@ int loadFile(std::string path, int openProject, bool withSelector) {
   }
   {
     WaitCursor wait;
-    if (compiledFile) {
-      ProjectModule* slot = nullptr;
-      mdl_ReadCompiledModule(slot, bytes.data.get(), bytes.size);
-    } else {
-      readProject(bytes.data.get(), bytes.size, openProject != 0, &unreferencing);
+    try {
+      if (compiledFile) {
+        ProjectModule* slot = nullptr;
+        mdl_ReadCompiledModule(slot, bytes.data.get(), bytes.size);
+      } else {
+        readProject(bytes.data.get(), bytes.size, openProject != 0, &unreferencing);
+      }
+    } catch (const std::bad_alloc&) {
+      // Memory ran out in the middle of the read: the user is told as of any
+      // shortage, and what the read added goes again as after any failed load.
+      model::shell().msg_OutOfMemory();
+      LoadStatus.outOfMemory = true;
     }
   }
   if (LoadStatus.anyFailure()) return failLoad(d, snap, path);
-  return finishLoad(d, unreferencing);
+  try {
+    return finishLoad(d, unreferencing);
+  } catch (const std::bad_alloc&) {
+    model::shell().msg_OutOfMemory();
+    LoadStatus.outOfMemory = true;
+    return failLoad(d, snap, path);
+  }
 }
 
 // Flushes a directory so that a rename in it survives a crash.
@@ -524,8 +538,22 @@ int gem_FileExists() {
   return 0;
 }
 
-int mdl_LoadProjectFile(int openProject) { return loadFile(std::string(), openProject, true); }
-int mdl_LoadProjectPath(const std::string& path, int openProject) { return loadFile(path, openProject, false); }
+namespace {
+// A load that runs out of memory outside the read itself (which takes back
+// what it added) fails with the shortage told, instead of ending the program.
+int loadGuarded(const std::string& path, int openProject, bool withSelector) {
+  try {
+    return loadFile(path, openProject, withSelector);
+  } catch (const std::bad_alloc&) {
+    model::shell().msg_OutOfMemory();
+    LoadStatus.outOfMemory = true;
+    return 0;
+  }
+}
+} // namespace
+
+int mdl_LoadProjectFile(int openProject) { return loadGuarded(std::string(), openProject, true); }
+int mdl_LoadProjectPath(const std::string& path, int openProject) { return loadGuarded(path, openProject, false); }
 
 bool mdl_LoadReferencedModule(ProjectModule* module) {
   if (!module) return true;

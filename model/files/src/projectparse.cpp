@@ -60,9 +60,13 @@ void dropWire(WirePoint*& w) {
 
 bool readGateGroup(ByteReader& r, bool old, StagedLogic& sl) {
   if (!r.has(old ? kOldGateRecordSize : kGateRecordSize)) return bad();
-  GateRecord* g = nullptr;
-  if (!mm_New(g)) return noMemory();
+  // The staged row first: a gate is never left outside the logic's list.
   sl.gates.emplace_back();
+  GateRecord* g = nullptr;
+  if (!mm_New(g)) {
+    sl.gates.pop_back();
+    return noMemory();
+  }
   StagedGate& sg = sl.gates.back();
   sg.gate = g;
   readGateRecord(r, *g, sg.links, old);
@@ -198,10 +202,14 @@ bool mapGateIds(StagedLogic& sl) {
 
 bool readLogic(ByteReader& r, bool old, bool full, StagedModule& sm) {
   if (!r.has(old ? kOldLogicRecordSize : kLogicRecordSize)) return bad();
-  LogicRecord* l = nullptr;
-  if (!mm_New(l)) return noMemory();
+  // The staged row first: the record is owned by it from its allocation on.
   sm.logics.emplace_back();
   StagedLogic& sl = sm.logics.back();
+  LogicRecord* l = nullptr;
+  if (!mm_New(l)) {
+    sm.logics.pop_back();
+    return noMemory();
+  }
   sl.logic = l;
   sl.full = full;
   readLogicRecord(r, *l, sl.links, old);
@@ -244,9 +252,14 @@ bool readCompiledSection(ByteReader& r, StagedModule& sm) {
   if (!sm.links.list) return true;
   for (;;) {
     if (!r.has(kTypeRecordSize)) return bad();
-    GateTypeRecord* t = nullptr;
-    if (!mm_New(t)) return noMemory();
-    sm.types.push_back(t);
+    // Room for the record in the staged list first: it is owned from its
+    // allocation on.
+    sm.types.push_back(nullptr);
+    GateTypeRecord*& t = sm.types.back();
+    if (!mm_New(t)) {
+      sm.types.pop_back();
+      return noMemory();
+    }
     std::uint32_t next = 0;
     readTypeRecord(r, *t, next);
     t->Flags = 0;   // a placeholder until its block library is read

@@ -42,6 +42,42 @@ TEST_F(ProjectRoundTrip, AWriteThatRunsOutOfMemoryLeavesTheGatesAsTheyWere) {
   EXPECT_TRUE(completed);
 }
 
+// Memory running out at any allocation of a load (its block library's
+// included) fails the load: nothing escapes as an exception, nothing read
+// stays allocated, no file stays open, and the load then goes through.
+TEST_F(ProjectRoundTrip, ALoadThatRunsOutOfMemoryFailsAndKeepsNothingOfIt) {
+  buildSample();
+  ASSERT_EQ(mdl_SaveProjectAs(path("SAMPLE.MDL")), 1);
+  const std::string file = path("SAMPLE.MDL");
+  DumpOptions all;
+  all.runFields = true;
+  newDocument();
+  ASSERT_EQ(mdl_LoadProjectPath(file, 1), 1);
+  const std::string whole = mdl_DumpDocument(*doc, all);
+  bool loaded = false;
+  for (long n = 0; n < 10000 && !loaded; ++n) {
+    newDocument();
+    const std::size_t bytes = mm_BytesInUse();
+    const int files = gem_OpenCount();
+    int result = 0;
+    failing_new::failAfter(n);
+    EXPECT_NO_THROW(result = mdl_LoadProjectPath(file, 1)) << "failing allocation " << n;
+    failing_new::failAfter(-1);
+    loaded = result == 1;
+    if (loaded) {
+      EXPECT_EQ(mdl_DumpDocument(*doc, all), whole);
+    } else {
+      // At most the empty main module a failed open leaves.
+      const ProjectModule* m = doc->FirstModule;
+      EXPECT_TRUE(!m || (!firstLogicOf(m) && !m->Next)) << "failing allocation " << n;
+    }
+    newDocument();
+    ASSERT_EQ(mm_BytesInUse(), bytes) << "failing allocation " << n;
+    ASSERT_EQ(gem_OpenCount(), files) << "failing allocation " << n;
+  }
+  EXPECT_TRUE(loaded);
+}
+
 TEST_F(ProjectRoundTrip, SaveLoadSaveGivesTheSameDocumentAndBytes) {
   buildSample();
   expectSound();
