@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <climits>
 #include <csignal>
@@ -345,7 +346,8 @@ void syncDir(const std::string& dir) {
 // that a save of a process no longer running left beside the file (a save
 // killed mid-write).
 void removeStaleTemporaries(const std::string& place, const std::string& base) {
-  DIR* d = ::opendir(place.c_str());
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(place.c_str()), ::closedir);
+  DIR* const d = dir.get();
   if (!d) return;
   const std::string prefix = "." + base + ".";
   while (const dirent* e = ::readdir(d)) {
@@ -361,7 +363,6 @@ void removeStaleTemporaries(const std::string& place, const std::string& base) {
     if (::kill(pid, 0) == 0 || errno != ESRCH) continue;   // still running (or not ours to ask)
     (void)::unlinkat(::dirfd(d), name.c_str(), 0);
   }
-  ::closedir(d);
 }
 
 // While a save writes, a file-size limit makes the write fail with EFBIG
@@ -424,49 +425,63 @@ bool writeWithBackup(const std::string& path, const DocumentRecord& doc) {
   FileSizeSignalBlock noSizeSignal;
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return false;
+  // Until the new file is in place, every way out (memory running out
+  // included) closes and removes it, and removes the backup being prepared.
+  struct Unplaced {
+    const std::string& temp;
+    int& fd;
+    std::string backupTemp;
+    bool placed = false;
+    ~Unplaced() {
+      if (fd >= 0) ::close(fd);
+      if (placed) return;
+      ::unlink(temp.c_str());
+      if (!backupTemp.empty()) ::unlink(backupTemp.c_str());
+    }
+  } unplaced{temp, fd, {}};
   if (hasOld) {
     (void)::fchown(fd, old.st_uid, old.st_gid);  // fails for other owners: the mode still holds
     (void)::fchmod(fd, old.st_mode & 07777);
   }
   ByteWriter out;
   off_t offset = 0, started = 0;
-  out.setSink(
-      [fd, &offset, &started](const std::uint8_t* data, std::size_t size) {
-        std::size_t done = 0;
-        while (done < size) {
-          const ssize_t n = ::write(fd, data + done, size - done);
-          if (n < 0 && errno == EINTR) continue;
-          if (n <= 0) return false;
-          done += std::size_t(n);
-        }
-        offset += off_t(size);
-#if defined(__linux__)
-        // The disk starts on the pieces while the next are encoded, so that
-        // the flush at the end waits for little more than the last of them.
-        // Only a start: the flush below is what makes the file durable.
-        if (offset - started >= off_t(kSaveStart)) {
-          (void)::sync_file_range(fd, started, offset - started, SYNC_FILE_RANGE_WRITE);
-          started = offset;
-        }
-#endif
-        return true;
-      },
-      kSaveChunk);
   bool encoded = true;
   try {
+    out.setSink(
+        [fd, &offset, &started](const std::uint8_t* data, std::size_t size) {
+          std::size_t done = 0;
+          while (done < size) {
+            const ssize_t n = ::write(fd, data + done, size - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            done += std::size_t(n);
+          }
+          offset += off_t(size);
+#if defined(__linux__)
+          // The disk starts on the pieces while the next are encoded, so that
+          // the flush at the end waits for little more than the last of them.
+          // Only a start: the flush below is what makes the file durable.
+          if (offset - started >= off_t(kSaveStart)) {
+            (void)::sync_file_range(fd, started, offset - started, SYNC_FILE_RANGE_WRITE);
+            started = offset;
+          }
+#endif
+          return true;
+        },
+        kSaveChunk);
     encodeProject(doc, out);
   } catch (const std::bad_alloc&) {
     encoded = false;   // no room for the pieces: the original stays
   }
   const bool written = encoded && out.flush() && ::fsync(fd) == 0;
-  if (::close(fd) != 0 || !written) {
-    ::unlink(temp.c_str());
-    return false;
-  }
+  const int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0 || !written) return false;
   // The backup is prepared under a temporary name; the previous ".MD~" is
   // replaced only once the new file is in place.
   const std::string backup = plat::path::withExtension(target, "MD~");
-  const std::string backupTemp = plat::path::join(place, "." + base + ".bak" + pid);
+  unplaced.backupTemp = plat::path::join(place, "." + base + ".bak" + pid);
+  const std::string& backupTemp = unplaced.backupTemp;
   bool haveBackup = false;
   if (hasOld) {
     ::unlink(backupTemp.c_str());
@@ -476,11 +491,8 @@ bool writeWithBackup(const std::string& path, const DocumentRecord& doc) {
       haveBackup = plat::path::readFile(target, content) && plat::path::writeFileAtomic(backupTemp, content);
     }
   }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    if (haveBackup) ::unlink(backupTemp.c_str());
-    return false;
-  }
+  if (::rename(temp.c_str(), target.c_str()) != 0) return false;
+  unplaced.placed = true;
   if (haveBackup && ::rename(backupTemp.c_str(), backup.c_str()) != 0) ::unlink(backupTemp.c_str());
   syncDir(dir);
   return true;
@@ -611,7 +623,8 @@ bool mdl_LoadReferencedModule(ProjectModule* module) {
   return true;
 }
 
-int mdl_SaveProjectAs(const std::string& path, bool placeholdersAgreed) {
+namespace {
+int saveAs(const std::string& path, bool placeholdersAgreed) {
   DocumentRecord* d = CurrentDocument;
   if (!d || !d->FirstModule || !firstLogicOf(d->FirstModule)) return 1;
   if (!placeholdersAgreed) {
@@ -624,10 +637,16 @@ int mdl_SaveProjectAs(const std::string& path, bool placeholdersAgreed) {
   // The main module carries the file's name; a failed save keeps the old one.
   char oldName[12];
   std::memcpy(oldName, d->FirstModule->Name, 12);
-  setMainModuleName(d->FirstModule, path);
   WaitCursor wait;
   errno = 0;
-  if (!writeWithBackup(path, *d)) {
+  bool written = false;
+  try {
+    setMainModuleName(d->FirstModule, path);
+    written = writeWithBackup(path, *d);
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;   // the file on disk stays as it was
+  }
+  if (!written) {
     const int writeError = errno;
     std::memcpy(d->FirstModule->Name, oldName, 12);
     showFileMessage(50037, path, reasonText(writeError, "the file is read-only or not a plain file"));
@@ -635,6 +654,17 @@ int mdl_SaveProjectAs(const std::string& path, bool placeholdersAgreed) {
   }
   ProjectPath = path;
   return 1;
+}
+} // namespace
+
+int mdl_SaveProjectAs(const std::string& path, bool placeholdersAgreed) {
+  try {
+    return saveAs(path, placeholdersAgreed);
+  } catch (const std::bad_alloc&) {
+    // Before the file was touched (the writing itself keeps it as it was).
+    model::shell().msg_OutOfMemory();
+    return 0;
+  }
 }
 
 int mdl_SaveProjectFile(int saveAs) {

@@ -78,6 +78,35 @@ TEST_F(ProjectRoundTrip, ALoadThatRunsOutOfMemoryFailsAndKeepsNothingOfIt) {
   EXPECT_TRUE(loaded);
 }
 
+// Memory running out at any allocation of a save fails the save: nothing
+// escapes as an exception, the file on disk stays as it was and no
+// temporary file stays beside it; the save then goes through.
+TEST_F(ProjectRoundTrip, ASaveThatRunsOutOfMemoryKeepsTheFileAsItWas) {
+  buildSample();
+  ASSERT_EQ(mdl_SaveProjectAs(path("SAMPLE.MDL")), 1);
+  const auto before = readBytes("SAMPLE.MDL");
+  firstLogicOf(doc->FirstModule)->FirstGate->X += 10;   // what the save is to write differs
+  const std::vector<std::uint8_t> whole = mdl_EncodeProject(*doc);
+  ASSERT_NE(whole, before);
+  const std::string file = path("SAMPLE.MDL");
+  bool saved = false;
+  for (long n = 0; n < 10000 && !saved; ++n) {
+    int result = 0;
+    failing_new::failAfter(n);
+    EXPECT_NO_THROW(result = mdl_SaveProjectAs(file)) << "failing allocation " << n;
+    failing_new::failAfter(-1);
+    saved = result == 1;
+    if (!saved) {
+      ASSERT_EQ(readBytes("SAMPLE.MDL"), before) << "failing allocation " << n;
+    }
+    std::size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) files += e.path().filename().string()[0] == '.';
+    ASSERT_EQ(files, 0u) << "a temporary file stays after failing allocation " << n;
+  }
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(readBytes("SAMPLE.MDL"), whole);
+}
+
 TEST_F(ProjectRoundTrip, SaveLoadSaveGivesTheSameDocumentAndBytes) {
   buildSample();
   expectSound();
