@@ -440,6 +440,29 @@ TEST_F(Acceptance, ABlocksParameterDialogIsAnswered) {
   }
 }
 
+// A gate's dialog cancelled, or answered as it was, changes nothing: closing
+// then asks nothing; a value changed there is an edit that closing asks about.
+// (The sample's oscillator at 150,100 asks its period, then its pulse width.)
+TEST_F(Acceptance, OnlyADialogThatChangesTheGateMarksTheProject) {
+  struct Case { const char* answer; bool asks; };
+  const Case cases[] = {{"press Abbruch", false},
+                        {"press OK\ndialog *\npress OK", false},
+                        {"fill * 3\npress OK\ndialog *\npress OK", true}};
+  for (const Case& c : cases) {
+    const fs::path project = base / "Meine Projekte ü" / "ASKS.MDL";
+    fs::create_directories(project.parent_path());
+    fs::copy_file(ZERLO_SAMPLE_PROJECT, project, fs::copy_options::overwrite_existing);
+    fs::remove(base / "boxes.log");
+    const std::string script = openByFileSelector(project) + "click 162 112 right\ndialog *\n" + c.answer +
+                               "\nwait 200\nnote ---close\n" + (c.asks ? "box 7\n" : "") + "close\n";
+    EXPECT_EQ(run(script), 0) << c.answer << "\n" << boxes() << output();
+    const std::string log = boxes();
+    const std::size_t closing = log.find("note ---close");
+    ASSERT_NE(closing, std::string::npos) << c.answer << "\n" << log;
+    EXPECT_EQ(log.find("box ", closing) != std::string::npos, c.asks) << c.answer << "\n" << log;
+  }
+}
+
 // The sample's basic gates (AND, OR, EXOR, counter) in a dump.
 long basicGates(const std::vector<std::string>& lines) {
   return std::count_if(lines.begin(), lines.end(), [](const std::string& l) {

@@ -129,8 +129,9 @@ TEST_F(EditorFrameTest, ALiftedGateFollowsTheMouseWithItsPicture) {
 }
 
 // A right press on a gate opens its dialog, which may change it: the project
-// is marked then; a right press where nothing lies does not mark it.
-TEST_F(EditorFrameTest, RightPressOnAGateMarksTheProject) {
+// is marked only when it did (an AND asks nothing); a right press where
+// nothing lies does not mark it either.
+TEST_F(EditorFrameTest, RightPressOnAGateMarksTheProjectOnlyWhenItsDialogChangedIt) {
   open(project);
   Worksheet* w = frame->active();
   ASSERT_NE(w, nullptr);
@@ -146,8 +147,9 @@ TEST_F(EditorFrameTest, RightPressOnAGateMarksTheProject) {
   rightPress(5, 5);
   EXPECT_FALSE(dispatcher.projectChanged());
   model::GateRecord* first = shownLogic()->FirstGate;
+  ASSERT_EQ(first->Kind, model::kKindAnd);
   rightPress(first->X + 12, first->Y + 12);
-  EXPECT_TRUE(dispatcher.projectChanged());
+  EXPECT_FALSE(dispatcher.projectChanged());
 }
 
 // The edit-mode commands hand the editor the mode's table: the delete tool

@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <vector>
 #include <memory>
 #include <unistd.h>
 
@@ -404,24 +405,31 @@ bool rightPressOnGate(const WorksheetWindowData* window, const EngineEvent& e) {
   return logic && model::gg_GateAtPointSimple(logic, e.x + d.ScrollX, e.y + d.ScrollY, gate, ordinal) && gate;
 }
 
+// What the project file would hold if the window's project were saved now.
+std::vector<std::uint8_t> savedImage(const WorksheetWindowData* window) {
+  return window->document ? modelfiles::mdl_EncodeProject(*window->document) : std::vector<std::uint8_t>{};
+}
+
 } // namespace
 
 // The project is marked changed by what a user's edit leaves behind: gates,
 // wires or instances changed (the model's structure counter), or an undo copy
 // taken, which the editor does before it moves or changes gates, or an undo
-// copy put back; and by a right press on a gate, which opens its dialog (a
-// dialog answered without a change may ask once too often, never once too
-// few). Opening, showing and simulating never mark it.
+// copy put back; and by a right press on a gate whose dialog changed what a
+// save would write (a dialog cancelled, or answered as it was, changes
+// nothing). Opening, showing and simulating never mark it.
 int EditorDispatcher::dispatch(WorksheetWindowData* window, EngineEvent* event) {
   if (!event || !started_) return 0;
   if (!editingEvent(window, *event)) return dispatchEvent(window, event);
   const std::uint64_t structure = model::structureChanges();
   const model::LogicRecord* undo = window->document ? window->document->UndoLogic : nullptr;
+  const bool onGate = rightPressOnGate(window, *event);
+  const std::vector<std::uint8_t> before = onGate ? savedImage(window) : std::vector<std::uint8_t>{};
   const int answer = dispatchEvent(window, event);
   const model::LogicRecord* undoNow = window->document ? window->document->UndoLogic : nullptr;
   const bool undone = event->type == editor::kMsgCommand && event->code == 256 && undo;
   if (model::structureChanges() != structure || (undoNow && undoNow != undo) || undone ||
-      rightPressOnGate(window, *event))
+      (onGate && savedImage(window) != before))
     editor::ui_SetProjectChanged(1);
   return answer;
 }
