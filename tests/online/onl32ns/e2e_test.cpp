@@ -252,7 +252,9 @@ TEST_F(ServerE2E, TwoDownloadsAndAnOnlineOffOnKeepTheServerAndTheNewProgram) {
     EXPECT_EQ(c.command("LOGIN", id), 1);
     const std::string before = c.query("MODE").value_or("");
     EXPECT_EQ(c.command("MODE", "CHECK"), 1);
-    if (!before.empty()) EXPECT_EQ(c.command("MODE", before), 1) << before;
+    if (!before.empty()) {
+      EXPECT_EQ(c.command("MODE", before), 1) << before;
+    }
     ASSERT_EQ(c.command("IDENT", ddf), 1);
     std::string why;
     const std::string dlf = compile(ddf, why);
