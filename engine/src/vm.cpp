@@ -1416,6 +1416,15 @@ enter:
   // A REAL operation and the move after it, entered only when the procedure
   // fits its views (the move's operands fit too). When the move reads the
   // bytes just pushed it runs here, with the result still in a register.
+  // The move of result r to TO, kept in the register for the next reading;
+  // the pair of instructions done.
+#define ZERLO_REAL_MOVED(TO)                                \
+  sp = 0;                                                   \
+  std::memcpy(TO, &r, 8);                                   \
+  kept = std::uintptr_t(TO);                                \
+  keptValue = r;                                            \
+  I += 2;                                                   \
+  ZERLO_DISPATCH;
 #define ZERLO_REAL_BINARY_MOVE1(LABEL, OP)                  \
   LABEL: {                                                  \
     ZERLO_REAL_PUSH(OP)                                     \
@@ -1425,12 +1434,7 @@ enter:
       sp += 8;                                              \
       ZERLO_NEXT;                                           \
     }                                                       \
-    sp = 0;                                                 \
-    std::memcpy(m[0], &r, 8);                               \
-    kept = std::uintptr_t(m[0]);                            \
-    keptValue = r;                                          \
-    I += 2;                                                 \
-    ZERLO_DISPATCH;                                         \
+    ZERLO_REAL_MOVED(m[0])                                  \
   }
   ZERLO_REAL_BINARY_MOVE1(realMulMove1, 0)
   ZERLO_REAL_BINARY_MOVE1(realDivMove1, 1)
@@ -1465,12 +1469,7 @@ enter:
   LABEL##AtFill: {                                          \
     ZERLO_REAL_AT_FILL(OP)                                  \
     std::uint8_t* const to = I[1].host[0];                  \
-    sp = 0;                                                 \
-    std::memcpy(to, &r, 8);                                 \
-    kept = std::uintptr_t(to);                              \
-    keptValue = r;                                          \
-    I += 2;                                                 \
-    ZERLO_DISPATCH;                                         \
+    ZERLO_REAL_MOVED(to)                                    \
   }
   ZERLO_REAL_BINARY_MOVE1_AT_FILL(realMulMove1, 0)
   ZERLO_REAL_BINARY_MOVE1_AT_FILL(realDivMove1, 1)
@@ -1478,6 +1477,7 @@ enter:
   ZERLO_REAL_BINARY_MOVE1_AT_FILL(realSubMove1, 10)
 #undef ZERLO_REAL_BINARY_MOVE1_AT_FILL
 #undef ZERLO_REAL_AT_FILL
+#undef ZERLO_REAL_MOVED
 realRelation1AtFill:
   realRelation(I->op, I->host[0], I->host[1], I->host[2]);
   ZERLO_STORED(I->host[2], 4)

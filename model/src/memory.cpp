@@ -193,16 +193,34 @@ inline void zeroSlabBlock(char* p, std::size_t n, std::size_t size) {
 #endif
 }
 
-// A zero-filled block cut from the slab being filled, or null.
-void* cutFromSlab(MemoryUnit& u, std::size_t size) {
-  const std::size_t need = (size + kSlabAlign - 1) & ~(kSlabAlign - 1);
-  if (std::size_t(u.fillEnd - u.fillAt) < need && !newSlab(u, need)) return nullptr;
+// The room a block of size bytes takes in a slab.
+constexpr std::size_t slabRoom(std::size_t size) { return (size + kSlabAlign - 1) & ~(kSlabAlign - 1); }
+
+// A zero-filled block cut from the room left in the slab being filled, or
+// null when that room is short.
+[[gnu::always_inline]] inline void* cutFromRoom(MemoryUnit& u, std::size_t size) {
+  const std::size_t need = slabRoom(size);
+  if (!u.fill || std::size_t(u.fillEnd - u.fillAt) < need) return nullptr;
   char* p = u.fillAt;
   u.fillAt += need;
   ++u.fill->live;
   MM_UNPOISON(p, size);
   zeroSlabBlock(p, need, size);
   return p;
+}
+
+// A zero-filled block cut from the slab being filled, a new one when its
+// room is short, or null.
+void* cutFromSlab(MemoryUnit& u, std::size_t size) {
+  if (void* p = cutFromRoom(u, size)) return p;
+  return newSlab(u, slabRoom(size)) ? cutFromRoom(u, size) : nullptr;
+}
+
+// Counts a block taken and hands it over.
+inline void handOver(MemoryUnit& u, void*& slot, void* p, std::size_t size) {
+  u.bytes += size;
+  ++u.blocks;
+  slot = p;
 }
 
 void release(MemoryUnit& u, void*& slot, std::size_t n) {
@@ -243,9 +261,7 @@ namespace {
   slot = nullptr;
   if (tBulkDepth && size <= kSlabBlockMax) {
     if (void* p = cutFromSlab(u, size)) {
-      u.bytes += size;
-      ++u.blocks;
-      slot = p;
+      handOver(u, slot, p, size);
       return;
     }
   }
@@ -262,9 +278,7 @@ namespace {
   }
   if (!p) return;
   std::memset(p, 0, size);
-  u.bytes += size;
-  ++u.blocks;
-  slot = p;
+  handOver(u, slot, p, size);
 }
 
 } // namespace
@@ -276,16 +290,8 @@ void mm_Allocate(void*& slot, std::size_t n) {
   MemoryUnit& u = unit();
   const std::size_t size = effective(n);
   if (tBulkDepth && size <= kSlabBlockMax) {
-    const std::size_t need = (size + kSlabAlign - 1) & ~(kSlabAlign - 1);
-    if (u.fill && std::size_t(u.fillEnd - u.fillAt) >= need) {
-      char* p = u.fillAt;
-      u.fillAt += need;
-      ++u.fill->live;
-      MM_UNPOISON(p, size);
-      zeroSlabBlock(p, need, size);
-      u.bytes += size;
-      ++u.blocks;
-      slot = p;
+    if (void* p = cutFromRoom(u, size)) {
+      handOver(u, slot, p, size);
       return;
     }
   }

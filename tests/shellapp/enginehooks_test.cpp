@@ -77,6 +77,19 @@ protected:
     return d;
   }
 
+  // Whether twenty Next Steps (512) on the flow's run window set the OUTPUT
+  // block's output in the flow's simulated image of document d.
+  ::testing::AssertionResult stepsReachTheOutput(model::DocumentRecord& d) {
+    equiv::SimImage sim;
+    std::string why;
+    if (!sim.open(d, ZERLO_BLOCKLIB_SOURCE, &why)) return ::testing::AssertionFailure() << why;
+    for (int i = 0; i < 20; ++i) {
+      frame->onCommand(512);
+      if (sim.output(1, 1)) return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "the OUTPUT block's output stayed off";
+  }
+
   // The sample project with an On-Delay (kind 4) placed on its main sheet;
   // null when it could not be opened or placed.
   model::GateRecord* sampleWithOnDelay() {
@@ -167,15 +180,7 @@ TEST_F(EngineHooksTest, NextStepOnANewSheetRunsSetupFirst) {
   openDemo();
   model::DocumentRecord* d = runWindowOnTheFlow();
   ASSERT_NE(d, nullptr);
-  equiv::SimImage sim;
-  std::string why;
-  ASSERT_TRUE(sim.open(*d, ZERLO_BLOCKLIB_SOURCE, &why)) << why;
-  bool output = false;
-  for (int i = 0; i < 20; ++i) {
-    frame->onCommand(512);
-    output = output || sim.output(1, 1);
-  }
-  EXPECT_TRUE(output) << "START was left for the OUTPUT block";
+  EXPECT_TRUE(stepsReachTheOutput(*d)) << "START was left for the OUTPUT block";
   EXPECT_NE(readText(textPath).find("&BEG"), std::string::npos) << "Setup wrote the target text";
 }
 
@@ -195,15 +200,7 @@ TEST_F(EngineHooksTest, FunctionSetupWithoutATextPathWritesNothing) {
   EXPECT_EQ(sink->shown()[0].text, "The target program text (no path) cannot be created.");
   EXPECT_FALSE(fs::exists(textPath));
   EXPECT_FALSE(zcd::co_IsOpen());
-  equiv::SimImage sim;
-  std::string why;
-  ASSERT_TRUE(sim.open(*d, ZERLO_BLOCKLIB_SOURCE, &why)) << why;
-  bool output = false;
-  for (int i = 0; i < 20; ++i) {
-    frame->onCommand(512);
-    output = output || sim.output(1, 1);
-  }
-  EXPECT_TRUE(output) << "the blocks' setup ran all the same";
+  EXPECT_TRUE(stepsReachTheOutput(*d)) << "the blocks' setup ran all the same";
 }
 
 // The end of a run and the gate counter go to the writer's end pass: no

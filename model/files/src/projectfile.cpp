@@ -262,6 +262,12 @@ int failLoad(DocumentRecord& d, const Snapshot& s, const std::string& path) {
   return 0;
 }
 
+// A load that ran out of memory: told as any shortage is, and failed.
+void noteShortage() {
+  model::shell().msg_OutOfMemory();
+  LoadStatus.outOfMemory = true;
+}
+
 int loadFile(std::string path, int openProject, bool withSelector) {
   DocumentRecord* dp = CurrentDocument;
   if (!dp) return 0;
@@ -308,30 +314,24 @@ int loadFile(std::string path, int openProject, bool withSelector) {
     }
     if (!withSelector || !askYesNo(50042, path)) return 0;
   }
-  {
-    WaitCursor wait;
-    try {
+  // Memory running out in the middle of the read or its checks: the user is
+  // told as of any shortage, and what the load added goes again as after any
+  // failed load.
+  try {
+    {
+      WaitCursor wait;
       if (compiledFile) {
         ProjectModule* slot = nullptr;
         mdl_ReadCompiledModule(slot, bytes.data.get(), bytes.size);
       } else {
         readProject(bytes.data.get(), bytes.size, openProject != 0, &unreferencing);
       }
-    } catch (const std::bad_alloc&) {
-      // Memory ran out in the middle of the read: the user is told as of any
-      // shortage, and what the read added goes again as after any failed load.
-      model::shell().msg_OutOfMemory();
-      LoadStatus.outOfMemory = true;
     }
-  }
-  if (LoadStatus.anyFailure()) return failLoad(d, snap, path);
-  try {
-    return finishLoad(d, unreferencing);
+    if (!LoadStatus.anyFailure()) return finishLoad(d, unreferencing);
   } catch (const std::bad_alloc&) {
-    model::shell().msg_OutOfMemory();
-    LoadStatus.outOfMemory = true;
-    return failLoad(d, snap, path);
+    noteShortage();
   }
+  return failLoad(d, snap, path);
 }
 
 // Flushes a directory so that a rename in it survives a crash.
@@ -557,8 +557,7 @@ int loadGuarded(const std::string& path, int openProject, bool withSelector) {
   try {
     return loadFile(path, openProject, withSelector);
   } catch (const std::bad_alloc&) {
-    model::shell().msg_OutOfMemory();
-    LoadStatus.outOfMemory = true;
+    noteShortage();
     return 0;
   }
 }

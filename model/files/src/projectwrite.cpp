@@ -20,10 +20,10 @@ public:
   void reserve(std::size_t n) { ids_.reserve(n); }
   // Gives p the next id unless it has one; returns its id.
   std::uint32_t add(const void* p) {
-    if (const std::uint32_t* id = ids_.find(p)) return *id;
-    const std::uint32_t id = 0x00010000u + std::uint32_t(++count_) * 0x20u;
-    ids_.insert(p, id);
-    return id;
+    const std::uint32_t next = 0x00010000u + std::uint32_t(count_ + 1) * 0x20u;
+    if (!ids_.insert(p, next)) return of(p);
+    ++count_;
+    return next;
   }
   std::uint32_t count() const { return std::uint32_t(count_); }
   std::uint32_t of(const void* p) const {
