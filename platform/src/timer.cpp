@@ -183,14 +183,31 @@ void LatenessStats::lockInMemory() {
 void LatenessStats::add(Nanos late) {
   if (late < Nanos::zero()) late = Nanos::zero();
   const auto ns = std::uint64_t(late.count());
+  const std::uint64_t seq = beginWrite();
   bump(sumNs_, ns);
   if (late.count() > max_.load(std::memory_order_relaxed)) max_.store(late.count(), std::memory_order_relaxed);
   bump(buckets_[bucketOf(ns / 1000)], 1);
-  // The count last, so that a reader never sees more ticks than samples.
-  ticks_.store(ticks_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+  bump(ticks_, 1);
+  endWrite(seq);
 }
 
+void LatenessStats::addMissed(std::uint64_t n) {
+  const std::uint64_t seq = beginWrite();
+  bump(missed_, n);
+  endWrite(seq);
+}
+
+std::uint64_t LatenessStats::beginWrite() {
+  const std::uint64_t seq = seq_.load(std::memory_order_relaxed);
+  seq_.store(seq + 1, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);
+  return seq;
+}
+
+void LatenessStats::endWrite(std::uint64_t seq) { seq_.store(seq + 2, std::memory_order_release); }
+
 void LatenessStats::reset() {
+  seq_ = 0;
   ticks_ = 0;
   missed_ = 0;
   sumNs_ = 0;
@@ -198,13 +215,33 @@ void LatenessStats::reset() {
   for (std::size_t i = 0; i < kBuckets; ++i) buckets_[i].store(0, std::memory_order_relaxed);
 }
 
-Nanos LatenessStats::percentile(double q) const {
-  const std::uint64_t ticks = ticks_.load(std::memory_order_acquire);
-  const Nanos mx{max_.load(std::memory_order_relaxed)};
-  if (ticks == 0) return Nanos::zero();
+LatenessStats::Figures LatenessStats::figures() const {
+  // The adder writes a handful of words per tick, so a retry is rare and
+  // short; yielding lets an adder of the same processor finish.
+  for (;;) {
+    const std::uint64_t before = seq_.load(std::memory_order_acquire);
+    if ((before & 1) == 0) {
+      Figures f;
+      f.ticks = ticks_.load(std::memory_order_relaxed);
+      f.missed = missed_.load(std::memory_order_relaxed);
+      f.sumNs = sumNs_.load(std::memory_order_relaxed);
+      f.maxNs = max_.load(std::memory_order_relaxed);
+      std::atomic_thread_fence(std::memory_order_acquire);
+      if (seq_.load(std::memory_order_relaxed) == before) return f;
+    }
+    std::this_thread::yield();
+  }
+}
+
+Nanos LatenessStats::percentileOf(double q, const Figures& f) const {
+  // The buckets may already hold samples added after the figures were read;
+  // the rank comes from the figures' count and the result never exceeds
+  // their maximum, so the percentile stays within the figures it is told with.
+  const Nanos mx{f.maxNs};
+  if (f.ticks == 0) return Nanos::zero();
   q = std::clamp(q, 0.0, 1.0);
-  auto rank = std::uint64_t(std::ceil(q * double(ticks) - 1e-9));  // 0.99 * 100 is 99, not 100
-  rank = std::clamp<std::uint64_t>(rank, 1, ticks);
+  auto rank = std::uint64_t(std::ceil(q * double(f.ticks) - 1e-9));  // 0.99 * 100 is 99, not 100
+  rank = std::clamp<std::uint64_t>(rank, 1, f.ticks);
   std::uint64_t acc = 0;
   for (std::size_t i = 0; i < kBuckets; ++i) {
     acc += buckets_[i].load(std::memory_order_relaxed);
@@ -213,13 +250,15 @@ Nanos LatenessStats::percentile(double q) const {
   return mx;
 }
 
+Nanos LatenessStats::percentile(double q) const { return percentileOf(q, figures()); }
+
 void LatenessStats::fill(TimerStats& s) const {
-  const std::uint64_t ticks = ticks_.load(std::memory_order_acquire);
-  s.ticks = ticks;
-  s.missed = missed_.load(std::memory_order_relaxed);
-  s.maxLate = Nanos(max_.load(std::memory_order_relaxed));
-  s.meanLate = ticks ? Nanos(std::int64_t(sumNs_.load(std::memory_order_relaxed) / ticks)) : Nanos::zero();
-  s.p99Late = percentile(0.99);
+  const Figures f = figures();
+  s.ticks = f.ticks;
+  s.missed = f.missed;
+  s.maxLate = Nanos(f.maxNs);
+  s.meanLate = f.ticks ? Nanos(std::int64_t(f.sumNs / f.ticks)) : Nanos::zero();
+  s.p99Late = percentileOf(0.99, f);
 }
 
 namespace {

@@ -281,8 +281,9 @@ TEST(SystemClock, MonotonicAndSleeps) {
 }
 
 TEST(PeriodicTimer, StatisticsAreReadWhileTheTimerTicks) {
-  // The tick adds its lateness without a lock; a reader meanwhile sees whole
-  // figures: the count never falls and the percentile stays within the maximum.
+  // The tick adds its lateness without a lock; a reader meanwhile sees the
+  // figures of one moment: the count never falls, and the mean and the
+  // percentile stay within the maximum read with them.
   PeriodicTimer timer;
   std::atomic<int> calls{0};
   ASSERT_TRUE(timer.start(1ms, [&] { ++calls; }, systemClock(), /*realtime=*/true));
@@ -291,6 +292,7 @@ TEST(PeriodicTimer, StatisticsAreReadWhileTheTimerTicks) {
     TimerStats s = timer.stats();
     EXPECT_GE(s.ticks, last);
     EXPECT_LE(s.p99Late, s.maxLate);
+    EXPECT_LE(s.meanLate, s.maxLate);
     last = s.ticks;
     std::this_thread::sleep_for(100us);
   }

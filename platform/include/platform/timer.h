@@ -86,7 +86,7 @@ public:
   LatenessStats(const LatenessStats&) = delete;
   LatenessStats& operator=(const LatenessStats&) = delete;
   void add(Nanos late);
-  void addMissed(std::uint64_t n) { bump(missed_, n); }
+  void addMissed(std::uint64_t n);
   void reset();
   // ticks, missed, maxLate, meanLate and p99Late of a TimerStats.
   void fill(TimerStats& s) const;
@@ -99,6 +99,18 @@ private:
   static void bump(Counter& c, std::uint64_t n) {
     c.store(c.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
   }
+  // The count, the missed ticks, the sum and the maximum of one moment.
+  struct Figures {
+    std::uint64_t ticks = 0, missed = 0, sumNs = 0;
+    std::int64_t maxNs = 0;
+  };
+  Figures figures() const;
+  std::uint64_t beginWrite();
+  void endWrite(std::uint64_t seq);
+  Nanos percentileOf(double q, const Figures& f) const;
+  // Odd while the adding thread writes the figures: a reader reads again
+  // until it has read them between two equal even values.
+  std::atomic<std::uint64_t> seq_{0};
   Counter ticks_{0}, missed_{0}, sumNs_{0};
   std::atomic<std::int64_t> max_{0};
   std::unique_ptr<Counter[]> buckets_;
