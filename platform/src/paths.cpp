@@ -6,7 +6,9 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include <dirent.h>
@@ -296,34 +298,70 @@ bool writeFileAtomic(std::string_view path, std::string_view data, std::string* 
   return true;
 }
 
-bool readFile(std::string_view path, std::string& out) {
+int openRegularFile(std::string_view path, std::string* err) {
+  auto fail = [&](const std::string& p, const char* why) {
+    if (err) *err = p + ": " + why;
+    return -1;
+  };
   std::string p = normalize(path);
-  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  if (p.empty()) return fail(p, "no file name");
+  // O_NONBLOCK: opening a FIFO without a writer must not wait; it is refused below.
+  const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  int fd = ::open(p.c_str(), flags);
   if (fd < 0 && errno == ENOENT) {
     std::string r = resolveExisting(p);
-    if (!r.empty()) fd = ::open(r.c_str(), O_RDONLY | O_CLOEXEC);
+    if (!r.empty()) {
+      p = r;
+      fd = ::open(p.c_str(), flags);
+    }
   }
-  if (fd < 0) return false;
+  if (fd < 0) return fail(p, std::strerror(errno));
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
+    const int e = errno;
     ::close(fd);
-    return false;
+    return fail(p, std::strerror(e));
   }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return fail(p, S_ISDIR(st.st_mode) ? "is a directory, not a file" : "not a regular file");
+  }
+  const int fl = ::fcntl(fd, F_GETFL);
+  if (fl >= 0) (void)::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  return fd;
+}
+
+bool readRegularFile(std::string_view path, std::string& out, std::size_t maxBytes, std::string* err) {
+  int fd = openRegularFile(path, err);
+  if (fd < 0) return false;
+  auto fail = [&](const std::string& why) {
+    ::close(fd);
+    if (err) *err = normalize(path) + ": " + why;
+    return false;
+  };
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && st.st_size > 0 && std::uintmax_t(st.st_size) > maxBytes)
+    return fail("larger than " + std::to_string(maxBytes) + " bytes");
   std::string data;
+  if (st.st_size > 0) data.reserve(std::size_t(st.st_size));
   char buf[65536];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      ::close(fd);
-      return false;
+      return fail(std::strerror(errno));
     }
     if (n == 0) break;
+    if (std::size_t(n) > maxBytes - data.size()) return fail("larger than " + std::to_string(maxBytes) + " bytes");
     data.append(buf, std::size_t(n));
   }
   ::close(fd);
   out.swap(data);
   return true;
+}
+
+bool readFile(std::string_view path, std::string& out) {
+  return readRegularFile(path, out, std::numeric_limits<std::size_t>::max());
 }
 
 } // namespace plat::path

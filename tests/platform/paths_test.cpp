@@ -160,6 +160,37 @@ TEST(Paths, WriteFileAtomicFailsCleanly) {
   EXPECT_FALSE(readFile(t.path(), out));   // a directory is no file
 }
 
+// FIFOs and devices are refused at once (a FIFO without a writer would block
+// a plain open forever; /dev/zero would be read without end), and the size
+// bound holds.
+TEST(Paths, ReadRegularFileRefusesWhatIsNoFileAndWhatIsTooLarge) {
+  plattest::TempDir t;
+  const std::string fifo = t / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  touch(t / "ten", "0123456789");
+  struct Case { std::string path; std::size_t max; bool ok; const char* why; };
+  const Case cases[] = {
+      {fifo, 100, false, "not a regular file"},
+      {"/dev/zero", 100, false, "not a regular file"},
+      {t.path(), 100, false, "directory"},
+      {t / "ten", 9, false, "larger than 9 bytes"},
+      {t / "ten", 10, true, ""},
+  };
+  for (const Case& c : cases) {
+    std::string out = "kept", err;
+    EXPECT_EQ(readRegularFile(c.path, out, c.max, &err), c.ok) << c.path;
+    if (c.ok) {
+      EXPECT_EQ(out, "0123456789");
+    } else {
+      EXPECT_EQ(out, "kept") << c.path;
+      EXPECT_NE(err.find(c.why), std::string::npos) << err;
+    }
+  }
+  std::string out;
+  EXPECT_FALSE(readFile(fifo, out));
+  EXPECT_EQ(openRegularFile(fifo), -1);
+}
+
 TEST(Paths, ReadFileFindsOtherCase) {
   plattest::TempDir t;
   touch(t / "Data.TXT", "hello");

@@ -14,6 +14,7 @@
 //   create a file             existing directories matched ignoring case, new name kept as given
 //   replace a file            temporary file beside it, fsync, rename (a link stays a link)
 #include "platform/export.h"
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -58,6 +59,17 @@ PLATFORM_API std::string moduleDirOf(const void* addressInModule);
 // atomic rename; on failure the old file is untouched. Returns false and sets
 // err on failure.
 PLATFORM_API bool writeFileAtomic(std::string_view path, std::string_view data, std::string* err = nullptr);
+// Reads a whole regular file (see openRegularFile); false when it cannot.
 PLATFORM_API bool readFile(std::string_view path, std::string& out);
+// Opens an existing regular file read-only (the exact name, else matched
+// ignoring case). A FIFO, device, socket or directory is refused without
+// waiting (the open never blocks on a FIFO without a writer). Returns the
+// close-on-exec descriptor, or -1 with err set to the path and the reason.
+PLATFORM_API int openRegularFile(std::string_view path, std::string* err = nullptr);
+// Reads a whole regular file of at most maxBytes. A larger file, one that
+// grows past the bound while it is read, or one that is not a regular file
+// is refused (false, err set, out untouched).
+PLATFORM_API bool readRegularFile(std::string_view path, std::string& out, std::size_t maxBytes,
+                                  std::string* err = nullptr);
 
 } // namespace plat::path
