@@ -222,6 +222,26 @@ std::string shortAlias(std::string_view fileName) {
   return alias;
 }
 
+std::string uniqueShortAlias(std::string_view path) {
+  // Placeholder until aliases are made unique within a folder.
+  return shortAlias(baseName(path));
+}
+
+std::string findByShortAlias(std::string_view dir, std::string_view name) {
+  std::string exact = resolveExisting(join(dir, name));
+  if (!exact.empty()) return exact;
+  DIR* d = ::opendir(resolveExisting(dir).c_str());
+  if (!d) return {};
+  std::string found;
+  while (dirent* e = ::readdir(d)) {
+    std::string n = e->d_name;
+    if (n == "." || n == "..") continue;
+    if (equalIgnoringCase(shortAlias(n), name)) { found = join(dir, n); break; }
+  }
+  ::closedir(d);
+  return found;
+}
+
 std::string moduleDirOf(const void* addressInModule) {
   Dl_info info{};
   if (!addressInModule || ::dladdr(addressInModule, &info) == 0 || !info.dli_fname || !*info.dli_fname)

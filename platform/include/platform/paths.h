@@ -51,6 +51,13 @@ PLATFORM_API std::string toUpper(std::string_view s);
 // "LONGPR~1.MDL"). The file on disk keeps its long name; only the field
 // holds the alias. Projects and the dialogs use this one rule.
 PLATFORM_API std::string shortAlias(std::string_view fileName);
+// The alias that names the file `path` in a 12-character name field among
+// the other files of its folder: no two long names of one folder share an
+// alias, and a file keeps the alias it was given when other files are added.
+PLATFORM_API std::string uniqueShortAlias(std::string_view path);
+// The file of `dir` whose name is `name` (ignoring case) or whose unique
+// alias is `name`; the path as on disk, or "" when none.
+PLATFORM_API std::string findByShortAlias(std::string_view dir, std::string_view name);
 // The directory of the running program (of /proc/self/exe).
 PLATFORM_API std::string programDir();
 // The directory of the shared object or program that contains this address.
