@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 #include <string_view>
+#include <type_traits>
 
 namespace shell {
 namespace {
@@ -309,12 +310,32 @@ void bind_UnloadAll() {
 }
 
 // ---- generated wrappers ----
-#define SHELL_DEFINE_WRAPPER(lib, ret, name, params, args, unbound)          \
-  ret bind_##name params {                                                 \
-    if constexpr (std::string_view(#name) == "IsKXIFActive") return ret(0); \
-    auto bound_fn_ = reinterpret_cast<ret(*) params>(entryOf(lib, idx_##name)); \
-    if (!bound_fn_) return ret(unbound);                                   \
-    return bound_fn_ args;                                                 \
+// A bound name's call, or its unbound answer: for an operation that states
+// no result, whether the call reached a library.
+template <class Ret> struct BoundCall {
+  template <class U, class F> static typename ResultOf<Ret>::Answer run(bool bound, U unbound, F call) {
+    using Answer = typename ResultOf<Ret>::Answer;
+    if constexpr (std::is_same_v<Ret, Unstated>) {
+      if (!bound) return Reached(false);
+      call();
+      return Reached(true);
+    } else {
+      if (!bound) {
+        // Handles and records unbound are null.
+        if constexpr (std::is_pointer_v<Answer>) return nullptr;
+        else return static_cast<Answer>(unbound);
+      }
+      return call();
+    }
+  }
+};
+
+#define SHELL_DEFINE_WRAPPER(lib, ret, name, params, args, unbound)                        \
+  typename ResultOf<ret>::Answer bind_##name params {                                      \
+    using Answer_ = typename ResultOf<ret>::Answer;                                         \
+    if constexpr (std::string_view(#name) == "IsKXIFActive") return Answer_(0);             \
+    auto bound_fn_ = reinterpret_cast<typename ResultOf<ret>::Export(*) params>(entryOf(lib, idx_##name)); \
+    return BoundCall<ret>::run(bound_fn_ != nullptr, unbound, [&] { return bound_fn_ args; }); \
   }
 #define SHELL_W_OBELTOOL(ret, name, params, args, unbound) SHELL_DEFINE_WRAPPER(Lib::ObelTool, ret, name, params, args, unbound)
 #define SHELL_W_STOCKWIN(ret, name, params, args, unbound) SHELL_DEFINE_WRAPPER(Lib::StockWin, ret, name, params, args, unbound)

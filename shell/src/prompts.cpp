@@ -181,7 +181,9 @@ void blk_SetRouteFlag(int on) { g_sel.route.onoff = std::uint8_t(on); }
 void blk_LoadRouteOptions() {
   std::uint8_t a = 1, c = 1;
   std::uint16_t b = 6;
-  if (bind_GetAutoRootOptions(&a, &b, &c)) g_sel.route = model::RouteOptions{a, std::int16_t(b), c};
+  // The getter states no result: its out values are the stored options or their defaults.
+  bind_GetAutoRootOptions(&a, &b, &c);
+  g_sel.route = model::RouteOptions{a, std::int16_t(b), c};
 }
 void blk_SaveRouteOptions() {
   bind_SetAutoRootOptions(g_sel.route.onoff, std::uint16_t(g_sel.route.node), g_sel.route.crosstext);
@@ -197,14 +199,11 @@ SheetWindows* setSheetWindows(SheetWindows* w) {
 namespace {
 void ensureSheetSize() {
   if (g_sheetW > 0 && g_sheetH > 0) return;
-  std::uint16_t w = 0, h = 0;
-  if (bind_GetWorkSheetSize(&w, &h) && w > 0 && h > 0) {
-    g_sheetW = w;
-    g_sheetH = h;
-  } else {
-    g_sheetW = 1600;
-    g_sheetH = 1130;
-  }
+  // The getter states no result: its out values are the stored size or the default.
+  std::uint16_t w = 1600, h = 1130;
+  bind_GetWorkSheetSize(&w, &h);
+  g_sheetW = w > 0 ? w : 1600;
+  g_sheetH = h > 0 ? h : 1130;
 }
 } // namespace
 

@@ -168,11 +168,13 @@ template <class R, class... A> R callWithZeros(R (*f)(A...)) { return f(A{}...);
 
 TEST_F(Binding, EveryWrapperAnswersItsUnboundValue) {
   bind_UnloadAll();
-#define SHELL_CHECK_UNBOUND(ret, name, params, args, unbound)                 \
-  [](auto f) {                                                              \
-    if constexpr (std::is_void_v<ret>) callWithZeros(f);                    \
-    else EXPECT_EQ(callWithZeros(f), ret(unbound)) << #name;                \
-  }(static_cast<ret(*) params>(&bind_##name));
+#define SHELL_CHECK_UNBOUND(ret, name, params, args, unbound)                                   \
+  [](auto f) {                                                                                \
+    using Answer = typename ResultOf<ret>::Answer;                                            \
+    if constexpr (std::is_void_v<Answer>) callWithZeros(f);                                   \
+    else if constexpr (std::is_same_v<Answer, Reached>) EXPECT_FALSE(callWithZeros(f).reached()) << #name; \
+    else EXPECT_EQ(callWithZeros(f), static_cast<Answer>(unbound)) << #name;                  \
+  }(static_cast<typename ResultOf<ret>::Answer(*) params>(&bind_##name));
   SHELL_OBELTOOL_NAMES(SHELL_CHECK_UNBOUND)
   SHELL_STOCKWIN_NAMES(SHELL_CHECK_UNBOUND)
   SHELL_STOCKBAR_NAMES(SHELL_CHECK_UNBOUND)
@@ -180,6 +182,12 @@ TEST_F(Binding, EveryWrapperAnswersItsUnboundValue) {
   SHELL_OBELCTRL_NAMES(SHELL_CHECK_UNBOUND)
   SHELL_MENUEXTRA_NAMES(SHELL_CHECK_UNBOUND)
 #undef SHELL_CHECK_UNBOUND
+  // An operation whose export states no result answers whether the call
+  // reached a library, which cannot be read as a success.
+  static_assert(std::is_same_v<decltype(bind_GetWorkSheetSize(nullptr, nullptr)), Reached>);
+  static_assert(!std::is_convertible_v<Reached, bool> && !std::is_convertible_v<Reached, int>);
+  static_assert(std::is_same_v<decltype(bind_GetAutoRootOptions(nullptr, nullptr, nullptr)), Reached>);
+  static_assert(std::is_same_v<decltype(bind_GetInsertBoxAttr(nullptr)), int>, "a stated result stays a number");
   // Spot checks of the rule.
   EXPECT_EQ(bind_GetQuickStartStatus(), 1);
   EXPECT_EQ(bind_GetEditCursor(), 1);

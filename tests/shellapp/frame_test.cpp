@@ -370,8 +370,8 @@ TEST_F(FrameTest, WorksheetSetupSizesZoomAndCycleTime) {
     SCOPED_TRACE(i);
     chosen = WorkSheetSetup{i, 2.0f, 1, 59999};
     frame->onCommand(300);
-    EXPECT_EQ(app().settings.sheetW, sizes[i][0]);
-    EXPECT_EQ(app().settings.sheetH, sizes[i][1]);
+    EXPECT_EQ(shell::ws_SheetWidth(), sizes[i][0]);
+    EXPECT_EQ(shell::ws_SheetHeight(), sizes[i][1]);
     EXPECT_EQ(w->data.rangeX, sizes[i][0] - 100);
     EXPECT_LE(w->data.scrollX, w->data.rangeX);
     EXPECT_FLOAT_EQ(app().settings.zoom, 2.0f);
@@ -385,7 +385,7 @@ TEST_F(FrameTest, WorksheetSetupSizesZoomAndCycleTime) {
   answer = 2;
   chosen = WorkSheetSetup{3, 3.0f, 0, 100};
   frame->onCommand(300);
-  EXPECT_EQ(app().settings.sheetW, 885);
+  EXPECT_EQ(shell::ws_SheetWidth(), 885);
   EXPECT_FLOAT_EQ(app().settings.zoom, 1.0f);
 }
 
@@ -669,10 +669,10 @@ TEST_F(FrameTest, OptionTogglesKeepSettingAndCheckMark) {
   }
   EXPECT_EQ(app().settings.ioLabel, 1);
   EXPECT_EQ(app().settings.editCursor, 0);
-  EXPECT_EQ(app().settings.route0, 0);
+  EXPECT_EQ(shell::blk_GetRouteFlag(), 0);
   EXPECT_EQ(shell::blk_GetRouteOptions().onoff, 0) << "the router follows the switch";
   frame->onCommand(321);
-  EXPECT_EQ(app().settings.route0, 1);
+  EXPECT_EQ(shell::blk_GetRouteFlag(), 1);
   EXPECT_TRUE(bars.isChecked(321));
   EXPECT_EQ(shell::blk_GetRouteOptions().onoff, 1);
   shell::setBarMenus(previous);

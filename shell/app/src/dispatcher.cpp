@@ -1,5 +1,6 @@
 // The view-only and recording dispatchers.
 #include "zerloapp/dispatcher.h"
+#include "shell/prompts.h"
 
 #include "display/gdi.h"
 #include "display/sheet.h"
@@ -87,8 +88,8 @@ void ViewDispatcher::paint(WorksheetWindowData* window, const EngineEvent& e) {
   v.viewY = v.scrollY;
   v.viewW = v.clientW;
   v.viewH = v.clientH;
-  v.sheetW = app().settings.sheetW;
-  v.sheetH = app().settings.sheetH;
+  v.sheetW = std::uint16_t(shell::ws_SheetWidth());
+  v.sheetH = std::uint16_t(shell::ws_SheetHeight());
   v.level = level;
   v.windowKind = window ? window->kind : 0;
   v.showPinLabels = app().settings.ioLabel != 0;

@@ -649,15 +649,11 @@ std::int64_t Frame::wndProc(std::uint32_t msg, std::int64_t w, std::int64_t l) {
   case kInstanceQuery:
     switch (w) {
     case 0: return app().instance;
-    case 1000: return std::int64_t(app().settings.sheetW) << 16 | app().settings.sheetH;
-    case 1001: {
-      const int width = int((l >> 16) & 0xFFFF), height = int(l & 0xFFFF);
-      if (!width || !height) return 0;
-      app().settings.sheetW = std::uint16_t(width);
-      app().settings.sheetH = std::uint16_t(height);
+    case 1000: return std::int64_t(std::uint32_t(shell::ws_GetSheetSize()));
+    case 1001:
+      if (!shell::ws_SetSheetSize(std::uint32_t(l))) return 0;
       applySheetSize();
       return 1;
-    }
     default: return 0;
     }
   case kWmMenuSelect:

@@ -764,9 +764,8 @@ void Frame::onCommand(int cmd) {
     break;
   }
   case 321:
-    app().settings.route0 = app().settings.route0 ? 0 : 1;
-    shell::barMenus().check(321, app().settings.route0 != 0);
-    applyRouteOptions();
+    shell::blk_SetRouteFlag(shell::blk_GetRouteFlag() ? 0 : 1);
+    shell::barMenus().check(321, shell::blk_GetRouteFlag() != 0);
     return;
   case 382: {
     const int on = shell::bind_GetQuickStartStatus() ? 0 : 1;
@@ -909,36 +908,28 @@ int sheetSizeIndex(int width, int height) {
 void Frame::worksheetSetup() {
   StartSettings& s = app().settings;
   WorkSheetSetup r{};
-  r.format = sheetSizeIndex(s.sheetW, s.sheetH);
+  r.format = sheetSizeIndex(shell::ws_SheetWidth(), shell::ws_SheetHeight());
   r.zoom = s.zoom;
-  r.crossText = s.route0 ? 1 : 0;
+  r.crossText = shell::blk_GetRouteFlag() ? 1 : 0;
   r.refreshMs = std::int32_t(s.cycleTime);
   helpContext = 34;
   const int answer = worksheetSetupDialog ? worksheetSetupDialog(r) : 2;
   if (answer != 1) return;
   const auto& size = kSheetSizes[std::size_t(std::clamp(r.format, 0, 5))];
-  s.sheetW = size[0];
-  s.sheetH = size[1];
-  s.route0 = r.crossText ? 1 : 0;
+  shell::blk_SetRouteFlag(r.crossText ? 1 : 0);
   if (r.zoom >= 0.3f && r.zoom <= 10.0f) s.zoom = r.zoom;
   disp::gdi_SetZoom(&s.zoom);
   if (r.refreshMs > 0 && app_RunningCycleTimeOk(std::uint32_t(r.refreshMs))) s.cycleTime = std::uint32_t(r.refreshMs);
-  applyRouteOptions();
+  shell::ws_SetSheetSize(std::uint32_t(size[0]) << 16 | size[1]);
   applySheetSize();
-}
-
-void Frame::applyRouteOptions() {
-  const StartSettings& s = app().settings;
-  shell::blk_SetRouteOptions(model::RouteOptions{s.route0, std::int16_t(s.route1), s.route2});
 }
 
 void Frame::applySheetSize() {
   // The scroll ranges follow the sheet size; positions stay within them.
-  const StartSettings& s = app().settings;
   for (Worksheet* w : worksheets()) {
     if (!hasScrollBars(w->data.kind)) continue;
-    w->data.rangeX = std::int16_t(std::max(0, s.sheetW - 100));
-    w->data.rangeY = std::int16_t(std::max(0, s.sheetH - 100));
+    w->data.rangeX = std::int16_t(std::max(0, shell::ws_SheetWidth() - 100));
+    w->data.rangeY = std::int16_t(std::max(0, shell::ws_SheetHeight() - 100));
     w->hbar->setRange(0, w->data.rangeX);
     w->vbar->setRange(0, w->data.rangeY);
     w->data.scrollX = std::min(w->data.scrollX, w->data.rangeX);

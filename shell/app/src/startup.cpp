@@ -4,6 +4,7 @@
 
 #include "platform/uisink.h"
 #include "shell/binding.h"
+#include "shell/prompts.h"
 #include "stockwin/stockwin.h"
 
 #include <algorithm>
@@ -124,19 +125,20 @@ bool app_InitToolSettings() {
   a.settingsPath = shell::bind_PathText(shell::bind_GetPathToObelIni);
   if (a.settingsPath.size() > 254) a.settingsPath.resize(254);
   StartSettings& s = a.settings;
+  // The getters of zoom, sheet size, route options and cycle time state no
+  // result: each fills its out values with the stored value or its default.
   float z = 1.0f;
-  if (shell::bind_GetStartZoom(&z) && z >= 0.3f && z <= 10.0f) s.zoom = z;
-  std::uint16_t w = 0, h = 0;
-  if (shell::bind_GetWorkSheetSize(&w, &h) && w && h) {
-    s.sheetW = w;
-    s.sheetH = h;
-  }
+  shell::bind_GetStartZoom(&z);
+  if (z >= 0.3f && z <= 10.0f) s.zoom = z;
+  std::uint16_t w = 1600, h = 1130;
+  shell::bind_GetWorkSheetSize(&w, &h);
+  if (w && h) shell::ws_SetSheetSize(std::uint32_t(w) << 16 | h);
   s.editCursor = shell::bind_GetEditCursor();
   s.statusBar = shell::bind_GetStatusBarStatus();
   s.toolBar = shell::bind_GetToolBarStatus();
   s.ioLabel = shell::bind_GetIOLabelStatus();
-  shell::bind_GetAutoRootOptions(&s.route0, &s.route1, &s.route2);
-  std::uint32_t ms = 0;
+  shell::blk_LoadRouteOptions();
+  std::uint32_t ms = 300;
   shell::bind_GetObelLOnlineCycleTime(&ms);
   s.cycleTime = app_StartCycleTime(ms);
   s.offProg = shell::bind_GetOffProg();
@@ -151,10 +153,10 @@ bool app_InitToolSettings() {
 void app_SaveExitSettings() {
   const StartSettings& s = app().settings;
   shell::bind_SetStartZoom(s.zoom);
-  shell::bind_SetWorkSheetSize(s.sheetW, s.sheetH);
+  shell::bind_SetWorkSheetSize(std::uint16_t(shell::ws_SheetWidth()), std::uint16_t(shell::ws_SheetHeight()));
   shell::bind_SetEditCursor(s.editCursor);
   shell::bind_SetIOLabelStatus(s.ioLabel);
-  shell::bind_SetAutoRootOptions(s.route0, s.route1, s.route2);
+  shell::blk_SaveRouteOptions();
   shell::bind_SetObelLOnlineCycleTime(s.cycleTime);
   shell::bind_SetInsertBoxAttr(&s.insertBox);
   shell::bind_UnloadObelTool();

@@ -11,6 +11,7 @@
 #include "editor/eventmap.h"
 #include "engine/vm.h"
 #include "shell/printing.h"
+#include "shell/prompts.h"
 #include "shell/utilities.h"
 #include "zerloapp/startup.h"
 #include "zerloapp/valuesheet.h"
@@ -158,10 +159,9 @@ Worksheet::Worksheet(Frame& frame, int kind) : frame_(frame) {
     grid->addWidget(values, 0, 0);
   }
   setWidget(body);
-  const StartSettings& s = app().settings;
   if (hasScrollBars(kind)) {
-    data.rangeX = std::int16_t(std::max(0, s.sheetW - 100));
-    data.rangeY = std::int16_t(std::max(0, s.sheetH - 100));
+    data.rangeX = std::int16_t(std::max(0, shell::ws_SheetWidth() - 100));
+    data.rangeY = std::int16_t(std::max(0, shell::ws_SheetHeight() - 100));
   } else {
     hbar->hide();
     vbar->hide();

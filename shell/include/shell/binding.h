@@ -67,7 +67,9 @@ const std::vector<BindLogEntry>& bindLog();
 void clearBindLog();
 
 // ---- wrappers, one per bound name ----
-#define SHELL_DECLARE_WRAPPER(ret, name, params, args, unbound) ret bind_##name params;
+// A row whose export states no result (Unstated) has a wrapper answering
+// Reached: whether a bound library took the call, never a success.
+#define SHELL_DECLARE_WRAPPER(ret, name, params, args, unbound) typename ResultOf<ret>::Answer bind_##name params;
 SHELL_OBELTOOL_NAMES(SHELL_DECLARE_WRAPPER)
 SHELL_STOCKWIN_NAMES(SHELL_DECLARE_WRAPPER)
 SHELL_STOCKBAR_NAMES(SHELL_DECLARE_WRAPPER)

@@ -32,6 +32,25 @@ struct PrintSetupParams {
 // A bar's rectangle as the bar library fills it.
 struct BarRect { std::int32_t left, top, right, bottom; };
 
+// The result of an operation that states none: its export returns an int
+// that means nothing (the settings library's getters with out parameters and
+// its setters). A row of such an operation names Unstated as its result; its
+// wrapper answers Reached, which tells only whether the call reached a bound
+// library and converts to nothing, so no caller can read it as success: the
+// out parameters are the answer, preset by the caller where it needs a value.
+struct Unstated {};
+class Reached {
+public:
+  constexpr explicit Reached(bool reached) : reached_(reached) {}
+  constexpr bool reached() const { return reached_; }
+private:
+  bool reached_;
+};
+
+// What a row's result type is at the export and at its wrapper.
+template <class R> struct ResultOf { using Export = R; using Answer = R; };
+template <> struct ResultOf<Unstated> { using Export = int; using Answer = Reached; };
+
 } // namespace shell
 
 // clang-format off
@@ -61,32 +80,32 @@ struct BarRect { std::int32_t left, top, right, bottom; };
   X(int, GetPathToRES, (MStrBuf* b, const char* n), (b, n), 0) \
   X(int, DeleteMStrBuf, (MStrBuf* b), (b), 0) \
   X(int, GetQuickStartStatus, (), (), 1) \
-  X(int, SetQuickStartStatus, (int on), (on), 0) \
+  X(shell::Unstated, SetQuickStartStatus, (int on), (on), 0) \
   X(int, GetStatusBarStatus, (), (), 1) \
-  X(int, SetStatusBarStatus, (int on), (on), 0) \
+  X(shell::Unstated, SetStatusBarStatus, (int on), (on), 0) \
   X(int, GetToolBarStatus, (), (), 1) \
-  X(int, SetToolBarStatus, (int on), (on), 0) \
+  X(shell::Unstated, SetToolBarStatus, (int on), (on), 0) \
   X(int, GetObelStartPosition, (ObelRect* r, int32_t* s), (r, s), 0) \
-  X(int, SetObelStartPosition, (const ObelWindowPlacement* p), (p), 0) \
-  X(int, GetStartZoom, (float* z), (z), 0) \
-  X(int, SetStartZoom, (float z), (z), 0) \
-  X(int, GetWorkSheetSize, (uint16_t* w, uint16_t* h), (w, h), 0) \
-  X(int, SetWorkSheetSize, (uint16_t w, uint16_t h), (w, h), 0) \
+  X(shell::Unstated, SetObelStartPosition, (const ObelWindowPlacement* p), (p), 0) \
+  X(shell::Unstated, GetStartZoom, (float* z), (z), 0) \
+  X(shell::Unstated, SetStartZoom, (float z), (z), 0) \
+  X(shell::Unstated, GetWorkSheetSize, (uint16_t* w, uint16_t* h), (w, h), 0) \
+  X(shell::Unstated, SetWorkSheetSize, (uint16_t w, uint16_t h), (w, h), 0) \
   X(int, GetEditCursor, (), (), 1) \
-  X(int, SetEditCursor, (int on), (on), 0) \
+  X(shell::Unstated, SetEditCursor, (int on), (on), 0) \
   X(int, GetIOLabelStatus, (), (), 0) \
-  X(int, SetIOLabelStatus, (int on), (on), 0) \
-  X(int, GetAutoRootOptions, (uint8_t* a, uint16_t* b, uint8_t* c), (a, b, c), 0) \
-  X(int, SetAutoRootOptions, (unsigned a, uint16_t b, unsigned c), (a, b, c), 0) \
-  X(int, GetObelLOnlineCycleTime, (uint32_t* ms), (ms), 0) \
-  X(int, SetObelLOnlineCycleTime, (uint32_t ms), (ms), 0) \
+  X(shell::Unstated, SetIOLabelStatus, (int on), (on), 0) \
+  X(shell::Unstated, GetAutoRootOptions, (uint8_t* a, uint16_t* b, uint8_t* c), (a, b, c), 0) \
+  X(shell::Unstated, SetAutoRootOptions, (unsigned a, uint16_t b, unsigned c), (a, b, c), 0) \
+  X(shell::Unstated, GetObelLOnlineCycleTime, (uint32_t* ms), (ms), 0) \
+  X(shell::Unstated, SetObelLOnlineCycleTime, (uint32_t ms), (ms), 0) \
   X(int, GetOffProg, (), (), 0) \
   X(int, GetRemoveSysLib, (), (), 0) \
   X(int, GetShowHelpNumber, (), (), 0) \
   X(int, IsKXIFMinVis, (), (), 0) \
   X(int, IsKXIFActive, (), (), 0) \
   X(int, GetObelLanguage, (), (), 0) \
-  X(int, SetObelLanguage, (int l), (l), 0) \
+  X(shell::Unstated, SetObelLanguage, (int l), (l), 0) \
   X(int, GetObelLanguagePath, (MStrBuf* b, int l), (b, l), 0) \
   X(int, GetPathToLanguageHelpFile, (MStrBuf* b, int l), (b, l), 0) \
   X(int, GetInsertBoxAttr, (InsertBoxAttribs* a), (a), 0) \

@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <thread>
+#include <type_traits>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -274,6 +275,18 @@ int call(std::uint32_t* slot) {   // SW22_DestroyStartBitmapDlg
   return 1;
 }
 
+// A call's answer as the export's result type.
+template <class R, class V> R as(V v) {
+  if constexpr (std::is_void_v<R>) return;
+  else if constexpr (std::is_pointer_v<R> && std::is_pointer_v<V>) return static_cast<R>(v);
+  else if constexpr (std::is_pointer_v<R>) return reinterpret_cast<R>(std::intptr_t(v));
+  else return R(v);
+}
+template <class V> long unboundNumber(V v) {
+  if constexpr (std::is_pointer_v<V> || std::is_null_pointer_v<V>) return 0;
+  else return long(v);
+}
+
 template <class... A> int call(A...) {
   logCall();
   return int(answer());
@@ -281,10 +294,12 @@ template <class... A> int call(A...) {
 } // namespace
 } // namespace fx
 
-#define FIXTURE_STUB(ret, name, params, args, unbound) \
-  ZERLO_EXPORT ret name params {                       \
-    fx::Name fixtureName(#name, unbound);              \
-    return ret(fx::call args);                         \
+// Each export returns what its row's export returns (an operation without a
+// stated result returns an int).
+#define FIXTURE_STUB(ret, name, params, args, unbound)                          \
+  ZERLO_EXPORT typename shell::ResultOf<ret>::Export name params {              \
+    fx::Name fixtureName(#name, fx::unboundNumber(unbound));                    \
+    return fx::as<typename shell::ResultOf<ret>::Export>(fx::call args);        \
   }
 
 #if defined(FIXTURE_OBELTOOL)

@@ -13,16 +13,14 @@ namespace zapp {
 // Longest settings path the program accepts.
 inline constexpr std::size_t kMaxSettingsPath = 97;
 
-// The start settings, read at start and written back at close.
+// The start settings, read at start and written back at close. The sheet
+// size and the auto-route options live in the shell's services
+// (ws_SetSheetSize, blk_LoadRouteOptions), which every reader asks.
 struct StartSettings {
   float zoom = 1.0f;
-  std::uint16_t sheetW = 1600, sheetH = 1130;
   int editCursor = 1;
   int statusBar = 1, toolBar = 1;
   int ioLabel = 0;
-  std::uint8_t route0 = 1;
-  std::uint16_t route1 = 0;
-  std::uint8_t route2 = 0;
   std::uint32_t cycleTime = 300;
   int offProg = 0;
   InsertBoxAttribs insertBox{};
