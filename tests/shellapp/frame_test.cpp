@@ -380,8 +380,12 @@ TEST_F(FrameTest, WorksheetSetupSizesZoomAndCycleTime) {
   EXPECT_EQ(shown, 4);  // the size before the last choice
   // A cycle time of 60000 is not taken while running; Cancel changes nothing.
   chosen = WorkSheetSetup{0, 1.0f, 0, 60000};
+  const std::uint8_t routing = shell::blk_GetRouteOptions().onoff;
   frame->onCommand(300);
   EXPECT_EQ(app().settings.cycleTime, 59999u);
+  // "Cross text blocks" is the router's cross-text option; the routing switch stays.
+  EXPECT_EQ(shell::blk_GetRouteOptions().crosstext, 0);
+  EXPECT_EQ(shell::blk_GetRouteOptions().onoff, routing);
   answer = 2;
   chosen = WorkSheetSetup{3, 3.0f, 0, 100};
   frame->onCommand(300);

@@ -910,13 +910,17 @@ void Frame::worksheetSetup() {
   WorkSheetSetup r{};
   r.format = sheetSizeIndex(shell::ws_SheetWidth(), shell::ws_SheetHeight());
   r.zoom = s.zoom;
-  r.crossText = shell::blk_GetRouteFlag() ? 1 : 0;
+  // The box "Cross text blocks" is the router's cross-text option (its third);
+  // the routing switch (the first) is Options > Automatic Wire Routing.
+  model::RouteOptions route = shell::blk_GetRouteOptions();
+  r.crossText = route.crosstext ? 1 : 0;
   r.refreshMs = std::int32_t(s.cycleTime);
   helpContext = 34;
   const int answer = worksheetSetupDialog ? worksheetSetupDialog(r) : 2;
   if (answer != 1) return;
   const auto& size = kSheetSizes[std::size_t(std::clamp(r.format, 0, 5))];
-  shell::blk_SetRouteFlag(r.crossText ? 1 : 0);
+  route.crosstext = r.crossText ? 1 : 0;
+  shell::blk_SetRouteOptions(route);
   if (r.zoom >= 0.3f && r.zoom <= 10.0f) s.zoom = r.zoom;
   disp::gdi_SetZoom(&s.zoom);
   if (r.refreshMs > 0 && app_RunningCycleTimeOk(std::uint32_t(r.refreshMs))) s.cycleTime = std::uint32_t(r.refreshMs);
