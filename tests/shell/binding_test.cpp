@@ -273,7 +273,10 @@ TEST_F(Binding, StartScreenTellsTheFrameOnceItsSlotIsFilled) {
   plat::handles::Id id = plat::win::registerWindow(frame);
   static std::uint32_t slot = 0;
   std::atomic_ref<std::uint32_t>(slot).store(0);
-  EXPECT_NE(bind_SW22_CreateStartBitmapDlg(&slot, 20), 0u);
+  // The parameter record: three text lines, then the time.
+  struct Params { const char* lines[3]; std::int32_t minimumMs; };
+  Params soon{{}, 20}, late{{}, 500};
+  EXPECT_NE(bind_SW22_CreateStartBitmapDlg(&slot, &soon), nullptr);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(frame->count(), 0u) << "nothing while the slot is empty";
   std::atomic_ref<std::uint32_t>(slot).store(id);
@@ -281,8 +284,9 @@ TEST_F(Binding, StartScreenTellsTheFrameOnceItsSlotIsFilled) {
   ASSERT_EQ(frame->count(), 1u);
   EXPECT_EQ(frame->posted[0], 0x400u + 41);
   // Destroyed before its time: no message.
-  EXPECT_NE(bind_SW22_CreateStartBitmapDlg(&slot, 500), 0u);
-  bind_SW22_DestroyStartBitmapDlg(&slot);
+  void* screen = bind_SW22_CreateStartBitmapDlg(&slot, &late);
+  EXPECT_NE(screen, nullptr);
+  bind_SW22_DestroyStartBitmapDlg(screen);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(frame->count(), 1u);
   plat::win::unregisterWindow(id);

@@ -95,25 +95,19 @@ namespace {
 void* g_startScreen = nullptr;
 }
 
-// The start screen's exports are called by the signatures the library
-// exports (a frame-handle slot and a parameter record; the screen object
-// back), looked up among the bound names.
+// The start screen of the standard dialogs library: shown once with the
+// frame-handle slot and the time, destroyed early or when its time is up.
 bool app_ShowStartBitmap(int ms, const std::uint32_t* frameSlot) {
   if (ms < 1) {
     if (!g_startScreen) return false;
-    if (auto destroy = reinterpret_cast<SW22_DestroyStartBitmapDlgFn>(
-            shell::boundEntry(shell::Lib::StockWin, "SW22_DestroyStartBitmapDlg")))
-      destroy(g_startScreen);
+    shell::bind_SW22_DestroyStartBitmapDlg(g_startScreen);
     g_startScreen = nullptr;
     return true;
   }
   if (g_startScreen || !frameSlot) return false;
-  auto create = reinterpret_cast<SW22_CreateStartBitmapDlgFn>(
-      shell::boundEntry(shell::Lib::StockWin, "SW22_CreateStartBitmapDlg"));
-  if (!create) return false;
   StartBitmapParams params{};
   params.minimumMs = ms;
-  g_startScreen = create(frameSlot, &params);
+  g_startScreen = shell::bind_SW22_CreateStartBitmapDlg(frameSlot, &params);
   return g_startScreen != nullptr;
 }
 

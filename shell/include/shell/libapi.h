@@ -114,7 +114,7 @@ template <> struct ResultOf<Unstated> { using Export = int; using Answer = Reach
 #define SHELL_STOCKWIN_NAMES(X) \
   X(int, SW01_CallMacroBmpDlg, (shell::Hwnd o, void* r), (o, r), 2) \
   X(int, SW03_CallMacroBGBmpDlg, (shell::Hwnd o, void* r), (o, r), 2) \
-  X(int, SW04_CallStartAuswahlDlg, (shell::Hwnd o), (o), 0) \
+  X(int, SW04_CallStartAuswahlDlg, (shell::Hwnd o, int* showNextTime), (o, showNextTime), 0) \
   X(int, SW05_CallNewProjectDlg, (shell::Hwnd o, char* path, int32_t size), (o, path, size), 2) \
   X(int, SW07_CallSelectMacroDlg, (shell::Hwnd o, void* list, char* name), (o, list, name), 2) \
   X(int, SW08_CallCopyMacroDlg, (shell::Hwnd o, void* list, char* from, char* to), (o, list, from, to), 2) \
@@ -122,8 +122,8 @@ template <> struct ResultOf<Unstated> { using Export = int; using Answer = Reach
   X(int, SW10_CallRenameMacroDlg, (shell::Hwnd o, void* list, char* from, char* to), (o, list, from, to), 2) \
   X(int, SW20_CallWorkSheetSetupDlg, (shell::Hwnd o, void* setup), (o, setup), 2) \
   X(int, SW21_CallAboutDlg, (shell::Hwnd o), (o), 2) \
-  X(uint32_t, SW22_CreateStartBitmapDlg, (shell::Hwnd* frameSlot, uint32_t ms), (frameSlot, ms), 0) \
-  X(int, SW22_DestroyStartBitmapDlg, (uint32_t* slot), (slot), 0) \
+  X(void*, SW22_CreateStartBitmapDlg, (const shell::Hwnd* frameSlot, const void* params), (frameSlot, params), nullptr) \
+  X(void, SW22_DestroyStartBitmapDlg, (void* screen), (screen), 0) \
   X(int, SW30_CallInsertConnectorDlg, (shell::Hwnd o, void* params), (o, params), 2) \
   X(int, SW31_CallInsertTextDlg, (shell::Hwnd o, void* params), (o, params), 2) \
   X(shell::BoxHandle, SW10_CreateInsertBoxDlg, (shell::Hwnd o, const void* a, void* names, int32_t state), (o, a, names, state), 0) \

@@ -244,7 +244,11 @@ struct StartScreen {
   ~StartScreen() { stop(); }
 } startScreen;
 
-std::uint32_t call(shell::Hwnd* slot, std::uint32_t ms) {
+// SW22_CreateStartBitmapDlg: the parameter record begins with three text
+// pointers, then the time in milliseconds; the answer is the screen.
+void* call(const shell::Hwnd* slot, const void* params) {
+  struct Params { const char* lines[3]; std::int32_t minimumMs; };
+  const std::uint32_t ms = params ? std::uint32_t(static_cast<const Params*>(params)->minimumMs) : 0;
   logCall(std::to_string(ms));
   startScreen.stop();
   int gen = 0;
@@ -258,7 +262,7 @@ std::uint32_t call(shell::Hwnd* slot, std::uint32_t ms) {
     if (startScreen.cv.wait_for(lock, std::chrono::milliseconds(ms), cancelled)) return;
     // At most ten seconds for the frame to fill its slot.
     for (int i = 0; i < 200; ++i) {
-      std::uint32_t frame = slot ? std::atomic_ref<std::uint32_t>(*slot).load() : 0;
+      std::uint32_t frame = slot ? std::atomic_ref<const std::uint32_t>(*slot).load() : 0;
       if (frame) {
         lock.unlock();
         plat::win::postMessage(frame, 0x400 + 41, 0, 0);
@@ -267,12 +271,12 @@ std::uint32_t call(shell::Hwnd* slot, std::uint32_t ms) {
       if (startScreen.cv.wait_for(lock, std::chrono::milliseconds(50), cancelled)) return;
     }
   });
-  return 1;
+  return &startScreen;
 }
-int call(std::uint32_t* slot) {   // SW22_DestroyStartBitmapDlg
+int call(void* screen) {   // SW22_DestroyStartBitmapDlg (other handles only log)
   logCall();
-  startScreen.stop();
-  return 1;
+  if (screen == &startScreen) startScreen.stop();
+  return int(answer());
 }
 
 // A call's answer as the export's result type.
