@@ -55,12 +55,12 @@ void sendCommand(int id) {
 }
 
 QAction* makeAction(QObject* parent, const stockbars::MenuItem& item) {
-  auto* a = new QAction(QString::fromUtf8(item.text), parent);
-  if (item.shortcut && *item.shortcut) {
-    // Shown beside the text; the frame runs its accelerators itself.
-    a->setShortcut(QKeySequence(QString::fromUtf8(item.shortcut)));
-    a->setShortcutContext(Qt::WidgetShortcut);
-  }
+  // The key is only shown beside the text (after a tab): the frame binds
+  // each key once, from its accelerator table, and a second binding here
+  // would make the key ambiguous once the menu was opened.
+  QString text = QString::fromUtf8(item.text);
+  if (item.shortcut && *item.shortcut) text += QLatin1Char('\t') + QString::fromUtf8(item.shortcut);
+  auto* a = new QAction(text, parent);
   int id = item.id;
   // Qt flips a checkable action's mark before it reports the trigger; here
   // the marks are the program's (SB06_CheckMenuItem and the bar modes set
@@ -374,7 +374,12 @@ ZERLO_EXPORT int SB06_IsMenuItemChecked(int32_t id) {
 // (the simulation switch reads "Simulation ein" or "Simulation aus" on both).
 ZERLO_EXPORT int SB06_SetMenuItemText(int32_t id, const char* text) {
   const QString t = QString::fromUtf8(text ? text : "");
-  if (auto it = g.items.find(id); it != g.items.end()) it->second->setText(t);
+  if (auto it = g.items.find(id); it != g.items.end()) {
+    // The key shown beside the item stays.
+    const QString old = it->second->text();
+    const auto tab = old.indexOf(QLatin1Char('\t'));
+    it->second->setText(tab >= 0 && !t.contains(QLatin1Char('\t')) ? t + old.mid(tab) : t);
+  }
   if (auto it = g.toolItems.find(id); it != g.toolItems.end()) {
     QString plain = t;
     plain.remove(QLatin1Char('&'));

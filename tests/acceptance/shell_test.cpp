@@ -1,5 +1,7 @@
 // Acceptance tests of the main program's shell: settings kept over a start
-// and a close, worked as a user works the program, with every question answered.
+// and a close, keys that do what their menu items do (and nothing while the
+// menu state disables them), each worked as a user works the program, with
+// every question answered.
 #include "emptyproject.h"
 #include "zerlo_process.h"
 
@@ -70,6 +72,42 @@ TEST_F(ZerloProcess, StoredSheetSizeAndRouteOptionsSurviveAStartAndAClose) {
   EXPECT_EQ(iniValue(dir / "OBEL.INI", "onoff"), "off");
   EXPECT_EQ(iniValue(dir / "OBEL.INI", "node"), "9");
   EXPECT_EQ(iniValue(dir / "OBEL.INI", "crosstext"), "off");
+}
+
+// The part of the log between the note lines "---from" and "---to" ("": to the end).
+std::string between(const std::string& log, const std::string& from, const std::string& to = "") {
+  const std::size_t a = log.find("note ---" + from);
+  if (a == std::string::npos) return "";
+  const std::size_t b = to.empty() ? std::string::npos : log.find("note ---" + to, a);
+  return log.substr(a, b == std::string::npos ? std::string::npos : b - a);
+}
+
+// Without a project the target keys (F5 start, F9 online) and the sheet keys
+// (F6, F8) do what their disabled menu items do: nothing, and no box.
+// While the simulation runs, F6 (the main sheet, disabled then) leaves the
+// simulation sheet as it is.
+TEST_F(ZerloProcess, KeysOfDisabledMenuItemsDoNothing) {
+  makeProgramDir();
+  placeFolders();
+  const fs::path project = base / "KEYS.MDL";
+  fs::copy_file(ZERLO_SAMPLE_PROJECT, project);
+  const std::string script = "note ---none\nmenustate Target\nkey F9\nkey F5\nkey F8\nkey F6\nwait 200\ntitle\n"
+                             "note ---project\nopen " + scriptWord(project.string()) + "\nwait 200\n"
+                             "menu \"View>Simulation Sheet\"\nwait 200\nmenu \"Simulation>Simulation ein\"\nwait 200\n"
+                             "note ---running\nkey F6\nwait 200\ntitle\nmenu \"Simulation>Simulation aus\"\nwait 100\n"
+                             "note ---end\nclose\n";
+  EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
+  const std::string log = boxes();
+  const std::string none = between(log, "none", "project");
+  EXPECT_TRUE(has(none, "state Target>Start: Compile, Download, Go Online d")) << log;
+  EXPECT_TRUE(has(none, "state Target>Online Mode d")) << log;
+  EXPECT_FALSE(has(none, "box ")) << log;
+  EXPECT_FALSE(has(log, "login")) << log;
+  EXPECT_FALSE(has(log, "online on")) << log;
+  EXPECT_TRUE(has(none, "title Zerlo\n")) << "no sheet opened\n" << log;
+  const std::string running = between(log, "running", "end");
+  EXPECT_TRUE(std::regex_search(running, std::regex("title [^\n]*Simulation"))) << log;
+  EXPECT_FALSE(has(running, "$MAIN")) << log;
 }
 
 } // namespace

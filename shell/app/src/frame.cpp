@@ -417,20 +417,57 @@ void Frame::onSheetTimer() {
   if (timerWindow == w) sheetTimer.start(int(std::clamp<std::uint32_t>(app().settings.cycleTime, 50, 60000)));
 }
 
+// A key of the accelerator table as Qt names it (virtual-key codes of the
+// table: digits and letters, the numeric pad's digits, Insert, Delete, F1-F12).
+static QKeySequence acceleratorKey(const shell::Accelerator& a) {
+  int key = 0;
+  Qt::KeyboardModifiers mods;
+  if ((a.key >= '0' && a.key <= '9') || (a.key >= 'A' && a.key <= 'Z')) key = a.key;
+  else if (a.key >= 0x60 && a.key <= 0x69) {
+    key = Qt::Key_0 + (a.key - 0x60);
+    mods |= Qt::KeypadModifier;
+  } else if (a.key == 0x2D) key = Qt::Key_Insert;
+  else if (a.key == 0x2E) key = Qt::Key_Delete;
+  else if (a.key >= 0x70 && a.key <= 0x7B) key = Qt::Key_F1 + (a.key - 0x70);
+  if (!key) return {};
+  if (a.flags & shell::kAccelShift) mods |= Qt::ShiftModifier;
+  if (a.flags & shell::kAccelControl) mods |= Qt::ControlModifier;
+  if (a.flags & shell::kAccelAlt) mods |= Qt::AltModifier;
+  return QKeySequence(QKeyCombination(mods, Qt::Key(key)));
+}
+
 void Frame::installAccelerators() {
-  struct Accel { const char* keys; int id; };
-  static const Accel table[] = {
-      {"1", 246}, {"2", 247}, {"3", 248}, {"4", 244}, {"5", 245}, {"Ctrl+A", 370}, {"Ctrl+C", 373},
-      {"Ctrl+Ins", 373}, {"Ctrl+U", 371}, {"Ctrl+V", 374}, {"Shift+Ins", 374}, {"Ctrl+X", 372},
-      {"Ctrl+Del", 372}, {"Del", 239}, {"Ins", 237}, {"F2", 237}, {"F1", 330}, {"F3", 243},
-      {"Shift+F4", 360}, {"F5", 261}, {"Shift+F5", 361}, {"F6", 231}, {"F7", 232}, {"F8", 233},
-      {"F9", 262}, {"F10", 203}};
-  for (const Accel& a : table) {
-    auto* s = new QShortcut(QKeySequence(QString::fromLatin1(a.keys)), this);
+  // The one accelerator table (the shell's); each key is bound once, here:
+  // the menus only show the keys beside their items.
+  std::vector<QKeySequence> bound;
+  for (const shell::Accelerator& a : shell::app_LoadAccelerators()) {
+    const QKeySequence keys = acceleratorKey(a);
+    if (keys.isEmpty() || std::find(bound.begin(), bound.end(), keys) != bound.end()) continue;
+    bound.push_back(keys);
+    auto* s = new QShortcut(keys, this);
     s->setContext(Qt::WindowShortcut);
-    const int id = a.id;
-    QObject::connect(s, &QShortcut::activated, [this, id] { onCommand(id); });
+    s->setAutoRepeat(false);
+    const int id = a.command;
+    QObject::connect(s, &QShortcut::activated, this, [this, id] { runAccelerator(id); });
   }
+}
+
+bool Frame::commandEnabled(int id) const {
+  // The command's menu items and tool-bar buttons as the user sees them.
+  bool found = false;
+  for (QAction* a : findChildren<QAction*>()) {
+    if (a->menu() || a->data().toInt() != id) continue;
+    found = true;
+    if (a->isEnabled()) return true;
+  }
+  return !found;
+}
+
+void Frame::runAccelerator(int id) {
+  // A key does what its menu item does, and nothing while the menu state
+  // disables that item (as the item itself does nothing then).
+  if (!isEnabled() || !commandEnabled(id)) return;
+  onCommand(id);
 }
 
 Worksheet* Frame::active() const { return dynamic_cast<Worksheet*>(mdi->activeSubWindow()); }

@@ -313,6 +313,13 @@ protected:
   void dragEnterEvent(QDragEnterEvent* e) override;
   void dropEvent(QDropEvent* e) override;
 
+public:
+  // A key of the accelerator table: the command runs unless its menu item
+  // (or tool-bar button) is disabled.
+  void runAccelerator(int id);
+  // False when the command has menu items or buttons and all are disabled.
+  bool commandEnabled(int id) const;
+
 private:
   void installAccelerators();
 };
