@@ -26,8 +26,9 @@ int request(Hwnd owner, unsigned command, unsigned context, const std::string& k
   r.owner = owner;
   switch (command) {
   case HELP_KEY: r.byKeyword = true; r.keyword = keyword; break;
-  case HELP_HELPONHELP: r.byKeyword = true; r.keyword = "index"; break;
-  case HELP_FINDER: case HELP_INDEX: r.byKeyword = true; r.keyword = "contents"; break;
+  case HELP_HELPONHELP: r.byKeyword = true; r.keyword = "usinghelp"; break;
+  case HELP_INDEX: r.byKeyword = true; r.keyword = "index"; break;
+  case HELP_FINDER: r.byKeyword = true; r.keyword = "contents"; break;
   default: r.context = context; break;
   }
   return plat::ui::help(r) ? 1 : 0;

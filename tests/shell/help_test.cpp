@@ -80,6 +80,8 @@ TEST_F(Help, ContextAndBlockHelp) {
     }
   }
   EXPECT_EQ(help_Call(0, HELP_HELPONHELP, 0), 1);
+  EXPECT_EQ(sink_->helps().back().keyword, "usinghelp");
+  EXPECT_EQ(help_Call(0, HELP_INDEX, 0), 1);
   EXPECT_EQ(sink_->helps().back().keyword, "index");
   EXPECT_EQ(help_Call(0, HELP_FINDER, 0), 1);
   EXPECT_EQ(sink_->helps().back().keyword, "contents");

@@ -781,6 +781,7 @@ void Frame::onCommand(int cmd) {
   }
   case 332: shell::help_Call(id, shell::HELP_HELPONHELP, 0); return;
   case 333: shell::help_Call(id, shell::HELP_FINDER, 0); return;
+  case kHelpIndexCommand: shell::help_Call(id, shell::HELP_INDEX, 0); return;
   case 334: case 335: {
     const std::uint16_t previous = shell::help_SetContext(std::uint16_t(cmd));
     shell::help_ShowContext();

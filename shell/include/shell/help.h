@@ -2,8 +2,8 @@
 // Help: one current help context (F1 opens it) and the saved one that
 // help_SetContext hands back; block help by keyword. Requests go through the
 // platform UI sink's help operation (the dialog kit's help pages): contexts by
-// number, keywords by word; help on help is the keyword "index" and the
-// contents the keyword "contents" of the help file's index.
+// number, keywords by word; help on help is the keyword "usinghelp", the
+// index of topics "index" and the contents "contents" of the help file's index.
 #include "shell/libapi.h"
 #include <cstdint>
 #include <string>

@@ -44,6 +44,8 @@ struct HelpContextField {
   operator int() const;
 };
 inline constexpr int kOpenWindowSlots = 20;
+// Help > Help Index: the index of the help's topics.
+inline constexpr int kHelpIndexCommand = 337;
 inline constexpr int kScrollStep = 50;
 
 class Frame;
