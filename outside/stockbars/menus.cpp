@@ -61,8 +61,7 @@ const std::vector<SubMenu>& menuLayout() {
         {319, "T&ool Bar", ""},
         {324, "&Insert Box", ""},
         {304, "I/O &Labels", ""},
-        {305, "&Pointer Shows What Lies Under It", ""},
-        {382, "Show &Quickstart at Start", ""}}},
+        {305, "&Pointer Shows What Lies Under It", ""}}},
       // The fourth menu holds 273, which the start removes.
       {"&Options",
        {{250, "&Copy Subprogram...", ""},

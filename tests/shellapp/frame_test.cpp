@@ -885,7 +885,6 @@ TEST_F(FrameBars, EveryMenuItemAndButtonSendsTheCommandItsLabelSays) {
       {"View>Simulation Sheet", 233}, {"View>Parameter Sheet", 234}, {"View>Trend Sheet", 235},
       {"View>Value Sheet", 267}, {"View>Status Bar", 318}, {"View>Tool Bar", 319}, {"View>Insert Box", 324},
       {"View>I/O Labels", 304}, {"View>Pointer Shows What Lies Under It", 305},
-      {"View>Show Quickstart at Start", 382},
       {"Options>Copy Subprogram...", 250}, {"Options>Design Subprogram Face...", 251},
       {"Options>Delete Subprogram...", 252}, {"Options>Rename Subprogram...", 259}, {"Options>Reserved", 273},
       {"Options>Worksheet Setup...", 300}, {"Options>Automatic Wire Routing", 321},

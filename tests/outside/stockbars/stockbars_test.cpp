@@ -119,10 +119,10 @@ TEST_F(StockBars, MenusHoldTheFramesCommands) {
   for (int id : {201, 203, 204, 207, 208, 211, 212, 213, 216, 222, 230, 231, 232, 233, 234, 235, 236, 237, 239, 242,
                  240, 243, 244, 245, 246, 247, 248, 250, 251, 252, 256, 258, 259, 260, 261, 262, 267, 268, 269, 273, 282,
                  287, 288, 290, 291, 300, 304, 305, 318, 319, 320, 321, 322, 323, 324, 330, 331, 332, 333, 360, 361, 362, 363,
-                 370, 371, 372, 373, 374, 375, 382, 383, 512, 513, 334, 335, 337, 40021, 40022, 40030})
+                 370, 371, 372, 373, 374, 375, 383, 512, 513, 334, 335, 337, 40021, 40022, 40030})
     EXPECT_NE(d.find("item " + std::to_string(id) + " "), std::string::npos) << id;
   // Commands that do nothing in this program have no item and no button.
-  for (int id : {209, 215, 223, 229, 238, 241, 257, 264, 266, 270, 271, 274, 275, 301, 302}) {
+  for (int id : {209, 215, 223, 229, 238, 241, 257, 264, 266, 270, 271, 274, 275, 301, 302, 382}) {
     EXPECT_EQ(d.find("item " + std::to_string(id) + " "), std::string::npos) << id;
     EXPECT_EQ(d.find("tool " + std::to_string(id) + " "), std::string::npos) << id;
   }
@@ -172,7 +172,7 @@ TEST_F(StockBars, ChoosingACheckableItemLeavesItsMarkToTheProgram) {
         return a;
     return nullptr;
   };
-  for (int id : {304, 318, 319, 321, 324, 305, 382, 40021, 40022}) {
+  for (int id : {304, 318, 319, 321, 324, 305, 40021, 40022}) {
     for (int on : {0, 1}) {
       check(id, on);
       QAction* a = action("item", id);
