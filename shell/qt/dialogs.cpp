@@ -70,6 +70,14 @@ public:
     return b;
   }
   QLabel* label(const char* text) { return new QLabel(QString::fromUtf8(text), this); }
+  // F1 opens the help of the context the dialog set while it is open.
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->key() == Qt::Key_F1 && !(e->modifiers() & Qt::ControlModifier)) {
+      help_ShowContext();
+      return;
+    }
+    kit::Dialog::keyPressEvent(e);
+  }
   // Centred on the screen when it first shows.
   void centreOnScreen() {
     QScreen* sc = QGuiApplication::primaryScreen();

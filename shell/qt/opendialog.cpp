@@ -1,6 +1,9 @@
 // The selector's open dialog over QFileDialog.
 #include "shell/opendialog.h"
+#include "shell/help.h"
+#include <QApplication>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QPointer>
 
 namespace shell {
@@ -26,6 +29,28 @@ void installQtOpenDialog(QWidget* owner) {
     chosen = d->selectedFiles().first().toStdString();
     return true;
   });
+}
+
+namespace {
+class FileDialogHelp : public QObject {
+protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress) return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (k->key() != Qt::Key_F1 || (k->modifiers() & Qt::ControlModifier) || !o->isWidgetType()) return false;
+    if (!qobject_cast<QFileDialog*>(static_cast<QWidget*>(o)->window())) return false;
+    help_ShowContext();
+    return true;
+  }
+};
+} // namespace
+
+void installFileDialogHelp() {
+  static FileDialogHelp* filter = nullptr;
+  if (filter || !qApp) return;
+  filter = new FileDialogHelp;
+  filter->setParent(qApp);
+  qApp->installEventFilter(filter);
 }
 
 } // namespace shell

@@ -13,5 +13,9 @@ namespace shell {
 std::unique_ptr<QFileDialog> makeOpenDialog(const OpenDialogRequest& request, QWidget* owner);
 // Installs it as the selector's dialog (owner: the frame widget, or none).
 void installQtOpenDialog(QWidget* owner = nullptr);
+// F1 in a file dialog (the selectors' and the standard dialogs library's
+// project and library dialogs, which have no help of their own) opens the
+// help of the current context, which the command that opened it set.
+void installFileDialogHelp();
 
 } // namespace shell
