@@ -1,13 +1,47 @@
 // The program's help window and the sink that opens and closes it.
 #include "zerloapp/helpviewer.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFileInfo>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QThread>
 #include <QUrl>
 
 namespace zapp {
+
+namespace {
+
+// Follows the modal dialog the help window was opened from: when the dialog
+// hides, the window becomes a top-level window of its own again (it would
+// otherwise go with the dialog).
+class ModalFollower : public QObject {
+public:
+  ModalFollower(QWidget* dialog, QTextBrowser* window) : QObject(dialog), window_(window) {
+    dialog->installEventFilter(this);
+  }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Hide && o == parent()) {
+      release();
+      deleteLater();
+    }
+    return false;
+  }
+  void release() {
+    if (!window_ || window_->parentWidget() != parent()) return;
+    const bool shown = window_->isVisible();
+    const QRect where = window_->geometry();
+    window_->setParent(nullptr, Qt::Window);
+    window_->setGeometry(where);
+    if (shown) window_->show();
+  }
+private:
+  QPointer<QTextBrowser> window_;
+};
+
+} // namespace
 
 HelpViewer::~HelpViewer() { close(); }
 
@@ -20,6 +54,21 @@ bool HelpViewer::open(const std::string& page) {
     window_->setWindowTitle(QStringLiteral("Zerlo Help"));
     window_->setOpenExternalLinks(true);
     window_->resize(640, 560);
+    // Esc closes the help window, as it closes a dialog.
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), window_);
+    esc->setContext(Qt::WindowShortcut);
+    QObject::connect(esc, &QShortcut::activated, window_, &QWidget::close);
+  }
+  // Help asked for from a modal dialog must be usable while the dialog stays
+  // open: a window outside the dialog would be blocked by it, so the help
+  // window becomes a window of the dialog's (its own top-level window) until
+  // the dialog hides.
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window_ && !window_->isAncestorOf(modal) &&
+                                                        window_->parentWidget() != modal) {
+    const QRect where = window_->isVisible() ? window_->geometry() : QRect();
+    window_->setParent(modal, Qt::Window);
+    if (where.isValid()) window_->setGeometry(where);
+    new ModalFollower(modal, window_);
   }
   window_->setSource(QUrl::fromLocalFile(file.absoluteFilePath()));
   window_->show();
@@ -39,6 +88,8 @@ bool HelpViewer::isOpen() const { return window_ && window_->isVisible(); }
 std::string HelpViewer::page() const {
   return window_ ? window_->source().toLocalFile().toStdString() : std::string();
 }
+
+QWidget* HelpViewer::window() const { return window_.data(); }
 
 HelpSink::HelpSink(HelpViewer& viewer)
     : kit::QtSink([&viewer](const std::string& page) { return viewer.open(page); }), viewer_(viewer) {}

@@ -8,6 +8,7 @@
 #include <string>
 
 class QTextBrowser;
+class QWidget;
 
 namespace zapp {
 
@@ -25,6 +26,8 @@ public:
   bool isOpen() const;
   // The page shown ("" when none).
   std::string page() const;
+  // The help window (null when none is open).
+  QWidget* window() const;
 private:
   QPointer<QTextBrowser> window_;
 };
