@@ -35,9 +35,22 @@ int request(Hwnd owner, unsigned command, unsigned context, const std::string& k
 }
 
 void showStatusText(std::uint16_t id) {
-  if (auto s = res_String(60000u + id)) bind_SB01_SetStatusBarText(0, s->c_str());
+  const unsigned text = ws_ContextTextId(id, windowHost().activeWindowKind());
+  // A context without its own text shows the general one.
+  auto s = res_String(text);
+  if (!s) s = res_String(60656);
+  bind_SB01_SetStatusBarText(0, s ? s->c_str() : "");
 }
 } // namespace
+
+unsigned ws_ContextTextId(std::uint16_t context, int activeKind) {
+  if (context == 603) return activeKind == 1 ? 60652 : activeKind == 2 ? 60653 : 60651;
+  if (context == 605) return 60655;
+  if (context == 609) return 60654;
+  if ((context >= 1 && context <= 199) || (context >= 601 && context <= 649)) return 60000u + context;
+  if (context > 649) return 60650;
+  return 60656;
+}
 
 std::uint16_t help_SetContext(std::uint16_t id) {
   std::uint16_t previous = g_saved;

@@ -29,6 +29,11 @@ int help_Call(Hwnd owner, unsigned command, unsigned data);
 int help_ShowBlockHelp(Hwnd owner, const std::string& library, const std::string& kindName);
 // The keyword block help would use.
 std::string help_BlockKeyword(const std::string& kindName);
+// The status line's text for a help context (the string number): 603 by
+// the active worksheet's kind (0, 1, 2: 60651..60653), 605 60655, 609 60654,
+// the dialogs 1..199 and the states 601..649 60000 + the context, above 649
+// 60650, any other 60656.
+unsigned ws_ContextTextId(std::uint16_t context, int activeKind);
 // Closes the help the program opened (the help engine's quit), whether a
 // help file is known or not: the frame calls it when it closes.
 void help_Quit(Hwnd owner);
