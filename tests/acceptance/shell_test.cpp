@@ -1,7 +1,7 @@
 // Acceptance tests of the main program's shell: settings kept over a start
 // and a close, keys that do what their menu items do (and nothing while the
-// menu state disables them), each worked as a user works the program, with
-// every question answered.
+// menu state disables them), the Help menu and F1 in the shell's dialogs,
+// each worked as a user works the program, with every question answered.
 #include "emptyproject.h"
 #include "zerlo_process.h"
 
@@ -108,6 +108,40 @@ TEST_F(ZerloProcess, KeysOfDisabledMenuItemsDoNothing) {
   const std::string running = between(log, "running", "end");
   EXPECT_TRUE(std::regex_search(running, std::regex("title [^\n]*Simulation"))) << log;
   EXPECT_FALSE(has(running, "$MAIN")) << log;
+}
+
+// The Help menu's pages, F1 in the shell's own dialogs (under their help
+// contexts) and in the project file dialog, and the status line that tells
+// what the user is in.
+TEST_F(ZerloProcess, HelpMenuAndF1InTheShellsDialogs) {
+  makeProgramDir();
+  placeFolders();
+  const fs::path project = base / "HELP.MDL";
+  fs::copy_file(ZERLO_SAMPLE_PROJECT, project);
+  const std::string script =
+      "note ---menu\nmenu \"Help>Help Index\"\nmenu \"Help>Using Help\"\nmenu \"Help>Help Contents\"\n"
+      "menu \"Help>Blocks\"\nmenu \"Help>Keyboard\"\nstatus\n"
+      "note ---sheet\nopen " + scriptWord(project.string()) + "\nwait 200\nstatus\n"
+      "note ---insert\nmenu \"Edit>Insert Block\"\ndialog Function-Addgate\nkey F1\npress Abbruch\nwait 100\n"
+      "menu \"Window>Close Window\"\nwait 100\nkey F1\n"
+      "note ---remove\nmenu \"File>Remove Module from Project...\"\ndialog \"Bibliothek entfernen\"\nstatus\nkey F1\n"
+      "press Abbruch\nwait 100\n"
+      "note ---open\nmenu \"File>Open Project...\"\ndialog *\nkey F1\npress Cancel\nwait 100\n"
+      "note ---end\nclose\n";
+  EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
+  const std::string log = boxes();
+  const std::string menu = between(log, "menu", "sheet");
+  for (const char* line : {"help key index", "help key usinghelp", "help key contents", "help context 334",
+                           "help context 335", "status No project is open"})
+    EXPECT_TRUE(has(menu, line)) << line << "\n" << log;
+  EXPECT_TRUE(has(between(log, "sheet", "insert"), "status Main program:")) << log;
+  // After Window > Close Window, F1 opens the project's page (context 602).
+  const std::string insert = between(log, "insert", "remove");
+  EXPECT_TRUE(std::regex_search(insert, std::regex("help context \\d+\n(.*\n)*help context 602\n"))) << log;
+  const std::string remove = between(log, "remove", "open");
+  EXPECT_TRUE(has(remove, "status Choose the library to remove from the project.")) << log;
+  EXPECT_TRUE(has(remove, "help context 20")) << log;
+  EXPECT_TRUE(has(between(log, "open", "end"), "help context 78")) << log;
 }
 
 } // namespace

@@ -605,7 +605,9 @@ bool Frame::askThreads() {
 bool Frame::askSaveChanges() {
   if (!dispatcher.projectChanged()) return true;
   const std::string p = dispatcher.projectPath();
+  const std::uint16_t previousHelp = shell::help_SetContext(11);
   const int a = app_MessageWithString(40008, p, ui::MB_YESNOCANCEL | ui::MB_ICONQUESTION);
+  shell::help_SetContext(previousHelp);
   if (a == ui::IDCANCEL) return false;
   const bool suggested = !p.empty() && isNewFileSuggestion && isNewFileSuggestion(p);
   if (a == ui::IDYES) {

@@ -197,7 +197,11 @@ void Frame::openSheet(int id, int kind, int pending, bool running) {
   const int answer = dispatcher.dispatchTemplate(&templateRecord, &e);
   if (answer != 1) {
     pendingKind = 0;
-    if (id == 233 && answer != 0) app_Message(50008, ui::MB_OK | ui::MB_ICONHAND);
+    if (id == 233 && answer != 0) {
+      const std::uint16_t previous = shell::help_SetContext(650);
+      app_Message(50008, ui::MB_OK | ui::MB_ICONHAND);
+      shell::help_SetContext(previous);
+    }
     return;
   }
   if (kind <= 2) {
@@ -250,7 +254,10 @@ void Frame::loadProject() {
     char buffer[kOpenBufferSize] = {};
     std::snprintf(buffer, sizeof buffer, "%s", openBuffer.c_str());
     shell::FileDlgParams p{id, buffer, std::int32_t(sizeof buffer)};
-    if (shell::bind_SW51_OpenMDLProject(&p) != 1) {
+    const std::uint16_t previous = shell::help_SetContext(78);
+    const int chosen = shell::bind_SW51_OpenMDLProject(&p);
+    shell::help_SetContext(previous);
+    if (chosen != 1) {
       openPending = openedByName = false;
       return;
     }
@@ -349,6 +356,12 @@ void Frame::arrangeIcons() {
 }
 
 bool Frame::saveProject(bool saveAs) {
+  // The save and its file selector run under the save's help context.
+  const std::uint16_t previousHelp = shell::help_SetContext(618);
+  struct RestoreHelp {
+    std::uint16_t id;
+    ~RestoreHelp() { shell::help_SetContext(id); }
+  } restoreHelp{previousHelp};
   sendEngineEvent(nullptr, editor::kMsgCommand, 371);
   const std::string path = dispatcher.projectPath();
   if (!saveAs && !path.empty() && isNewFileSuggestion && isNewFileSuggestion(path)) saveAs = true;
@@ -812,7 +825,10 @@ void Frame::onCommand(int cmd) {
     return;
   case 236:
     if (Worksheet* w = active()) w->close();
-    helpContext = 0;
+    // F1 then opens the help of what is in front now: the next sheet, or
+    // the project without a sheet (context 0 has no page).
+    if (Worksheet* next = active()) helpContext = next->data.kind == 3 && app().online ? 609 : helpOfKind(next->data.kind);
+    else helpContext = dispatcher.projectPath().empty() ? 601 : 602;
     return;
   case 267: {
     for (Worksheet* w : worksheets())
