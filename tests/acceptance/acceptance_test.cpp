@@ -678,7 +678,7 @@ TEST_F(Acceptance, SampleOpenedAndClosedUnchanged) {
     if (way.onCommandLine) arguments.push_back(project.string());
     EXPECT_EQ(run((way.onCommandLine ? std::string() : openByFileSelector(project)) + check), 0) << boxes() << output();
     const std::string log = boxes();
-    EXPECT_NE(log.find("title Zerlo - " + project.string()), std::string::npos) << log;
+    EXPECT_NE(log.find("title Zerlo - [" + project.stem().string() + "]"), std::string::npos) << log;
     EXPECT_EQ(log.find("Should project changes be saved"), std::string::npos) << log;
     EXPECT_NE(log.find("state View>Insert Box e c"), std::string::npos) << log;
     EXPECT_TRUE(std::regex_search(log, std::regex("\nwindow \\[Toolbox\\] [^\n]*"))) << "the insert box shows\n" << log;

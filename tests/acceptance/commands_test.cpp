@@ -356,7 +356,7 @@ TEST_F(Commands, SimulationSheetCommandsByLabel) {
   EXPECT_EQ(run(script), 0) << boxes() << output();
   const std::string log = boxes();
   const std::string values = between("values", "read");
-  EXPECT_TRUE(has(values, "title Zerlo - " + project.string() + " - [Values - SIM.MDL]")) << log;
+  EXPECT_TRUE(has(values, "title Zerlo - [SIM] - [Values - SIM.MDL]")) << log;
   EXPECT_TRUE(std::regex_search(values, std::regex("state Window>&?\\d+: Values - SIM.MDL e"))) << log;
   const std::string read = between("read", "write"), write = between("write", "levels");
   EXPECT_EQ(stateOf(read, "Target>Read Parameters from Target"), "e") << log;
@@ -367,7 +367,7 @@ TEST_F(Commands, SimulationSheetCommandsByLabel) {
   EXPECT_FALSE(has(write, "Error!")) << log;
   const std::string levels = between("levels", "end");
   // The run sheet is titled by the qualified name of the logic it runs.
-  EXPECT_TRUE(has(levels, "title Zerlo - " + project.string() + " - [$MAIN]")) << log;
+  EXPECT_TRUE(has(levels, "title Zerlo - [SIM] - [$MAIN]")) << log;
   EXPECT_TRUE(std::regex_search(values, std::regex("state Window>&?\\d+: \\$MAIN e"))) << log;
   EXPECT_FALSE(has(levels, "box ")) << log;
 }

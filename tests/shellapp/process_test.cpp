@@ -348,7 +348,7 @@ TEST_F(ZerloProcess, ProjectOnTheCommandLineOpensAtEveryStart) {
     fs::remove(base / "boxes.log");
     fs::remove(base / "output.txt");
     EXPECT_EQ(run("wait 200\ntitle\nclose\n"), 0) << boxes() << output();
-    EXPECT_NE(boxes().find("title Zerlo - " + project.string()), std::string::npos) << boxes();
+    EXPECT_NE(boxes().find("title Zerlo - [SAMPLE]"), std::string::npos) << boxes();
     EXPECT_EQ(output().find("ERROR: AddressSanitizer"), std::string::npos) << output();
   }
 }

@@ -18,6 +18,7 @@
 #include "shell/binding.h"
 #include "shell/dialogs.h"
 #include "shell/editorhost.h"
+#include "shell/fileselect.h"
 #include "shell/help.h"
 #include "shell/insertbox.h"
 #include "shell/menustate.h"
@@ -590,7 +591,14 @@ void Frame::destroyKinds(std::initializer_list<int> kinds) {
 void Frame::setTitleFromProject() {
   const std::string p = dispatcher.projectPath();
   inst_SetProjectPath(p);
-  setWindowTitle(QString::fromStdString(p.empty() ? std::string("Zerlo") : "Zerlo - " + p));
+  // The shell's project file name and folder follow the project; the
+  // caption is the program's title and the project's name without its
+  // extension (language strings 1 and 2).
+  shell::FileState& files = shell::fileState();
+  const std::size_t slash = p.find_last_of('/');
+  files.projectFile = slash == std::string::npos ? p : p.substr(slash + 1);
+  files.projectDir = slash == std::string::npos ? std::string() : p.substr(0, slash);
+  shell::app_SetFrameTitle();
 }
 
 bool Frame::askThreads() {
