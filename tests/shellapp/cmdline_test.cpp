@@ -93,3 +93,17 @@ TEST_F(LongNames, MissingComponentOrTooLongLeavesThePath) {
 
 } // namespace
 } // namespace zapp
+
+namespace {
+// A relative name on the command line names a file in the folder the
+// program was started from; absolute names stay as they are.
+TEST(CommandLineIn, RelativeNamesFromTheStartFolder) {
+  const std::string dir = "/tmp/zerlo-start-folder";
+  EXPECT_EQ(zapp::app_ParseCommandLineIn("PROJECT/SAMPLE.MDL", dir).name, dir + "/PROJECT/SAMPLE.MDL");
+  EXPECT_EQ(zapp::app_ParseCommandLineIn("/p /abs/A.MDL", dir).name, "/abs/A.MDL");
+  EXPECT_FALSE(zapp::app_ParseCommandLineIn("/L", dir).openPending);
+  const zapp::CommandLine tooLong = zapp::app_ParseCommandLineIn(std::string(120, 'x'), dir);
+  EXPECT_TRUE(tooLong.tooLong);
+  EXPECT_FALSE(tooLong.openPending);
+}
+} // namespace

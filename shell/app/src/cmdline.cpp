@@ -96,6 +96,23 @@ CommandLine app_ParseCommandLine(std::string_view text) {
   return out;
 }
 
+CommandLine app_ParseCommandLineIn(std::string_view text, const std::string& dir) {
+  CommandLine out = app_ParseCommandLine(text);
+  if (!out.openPending || out.name.empty() || out.name[0] == '/' || dir.empty()) return out;
+  std::string name = dir;
+  if (name.back() != '/') name += '/';
+  name += out.name;
+  if (name.size() >= kOpenBufferSize) {
+    out.tooLong = true;
+    out.openPending = false;
+    out.name = name;
+    return out;
+  }
+  path_ResolveLongName(name);
+  out.name = name;
+  return out;
+}
+
 bool path_ResolveLongName(std::string& path, std::size_t size) {
   if (path.empty() || path[0] != '/') return true;
   std::vector<std::string> parts;

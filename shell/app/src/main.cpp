@@ -32,6 +32,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
@@ -171,7 +172,13 @@ int main(int argc, char** argv) {
     if (i > 1) commandLine += ' ';
     commandLine += argv[i];
   }
-  const zapp::CommandLine cl = zapp::app_ParseCommandLine(commandLine);
+  // A relative name means one in the folder the user started the program from.
+  const std::string startDir = [] {
+    std::error_code ec;
+    const std::filesystem::path d = std::filesystem::current_path(ec);
+    return ec ? std::string() : d.string();
+  }();
+  const zapp::CommandLine cl = zapp::app_ParseCommandLineIn(commandLine, startDir);
 
   // The start screen; the frame fills its slot once it exists.
   static std::uint32_t slotStorage = 0;

@@ -19,6 +19,9 @@ struct CommandLine {
 };
 
 CommandLine app_ParseCommandLine(std::string_view text);
+// The same, with a relative name resolved against the working directory
+// (dir: that directory), as the user who typed it meant it.
+CommandLine app_ParseCommandLineIn(std::string_view text, const std::string& dir);
 
 // Rebuilds an absolute path component by component with the names found on
 // disk (compared ignoring case; an exact match wins). Relative paths are left
