@@ -526,7 +526,7 @@ TEST_F(FrameTest, AFailedSaveOffersSaveAs) {
   EXPECT_EQ(frame->onClose(), 1);
   EXPECT_TRUE(logged("event 273 203"));
   EXPECT_TRUE(logged("event 273 207"));
-  EXPECT_EQ(offered, gone) << "the selector starts with the project's name";
+  EXPECT_EQ(offered, std::string(tmpl) + "/GONE") << "the selector starts in the project's folder";
   ASSERT_EQ(sink->shown().size(), 1u);
   const std::string box = sink->shown()[0].text;
   EXPECT_EQ(box.rfind("The project could not be saved.\n", 0), 0u) << box;

@@ -366,8 +366,11 @@ bool Frame::saveProject(bool saveAs) {
   const std::string path = dispatcher.projectPath();
   if (!saveAs && !path.empty() && isNewFileSuggestion && isNewFileSuggestion(path)) saveAs = true;
   if (saveAs) {
-    // The file selector on the open buffer, starting with the project's name.
-    std::string chosen = path;
+    // The file selector starts in the open project's folder (the dialog
+    // takes what it is given as its folder): a bare name typed there lands
+    // in that folder.
+    const std::size_t slash = path.find_last_of('/');
+    std::string chosen = slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
     if (!saveAsDialog || !saveAsDialog(chosen) || chosen.empty()) return false;
     dispatcher.openName = chosen;
   }
