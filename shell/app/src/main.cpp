@@ -222,6 +222,9 @@ int main(int argc, char** argv) {
   shell::mru_Init(frame.recent);
   shell::mru_LoadFromIni(frame.recent, st.settingsPath, 216);
   shell::ins_ReadSettings(&st.settings.insertBox);
+  // Options > Language offers the languages whose resources are installed.
+  for (int n = 1; n <= 7; ++n)
+    if (!zapp::app_LanguageInstalled(n)) shell::bind_SB06_DeleteMenuItem(40020 + n);
   // Without a browser the web-site command leaves the menus.
   if (zapp::app_BrowserCommand().empty()) shell::bind_SB06_DeleteMenuItem(40030);
   frame.setTitleFromProject();

@@ -3,6 +3,7 @@
 #include "zerloapp/startup.h"
 
 #include "platform/uisink.h"
+#include "platform/paths.h"
 #include "shell/binding.h"
 #include "shell/prompts.h"
 #include "stockwin/stockwin.h"
@@ -237,6 +238,18 @@ int app_StartChecks(int (*claimInstance)(), void (*registerClipboard)()) {
   // The clipboard format cannot fail to register here.
   if (registerClipboard) registerClipboard();
   return 0;
+}
+
+bool app_LanguageInstalled(int language) {
+  // A language without a folder of its own in the settings has no resources.
+  MStrBuf b{nullptr, 0, 0};
+  std::string dir;
+  if (shell::bind_GetObelLanguagePath(&b, language) && b.text) dir = std::string(b.text, std::size_t(std::max(0, b.length)));
+  shell::bind_DeleteMStrBuf(&b);
+  if (dir.empty()) return false;
+  if (dir.back() != '/') dir += '/';
+  // The language library as the loader finds it ("ZEZODAR.DLL" -> ZEZODAR.so).
+  return !plat::path::resolveExisting(dir + "ZEZODAR.so").empty();
 }
 
 std::string app_BrowserCommand() {

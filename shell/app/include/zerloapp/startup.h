@@ -36,6 +36,10 @@ struct AppState {
 };
 AppState& app();
 
+// Whether a language's resources are installed: its folder (settings
+// [LANGUAGES]) holds the language library. Options > Language offers only these.
+bool app_LanguageInstalled(int language);
+
 // A cycle time read at start: 50..60000 ms, anything else 300.
 std::uint32_t app_StartCycleTime(std::uint32_t ms);
 // A cycle time set while running: taken only within 50..59999 ms.
