@@ -91,4 +91,8 @@ void uninstallServices() {
   engine::setEngineServices(nullptr);
 }
 
+void ShellEngineServices::setHelperWindow(const std::string& endpoint) {
+  if (!endpoint.empty()) app_SetHelperEndpoint(endpoint);
+}
+
 } // namespace shell

@@ -2,6 +2,7 @@
 // table, numbered messages.
 #include "shell/utilities.h"
 #include "model/services.h"
+#include "platform/endpoint.h"
 #include "platform/paths.h"
 #include "platform/uisink.h"
 #include "shell/binding.h"
@@ -34,6 +35,7 @@ char g_libDir[255];
 CopyFaults g_faults;
 int g_waitDepth = 0;
 Hwnd g_helper = 0;
+std::string g_helperEndpoint;
 
 bool copyTo(const std::string& s, char* out, std::size_t size) {
   if (!out || size == 0) return false;
@@ -283,8 +285,17 @@ void ws_SetCursorPos(int x, int y) { windowHost().setCursorPos(x, y); }
 void ws_CopyWindowPicture(Hwnd window) { windowHost().copyWindowPicture(window); }
 void ws_OpenKindView(int kind, int subKind, bool throughEditor) { windowHost().openKindView(kind, subKind, throughEditor); }
 void app_SetHelperWindow(Hwnd window) { g_helper = window; }
+void app_SetHelperEndpoint(const std::string& endpoint) { g_helperEndpoint = endpoint; }
 void app_CloseHelperProgram() {
   if (g_helper) windowHost().postClose(g_helper);
+  if (!g_helperEndpoint.empty()) windowHost().postCloseEndpoint(g_helperEndpoint);
+  g_helper = 0;
+  g_helperEndpoint.clear();
+}
+void WindowHost::postCloseEndpoint(const std::string& endpoint) {
+  plat::ipc::Message m;
+  m.msg = 16;   // WM_CLOSE
+  plat::ipc::post(endpoint, m);
 }
 void app_CloseWindowByClass(const std::string& cls) {
   if (Hwnd w = windowHost().findWindowByClass(cls)) windowHost().postClose(w);

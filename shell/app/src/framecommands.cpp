@@ -235,11 +235,15 @@ bool Frame::closeProject() {
     return false;
   }
   for (Worksheet* w : worksheets()) delete w;
+  // The auxiliary program that the project's blocks started goes with it.
+  shell::app_CloseHelperProgram();
   sendEngineEvent(nullptr, editor::kMsgCommand, 204);
   setMenuState(1);
   helpContext = 601;
   maximise = false;
   setTitleFromProject();
+  // The bitmaps the project's blocks loaded are the project's.
+  engine::xt_FreeExternBitmaps();
   return true;
 }
 

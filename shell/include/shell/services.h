@@ -39,6 +39,8 @@ public:
   int messageBox(const std::string& text, const std::string& caption) override;
   // The language library's string, else the engine's own text.
   std::string languageString(int id) override;
+  // The auxiliary program block code started: closed at Close Project and at exit.
+  void setHelperWindow(const std::string& endpoint) override;
 };
 
 // Installs the three service objects (owned here); uninstall restores the defaults.

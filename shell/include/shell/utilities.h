@@ -67,7 +67,11 @@ void ws_RestoreDragArea(int x, int y, const Rect& r);
 void ws_SetCursorPos(int x, int y);
 void ws_CopyWindowPicture(Hwnd window);
 void ws_OpenKindView(int kind, int subKind, bool throughEditor);
+// The auxiliary program that block code started: its window, or the name
+// of its endpoint (another process); app_CloseHelperProgram posts it
+// WM_CLOSE (at Close Project and at exit) and forgets it.
 void app_SetHelperWindow(Hwnd window);
+void app_SetHelperEndpoint(const std::string& endpoint);
 void app_CloseHelperProgram();
 void app_CloseWindowByClass(const std::string& cls);
 

@@ -29,6 +29,8 @@ public:
   // Rebuilds the Window menu list from the open-window table.
   virtual void rebuildWindowList() {}
   virtual void postClose(Hwnd window) {}
+  // WM_CLOSE to the window of another program, by its endpoint's name.
+  virtual void postCloseEndpoint(const std::string& endpoint);
   // The first window of a class, or 0.
   virtual Hwnd findWindowByClass(const std::string& cls) { return 0; }
   // Sends a frame command (WM_COMMAND id) when the frame exists.
@@ -72,6 +74,7 @@ public:
   void setWindowTitle(Hwnd w, const std::string& t) override { calls.push_back("title " + std::to_string(w) + " " + t); }
   void rebuildWindowList() override { calls.push_back("window list"); }
   void postClose(Hwnd w) override { calls.push_back("close " + std::to_string(w)); }
+  void postCloseEndpoint(const std::string& e) override { calls.push_back("close " + e); }
   Hwnd findWindowByClass(const std::string& c) override { calls.push_back("find " + c); return classWindow; }
   void sendCommand(int id) override { calls.push_back("command " + std::to_string(id)); }
   float zoom() override { return zoomValue; }
