@@ -792,11 +792,24 @@ void Frame::dropEvent(QDropEvent* e) {
 
 int Frame::onClose() {
   if (app().online) {
-    if (app_Message(40006, ui::MB_YESNO | ui::MB_ICONQUESTION) != ui::IDYES) return 0;
+    // The display timer holds while the question is open; every sheet is
+    // drawn anew after it.
+    quitQuestionOpen = true;
+    const int answer = app_Message(40006, ui::MB_YESNO | ui::MB_ICONQUESTION);
+    quitQuestionOpen = false;
+    redrawAll();
+    if (answer != ui::IDYES) return 0;
     onCommand(262);
   }
   if (!askThreads()) return 0;
   return askSaveChanges() ? 1 : 0;
+}
+
+bool Frame::onEndSession() {
+  if (shutDownDone) return true;
+  if (!onClose()) return false;
+  shutDown();
+  return true;
 }
 
 void Frame::closeEvent(QCloseEvent* e) {

@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QSessionManager>
 #include <QTimer>
 #include <atomic>
 #include <csignal>
@@ -240,6 +241,15 @@ int main(int argc, char** argv) {
   if (show == 3) frame.showMaximized();
   else frame.show();
   watchEndSignals(frame);
+  // The end of the desktop session asks what a close asks (the online mode,
+  // the workers, the save question); an answer that keeps the program
+  // running cancels the end of the session.
+  QObject::connect(&qa, &QGuiApplication::commitDataRequest, &frame, [&frame](QSessionManager& manager) {
+    if (!manager.allowsInteraction()) return;
+    const bool ends = frame.onEndSession();
+    manager.release();
+    if (!ends) manager.cancel();
+  }, Qt::DirectConnection);
 
   const int rc = qa.exec();
   frame.shutDown();

@@ -207,6 +207,9 @@ public:
   std::int64_t wndProc(std::uint32_t msg, std::int64_t w, std::int64_t l);
   void onCommand(int id);
   int onClose();
+  // The end of the desktop session: the close's questions; true when the
+  // program goes down (it then shuts down), false when the user keeps it.
+  bool onEndSession();
   // Sends an engine event: without a window on the template context.
   int sendEngineEvent(Worksheet* w, int type, int code, int x = 0, int y = 0);
   Worksheet* active() const;
