@@ -39,6 +39,8 @@
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontMetrics>
+#include <QScreen>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -92,6 +94,64 @@ public:
     else if (kind == 3) f_.setMenuState(5);
     post(throughEditor ? kWmUser0 + 39 : kWmUser0 + 0);
   }
+  // The current drawing window's scroll position (the active worksheet's).
+  void setScrollPosition(int pos, bool vertical) override {
+    if (Worksheet* w = f_.active()) w->scroll(vertical, 4, pos);
+  }
+  int scrollPosition(bool vertical) override {
+    Worksheet* w = f_.active();
+    return w ? (vertical ? w->data.scrollY : w->data.scrollX) : 0;
+  }
+  // Command 242: the window's picture on the clipboard.
+  void copyWindowPicture(shell::Hwnd window) override {
+    if (Worksheet* w = byHandle(window)) w->copyPicture();
+  }
+  void setWindowTitle(shell::Hwnd window, const std::string& title) override {
+    Worksheet* w = byHandle(window);
+    if (!w) return;
+    w->title = title;
+    w->setWindowTitle(QString::fromStdString(title));
+    for (OpenWindow& e : f_.openWindows)
+      if (e.window == w) e.title = title;
+  }
+  // The Window menu follows the open-window table (the menu state rebuilds it).
+  void rebuildWindowList() override { f_.setMenuState(f_.menuState); }
+  // WM_CLOSE to a window of the program: a worksheet closes as its close
+  // button does, the frame as File > Exit.
+  void postClose(shell::Hwnd window) override {
+    QPointer<Frame> frame(&f_);
+    QMetaObject::invokeMethod(&f_, [frame, window] {
+      if (!frame) return;
+      if (window == frame->id) frame->close();
+      else
+        for (Worksheet* w : frame->worksheets())
+          if (shell::Hwnd(w->data.id) == window) w->close();
+    }, Qt::QueuedConnection);
+  }
+  // The frame class "Obel-L" is this frame; worksheets are "Arbeitsblatt".
+  shell::Hwnd findWindowByClass(const std::string& cls) override {
+    if (cls == "Obel-L") return f_.id;
+    if (cls == "Arbeitsblatt" && !f_.worksheets().empty()) return shell::Hwnd(f_.worksheets().front()->data.id);
+    return 0;
+  }
+  // Text extents in the frame's font (unzoomed pixels).
+  int textWidth(const std::string& text) override {
+    return QFontMetrics(f_.font()).horizontalAdvance(QString::fromStdString(text));
+  }
+  int textHeight(const std::string&) override { return QFontMetrics(f_.font()).height(); }
+  // A window centred over the frame, kept on the screen.
+  void centerWindow(shell::Hwnd window) override {
+    QWidget* w = kit::widgetOf(window);
+    if (!w) return;
+    QRect r = w->frameGeometry();
+    r.moveCenter(f_.frameGeometry().center());
+    if (QScreen* screen = f_.screen()) {
+      const QRect area = screen->availableGeometry();
+      r.moveLeft(std::max(area.left(), std::min(r.left(), area.right() - r.width())));
+      r.moveTop(std::max(area.top(), std::min(r.top(), area.bottom() - r.height())));
+    }
+    w->move(r.topLeft());
+  }
   // A point of the active worksheet's canvas (window units) under the mouse.
   void setCursorPos(int x, int y) override {
     if (Worksheet* w = f_.active()) QCursor::setPos(w->canvas->mapToGlobal(QPoint(x, y)));
@@ -109,6 +169,11 @@ public:
     w->canvas->update();
   }
 private:
+  Worksheet* byHandle(shell::Hwnd window) {
+    for (Worksheet* w : f_.worksheets())
+      if (shell::Hwnd(w->data.id) == window) return w;
+    return nullptr;
+  }
   void post(std::uint32_t msg) {
     QPointer<Frame> frame(&f_);
     QMetaObject::invokeMethod(&f_, [frame, msg] {
