@@ -84,7 +84,7 @@ const kit::DialogTextEntry kDialogs[] = {
     {193, 1000, "Zerlo"},
     {193, 1001, "Function block programming and simulation"},
     {193, 1002, "Version 1.0"},
-    {193, 1003, "All rights reserved."},
+    {193, 1003, "Free to use, copy and change."},
     {193, 1004, "Zerlo team"},
     {193, 1005, "The Zerlo developers"},
     {193, 1006, "Free software"},

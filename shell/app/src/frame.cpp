@@ -608,7 +608,7 @@ bool Frame::checkFreeSlot(bool running) {
 Worksheet* Frame::createWorksheet() {
   const int kind = templateKind;
   auto* w = new Worksheet(*this, kind);
-  static const char* kTitles[] = {"$MAIN", "$MAIN", "$MAIN", "Simulation", "Simulation", "Trend", "Face", "Values"};
+  static const char* kTitles[] = {"$MAIN", "$MAIN", "$MAIN", "Simulation", "Parameter Sheet", "Trend", "Face", "Values"};
   w->title = kTitles[kind & 7];
   if (dispatcher.projectPath().size()) {
     std::string p = dispatcher.projectPath();
