@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QPointer>
 #include <QShortcut>
 #include <map>
 
@@ -19,11 +20,12 @@ protected:
   void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     frame->activateWindow();
     QApplication::processEvents();
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : frame.get();
+    // The key's command may close the window that had the focus.
+    QPointer<QWidget> target = QApplication::focusWidget() ? QApplication::focusWidget() : frame.get();
     QKeyEvent down(QEvent::KeyPress, key, mods);
     QApplication::sendEvent(target, &down);
     QKeyEvent up(QEvent::KeyRelease, key, mods);
-    QApplication::sendEvent(target, &up);
+    if (target) QApplication::sendEvent(target, &up);
     QApplication::processEvents();
   }
 };

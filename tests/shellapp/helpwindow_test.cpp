@@ -32,7 +32,7 @@ TEST_F(HelpWindowTest, HelpFromAModalDialogIsUsableAndEscClosesIt) {
     ASSERT_TRUE(viewer.open(first));
     QWidget* help = viewer.window();
     // Not blocked by the dialog: one of its windows, a window of its own.
-    usable = help && help->isWindow() && dialog.isAncestorOf(help) && help->isVisible();
+    usable = help && help->isWindow() && help->parentWidget() == &dialog && help->isVisible();
     dialog.accept();
   });
   dialog.exec();

@@ -63,7 +63,7 @@ bool HelpViewer::open(const std::string& page) {
   // open: a window outside the dialog would be blocked by it, so the help
   // window becomes a window of the dialog's (its own top-level window) until
   // the dialog hides.
-  if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window_ && !window_->isAncestorOf(modal) &&
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window_ && window_->parentWidget() != modal && !window_->isAncestorOf(modal) &&
                                                         window_->parentWidget() != modal) {
     const QRect where = window_->isVisible() ? window_->geometry() : QRect();
     window_->setParent(modal, Qt::Window);
