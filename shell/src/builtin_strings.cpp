@@ -84,7 +84,7 @@ const kit::StringEntry kStrings[] = {
     {60620, "Starting Zerlo."},
     {60650, "For help, press F1."},
     {60651, "Main program: place blocks from the insert box and wire them."},
-    {60652, "Subprogram: place blocks from the insert box and wire them."},
+    {60652, "Worksheet: place blocks from the insert box and wire them."},
     {60653, "Subprogram: place blocks from the insert box and wire them."},
     {60654, "Online: the target's values are shown."},
     {60655, "Simulation sheet: Simulation > Start from Time Zero, then Next Step."},

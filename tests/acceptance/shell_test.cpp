@@ -94,7 +94,7 @@ TEST_F(ZerloProcess, KeysOfDisabledMenuItemsDoNothing) {
   const std::string script = "note ---none\nmenustate Target\nkey F9\nkey F5\nkey F8\nkey F6\nwait 200\ntitle\n"
                              "note ---project\nopen " + scriptWord(project.string()) + "\nwait 200\n"
                              "menu \"View>Simulation Sheet\"\nwait 200\nmenu \"Simulation>Simulation ein\"\nwait 200\n"
-                             "note ---running\nkey F6\nwait 200\ntitle\nmenu \"Simulation>Simulation aus\"\nwait 100\n"
+                             "note ---running\nkey F6\nwait 200\nmenustate View\nmenustate Window\nmenu \"Simulation>Simulation aus\"\nwait 100\n"
                              "note ---end\nclose\n";
   EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
   const std::string log = boxes();
@@ -106,8 +106,9 @@ TEST_F(ZerloProcess, KeysOfDisabledMenuItemsDoNothing) {
   EXPECT_FALSE(has(log, "online on")) << log;
   EXPECT_TRUE(has(none, "title Zerlo\n")) << "no sheet opened\n" << log;
   const std::string running = between(log, "running", "end");
-  EXPECT_TRUE(std::regex_search(running, std::regex("title [^\n]*Simulation"))) << log;
-  EXPECT_FALSE(has(running, "$MAIN")) << log;
+  EXPECT_TRUE(has(running, "state View>Main Program d")) << log;
+  EXPECT_FALSE(has(running, "KEYS.MDL")) << "no editing sheet opened\n" << log;
+  EXPECT_FALSE(has(running, "box ")) << log;
 }
 
 // The Help menu's pages, F1 in the shell's own dialogs (under their help
@@ -134,7 +135,7 @@ TEST_F(ZerloProcess, HelpMenuAndF1InTheShellsDialogs) {
   for (const char* line : {"help key index", "help key usinghelp", "help key contents", "help context 334",
                            "help context 335", "status No project is open"})
     EXPECT_TRUE(has(menu, line)) << line << "\n" << log;
-  EXPECT_TRUE(has(between(log, "sheet", "insert"), "status Main program:")) << log;
+  EXPECT_TRUE(has(between(log, "sheet", "insert"), ": place blocks from the insert box and wire them.")) << log;
   // After Window > Close Window, F1 opens the project's page (context 602).
   const std::string insert = between(log, "insert", "remove");
   EXPECT_TRUE(std::regex_search(insert, std::regex("help context \\d+\n(.*\n)*help context 602\n"))) << log;
