@@ -216,6 +216,9 @@ std::string stateOf(const std::string& part, const std::string& item) {
 // nothing; choosing the current language asks nothing); the I/O-label switch
 // chosen last is what the settings keep.
 TEST_F(Commands, CheckMarksFollowTheirSwitches) {
+  // German is offered when its language library is installed.
+  fs::create_directories(dir / "GERMAN");
+  fs::copy_file(dir / "ENGLISH" / "ZEZODAR.so", dir / "GERMAN" / "ZEZODAR.so");
   const fs::path project = emptyProject("MARKS.MDL");
   const std::string script = openByFileSelector(project) +
                              "note ---start\nmenustate View\nmenustate Options\n"
