@@ -188,7 +188,7 @@ TEST_F(Acceptance, NewProjectDrawnSetSavedAndOpenedAgain) {
   EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
   const auto titles = logLines("title ");
   ASSERT_EQ(titles.size(), 1u) << boxes();
-  EXPECT_NE(titles[0].find("FIRST.MDL"), std::string::npos) << titles[0];
+  EXPECT_NE(titles[0].find("[FIRST]"), std::string::npos) << titles[0];
   EXPECT_EQ(boxes().find("Should project changes be saved"), std::string::npos) << "saved before the close\n" << boxes();
   ASSERT_TRUE(fs::exists(project)) << boxes();
   expectFlowAndGates(drawn(project));
@@ -240,7 +240,7 @@ TEST_F(Acceptance, NewProjectFromAnEmptyTemplateFolder) {
     ASSERT_EQ(titles.size(), 1u) << boxes();
     if (shipped) {
       EXPECT_TRUE(fs::exists(folder / "FRESH.MDL")) << boxes();
-      EXPECT_NE(titles[0].find("FRESH.MDL"), std::string::npos) << titles[0];
+      EXPECT_NE(titles[0].find("[FRESH]"), std::string::npos) << titles[0];
     } else {
       EXPECT_EQ(titles[0].find("FRESH"), std::string::npos) << titles[0];
       EXPECT_NE(boxes().find("The project could not be created.|" + (folder / "FRESH.MDL").string() + "|from " +
