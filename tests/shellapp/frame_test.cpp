@@ -828,7 +828,8 @@ protected:
     EXPECT_NE(f, nullptr) << name;
     return f;
   }
-  static QString plain(QString text) { return text.remove('&'); }
+  // The label a user reads: without mnemonics and without the key shown after a tab.
+  static QString plain(QString text) { return text.section('\t', 0, 0).remove('&'); }
   // The action under "Menu>Item" or, for "button Label", on the tool bar.
   QAction* find(const std::string& where) {
     const QString w = QString::fromStdString(where);
