@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -59,7 +60,7 @@ inline std::string openByFileSelector(const fs::path& project) {
 class ZerloProcess : public ::testing::Test {
 protected:
   fs::path base, dir, runtime;
-  pid_t xserver = 0;
+  pid_t xserver = 0, windowManager = 0;
   std::vector<std::pair<std::string, std::string>> environment;  // set in Zerlo's process
   std::vector<std::string> arguments;                             // Zerlo's command line
 
@@ -73,15 +74,17 @@ protected:
   }
 
   void TearDown() override {
-    if (xserver > 0) {
-      kill(xserver, SIGTERM);
+    // The window manager first, then the X server it runs on.
+    for (pid_t p : {windowManager, xserver}) {
+      if (p <= 0) continue;
+      kill(p, SIGTERM);
       int status = 0;
       const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-      while (waitpid(xserver, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < end)
+      while (waitpid(p, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      if (waitpid(xserver, &status, WNOHANG) == 0) {
-        kill(xserver, SIGKILL);
-        waitpid(xserver, &status, 0);
+      if (waitpid(p, &status, WNOHANG) == 0) {
+        kill(p, SIGKILL);
+        waitpid(p, &status, 0);
       }
     }
     endProgramsOf(base);
@@ -125,6 +128,84 @@ protected:
     while (!programsOf(dir).empty() && std::chrono::steady_clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     for (pid_t p : programsOf(dir)) kill(p, SIGKILL);
+  }
+
+  // Starts a real X server (Xvfb) with one screen of that size ("1280x900x24");
+  // its display (":N"), or "" when it cannot start. Ended by TearDown.
+  std::string startXServer(const std::string& screen) {
+    const char* xvfb = "/usr/bin/Xvfb";
+    if (access(xvfb, X_OK) != 0) return "";
+    int fds[2];
+    if (pipe(fds) != 0) return "";
+    xserver = fork();
+    if (xserver == 0) {
+      close(fds[0]);
+      const int null = open("/dev/null", O_RDWR);
+      if (null >= 0) {
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+      }
+      const std::string fd = std::to_string(fds[1]);
+      execl(xvfb, xvfb, "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    // The server writes its display number once it accepts clients.
+    std::string display;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    while (std::chrono::steady_clock::now() < end && display.find('\n') == std::string::npos) {
+      char buf[16];
+      const ssize_t n = read(fds[0], buf, sizeof buf);
+      if (n > 0) display.append(buf, std::size_t(n));
+      else if (n == 0) break;
+      else std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    close(fds[0]);
+    if (display.find('\n') == std::string::npos) return "";
+    return ":" + display.substr(0, display.find('\n'));
+  }
+  // Starts the window manager openbox on the display; false when it is not
+  // installed or did not take the screen. Ended by TearDown.
+  bool startWindowManager(const std::string& display) {
+    const char* openbox = "/usr/bin/openbox";
+    if (access(openbox, X_OK) != 0) return false;
+    windowManager = fork();
+    if (windowManager == 0) {
+      const int null = open("/dev/null", O_RDWR);
+      if (null >= 0) {
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+      }
+      setenv("DISPLAY", display.c_str(), 1);
+      setenv("HOME", base.c_str(), 1);
+      execl(openbox, openbox, "--sm-disable", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // A window mapped before the window manager manages the screen would go
+    // without a frame: wait until it announces itself on the root window
+    // (xprop, of x11-utils), bounded.
+    const std::string ask = "DISPLAY=" + display + " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null";
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20 * timeFactor());
+    while (std::chrono::steady_clock::now() < end) {
+      int status = 0;
+      if (waitpid(windowManager, &status, WNOHANG) == windowManager) {
+        windowManager = 0;
+        return false;
+      }
+      std::string answer;
+      if (FILE* f = popen(ask.c_str(), "r")) {
+        char buf[256];
+        while (fgets(buf, sizeof buf, f)) answer += buf;
+        pclose(f);
+      }
+      if (answer.find("window id") != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
   }
 
   // A program directory: Zerlo and its settings copied, every other file of

@@ -356,40 +356,9 @@ TEST_F(ZerloProcess, ProjectOnTheCommandLineOpensAtEveryStart) {
 // A real X server (no window manager): the frame is mapped, the start screen
 // shows and ends, the project opens and the frame's picture is taken.
 TEST_F(ZerloProcess, RunsUnderARealXServer) {
-  const char* xvfb = "/usr/bin/Xvfb";
-  if (access(xvfb, X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  xserver = fork();
-  if (xserver == 0) {
-    close(fds[0]);
-    const int null = open("/dev/null", O_RDWR);
-    if (null >= 0) {
-      dup2(null, 0);
-      dup2(null, 1);
-      dup2(null, 2);
-    }
-    const std::string fd = std::to_string(fds[1]);
-    execl(xvfb, xvfb, "-displayfd", fd.c_str(), "-screen", "0", "1280x900x24", "-nolisten", "tcp",
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  // The server writes its display number once it accepts clients.
-  std::string display;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  fcntl(fds[0], F_SETFL, O_NONBLOCK);
-  while (std::chrono::steady_clock::now() < end && display.find('\n') == std::string::npos) {
-    char buf[16];
-    const ssize_t n = read(fds[0], buf, sizeof buf);
-    if (n > 0) display.append(buf, std::size_t(n));
-    else if (n == 0) break;
-    else std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  close(fds[0]);
-  ASSERT_NE(display.find('\n'), std::string::npos) << "Xvfb did not start";
-  display = ":" + display.substr(0, display.find('\n'));
-
+  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+  const std::string display = startXServer("1280x900x24");
+  ASSERT_FALSE(display.empty()) << "Xvfb did not start";
   makeProgramDir();
   placeFolders();
   const fs::path project = base / "SAMPLE.MDL";

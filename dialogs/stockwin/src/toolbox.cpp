@@ -475,8 +475,9 @@ Toolbox::Toolbox(QWidget* parent, std::uint32_t parentId, const SwInsertBoxAttri
   if (a && validPosition(*a, screen()->availableGeometry().width(), screen()->availableGeometry().height())) {
     applyPosition(*a);
   } else if (parent) {
+    // Without a stored place: the lower right corner of the frame, on the screen.
     QRect pr = parent->frameGeometry();
-    move(pr.right() + 1 - 236, pr.bottom() + 1 - 327);
+    placeOuter(QRect(pr.right() + 1 - 236, pr.bottom() + 1 - 327, width(), height()));
   }
   if (a && a->name) selectName(a->name);
   refreshPicture();
@@ -501,28 +502,60 @@ bool Toolbox::dragEnabled() const { return isEnabled() && (!parentWidget() || pa
 
 // The attributes hold the window's outer rectangle, frame included (what
 // getAttribs reads): the position places the frame and the size is the
-// frame's, so a box saved and restored keeps its size exactly.
-void Toolbox::applyPosition(const SwInsertBoxAttribs& a) {
-  move(a.x, a.y);
-  resizeOuter(QSize(a.width, a.height));
-}
+// frame's, so a box saved and restored keeps its place and size exactly.
+void Toolbox::applyPosition(const SwInsertBoxAttribs& a) { placeOuter(QRect(a.x, a.y, a.width, a.height)); }
 
-void Toolbox::resizeOuter(QSize outer) {
+void Toolbox::placeOuter(QRect outer) {
   const QSize frame = frameGeometry().size() - size();
   Box m = sw::minimumSize(outer.width() - frame.width(), outer.height() - frame.height());
   resize(m.w, m.h);
-  // Before the window is shown the window system may not know its frame yet:
-  // the size is set again once it does.
-  if (!isVisible()) pendingOuter_ = outer;
+  move(outer.topLeft());
+  keepOnScreen();
+  // A window manager puts its frame around the window only after the window
+  // shows, and tells its size later still: until then the frame counts as
+  // nothing, and the rectangle is placed again once it is known (or the box
+  // would grow by the frame at each show, and the grown size be stored).
+  if (frame.isEmpty()) pendingOuter_ = outer;
   else pendingOuter_.reset();
+}
+
+void Toolbox::placePendingOuter() {
+  if (!pendingOuter_ || !isVisible() || frameGeometry().size() == size()) return;
+  const QRect outer = *pendingOuter_;
+  pendingOuter_.reset();
+  placeOuter(outer);
+}
+
+void Toolbox::keepOnScreen() {
+  QScreen* s = parentWidget() ? parentWidget()->screen() : screen();
+  if (!s) return;
+  const QRect area = s->availableGeometry();
+  const QSize frame = frameGeometry().size() - size();
+  const QRect r(pos(), size() + frame);
+  const int x = std::max(area.left(), std::min(r.left(), area.right() + 1 - r.width()));
+  const int y = std::max(area.top(), std::min(r.top(), area.bottom() + 1 - r.height()));
+  if (x != r.left() || y != r.top()) move(x, y);
 }
 
 void Toolbox::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
-  if (pendingOuter_) {
-    const QSize outer = *pendingOuter_;
-    resizeOuter(outer);
+  placePendingOuter();
+}
+
+bool Toolbox::event(QEvent* e) {
+  const bool done = QDialog::event(e);
+  // The window system reports the frame with a move or a resize of the window.
+  switch (e->type()) {
+  case QEvent::Move:
+  case QEvent::Resize:
+  case QEvent::WindowActivate:
+  case QEvent::UpdateRequest:
+    if (pendingOuter_ && isVisible() && frameGeometry().size() != size())
+      QMetaObject::invokeMethod(this, [this] { placePendingOuter(); }, Qt::QueuedConnection);
+    break;
+  default: break;
   }
+  return done;
 }
 
 void Toolbox::showPage() {

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QPoint>
+#include <QRect>
 #include <QWidget>
 
 #include <optional>
@@ -129,14 +130,21 @@ public:
 protected:
   void resizeEvent(QResizeEvent*) override;
   void showEvent(QShowEvent*) override;
+  bool event(QEvent*) override;
   void keyPressEvent(QKeyEvent*) override;
   void closeEvent(QCloseEvent*) override;
   void reject() override;
   void accept() override {}
 private:
   void applyPosition(const SwInsertBoxAttribs& a);
-  // Sizes the window so that its outer size (frame included) is `outer`.
-  void resizeOuter(QSize outer);
+  // Places the window so that its outer rectangle (frame included) is
+  // `outer`, kept on the screen. While the window system has not put its
+  // frame around the window yet, the frame's size is not known: the
+  // rectangle is kept and placed again once it is.
+  void placeOuter(QRect outer);
+  void placePendingOuter();
+  // Moves the window so that all of it lies on the screen's free area.
+  void keepOnScreen();
   void showPage();
   void layoutControls();
   void refreshPicture();
@@ -150,8 +158,8 @@ private:
   QFrame* frame_;
   PictureWindow* picture_;
   QListWidget* list_;
-  // The outer size asked for before the window system knew the frame.
-  std::optional<QSize> pendingOuter_;
+  // The outer rectangle asked for before the window system knew the frame.
+  std::optional<QRect> pendingOuter_;
 };
 
 } // namespace sw

@@ -752,6 +752,15 @@ std::int64_t Frame::wndProc(std::uint32_t msg, std::int64_t w, std::int64_t l) {
     app_ShowStartBitmap(0);
     setEnabled(true);
     activateWindow();
+    // A sheet opened while the frame was disabled (the project of the
+    // command line opens behind the start screen) was never activated: the
+    // window system need not tell the frame of its activation again, so the
+    // sheet in front is activated here, with what follows its activation
+    // (menu state, insert box, help context).
+    if (!mdi->activeSubWindow() && !mdi->subWindowList().isEmpty()) {
+      QMdiSubWindow* front = mdi->currentSubWindow();
+      mdi->setActiveSubWindow(front ? front : mdi->subWindowList().back());
+    }
     if (Worksheet* a = active()) a->canvas->setFocus();
     if (!enabledOnce) {
       enabledOnce = true;
