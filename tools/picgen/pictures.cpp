@@ -39,11 +39,15 @@ Canvas programSymbol() {
 Canvas formatSymbol(int index) {
   const Rgb face = 0xFFFFFF, ink = 0x1F2F4F;
   Canvas c(32, 32, 0xD4D0C8);
-  // Upright sheets for the even formats, lying ones for the odd; larger with the index.
-  int big = 14 + (index / 2) * 5;
-  int w = index % 2 ? 30 : big * 3 / 4, h = index % 2 ? big * 3 / 4 : 30;
-  if (index % 2) w = std::min(30, big + 6);
-  int x = (32 - w) / 2, y = (32 - h) / 2;
+  // The formats 0..2 are upright sheets, 3..5 the same three sizes lying;
+  // the larger the format, the larger the picture. The sides stand as the
+  // sheets' do (about 1 : 1.41).
+  const int step = std::clamp(index, 0, 5) % 3;
+  const bool lying = index >= 3;
+  const int longSide = 18 + step * 6;                     // 18, 24, 30
+  const int shortSide = (longSide * 707 + 500) / 1000;    // 13, 17, 21
+  const int w = lying ? longSide : shortSide, h = lying ? shortSide : longSide;
+  const int x = (32 - w) / 2, y = (32 - h) / 2;
   c.fill(x, y, w, h, face);
   c.frame(x, y, w, h, ink);
   c.textCentred(0, 32, 13, std::to_string(index + 1), ink);

@@ -1,0 +1,91 @@
+// Options > Worksheet Setup... as a user sees it: the six format buttons
+// show the sheet they choose, upright for the formats 1 to 3 (885 x 1250,
+// 1130 x 1600, 1770 x 2500) and lying for 4 to 6 (the same sizes turned),
+// each larger than the one before within its row.
+#include "zerlo_process.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QRect>
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using zerlotest::scriptWord;
+using zerlotest::ZerloProcess;
+
+constexpr QRgb kFormatBackground = 0xFFD4D0C8;   // the format pictures' ground
+
+// The white sheets of the format pictures in a picture of the dialog: each
+// white area whose edge (two pixels out, past the sheet's frame) is the
+// pictures' ground, as bounding rectangles in reading order.
+std::vector<QRect> formatSheets(const QImage& shot) {
+  const QImage img = shot.convertToFormat(QImage::Format_RGB32);
+  std::vector<std::vector<bool>> seen(std::size_t(img.height()), std::vector<bool>(std::size_t(img.width())));
+  auto white = [&](int x, int y) { return (img.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF; };
+  auto ground = [&](int x, int y) {
+    return img.rect().contains(x, y) && (img.pixel(x, y) | 0xFF000000) == kFormatBackground;
+  };
+  std::vector<QRect> sheets;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      if (seen[std::size_t(y)][std::size_t(x)] || !white(x, y)) continue;
+      // The area's bounding rectangle (four-way flood fill).
+      QRect box(x, y, 1, 1);
+      std::vector<QPoint> todo{QPoint(x, y)};
+      seen[std::size_t(y)][std::size_t(x)] = true;
+      while (!todo.empty()) {
+        const QPoint p = todo.back();
+        todo.pop_back();
+        box = box.united(QRect(p, QSize(1, 1)));
+        for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+          const QPoint n = p + d;
+          if (!img.rect().contains(n) || seen[std::size_t(n.y())][std::size_t(n.x())] || !white(n.x(), n.y())) continue;
+          seen[std::size_t(n.y())][std::size_t(n.x())] = true;
+          todo.push_back(n);
+        }
+      }
+      const int midX = box.center().x(), midY = box.center().y();
+      if (box.width() < 40 && box.height() < 40 && ground(box.left() - 2, midY) && ground(box.right() + 2, midY) &&
+          ground(midX, box.top() - 2) && ground(midX, box.bottom() + 2))
+        sheets.push_back(box);
+    }
+  // Reading order: by rows (tops within a picture's height), then left to right.
+  std::sort(sheets.begin(), sheets.end(), [](const QRect& a, const QRect& b) {
+    if (std::abs(a.center().y() - b.center().y()) > 16) return a.center().y() < b.center().y();
+    return a.center().x() < b.center().x();
+  });
+  return sheets;
+}
+
+TEST_F(ZerloProcess, WorksheetSetupFormatPicturesShowUprightAndLyingSheets) {
+  makeProgramDir();
+  placeFolders();
+  const fs::path project = base / "SETUP.MDL", shot = base / "setup.png";
+  fs::copy_file(ZERLO_SAMPLE_PROJECT, project);
+  EXPECT_EQ(run("open " + scriptWord(project.string()) + "\nwait 200\nmenu \"Options>Worksheet Setup...\"\ndialog \"Work Sheet Setup\"\nshot " + scriptWord(shot.string()) +
+                " dialog\npress Cancel\nclose\n"),
+            0)
+      << boxes() << output();
+  const QImage img(QString::fromStdString(shot.string()));
+  ASSERT_FALSE(img.isNull()) << boxes();
+  const std::vector<QRect> sheets = formatSheets(img);
+  ASSERT_EQ(sheets.size(), 6u) << "one sheet on each format button";
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE("format " + std::to_string(i + 1));
+    const QRect& s = sheets[std::size_t(i)];
+    if (i < 3) EXPECT_LT(s.width(), s.height()) << "upright";
+    else EXPECT_GT(s.width(), s.height()) << "lying";
+    if (i % 3) EXPECT_GT(s.width() * s.height(), sheets[std::size_t(i - 1)].width() * sheets[std::size_t(i - 1)].height());
+    // The lying sheet is the upright one of its size turned.
+    if (i >= 3) {
+      EXPECT_EQ(s.width(), sheets[std::size_t(i - 3)].height());
+      EXPECT_EQ(s.height(), sheets[std::size_t(i - 3)].width());
+    }
+  }
+}
+
+} // namespace
