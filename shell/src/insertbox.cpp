@@ -1,5 +1,6 @@
 // The insert box and the block-picture services of the standard dialogs library.
 #include "shell/insertbox.h"
+#include "shell/namechain.h"
 #include "display/gdi.h"
 #include "editor/editor.h"
 #include "editor/gatescript.h"
@@ -64,21 +65,6 @@ private:
 
 const char* const kScratchNames[3] = {"999FBPICW", "999FBINSW", "999FBTMPW"};
 
-// The subprogram names as the library's node list (the names stay in `owned`).
-struct LibraryNames {
-  NameList owned = nl_Empty();
-  std::vector<::NameNode> nodes;
-  ::NameNode* head = nullptr;
-  LibraryNames() {
-    owned = mod_ListSubprograms(true);
-    for (NameNode* n = owned.first; n; n = n->next) nodes.push_back(::NameNode{n->name, nullptr});
-    for (std::size_t i = 0; i + 1 < nodes.size(); ++i) nodes[i].next = &nodes[i + 1];
-    head = nodes.empty() ? nullptr : &nodes[0];
-  }
-  ~LibraryNames() { nl_FreeAll(&owned); }
-  LibraryNames(const LibraryNames&) = delete;
-  LibraryNames& operator=(const LibraryNames&) = delete;
-};
 } // namespace
 
 InsertBoxLibrary& insertBoxLibrary() { return *g_lib; }
@@ -160,8 +146,8 @@ void ins_ShowInsertBox(bool on) {
 void ins_CreateOrDestroy(bool on) {
   if (on) {
     if (g.box) return;
-    LibraryNames names;
-    g.box = g_lib->create(windowHost().frameWindow(), &g.attribs, &names.head, ins_BoxState());
+    NameChain names(mod_ListSubprograms(true));
+    g.box = g_lib->create(windowHost().frameWindow(), &g.attribs, names.head(), ins_BoxState());
   } else if (g.box) {
     // The attributes outlive the box.
     g_lib->freeAttribs(&g.attribs);

@@ -1,6 +1,7 @@
 // Name lists, module queries, default connector names, accelerators, cursors
 // and worksheet points.
 #include "shell/names.h"
+#include "shell/namechain.h"
 #include "model/gatekinds.h"
 #include "dialogkit/format.h"
 #include "shell/resources.h"
@@ -15,6 +16,13 @@ namespace shell {
 
 // ---- name lists ----
 NameList nl_Empty() { return NameList{nullptr, nullptr}; }
+
+NameChain::NameChain(NameList names) : owned_(names) {
+  for (NameNode* n = owned_.first; n; n = n->next) nodes_.push_back(::NameNode{n->name, nullptr});
+  for (std::size_t i = 0; i + 1 < nodes_.size(); ++i) nodes_[i].next = &nodes_[i + 1];
+  head_ = nodes_.empty() ? nullptr : &nodes_[0];
+}
+NameChain::~NameChain() { nl_FreeAll(&owned_); }
 
 void nl_Append(NameList* list, const char* name) {
   if (!list || !name) return;

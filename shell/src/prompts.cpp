@@ -6,6 +6,7 @@
 #include "shell/binding.h"
 #include "shell/help.h"
 #include "shell/menustate.h"
+#include "shell/namechain.h"
 #include "shell/names.h"
 #include "shell/utilities.h"
 #include "stockwin/stockwin.h"
@@ -98,20 +99,15 @@ int dlg_AskText(std::string& text, std::uint16_t maxLength, std::uint16_t& heigh
 int dlg_AskOutputName(const std::string& kind, std::string& name, std::int16_t& v1, std::int16_t& v2, bool withValues) {
   char buf[17] = {0};
   if (withValues) std::strncpy(buf, name.c_str(), 16);
-  NameList names = mod_ListConnectorNames(kind == "Output" ? 0 : 1, nullptr);
-  std::vector<::NameNode> nodes;
-  for (NameNode* n = names.first; n; n = n->next) nodes.push_back(::NameNode{n->name, nullptr});
-  for (std::size_t i = 0; i + 1 < nodes.size(); ++i) nodes[i].next = &nodes[i + 1];
-  ::NameNode* head = nodes.empty() ? nullptr : &nodes[0];
+  NameChain names(mod_ListConnectorNames(kind == "Output" ? 0 : 1, nullptr));
   ConnectorParams p{};
   p.kind = kind.c_str();
   p.name = buf;
   p.value1 = v1;
   p.value2 = v2;
   p.flags = withValues ? 1 : 0;
-  p.names = &head;
+  p.names = names.head();
   const int r = withHelp(16, [&] { return bind_SW30_CallInsertConnectorDlg(frame(), &p); });
-  nl_FreeAll(&names);
   if (r != 1) return 0;
   buf[16] = 0;
   name = buf;
@@ -125,7 +121,7 @@ int dlg_AskSaveChanges() {
   std::string shown;
   if (path_BuildProjectFile(path, sizeof path)) shown = path;
   return withHelp(11, [&] {
-    return bind_SW50_CallMBWithIDAndString(frame(), 40008, shown.c_str(), plat::ui::MB_YESNOCANCEL);
+    return msg_BoxWithString(40008, shown, plat::ui::MB_YESNOCANCEL | plat::ui::MB_ICONQUESTION);
   });
 }
 

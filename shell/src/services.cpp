@@ -12,19 +12,18 @@
 
 namespace shell {
 
-static Hwnd frame() { return windowHost().frameWindow(); }
 
 void ShellModelServices::msg_OutOfMemory() { shell::msg_OutOfMemory(); }
 void ShellModelServices::msg_IncompatibleDelete() { shell::msg_IncompatibleDelete(); }
 void ShellModelServices::msg_SubprogramDeleted() { shell::msg_SubprogramDeleted(); }
 bool ShellModelServices::dlg_AskYesNo(int number) {
-  return shell::bind_SW50_CallMBWithID(frame(), number, plat::ui::MB_YESNO) == plat::ui::IDYES;
+  return shell::msg_Box(number, plat::ui::MB_YESNO) == plat::ui::IDYES;
 }
 int ShellModelServices::bind_SW50_CallMBWithID(int number, unsigned style) {
-  return shell::bind_SW50_CallMBWithID(frame(), number, style);
+  return shell::msg_Box(number, style);
 }
 int ShellModelServices::bind_SW50_CallMBWithIDAndString(int number, const std::string& text, unsigned style) {
-  return shell::bind_SW50_CallMBWithIDAndString(frame(), number, text.c_str(), style);
+  return shell::msg_BoxWithString(number, text, style);
 }
 int ShellModelServices::msg_AskNewPath(const std::string& name) { return shell::msg_AskNewPath(name) ? 1 : 0; }
 int ShellModelServices::msg_Notice(const std::string& text) { return shell::msg_Notice(text); }
@@ -57,7 +56,7 @@ bool ShellModelServices::dlg_AskText(const std::string& title, std::string& text
 }
 model::RouteOptions ShellModelServices::blk_GetRouteOptions() { return shell::blk_GetRouteOptions(); }
 
-void ShellEngineServices::showMessage(int number) { shell::bind_SW50_CallMBWithID(frame(), number, 0); }
+void ShellEngineServices::showMessage(int number) { shell::msg_Box(number, 0); }
 void ShellEngineServices::notice(const std::string& text, const std::string& caption) {
   plat::ui::messageBox(text, caption, plat::ui::MB_OK | plat::ui::MB_ICONINFORMATION);
 }

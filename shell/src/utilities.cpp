@@ -15,14 +15,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
 #include <cerrno>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace shell {
 namespace {
@@ -445,7 +440,20 @@ const char* shellMessageText(int number) {
   }
 }
 
-static void show(int number) { bind_SW50_CallMBWithID(windowHost().frameWindow(), number, 0); }
+namespace {
+MessageHook g_messageHook;
+}
+void msg_SetHook(MessageHook hook) { g_messageHook = std::move(hook); }
+int msg_Box(int number, unsigned style) {
+  if (g_messageHook) return g_messageHook(number, {}, style);
+  return bind_SW50_CallMBWithID(windowHost().frameWindow(), number, style);
+}
+int msg_BoxWithString(int number, const std::string& text, unsigned style) {
+  if (g_messageHook) return g_messageHook(number, text, style);
+  return bind_SW50_CallMBWithIDAndString(windowHost().frameWindow(), number, text.c_str(), style);
+}
+
+static void show(int number) { msg_Box(number, 0); }
 void msg_OutOfMemory() { show(50036); }
 void msg_FileError() { show(50037); }
 void msg_FileNotLoaded() { show(50038); }
@@ -453,10 +461,10 @@ void msg_NameConflict() { show(50039); }
 void msg_VersionConflict() { show(50040); }
 void msg_FatalVersionConflict() { show(50041); }
 bool msg_AskNewPath(const std::string& name) {
-  return bind_SW50_CallMBWithIDAndString(windowHost().frameWindow(), 50042, name.c_str(), plat::ui::MB_YESNO) != plat::ui::IDYES;
+  return msg_BoxWithString(50042, name, plat::ui::MB_YESNO) != plat::ui::IDYES;
 }
 bool msg_AskCreateFile(const std::string& name) {
-  return bind_SW50_CallMBWithIDAndString(windowHost().frameWindow(), 50043, name.c_str(), plat::ui::MB_YESNO) == plat::ui::IDYES;
+  return msg_BoxWithString(50043, name, plat::ui::MB_YESNO) == plat::ui::IDYES;
 }
 void msg_InvalidFile() { show(50044); }
 void msg_PrintFailed() { show(50016); }
@@ -514,21 +522,38 @@ static std::string findOnPath(const char* program) {
   return {};
 }
 
-bool app_HasBrowser() {
-  bool has = !findOnPath("xdg-open").empty();
-  if (!has) bind_SB06_DeleteMenuItem(40030);
-  return has;
+std::string app_BrowserCommand() {
+  if (const char* b = std::getenv("BROWSER"); b && *b) return b;
+  for (const char* name : {"xdg-open", "sensible-browser"})
+    if (std::string file = findOnPath(name); !file.empty()) return file + " %1";
+  return {};
 }
 
-bool app_OpenHomePage() {
-  std::string opener = findOnPath("xdg-open");
-  if (opener.empty()) return false;
-  pid_t pid = 0;
-  char* argv[] = {const_cast<char*>(opener.c_str()), const_cast<char*>(kHomePage), nullptr};
-  if (posix_spawn(&pid, opener.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
-  // xdg-open hands the address to the browser and ends; it is reaped without waiting.
-  std::thread([pid] { int st; ::waitpid(pid, &st, 0); }).detach();
-  return true;
+std::string app_WebCommand(const std::string& command, const std::string& address) {
+  std::string out;
+  bool placed = false;
+  for (std::size_t i = 0; i < command.size(); ++i) {
+    if (command[i] == '%' && i + 1 < command.size() && command[i + 1] >= '1' && command[i + 1] <= '9') {
+      if (command[i + 1] == '1') {
+        out += address;
+        placed = true;
+      }
+      ++i;
+      continue;
+    }
+    out += command[i];
+  }
+  if (!placed) {
+    if (!out.empty() && out.back() != ' ') out += ' ';
+    out += address;
+  }
+  return out;
+}
+
+bool app_HasBrowser() {
+  const bool has = !app_BrowserCommand().empty();
+  if (!has) bind_SB06_DeleteMenuItem(40030);
+  return has;
 }
 
 } // namespace shell

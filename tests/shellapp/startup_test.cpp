@@ -1,6 +1,8 @@
 // The cycle time rules of start and of the worksheet setup.
 #include "zerloapp/startup.h"
 
+#include "shell/utilities.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -31,7 +33,7 @@ TEST(WebSite, CommandLines) {
       {"browser ", "browser A"},
       {"browser %L", "browser %L A"},
   };
-  for (const auto& c : cases) EXPECT_EQ(app_WebCommand(c.command, "A"), c.line) << c.command;
+  for (const auto& c : cases) EXPECT_EQ(shell::app_WebCommand(c.command, "A"), c.line) << c.command;
 }
 
 TEST(WebSite, BrowserFromTheEnvironment) {
@@ -41,9 +43,9 @@ TEST(WebSite, BrowserFromTheEnvironment) {
   const std::string keepBrowser = oldBrowser ? oldBrowser : "";
   unsetenv("BROWSER");
   setenv("PATH", "/nonexistent", 1);
-  EXPECT_EQ(app_BrowserCommand(), "");
+  EXPECT_EQ(shell::app_BrowserCommand(), "");
   setenv("BROWSER", "firefox %1", 1);
-  EXPECT_EQ(app_BrowserCommand(), "firefox %1");
+  EXPECT_EQ(shell::app_BrowserCommand(), "firefox %1");
   setenv("PATH", keepPath.c_str(), 1);
   if (oldBrowser) setenv("BROWSER", keepBrowser.c_str(), 1);
   else unsetenv("BROWSER");

@@ -22,6 +22,7 @@
 #include "shell/help.h"
 #include "shell/insertbox.h"
 #include "shell/menustate.h"
+#include "shell/namechain.h"
 #include "shell/names.h"
 #include "shell/printing.h"
 #include "shell/resources.h"
@@ -277,14 +278,8 @@ std::string trimmedName(const char* buffer) {
 // list (a pointer to the head of a chain of names). The main sheet is left
 // out where the dialog must not offer it (delete, rename, face design).
 template <class Run> int withSubprogramList(bool withoutMain, Run run) {
-  shell::NameList names = shell::mod_ListSubprograms(withoutMain);
-  std::vector<::NameNode> nodes;
-  for (shell::NameNode* n = names.first; n; n = n->next) nodes.push_back(::NameNode{n->name, nullptr});
-  for (std::size_t i = 0; i + 1 < nodes.size(); ++i) nodes[i].next = &nodes[i + 1];
-  ::NameNode* head = nodes.empty() ? nullptr : &nodes[0];
-  const int answer = run(static_cast<void*>(&head));
-  shell::nl_FreeAll(&names);
-  return answer;
+  shell::NameChain names(shell::mod_ListSubprograms(withoutMain));
+  return run(static_cast<void*>(names.head()));
 }
 
 // A dialog that answers an existing name and a new one.
@@ -304,7 +299,7 @@ template <class Call> int pairDialog(std::string& from, std::string& to, Call ca
 
 Frame::Frame(Dispatcher& d) : dispatcher(d) {
   shell::help_ResetContext();
-  browserCommand = app_BrowserCommand;
+  browserCommand = shell::app_BrowserCommand;
   worksheetSetupDialog = [this](WorkSheetSetup& r) { return shell::bind_SW20_CallWorkSheetSetupDlg(id, &r); };
   saveAsDialog = [this](std::string& path) {
     char buffer[kOpenBufferSize] = {};
@@ -678,9 +673,7 @@ bool Frame::askThreads() {
 bool Frame::askSaveChanges() {
   if (!dispatcher.projectChanged()) return true;
   const std::string p = dispatcher.projectPath();
-  const std::uint16_t previousHelp = shell::help_SetContext(11);
-  const int a = app_MessageWithString(40008, p, ui::MB_YESNOCANCEL | ui::MB_ICONQUESTION);
-  shell::help_SetContext(previousHelp);
+  const int a = shell::dlg_AskSaveChanges();
   if (a == ui::IDCANCEL) return false;
   const bool suggested = !p.empty() && isNewFileSuggestion && isNewFileSuggestion(p);
   if (a == ui::IDYES) {

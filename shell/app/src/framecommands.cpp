@@ -861,7 +861,7 @@ void Frame::onCommand(int cmd) {
   case 40030: {
     const std::string command = browserCommand ? browserCommand() : std::string();
     if (command.empty()) return;
-    const QStringList words = QProcess::splitCommand(QString::fromStdString(app_WebCommand(command, kWebAddress)));
+    const QStringList words = QProcess::splitCommand(QString::fromStdString(shell::app_WebCommand(command, shell::kHomePage)));
     if (words.isEmpty() || !QProcess::startDetached(words.first(), words.mid(1)))
       app_Message(50000, ui::MB_OK | ui::MB_ICONHAND);
     return;

@@ -227,7 +227,7 @@ int main(int argc, char** argv) {
   for (int n = 1; n <= 7; ++n)
     if (!zapp::app_LanguageInstalled(n)) shell::bind_SB06_DeleteMenuItem(40020 + n);
   // Without a browser the web-site command leaves the menus.
-  if (zapp::app_BrowserCommand().empty()) shell::bind_SB06_DeleteMenuItem(40030);
+  shell::app_HasBrowser();
   frame.setTitleFromProject();
   if (scriptPath && *scriptPath) frame.onStarted = [&frame, &script] { zapp::ui_RunSteps(frame, script); };
   g_frameId = frame.id;

@@ -6,6 +6,7 @@
 #include "platform/paths.h"
 #include "shell/binding.h"
 #include "shell/prompts.h"
+#include "shell/utilities.h"
 #include "stockwin/stockwin.h"
 
 #include <algorithm>
@@ -28,20 +29,10 @@ AppState& app() {
 std::uint32_t app_StartCycleTime(std::uint32_t ms) { return ms >= 50 && ms <= 60000 ? ms : 300; }
 bool app_RunningCycleTimeOk(std::uint32_t ms) { return ms >= 50 && ms <= 59999; }
 
-namespace {
-MessageHook g_messageHook;
-}
-
-void app_SetMessageHook(MessageHook hook) { g_messageHook = std::move(hook); }
-
-int app_Message(int number, unsigned style) {
-  if (g_messageHook) return g_messageHook(number, {}, style);
-  return shell::bind_SW50_CallMBWithID(0, number, style);
-}
-
+void app_SetMessageHook(MessageHook hook) { shell::msg_SetHook(std::move(hook)); }
+int app_Message(int number, unsigned style) { return shell::msg_Box(number, style); }
 int app_MessageWithString(int number, const std::string& text, unsigned style) {
-  if (g_messageHook) return g_messageHook(number, text, style);
-  return shell::bind_SW50_CallMBWithIDAndString(0, number, text.c_str(), style);
+  return shell::msg_BoxWithString(number, text, style);
 }
 
 bool app_EnsureTempDir(std::string& why) { return app_EnsureFolder(shell::bind_PathText(shell::bind_GetTEMPPath), why); }
@@ -250,44 +241,6 @@ bool app_LanguageInstalled(int language) {
   if (dir.back() != '/') dir += '/';
   // The language library as the loader finds it ("ZEZODAR.DLL" -> ZEZODAR.so).
   return !plat::path::resolveExisting(dir + "ZEZODAR.so").empty();
-}
-
-std::string app_BrowserCommand() {
-  if (const char* b = std::getenv("BROWSER"); b && *b) return b;
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "";
-  for (const char* name : {"xdg-open", "sensible-browser"}) {
-    std::size_t at = 0;
-    while (at <= dirs.size()) {
-      const std::size_t end = std::min(dirs.find(':', at), dirs.size());
-      const std::string dir = dirs.substr(at, end - at);
-      const std::string file = (dir.empty() ? std::string(".") : dir) + "/" + name;
-      if (!dir.empty() && access(file.c_str(), X_OK) == 0) return file + " %1";
-      at = end + 1;
-    }
-  }
-  return {};
-}
-
-std::string app_WebCommand(const std::string& command, const std::string& address) {
-  std::string out;
-  bool placed = false;
-  for (std::size_t i = 0; i < command.size(); ++i) {
-    if (command[i] == '%' && i + 1 < command.size() && command[i + 1] >= '1' && command[i + 1] <= '9') {
-      if (command[i + 1] == '1') {
-        out += address;
-        placed = true;
-      }
-      ++i;
-      continue;
-    }
-    out += command[i];
-  }
-  if (!placed) {
-    if (!out.empty() && out.back() != ' ') out += ' ';
-    out += address;
-  }
-  return out;
 }
 
 } // namespace zapp

@@ -112,6 +112,15 @@ void ws_SetTitleFromPath(Hwnd window, const std::string& path);
 void ws_FreezeTitles(bool frozen);
 
 // ---- numbered messages (frame as owner, plain OK style) ----
+// A numbered message through the standard dialogs library with the frame as
+// owner, and the user's answer; the text variant fills the message's %s.
+// Every numbered message of the program goes through these two.
+int msg_Box(int number, unsigned style);
+int msg_BoxWithString(int number, const std::string& text, unsigned style);
+// Tests answer the numbered messages themselves (an empty hook restores the
+// library); without a text the hook gets "".
+using MessageHook = std::function<int(int number, const std::string& text, unsigned style)>;
+void msg_SetHook(MessageHook hook);
 const char* shellMessageText(int number);
 void msg_OutOfMemory();
 void msg_FileError();
@@ -159,10 +168,16 @@ int ws_ClickPageFrame(PageFrameClick& view, bool simulating);
 bool str_FieldEquals(const char* a, std::size_t aWidth, const char* b, std::size_t bWidth, std::size_t n);
 // Copies text without CR characters into a field of width, padded with blanks.
 void str_CopyPadded(char* field, const char* text, std::size_t width);
-// A browser exists when xdg-open is on PATH; without one 40030 leaves the menus.
-bool app_HasBrowser();
+// The maker's web address that command 40030 opens.
 inline constexpr const char* kHomePage = "https://zerlo.example.org/";
-// Opens the home page with the browser (command 40030); false without one.
-bool app_OpenHomePage();
+// The desktop's browser command ("" when none): $BROWSER, else xdg-open or
+// sensible-browser found on $PATH; "%1" stands for the address.
+std::string app_BrowserCommand();
+// The command line for an address: "%1" becomes the address, every other
+// "%n" (n > 0) goes; without "%1" a blank (unless the command ends in one)
+// and the address are appended.
+std::string app_WebCommand(const std::string& command, const std::string& address);
+// Whether a browser command exists; without one 40030 leaves the menus.
+bool app_HasBrowser();
 
 } // namespace shell

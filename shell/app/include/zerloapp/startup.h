@@ -4,6 +4,7 @@
 // failed-start unload, and the start and exit settings.
 #include "obeltool/obeltool.h"
 
+#include "shell/utilities.h"
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -90,12 +91,13 @@ std::string app_TempDirMessage(const std::string& why);
 std::string app_SaveFailureReason(const std::string& path);
 
 // A numbered message through the standard dialogs library, owner the frame;
-// the string variant fills the message's %s.
+// the string variant fills the message's %s (the shell's msg_Box and
+// msg_BoxWithString, which every numbered message goes through).
 int app_Message(int number, unsigned style);
 int app_MessageWithString(int number, const std::string& text, unsigned style);
 // Tests answer the numbered messages themselves (an empty hook restores the
 // library).
-using MessageHook = std::function<int(int number, const std::string& text, unsigned style)>;
+using MessageHook = shell::MessageHook;
 void app_SetMessageHook(MessageHook hook);
 
 // The start screen of the standard dialogs library: ms >= 1 shows it once
@@ -105,16 +107,5 @@ void app_SetMessageHook(MessageHook hook);
 // frame WM_USER+41.
 bool app_ShowStartBitmap(int ms, const std::uint32_t* frameSlot = nullptr);
 bool app_IsStartBitmapShown();
-
-// The maker's web address that command 40030 opens.
-inline constexpr const char* kWebAddress = "https://zerlo.example/";
-
-// The desktop's browser command ("" when none): $BROWSER, else xdg-open or
-// sensible-browser found on $PATH; "%1" stands for the address.
-std::string app_BrowserCommand();
-// The command line for an address: "%1" becomes the address, every other
-// "%n" (n > 0) goes; without "%1" a blank (unless the command ends in one)
-// and the address are appended.
-std::string app_WebCommand(const std::string& command, const std::string& address);
 
 } // namespace zapp
