@@ -10,10 +10,10 @@
 #include "model/gatekinds.h"
 #include "model/geometry.h"
 #include "model/memory.h"
+#include "model/services.h"
 #include "model/wires.h"
 
 #include <cstring>
-#include <set>
 
 namespace editor {
 
@@ -43,22 +43,6 @@ void useWindowDocument(WorksheetWindowData* window) {
 }
 
 } // namespace
-
-std::string scr_DefaultConnectorName(const LogicRecord* logic, const GateRecord* gate) {
-  if (!gate) return {};
-  const bool input = gate->Kind == model::kKindInput;
-  std::set<std::string> taken;
-  for (const GateRecord* g = logic ? logic->FirstGate : nullptr; g; g = g->Next)
-    if (g->Kind == gate->Kind && g != gate) taken.insert(model::gt_PortName(g));
-  std::string format = host().languageText(input ? 21 : 20);
-  if (format.empty() || format.find("%d") == std::string::npos) format = input ? "Out%d" : "In%d";
-  std::size_t at = format.find("%d");
-  for (int n = 1; n < 100000; ++n) {
-    std::string name = (format.substr(0, at) + std::to_string(n) + format.substr(at + 2)).substr(0, 7);
-    if (!taken.count(name)) return name;
-  }
-  return {};
-}
 
 bool scr_RecordSubprogramUsers(WorksheetWindowData* window, ScriptBuffer* buffer) {
   useWindowDocument(window);
@@ -205,7 +189,8 @@ bool settleNewGate(LogicRecord* logic, GateRecord* g, bool toFront) {
     std::uint16_t n = 1;
     model::ge_InsertInOrder(logic, g, n);
   } else if (g->Kind == model::kKindInput || g->Kind == model::kKindOutput) {
-    model::gt_SetPortName(logic, g, scr_DefaultConnectorName(logic, g));
+    // The shell's default connector name: a new input of the subprogram is an Output gate.
+    model::gt_SetPortName(logic, g, model::shell().blk_DefaultConnectorName(logic, g->Kind == model::kKindOutput, nullptr));
   }
   return true;
 }

@@ -43,6 +43,20 @@ std::string gt_PortName(const GateRecord* g) {
   return std::string(b, n);
 }
 
+std::string gt_DefaultPortName(const LogicRecord* logic, std::uint8_t kind, const char* proposal,
+                               const std::function<std::string(int)>& numbered) {
+  auto cut = [](std::string n) { return n.size() > 7 ? n.substr(0, 7) : n; };
+  auto taken = [&](const std::string& name) {
+    for (const GateRecord* g = logic ? logic->FirstGate : nullptr; g; g = g->Next)
+      if (g->Kind == kind && gt_PortName(g) == name) return true;
+    return false;
+  };
+  if (proposal && *proposal && !taken(cut(proposal))) return cut(proposal);
+  for (int n = 1; n < 100000 && numbered; ++n)
+    if (std::string name = cut(numbered(n)); !name.empty() && !taken(name)) return name;
+  return {};
+}
+
 bool gt_SetPortName(LogicRecord* logic, GateRecord* g, const std::string& name) {
   if (!g) return false;
   if (g->ExtraCount < kPortNameRows && !ge_GrowExtra(logic, g, kPortNameRows)) return false;

@@ -1,4 +1,5 @@
 #include "model/services.h"
+#include "model/gatekinds.h"
 
 #include "platform/uisink.h"
 
@@ -119,6 +120,12 @@ bool ShellServices::askInteger(const std::string& question, int& value) {
       return true;
     }
   }
+}
+
+std::string ShellServices::blk_DefaultConnectorName(LogicRecord* logic, bool input, const char* proposal) {
+  // A new input of the subprogram is an Output gate inside it, named among the Output gates.
+  return gt_DefaultPortName(logic, input ? kKindOutput : kKindInput, proposal,
+                            [input](int n) { return (input ? "In" : "Out") + std::to_string(n); });
 }
 
 int ShellServices::bind_SW50_CallMBWithID(int number, unsigned style) {

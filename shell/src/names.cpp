@@ -173,29 +173,14 @@ int mod_ModuleExists(const char* name) {
 }
 
 // ---- default connector names ----
+// The model's rule (gt_DefaultPortName) numbered by the language string, else the fallback.
 static void defaultName(char* out, model::LogicRecord* logic, const char* proposal, std::uint8_t takenKind,
                         unsigned stringId, const char* fallback) {
   if (!out) return;
-  std::vector<std::string> taken = portNames(logic, takenKind);
-  auto isTaken = [&](const std::string& n) { return std::find(taken.begin(), taken.end(), n) != taken.end(); };
-  auto cut = [](std::string s) {
-    if (s.size() > 7) s.resize(7);
-    return s;
-  };
-  std::string result;
-  if (proposal && *proposal && !isTaken(cut(proposal))) {
-    result = cut(proposal);
-  } else {
-    auto s = res_String(stringId);
-    std::string format = s && !s->empty() ? *s : fallback;
-    for (long n = 1; n < 100000; ++n) {
-      std::string candidate = cut(kit::formatChecked(format, {int(n)}));
-      if (!isTaken(candidate)) {
-        result = candidate;
-        break;
-      }
-    }
-  }
+  auto s = res_String(stringId);
+  const std::string format = s && !s->empty() ? *s : fallback;
+  const std::string result = model::gt_DefaultPortName(
+      logic, takenKind, proposal, [&format](int n) { return kit::formatChecked(format, {n}); });
   std::memcpy(out, result.c_str(), result.size() + 1);
 }
 

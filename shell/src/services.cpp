@@ -4,6 +4,7 @@
 #include "shell/binding.h"
 #include "shell/insertbox.h"
 #include "shell/menustate.h"
+#include "shell/names.h"
 #include "shell/prompts.h"
 #include "shell/resources.h"
 #include "shell/utilities.h"
@@ -55,6 +56,12 @@ bool ShellModelServices::dlg_AskText(const std::string& title, std::string& text
   return true;
 }
 model::RouteOptions ShellModelServices::blk_GetRouteOptions() { return shell::blk_GetRouteOptions(); }
+std::string ShellModelServices::blk_DefaultConnectorName(model::LogicRecord* logic, bool input, const char* proposal) {
+  char name[8] = {};
+  if (input) blk_DefaultInputName(name, logic, proposal);
+  else blk_DefaultOutputName(name, logic, proposal);
+  return name;
+}
 
 void ShellEngineServices::showMessage(int number) { shell::msg_Box(number, 0); }
 void ShellEngineServices::notice(const std::string& text, const std::string& caption) {

@@ -92,10 +92,6 @@ int scr_Execute(WorksheetWindowData* window, EngineEvent* event, int x, int y, i
 model::GateRecord* scr_LastCreatedGate();
 // Replaces a Text gate's text block (height and text); false for other gates.
 bool scr_SetTextBlock(model::LogicRecord* logic, model::GateRecord* gate, int height, const std::string& text);
-// The default label of a new Input (output connector) or Output gate (input
-// connector): language text 21 or "Out%d", 20 or "In%d", the first number not
-// taken among the logic's ports of that kind; at most 7 characters.
-std::string scr_DefaultConnectorName(const model::LogicRecord* logic, const model::GateRecord* gate);
 
 // Records every use of the current level's logic as script into the open
 // buffer, then removes those uses; true when a use in "999FBPICW" was removed.

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,12 @@ bool gt_FieldEquals(const char* a, const char* b, std::size_t n);
 // a Text gate its text from byte 8 with the height in row 0.
 std::string gt_PortName(const GateRecord* gate);
 bool gt_SetPortName(LogicRecord* logic, GateRecord* gate, const std::string& name);
+// The name of a new port of a subprogram, at most 7 characters, not yet among
+// the names of the logic's gates of that kind (Input or Output): the
+// proposal's first 7 characters when free, else numbered(n) cut to 7 for the
+// first n = 1, 2, ... that is free ("" when none is).
+std::string gt_DefaultPortName(const LogicRecord* logic, std::uint8_t kind, const char* proposal,
+                               const std::function<std::string(int)>& numbered);
 std::string gt_GateText(const GateRecord* gate, int* height = nullptr);
 // Edits a port name through the port dialog, or a Text gate's text through
 // the text dialog (handed to the editor's scr_CreateGate). The present name is

@@ -50,6 +50,10 @@ public:
   // on entry and the answer on OK; false when cancelled.
   virtual bool askInteger(const std::string& question, int& value);
   virtual RouteOptions blk_GetRouteOptions() { return {}; }
+  // The name of a new port of a subprogram (gt_DefaultPortName): a new input
+  // (an Output gate inside the subprogram) or output (an Input gate), "In%d"
+  // and "Out%d" here; the program's shell numbers them by its language.
+  virtual std::string blk_DefaultConnectorName(LogicRecord* logic, bool input, const char* proposal);
 
   // Numbered messages of the standard dialogs library (text of messageText);
   // the answer is the button pressed (6 Yes). "%s" takes text.

@@ -26,6 +26,8 @@ public:
                          std::uint16_t& second, bool keepName) override;
   bool dlg_AskText(const std::string& title, std::string& text, std::size_t maxLength) override;
   model::RouteOptions blk_GetRouteOptions() override;
+  // blk_DefaultInputName / blk_DefaultOutputName.
+  std::string blk_DefaultConnectorName(model::LogicRecord* logic, bool input, const char* proposal) override;
 };
 
 class ShellEngineServices : public engine::EngineServices {
