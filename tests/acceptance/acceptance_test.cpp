@@ -103,14 +103,14 @@ press OK
 move 400 300
 click 400 300
 button Connect
-click 90 113
-click 90 167
-click 90 213
-click 90 267
-click 90 313
-click 90 367
-click 90 413
-click 90 467
+click 100 123
+click 100 177
+click 100 223
+click 100 277
+click 100 323
+click 100 377
+click 100 423
+click 100 477
 click 283 315
 click 397 308
 button Select
@@ -128,15 +128,15 @@ void expectFlowAndGates(const std::vector<std::string>& lines) {
   }
   EXPECT_EQ(drawnGates, 7) << all;
   EXPECT_EQ(wires, 5) << all;
-  const char* blocks[][2] = {{"60,70", "STARTV3"}, {"60,170", "MOUTPUTV3"}, {"60,270", "BINPUTV3"},
-                             {"60,370", "WAITV3"}, {"60,470", "ENDEV3"}};
+  const char* blocks[][2] = {{"70,80", "STARTV3"}, {"70,180", "MOUTPUTV3"}, {"70,280", "BINPUTV3"},
+                             {"70,380", "WAITV3"}, {"70,480", "ENDEV3"}};
   for (const auto& b : blocks)
     EXPECT_TRUE(std::regex_search(all, std::regex(std::string("kind 133 at ") + b[0] + " .*\"ZRLFB02\"/\"" + b[1] + "\"")))
         << b[1] << "\n" << all;
   EXPECT_TRUE(std::regex_search(all, std::regex("kind 1 at 250,300 counts 2/1"))) << all;
   EXPECT_TRUE(std::regex_search(all, std::regex("kind 2 at 400,300 counts 2/1"))) << all;
-  EXPECT_NE(all.find("wire 90,110 90,170"), std::string::npos) << all;
-  EXPECT_NE(all.find("wire 90,410 90,470"), std::string::npos) << all;
+  EXPECT_NE(all.find("wire 100,120 100,180"), std::string::npos) << all;
+  EXPECT_NE(all.find("wire 100,420 100,480"), std::string::npos) << all;
 }
 
 // A picture's dark pixels in the worksheet's part (below the bars).
@@ -745,8 +745,8 @@ TEST_F(Acceptance, InsertBoxWorksRightAfterOpening) {
   EXPECT_NE(boxes().find("Should project changes be saved"), std::string::npos) << "an edit asks\n" << boxes();
   std::string all;
   for (const std::string& l : drawn(project)) all += l + "\n";
-  EXPECT_TRUE(std::regex_search(all, std::regex("kind 133 at 60,70 .*\"STARTV3\""))) << all << boxes();
-  EXPECT_TRUE(std::regex_search(all, std::regex("kind 133 at 60,170 .*\"ENDEV3\""))) << all << boxes();
+  EXPECT_TRUE(std::regex_search(all, std::regex("kind 133 at 70,80 .*\"STARTV3\""))) << all << boxes();
+  EXPECT_TRUE(std::regex_search(all, std::regex("kind 133 at 70,180 .*\"ENDEV3\""))) << all << boxes();
   const auto first = logLines("window [Toolbox]");
   ASSERT_EQ(first.size(), 1u) << boxes();
   for (int session = 0; session < 2; ++session) {

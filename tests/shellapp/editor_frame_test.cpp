@@ -21,6 +21,9 @@
 #include "shell/menustate.h"
 #include "model/connections.h"
 #include "shell/insertbox.h"
+#include "editor/editor.h"
+#include "editor/gatescript.h"
+#include "model/geometry.h"
 
 #include <QKeyEvent>
 #include <optional>
@@ -460,25 +463,46 @@ TEST_F(EditorFrameTest, NextStepAdvancesTheSimulation) {
   EXPECT_FALSE(app().simulation);
 }
 
-// The insert box's placement reaches fn_InsertLibraryGate: a gate of the
-// standard table lands at the window point of the worksheet.
+// The insert box's placement (slot 5) goes through the editor's library gate
+// insertion, scr_InsertLibraryGate with the inserter installed there: an item
+// of the standard table lands at the window point of the worksheet, and is no
+// change of the project. Its size (slot 6) is the gate's rectangle without the
+// margins of its texts.
+namespace inserted {
+std::vector<std::string> calls;
+model::GateRecord* record(model::LogicRecord* logic, const std::string& library, const std::string& type, int x,
+                          int y, int creation) {
+  calls.push_back(library + "/" + type + " " + std::to_string(creation));
+  return editor::scr_PlainLibraryInsert(logic, library, type, x, y, creation);
+}
+} // namespace inserted
+
 TEST_F(EditorFrameTest, InsertBoxPlacementGoesThroughTheEditor) {
   open(project);
   Worksheet* w = frame->active();
   ASSERT_NE(w, nullptr);
   FrameBlockEditor seam(*frame);
   const int before = gateCount();
-  auto* gate = static_cast<model::GateRecord*>(seam.insertGate(w->data, "%STD", "And", 0, 300, 400));
+  inserted::calls.clear();
+  const editor::LibraryGateInserter previous = editor::scr_SetLibraryGateInserter(&inserted::record);
+  auto* gate = static_cast<model::GateRecord*>(seam.insertGate(w->data, "%STD", "Output", 1, 300, 400));
+  EXPECT_EQ(seam.insertGate(w->data, "%STD", "NoSuchGate", 0, 300, 400), nullptr);
+  editor::scr_SetLibraryGateInserter(previous);
   ASSERT_NE(gate, nullptr);
-  EXPECT_EQ(gate->Kind, model::kKindAnd);
+  EXPECT_EQ(inserted::calls, (std::vector<std::string>{"%STD/Output 1", "%STD/NoSuchGate -1"}));
+  EXPECT_EQ(gate->Kind, model::kKindOutput);
   EXPECT_EQ(gate->X, 300);
   EXPECT_EQ(gate->Y, 400);
   EXPECT_EQ(gateCount(), before + 1);
+  EXPECT_EQ(editor::ui_ProjectChanged(), 0) << "a placed picture is no change of the project";
   int width = 0, height = 0;
   EXPECT_TRUE(seam.gateSize(w->data, gate, width, height));
-  EXPECT_GT(width, 0);
-  EXPECT_GT(height, 0);
-  EXPECT_EQ(seam.insertGate(w->data, "%STD", "NoSuchGate", 0, 300, 400), nullptr);
+  std::int16_t x = 0, y = 0, w0 = 0, h0 = 0, w1 = 0, h1 = 0;
+  model::gg_GateRect(gate, x, y, w0, h0, false);
+  model::gg_GateRect(gate, x, y, w1, h1, true);
+  EXPECT_EQ(width, w0);
+  EXPECT_EQ(height, h0);
+  EXPECT_LT(w0 * h0, w1 * h1) << "the margins of the texts are left out";
   seam.deleteGate(w->data, gate);
   EXPECT_EQ(gateCount(), before);
 }

@@ -3,7 +3,7 @@
 
 #include "display/gdi.h"
 #include "editor/editor.h"
-#include "editor/gatecmd.h"
+#include "editor/gatescript.h"
 #include "editor/ws.h"
 #include "model/editing.h"
 #include "model/geometry.h"
@@ -42,39 +42,26 @@ void FrameBlockEditor::drawRecord(WorksheetWindowData& record) {
   editor::ui_Dispatch(&record, &e);
 }
 
-namespace {
-
-// Places an item of a module ("%STD" or none: the standard table) at a window
-// point of the window's document; the new gate, or null.
-model::GateRecord* place(WorksheetWindowData& window, const std::string& module, const std::string& name,
-                         int parameter, int x, int y) {
+// Slot 5: the editor's gate insertion (scr_InsertLibraryGate) into the
+// record's document at (x, y); a gate in a scratch record is no change of the
+// project.
+void* FrameBlockEditor::insertGate(WorksheetWindowData& window, const std::string& module, const std::string& name,
+                                   int parameter, std::int16_t x, std::int16_t y) {
   model::DocumentRecord* doc = window.document;
   if (!doc) return nullptr;
   model::DocumentRecord* previous = model::CurrentDocument;
-  model::CurrentDocument = doc;
   doc->ScrollX = window.scrollX;
   doc->ScrollY = window.scrollY;
-  doc->CurrentGate = nullptr;
-  const int placed = module.empty() || module == "%STD"
-                         ? editor::fn_InsertLibraryGate(name, true, x, y)
-                         : editor::fn_InsertGateByName(module, name, true, x, y, parameter);
-  model::GateRecord* gate = placed ? doc->CurrentGate : nullptr;
-  if (gate) editor::ui_SetProjectChanged(1);
+  model::GateRecord* gate = editor::scr_InsertLibraryGate(&window, module.empty() ? "%STD" : module, name, x, y, parameter);
   if (previous) model::CurrentDocument = previous;
   return gate;
-}
-
-} // namespace
-
-void* FrameBlockEditor::insertGate(WorksheetWindowData& window, const std::string& module, const std::string& name,
-                                   int parameter, std::int16_t x, std::int16_t y) {
-  return place(window, module, name, parameter, x, y);
 }
 
 bool FrameBlockEditor::gateSize(WorksheetWindowData&, void* gate, int& width, int& height) {
   if (!gate) return false;
   std::int16_t x = 0, y = 0, w = 0, h = 0;
-  model::gg_GateRect(static_cast<model::GateRecord*>(gate), x, y, w, h, true);
+  // The gate's rectangle without the margins of its texts.
+  model::gg_GateRect(static_cast<model::GateRecord*>(gate), x, y, w, h, false);
   width = w;
   height = h;
   return true;

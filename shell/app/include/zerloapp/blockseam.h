@@ -1,8 +1,8 @@
 #pragma once
 // The insert box's editor operations over the frame's worksheets and the
 // worksheet editor: scratch documents for block pictures, gates placed from a
-// library (fn_InsertLibraryGate, fn_InsertGateByName), the worksheet under
-// the mouse for drops.
+// library (scr_InsertLibraryGate) and measured without the margins of their
+// texts, the worksheet under the mouse for drops.
 #include "shell/insertbox.h"
 
 namespace zapp {
