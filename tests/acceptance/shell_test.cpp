@@ -110,4 +110,34 @@ TEST_F(ZerloProcess, HelpMenuAndF1InTheShellsDialogs) {
   EXPECT_TRUE(has(between(log, "open", "end"), "help context 78")) << log;
 }
 
+// A tool's pointer comes with its help: choosing the Connect, Disconnect,
+// Delete or Replace tool on the sheet of a project, the status line tells
+// what a click does with it, and F1 opens the page of the edit modes (the
+// context of the tool's pointer); the Select tool gives the sheet's own.
+TEST_F(ZerloProcess, ToolsTellWhatAClickDoes) {
+  makeProgramDir();
+  placeFolders();
+  const fs::path project = base / "TOOLS.MDL";
+  fs::copy_file(ZERLO_SAMPLE_PROJECT, project);
+  std::string script = "open " + scriptWord(project.string()) + "\nwait 200\n";
+  for (const char* tool : {"Connect", "Disconnect", "Delete", "Replace", "Select"})
+    script += std::string("note ---") + tool + "\nbutton " + tool + "\nstatus\nkey F1\n";
+  script += "note ---end\nclose\n";
+  EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
+  const std::string log = boxes();
+  struct Case { const char* tool; const char* next; const char* status; const char* context; };
+  const Case cases[] = {
+      {"Connect", "Disconnect", "status Connect Mode: press on an output pin", "help context 625"},
+      {"Disconnect", "Delete", "status Disconnect Mode: click a wire", "help context 627"},
+      {"Delete", "Replace", "status Delete Mode: click a block or a wire", "help context 614"},
+      {"Replace", "Select", "status Replace Mode: click a block", "help context 616"},
+      {"Select", "end", ": place blocks from the insert box and wire them.", "help context 603"},
+  };
+  for (const Case& c : cases) {
+    const std::string part = between(log, c.tool, c.next);
+    EXPECT_TRUE(has(part, c.status)) << c.tool << "\n" << log;
+    EXPECT_TRUE(has(part, c.context)) << c.tool << "\n" << log;
+  }
+}
+
 } // namespace

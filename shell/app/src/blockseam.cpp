@@ -17,7 +17,17 @@ namespace zapp {
 
 void FrameBlockEditor::frameCommand(int id) { frame_.onCommand(id); }
 
+namespace {
+// The editor's work on a scratch record leaves the sheets' pointers alone.
+struct ScratchWork {
+  explicit ScratchWork(Frame& f) : f_(f) { ++f_.scratchWork; }
+  ~ScratchWork() { --f_.scratchWork; }
+  Frame& f_;
+};
+} // namespace
+
 void FrameBlockEditor::newScratchDocument(WorksheetWindowData& record) {
+  ScratchWork scratch(frame_);
   record.document = nullptr;
   EngineEvent e;
   e.type = editor::kMsgCommand;
@@ -26,6 +36,7 @@ void FrameBlockEditor::newScratchDocument(WorksheetWindowData& record) {
 }
 
 void FrameBlockEditor::freeScratchDocument(WorksheetWindowData& record) {
+  ScratchWork scratch(frame_);
   // The destroy event frees the record's own document and forgets the record.
   EngineEvent e;
   e.type = editor::kMsgDestroy;
@@ -35,6 +46,7 @@ void FrameBlockEditor::freeScratchDocument(WorksheetWindowData& record) {
 
 void FrameBlockEditor::drawRecord(WorksheetWindowData& record) {
   if (!record.document || !disp::gdi_CurrentDevice()) return;
+  ScratchWork scratch(frame_);
   EngineEvent e;
   e.type = editor::kMsgPaint;
   e.right = record.clientW;
@@ -49,6 +61,7 @@ void* FrameBlockEditor::insertGate(WorksheetWindowData& window, const std::strin
                                    int parameter, std::int16_t x, std::int16_t y) {
   model::DocumentRecord* doc = window.document;
   if (!doc) return nullptr;
+  ScratchWork scratch(frame_);
   model::DocumentRecord* previous = model::CurrentDocument;
   doc->ScrollX = window.scrollX;
   doc->ScrollY = window.scrollY;

@@ -226,6 +226,7 @@ public:
   bool startSheetTimer(int ms) override { return f_.startSheetTimer(ms); }
   void stopSheetTimer() override { f_.stopSheetTimer(); }
   void setCursor(int shape) override {
+    if (f_.scratchWork) return;
     if (Worksheet* a = f_.active()) a->setShape(shape);
   }
   bool editCursorOption() override { return app().settings.editCursor != 0; }
@@ -262,6 +263,24 @@ private:
 };
 
 std::unique_ptr<FrameEditorHost> g_editorHost;
+
+// The drawing layer's cursors and the help contexts of its mouse shapes on
+// the frame's worksheets: the one whose shape is being set, else the active one.
+class FrameCursorHooks : public disp::ShellHooks {
+public:
+  explicit FrameCursorHooks(Frame& f) : f_(f) {}
+  void setCursor(int cursor) override {
+    Worksheet* w = f_.cursorTarget ? f_.cursorTarget : f_.active();
+    if (w) w->showCursor(cursor);
+  }
+  int helpContext() const override { return shell::help_GetContext(); }
+  void setHelpContext(int context) override { f_.helpContext = context; }
+  // The parameter transfer keeps the program busy.
+  bool busy() const override { return f_.transferringParameters; }
+private:
+  Frame& f_;
+};
+std::unique_ptr<FrameCursorHooks> g_cursorHooks;
 // The prompts of the block parameter forms that the editor opens.
 shell::ShellParamDialogs g_paramDialogs;
 
@@ -358,6 +377,8 @@ Frame::Frame(Dispatcher& d) : dispatcher(d) {
   shell::setWindowHost(g_host.get());
   g_editorHost = std::make_unique<FrameEditorHost>(*this);
   editor::setHost(g_editorHost.get());
+  g_cursorHooks = std::make_unique<FrameCursorHooks>(*this);
+  disp::gdi_SetShellHooks(g_cursorHooks.get());
   engineHookEnvironment().dialogs = &g_paramDialogs;
   shell::PrintHooks& ph = shell::printHooks();
   ph.dispatch = [this](WorksheetWindowData* w, editor::EngineEvent& e) { return dispatcher.dispatch(w, &e); };
@@ -372,6 +393,11 @@ Frame::Frame(Dispatcher& d) : dispatcher(d) {
   QObject::connect(&sheetTimer, &QTimer::timeout, this, [this] { onSheetTimer(); });
   QObject::connect(mdi, &QMdiArea::subWindowActivated, [this](QMdiSubWindow* sw) {
     auto* ws = dynamic_cast<Worksheet*>(sw);
+    // The sheet in front stays the active one while another window (the
+    // insert box, a dialog, another program) has the focus, and becomes it
+    // once only: Qt tells of each change of the focus.
+    if (!ws && lastActive && mdi->currentSubWindow() == lastActive.data()) return;
+    if (ws && ws == lastActive) return;
     if (lastActive && lastActive != ws) {
       // The previous one hears of its deactivation and ends its gesture.
       Worksheet* old = lastActive;
@@ -418,6 +444,8 @@ Frame::~Frame() {
   shell::dialogHooks().valueSheetChanged = nullptr;
   editor::setHost(nullptr);
   g_editorHost.reset();
+  disp::gdi_SetShellHooks(nullptr);
+  g_cursorHooks.reset();
   engineHookEnvironment().dialogs = nullptr;
   shell::setWindowHost(nullptr);
   g_host.reset();
@@ -531,7 +559,8 @@ void Frame::runAccelerator(int id) {
   onCommand(id);
 }
 
-Worksheet* Frame::active() const { return dynamic_cast<Worksheet*>(mdi->activeSubWindow()); }
+// The sheet in front, also while another window has the focus.
+Worksheet* Frame::active() const { return dynamic_cast<Worksheet*>(mdi->currentSubWindow()); }
 
 std::vector<Worksheet*> Frame::worksheets() const {
   std::vector<Worksheet*> out;

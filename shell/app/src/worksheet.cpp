@@ -10,6 +10,7 @@
 #include "editor/editor.h"
 #include "editor/eventmap.h"
 #include "engine/vm.h"
+#include "shell/names.h"
 #include "shell/printing.h"
 #include "shell/prompts.h"
 #include "shell/utilities.h"
@@ -19,26 +20,48 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
+#include <QImage>
+#include <QPixmap>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <algorithm>
+#include <map>
 
 namespace zapp {
 
 namespace {
 
-// The mouse shapes of the editor as Qt cursors.
-Qt::CursorShape cursorOfShape(int shape) {
-  switch (shape) {
-  case 5: case 14: return Qt::WaitCursor;
-  case 11: case 33: return Qt::PointingHandCursor;
-  case 15: case 20: case 31: return Qt::CrossCursor;
-  case 16: case 21: case 22: return Qt::SizeAllCursor;
-  case 17: return Qt::DragCopyCursor;
-  case 18: return Qt::ForbiddenCursor;
-  default: return Qt::ArrowCursor;
+// A cursor of the drawing layer's numbers: the program's named cursors
+// (103..121, app_LoadCursor), the system's (negative), none (0).
+QCursor cursorOf(int id) {
+  switch (id) {
+  case 0: return QCursor(Qt::BlankCursor);
+  case disp::kCursorArrow: return QCursor(Qt::ArrowCursor);
+  case disp::kCursorUpArrow: return QCursor(Qt::UpArrowCursor);
+  case disp::kCursorIBeam: return QCursor(Qt::IBeamCursor);
+  case disp::kCursorWait: return QCursor(Qt::WaitCursor);
+  case disp::kCursor32641: return QCursor(Qt::BusyCursor);
+  case disp::kCursorSizeNESW: return QCursor(Qt::SizeBDiagCursor);
+  case disp::kCursorSizeWE: return QCursor(Qt::SizeHorCursor);
+  case disp::kCursorSizeNWSE: return QCursor(Qt::SizeFDiagCursor);
+  case disp::kCursorSizeNS: return QCursor(Qt::SizeVerCursor);
+  case disp::kCursorSizeAll: return QCursor(Qt::SizeAllCursor);
+  default: break;
   }
+  static std::map<int, QCursor> made;
+  if (auto it = made.find(id); it != made.end()) return it->second;
+  const shell::CursorPicture* c = shell::app_LoadCursor(id);
+  if (!c) return QCursor(Qt::ArrowCursor);
+  QImage img(32, 32, QImage::Format_ARGB32);
+  img.fill(Qt::transparent);
+  for (int y = 0; y < 32 && y < int(c->rows.size()); ++y)
+    for (int x = 0; x < 32 && x < int(c->rows[std::size_t(y)].size()); ++x) {
+      const char p = c->rows[std::size_t(y)][std::size_t(x)];
+      if (p == '#') img.setPixel(x, y, 0xFF000000);
+      else if (p == '.') img.setPixel(x, y, 0xFFFFFFFF);
+    }
+  return made.emplace(id, QCursor(QPixmap::fromImage(img), c->hotX, c->hotY)).first->second;
 }
 
 Worksheet* worksheetOfCanvas(QWidget* canvas) {
@@ -247,8 +270,20 @@ void Worksheet::scroll(bool vertical, int code, int pos) {
 
 void Worksheet::setShape(int s) {
   shape_ = s;
-  canvas->setCursor(cursorOfShape(s));
+  // The drawing layer's rule of mouse shapes picks the cursor (and the help
+  // context a tool's shape sets), for this window: the layer keeps one shape
+  // for the program, so it is set afresh (24 changes nothing).
+  // Outside of the window's events (a tool chosen from the frame) the window
+  // is the layer's drawing window for the call, as the rule asks for one.
+  const bool own = !disp::gdi_CurrentWindow() && disp::gdi_GetWindowDc(canvas) == 1;
+  frame_.cursorTarget = this;
+  disp::gdi_SetMouseShape(24);
+  disp::gdi_SetMouseShape(s);
+  frame_.cursorTarget = nullptr;
+  if (own) disp::gdi_ReleaseWindowDc();
 }
+
+void Worksheet::showCursor(int id) { canvas->setCursor(cursorOf(id)); }
 
 void Worksheet::controlKey(bool down) {
   // With the wiring tool of edit mode 4 (tool 7), Ctrl shows over a

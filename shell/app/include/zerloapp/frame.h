@@ -104,6 +104,8 @@ public:
   // The editor's mouse shape for the canvas, and the shape shown now.
   void setShape(int shape);
   int shape() const { return shape_; }
+  // The drawing layer's cursor (its numbers) on the canvas.
+  void showCursor(int cursor);
   // Ctrl pressed (true) or let go over the canvas.
   void controlKey(bool down);
   // A mouse event of the canvas: to the editor, or to the stored drag
@@ -202,6 +204,12 @@ public:
   Worksheet* worksheetOf(const WorksheetWindowData* data) const;
   // The modifier keys of the mouse event being handled.
   Qt::KeyboardModifiers eventModifiers;
+  // The worksheet whose mouse shape is being set (the drawing layer's cursor
+  // goes there), else the active one.
+  Worksheet* cursorTarget = nullptr;
+  // Set while the insert box's scratch records are made or freed: the
+  // editor's pointer shapes then are not the sheet's.
+  int scratchWork = 0;
 
   // frm_WndProc / frm_OnCommand / frm_OnClose
   std::int64_t wndProc(std::uint32_t msg, std::int64_t w, std::int64_t l);
