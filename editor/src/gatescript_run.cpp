@@ -8,6 +8,7 @@
 #include "editor/ws.h"
 #include "engine/params.h"
 #include "model/connections.h"
+#include "model/document.h"
 #include "model/editing.h"
 #include "model/gatekinds.h"
 #include "model/geometry.h"
@@ -225,10 +226,7 @@ struct Run {
 };
 
 bool hasModule(const model::DocumentRecord* d, const std::string& name) {
-  std::string want = upper(name.substr(0, 12));
-  for (model::ProjectModule* m = d ? d->FirstModule : nullptr; m; m = m->Next)
-    if (upper(std::string(m->Name, strnlen(m->Name, 12))) == want) return true;
-  return false;
+  return model::doc_ModuleNamed(d, name.c_str()) != nullptr;
 }
 
 // "MAIN::NAME" becomes "NAME"; true when it was cut.

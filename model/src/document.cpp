@@ -3,6 +3,9 @@
 #include "internal.h"
 #include "model/instances.h"
 
+#include <cctype>
+#include <string>
+
 namespace model {
 
 DocumentRecord* CurrentDocument = nullptr;
@@ -178,6 +181,19 @@ ProjectModule* doc_AddModule(DocumentRecord& doc, const char* name, std::uint16_
   if (doc.LastModule) doc.LastModule->Next = m; else doc.FirstModule = m;
   doc.LastModule = m;
   return m;
+}
+
+ProjectModule* doc_ModuleNamed(const DocumentRecord* doc, const char* name) {
+  if (!doc || !name) return nullptr;
+  auto field = [](const char* f) {
+    std::string s;
+    for (std::size_t i = 0; i < 12 && f[i] && f[i] != ' '; ++i) s += char(std::toupper(static_cast<unsigned char>(f[i])));
+    return s;
+  };
+  const std::string want = field(name);
+  for (ProjectModule* m = doc->FirstModule; m; m = m->Next)
+    if (field(m->Name) == want) return m;
+  return nullptr;
 }
 
 ProjectModule* doc_MainModule(DocumentRecord& doc, bool create) {

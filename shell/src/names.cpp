@@ -2,6 +2,7 @@
 // and worksheet points.
 #include "shell/names.h"
 #include "shell/namechain.h"
+#include "model/document.h"
 #include "model/gatekinds.h"
 #include "dialogkit/format.h"
 #include "shell/resources.h"
@@ -163,14 +164,7 @@ int mod_FindModule(int kind, char** out) {
   return 1;
 }
 
-int mod_ModuleExists(const char* name) {
-  model::DocumentRecord* doc = model::CurrentDocument;
-  if (!doc || !name) return 0;
-  std::string want = fieldName(name, 12);
-  for (model::ProjectModule* m = doc->FirstModule; m; m = m->Next)
-    if (fieldName(m->Name, 12) == want) return 1;
-  return 0;
-}
+int mod_ModuleExists(const char* name) { return model::doc_ModuleNamed(model::CurrentDocument, name) ? 1 : 0; }
 
 // ---- default connector names ----
 // The model's rule (gt_DefaultPortName) numbered by the language string, else the fallback.

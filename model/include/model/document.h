@@ -22,6 +22,9 @@ void doc_ShutDown();
 ProjectModule* doc_MainModule(DocumentRecord& doc, bool create = true);
 // Appends a new module of the given name and flags.
 ProjectModule* doc_AddModule(DocumentRecord& doc, const char* name, std::uint16_t flags);
+// The document's module of that name (names compared up to 12 characters or
+// the first blank, upper-cased), or null; null for a null document or name.
+ProjectModule* doc_ModuleNamed(const DocumentRecord* doc, const char* name);
 
 // The name of a logic: all of its up to 16 characters (never cut at 15).
 std::string logicName(const LogicRecord* logic);

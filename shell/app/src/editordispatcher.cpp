@@ -1,5 +1,6 @@
 // The worksheet editor behind the frame.
 #include "zerloapp/editordispatcher.h"
+#include "shell/names.h"
 
 #include "editor/context.h"
 #include "editor/editor.h"
@@ -38,19 +39,6 @@
 namespace zapp {
 
 namespace {
-
-std::string upperCase(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-// A module's name up to its extension, upper-cased.
-std::string moduleBaseName(const model::ProjectModule& m) {
-  std::string n;
-  for (std::size_t i = 0; i < sizeof m.Name && m.Name[i] && m.Name[i] != '.' && m.Name[i] != ' '; ++i)
-    n += m.Name[i];
-  return upperCase(n);
-}
 
 bool readable(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -288,12 +276,14 @@ std::string EditorDispatcher::projectPath() {
 bool EditorDispatcher::projectChanged() { return started_ && editor::ui_ProjectChanged() != 0; }
 
 bool EditorDispatcher::projectHasModule(const std::string& name) {
-  const model::DocumentRecord* t = model::TemplateDocument;
+  // The project's modules are the template document's.
+  model::DocumentRecord* t = model::TemplateDocument;
   if (!t) return false;
-  const std::string want = upperCase(name);
-  for (const model::ProjectModule* m = t->FirstModule; m; m = m->Next)
-    if (moduleBaseName(*m) == want) return true;
-  return false;
+  model::DocumentRecord* previous = model::CurrentDocument;
+  model::CurrentDocument = t;
+  const bool found = shell::mod_ModuleExists(name.c_str()) != 0;
+  model::CurrentDocument = previous;
+  return found;
 }
 
 bool EditorDispatcher::ensureStandardLibrary() {
