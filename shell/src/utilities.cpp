@@ -279,6 +279,9 @@ void ws_RestoreDragArea(int x, int y, const Rect& r) { windowHost().restoreDragA
 void ws_SetCursorPos(int x, int y) { windowHost().setCursorPos(x, y); }
 void ws_CopyWindowPicture(Hwnd window) { windowHost().copyWindowPicture(window); }
 void ws_OpenKindView(int kind, int subKind, bool throughEditor) { windowHost().openKindView(kind, subKind, throughEditor); }
+Hwnd ws_OpenKindViewNow(int kind, int subKind, const Rect& where) {
+  return kind >= 0 && kind <= 7 ? windowHost().openKindViewNow(kind, subKind, where) : 0;
+}
 void app_SetHelperWindow(Hwnd window) { g_helper = window; }
 void app_SetHelperEndpoint(const std::string& endpoint) { g_helperEndpoint = endpoint; }
 void app_CloseHelperProgram() {

@@ -1349,5 +1349,33 @@ TEST_F(FrameTest, WindowHostOpensKindViewsAndMovesTheMouse) {
   EXPECT_EQ(picture.pixelColor(70, 80), QColor(Qt::white));
 }
 
+// The sub-kind of a kind view goes with the template context into the new
+// window's record; the second form makes the window at once, at the place
+// asked for, and closes the other group at once.
+TEST_F(FrameTest, KindViewsCarryTheirSubKindAndTheSecondFormMakesTheWindowNow) {
+  auto settle = [] {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  };
+  shell::ws_OpenKindView(0, 2, false);
+  settle();
+  ASSERT_EQ(countKind(0), 1);
+  EXPECT_EQ(frame->active()->data.subKind, 2);
+  const shell::Hwnd made = shell::ws_OpenKindViewNow(7, 1, shell::Rect{10, 20, 410, 320});
+  ASSERT_NE(made, 0u);
+  Worksheet* values = frame->active();
+  ASSERT_NE(values, nullptr);
+  EXPECT_EQ(shell::Hwnd(values->data.id), made);
+  EXPECT_EQ(values->data.kind, 7);
+  EXPECT_EQ(values->data.subKind, 1);
+  EXPECT_EQ(values->geometry(), QRect(10, 20, 400, 300));
+  EXPECT_EQ(countKind(0), 1) << "the value sheet closes nothing";
+  // A running sheet made now closes the editing group at once.
+  dispatcher.commandAnswers[503] = {0};
+  EXPECT_NE(shell::ws_OpenKindViewNow(3, 0), 0u);
+  EXPECT_EQ(countKind(0), 0);
+  EXPECT_EQ(countKind(3), 1);
+  EXPECT_EQ(frame->menuState, 5);
+}
+
 } // namespace
 } // namespace zapp

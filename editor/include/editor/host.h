@@ -70,6 +70,7 @@ enum : int {
 // The per-worksheet record: what the editor reads and writes of a window.
 struct WorksheetWindowData {
   int kind = 0;                              // 0..7
+  int subKind = 0;                           // the template context's sub-kind, copied with it
   model::DocumentRecord* document = nullptr; // the document shown; null in the template context
   std::int16_t scrollX = 0, scrollY = 0;     // sheet units
   std::int16_t rangeX = 0, rangeY = 0;       // largest scroll positions

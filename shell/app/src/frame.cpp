@@ -78,22 +78,37 @@ public:
   int activeWindowKind() override { return f_.active() ? f_.active()->data.kind : -1; }
   // Opens a window of the kind: the other group closes, then the editor is
   // asked (WM_USER+39) or the window made at once (WM_USER+0), all posted.
-  void openKindView(int kind, int /*subKind*/, bool throughEditor) override {
+  void openKindView(int kind, int subKind, bool throughEditor) override {
     if (kind < 0 || kind > 7) return;
-    static constexpr int kPending[] = {500, 501, 502, 503, 504, 506, 505, 507};
-    f_.templateKind = kind;
     f_.templateRecord = WorksheetWindowData{};
-    f_.templateRecord.kind = kind;
+    setTemplate(kind, subKind);
     if (kind <= 2) post(kWmUser0 + 7);
     else if (kind == 3 || kind == 4) post(kWmUser0 + 6);
     else if (kind == 6) {
       post(kWmUser0 + 7);
       post(kWmUser0 + 40);
     }
-    f_.pendingKind = kPending[kind];
-    if (kind <= 2) f_.setMenuState(3);
-    else if (kind == 3) f_.setMenuState(5);
+    pendingAndState(kind);
     post(throughEditor ? kWmUser0 + 39 : kWmUser0 + 0);
+  }
+  // The second form, sent: the template context stays as the caller (or the
+  // editor) filled it, but for its kinds.
+  shell::Hwnd openKindViewNow(int kind, int subKind, const shell::Rect& where) override {
+    if (kind < 0 || kind > 7) return 0;
+    setTemplate(kind, subKind);
+    if (kind <= 2) f_.destroyKinds({3, 4, 5, 7});
+    else if (kind == 3 || kind == 4) f_.destroyKinds({0, 1, 2, 6});
+    else if (kind == 6) f_.destroyKinds({3, 4, 5, 6, 7});
+    pendingAndState(kind);
+    Worksheet* w = f_.createWorksheet();
+    if (!w) return 0;
+    if (where.right > where.left && where.bottom > where.top) {
+      f_.maximise = false;
+      w->showNormal();
+      w->setGeometry(where.left, where.top, where.right - where.left, where.bottom - where.top);
+      w->updateVisibleSize();
+    }
+    return shell::Hwnd(w->data.id);
   }
   // The current drawing window's scroll position (the active worksheet's).
   void setScrollPosition(int pos, bool vertical) override {
@@ -170,6 +185,17 @@ public:
     w->canvas->update();
   }
 private:
+  void setTemplate(int kind, int subKind) {
+    f_.templateKind = kind;
+    f_.templateRecord.kind = kind;
+    f_.templateRecord.subKind = subKind;
+  }
+  void pendingAndState(int kind) {
+    static constexpr int kPending[] = {500, 501, 502, 503, 504, 506, 505, 507};
+    f_.pendingKind = kPending[kind];
+    if (kind <= 2) f_.setMenuState(3);
+    else if (kind == 3) f_.setMenuState(5);
+  }
   Worksheet* byHandle(shell::Hwnd window) {
     for (Worksheet* w : f_.worksheets())
       if (shell::Hwnd(w->data.id) == window) return w;
@@ -650,6 +676,7 @@ Worksheet* Frame::createWorksheet() {
   // The record is a copy of the template context: the document the editor
   // made for the new window moves over.
   w->data.document = templateRecord.document;
+  w->data.subKind = templateRecord.subKind;
   templateRecord.document = nullptr;
   dispatcher.detachWindow(&templateRecord);
   dispatcher.attachWindow(&w->data);

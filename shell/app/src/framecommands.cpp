@@ -204,28 +204,14 @@ void Frame::openSheet(int id, int kind, int pending, bool running) {
     }
     return;
   }
-  if (kind <= 2) {
-    destroyKinds({3, 4, 5, 7});
-  } else if (kind == 6) {
-    destroyKinds({3, 4, 5, 7});
-    destroyKinds({6});
-  } else if (kind == 3 || kind == 4) {
-    destroyKinds({0, 1, 2, 6});
-  }
-  templateKind = kind;
-  pendingKind = pending;
   // A new simulated document has no target program text written yet.
   if (kind == 3 || kind == 4) setupDocument = nullptr;
-  createWorksheet();
-  if (kind <= 2) {
-    setMenuState(3);
-    helpContext = 603;
-  } else if (kind == 3) {
-    setMenuState(5);
-    helpContext = 605;
-  } else if (kind == 6) {
-    helpContext = 604;
-  }
+  // The window of the kind, made now on what the editor put into the
+  // template context; the other group closes.
+  shell::ws_OpenKindViewNow(kind, 0);
+  if (kind <= 2) helpContext = 603;
+  else if (kind == 3) helpContext = 605;
+  else if (kind == 6) helpContext = 604;
 }
 
 bool Frame::closeProject() {
@@ -846,10 +832,7 @@ void Frame::onCommand(int cmd) {
     // The value sheet is the shell's own window: the editor makes nothing for it.
     if (!checkFreeSlot(true)) return;
     templateRecord = WorksheetWindowData{};
-    templateRecord.kind = 7;
-    templateKind = 7;
-    pendingKind = 507;
-    createWorksheet();
+    shell::ws_OpenKindViewNow(7, 0);
     helpContext = 607;
     return;
   }

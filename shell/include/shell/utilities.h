@@ -66,7 +66,14 @@ int ws_GetScrollPosition(bool vertical);
 void ws_RestoreDragArea(int x, int y, const Rect& r);
 void ws_SetCursorPos(int x, int y);
 void ws_CopyWindowPicture(Hwnd window);
+// Opens a window of the kind (0..7) with the template's sub-kind: the other
+// group of windows closes, the pending value and the menu state follow, and
+// the window is made through the editor (WM_USER+39) or at once (WM_USER+0),
+// all posted.
 void ws_OpenKindView(int kind, int subKind, bool throughEditor);
+// The same sent: the window is made now, at the place and size given (empty:
+// where the frame puts it); its handle, or 0.
+Hwnd ws_OpenKindViewNow(int kind, int subKind, const Rect& where = {});
 // The auxiliary program that block code started: its window, or the name
 // of its endpoint (another process); app_CloseHelperProgram posts it
 // WM_CLOSE (at Close Project and at exit) and forgets it.

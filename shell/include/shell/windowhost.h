@@ -24,6 +24,10 @@ public:
   // Draws the window's client area into a picture and puts it on the clipboard.
   virtual void copyWindowPicture(Hwnd window) {}
   virtual void openKindView(int kind, int subKind, bool throughEditor) {}
+  // The second form: the other group closes at once and the window of the
+  // kind is made now, at the place and size given (an empty rectangle: where
+  // the frame puts it); its handle, or 0 when none was made.
+  virtual Hwnd openKindViewNow(int kind, int subKind, const Rect& where) { return 0; }
   virtual void setFrameTitle(const std::string& title) {}
   virtual void setWindowTitle(Hwnd window, const std::string& title) {}
   // Rebuilds the Window menu list from the open-window table.
@@ -69,6 +73,11 @@ public:
   void copyWindowPicture(Hwnd w) override { calls.push_back("picture " + std::to_string(w)); }
   void openKindView(int k, int s, bool e) override {
     calls.push_back("view " + std::to_string(k) + " " + std::to_string(s) + (e ? " editor" : ""));
+  }
+  Hwnd openKindViewNow(int k, int s, const Rect& r) override {
+    calls.push_back("view now " + std::to_string(k) + " " + std::to_string(s) + " " + std::to_string(r.left) + "," +
+                    std::to_string(r.top) + "," + std::to_string(r.right) + "," + std::to_string(r.bottom));
+    return 0;
   }
   void setFrameTitle(const std::string& t) override { calls.push_back("frame title " + t); }
   void setWindowTitle(Hwnd w, const std::string& t) override { calls.push_back("title " + std::to_string(w) + " " + t); }
