@@ -1377,5 +1377,32 @@ TEST_F(FrameTest, KindViewsCarryTheirSubKindAndTheSecondFormMakesTheWindowNow) {
   EXPECT_EQ(frame->menuState, 5);
 }
 
+// The parameter sheet (View > Parameter Sheet) shows at a zoom of its own,
+// 0.8, whatever the zoom setting: its visible size and the points of its mouse
+// events follow it; the other sheets keep the setting.
+TEST_F(FrameTest, TheParameterSheetHasAZoomOfItsOwn) {
+  app().settings.zoom = 2.0f;
+  dispatcher.commandAnswers[234] = {1};
+  frame->onCommand(234);
+  Worksheet* params = nullptr;
+  for (Worksheet* w : frame->worksheets())
+    if (w->data.kind == 4) params = w;
+  ASSERT_NE(params, nullptr);
+  EXPECT_FLOAT_EQ(params->zoom(), 0.8f);
+  EXPECT_FLOAT_EQ(disp::gdi_GetZoom(), 0.8f);
+  params->updateVisibleSize();
+  EXPECT_EQ(params->data.clientW, std::int16_t(params->canvas->width() / 0.8f));
+  dispatcher.log.clear();
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(80, 40), QPointF(80, 40), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  params->mouse(&press);
+  EXPECT_EQ(dispatcher.last.type, editor::kMsgLButtonDown);
+  EXPECT_EQ(dispatcher.last.x, 100) << "the point in sheet units at 0.8";
+  EXPECT_EQ(dispatcher.last.y, 50);
+  app().settings.zoom = 1.0f;
+  for (Worksheet* w : frame->worksheets())
+    if (w->data.kind != 4) EXPECT_FLOAT_EQ(w->zoom(), 1.0f);
+}
+
 } // namespace
 } // namespace zapp

@@ -115,6 +115,7 @@ int RecordingDispatcher::dispatch(WorksheetWindowData* window, EngineEvent* even
   std::string line = "event " + std::to_string(event->type) + " " + std::to_string(event->code);
   if (window) line += " kind " + std::to_string(window->kind);
   log.push_back(line);
+  last = *event;
   if (event->type == editor::kMsgCommand) {
     auto it = commandAnswers.find(event->code);
     if (it != commandAnswers.end() && !it->second.empty()) {

@@ -219,8 +219,7 @@ void Worksheet::paintSheet() {
     QTimer::singleShot(50, canvas, [c = canvas] { c->update(); });
     return;
   }
-  const float z = app().settings.zoom;
-  disp::gdi_SetZoom(&z);
+  zoom();
   canvas->clearImage();
   if (disp::gdi_BeginPaint(canvas) != 1) return;
   editor::EngineEvent e;
@@ -233,8 +232,22 @@ void Worksheet::paintSheet() {
   disp::gdi_EndPaint();
 }
 
+float Worksheet::zoom() {
+  // The shell's rule (a fixed 0.8 for the parameter sheet, else the zoom
+  // setting), which also gives the drawing layer the window's zoom.
+  shell::Point p;
+  shell::MousePointContext c;
+  c.windowKind = data.kind;
+  c.zoomSetting = app().settings.zoom;
+  c.lastZoom = disp::gdi_GetZoom();
+  c.deleteFonts = [] { disp::gdi_DeleteFonts(); };
+  c.setZoom = [](float z) { disp::gdi_SetZoom(&z); };
+  shell::ws_PrepareMousePoint(p, c);
+  return c.zoom;
+}
+
 void Worksheet::updateVisibleSize() {
-  const float z = app().settings.zoom;
+  const float z = zoom();
   data.clientW = std::int16_t(canvas->width() / z);
   data.clientH = std::int16_t(canvas->height() / z);
   hbar->setPageStep(std::max<int>(1, data.clientW));
@@ -306,7 +319,7 @@ void Worksheet::zoomKey(int step) {
 }
 
 int Worksheet::mouse(QMouseEvent* event) {
-  const std::optional<EngineEvent> e = editor::qt_MouseEvent(*event, app().settings.zoom);
+  const std::optional<EngineEvent> e = editor::qt_MouseEvent(*event, zoom());
   if (!e) return 0;
   EngineEvent ev = *e;
   struct Modifiers {

@@ -86,6 +86,7 @@ private:
 class RecordingDispatcher : public Dispatcher {
 public:
   std::vector<std::string> log;
+  EngineEvent last{};   // the last event dispatched
   // Answers by command id (type 273) or message number; otherwise 0.
   std::map<int, std::deque<int>> commandAnswers;
   std::map<int, int> messageAnswers;

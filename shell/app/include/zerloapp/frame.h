@@ -106,6 +106,10 @@ public:
   int shape() const { return shape_; }
   // The drawing layer's cursor (its numbers) on the canvas.
   void showCursor(int cursor);
+  // The window's zoom, set on the drawing layer (ws_PrepareMousePoint: 0.8
+  // on the parameter sheet, else the zoom setting); mouse points of the
+  // canvas are converted by it.
+  float zoom();
   // Ctrl pressed (true) or let go over the canvas.
   void controlKey(bool down);
   // A mouse event of the canvas: to the editor, or to the stored drag
