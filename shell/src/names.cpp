@@ -5,6 +5,7 @@
 #include "model/document.h"
 #include "model/gatekinds.h"
 #include "dialogkit/format.h"
+#include "shell/menustate.h"
 #include "shell/resources.h"
 #include "srvclient/kc.h"
 #include <algorithm>
@@ -298,6 +299,12 @@ void ws_PrepareMousePoint(Point& p, MousePointContext& c) {
   c.zoom = zoom;
   if (c.setZoom) c.setZoom(zoom);
 }
+
+namespace {
+Hwnd g_targetWindow = 0;
+}
+void app_SetTargetWindow(Hwnd server) { g_targetWindow = server; }
+Hwnd app_GetActiveTarget() { return programFlags().online ? g_targetWindow : 0; }
 
 void ws_RestartOnlineDisplay(bool onlineDisplayRuns) {
   if (!onlineDisplayRuns) return;

@@ -22,6 +22,7 @@
 #include "model/connections.h"
 #include "shell/insertbox.h"
 #include "editor/editor.h"
+#include "engine/externs.h"
 #include "editor/gatescript.h"
 #include "model/geometry.h"
 
@@ -844,6 +845,34 @@ TEST_F(EditorFrameTest, MissingStandardLibraryShows50061) {
   open(project);
   EXPECT_TRUE(EditorDispatcher::projectHasModule(kStandardLibrary));
   EXPECT_EQ(shell::ins_IsInsertBoxShown(), 1);
+}
+
+} // namespace
+} // namespace zapp
+
+namespace zapp {
+namespace {
+
+// Block code asks for the program's windows (externs 109, 110, 112): the
+// active target (the server window of the last Start, while online), the
+// frame and the worksheet of the event.
+TEST_F(EditorFrameTest, BlockCodeSeesTheActiveTargetWhileOnline) {
+  open(project);
+  Worksheet* w = frame->active();
+  ASSERT_NE(w, nullptr);
+  shell::app_SetTargetWindow(4321);
+  shell::programFlags().online = false;
+  EXPECT_EQ(shell::app_GetActiveTarget(), 0u) << "no target while offline";
+  frame->sendEngineEvent(w, editor::kMsgMouseMove, 0, 10, 10);
+  EXPECT_EQ(engine::externState().targetWindow, 0.0);
+  shell::programFlags().online = true;
+  EXPECT_EQ(shell::app_GetActiveTarget(), 4321u);
+  frame->sendEngineEvent(w, editor::kMsgMouseMove, 0, 12, 12);
+  EXPECT_EQ(engine::externState().targetWindow, 4321.0);
+  EXPECT_EQ(engine::externState().frameWindow, double(frame->id));
+  EXPECT_EQ(engine::externState().activeWorksheet, double(std::uint32_t(w->data.id)));
+  shell::programFlags().online = false;
+  shell::app_SetTargetWindow(0);
 }
 
 } // namespace

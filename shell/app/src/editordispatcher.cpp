@@ -1,6 +1,7 @@
 // The worksheet editor behind the frame.
 #include "zerloapp/editordispatcher.h"
 #include "shell/names.h"
+#include "shell/windowhost.h"
 
 #include "editor/context.h"
 #include "editor/editor.h"
@@ -442,6 +443,10 @@ int EditorDispatcher::dispatchEvent(WorksheetWindowData* window, EngineEvent* ev
   const bool runWindow = st.kind3Window, online = st.onlineMode;
   st.kind3Window = window && window->kind == 3;
   st.onlineMode = app().online;
+  // The windows block code asks for (externs 109, 110, 112).
+  st.targetWindow = double(shell::app_GetActiveTarget());
+  st.frameWindow = double(shell::windowHost().frameWindow());
+  st.activeWorksheet = window ? double(std::uint32_t(window->id)) : 0.0;
   const int answer = editor::ui_Dispatch(window, event);
   st.kind3Window = runWindow;
   st.onlineMode = online;

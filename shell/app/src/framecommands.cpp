@@ -441,10 +441,14 @@ void Frame::startTarget() {
   // The values, modes and parameters go to the server this login reaches:
   // none until it has answered, then the current server of the target dialogs.
   srv::kc::BindServer(0);
+  shell::app_SetTargetWindow(0);
   app_LogStep("login");
   shell::bind_TA01_LoginByServer(0, id);
   const std::uint32_t server = shell::bind_ZRTA00_GetCurrentServer();
-  if (srv::kc::BindServer(server)) app_LogStep("server " + srv::kc::client().server());
+  if (srv::kc::BindServer(server)) {
+    app_LogStep("server " + srv::kc::client().server());
+    shell::app_SetTargetWindow(server);
+  }
   app_LogStep("interface test");
   if (!shell::bind_TA01_TestIFConnection(server)) {
     helpContext = 72;

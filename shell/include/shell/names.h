@@ -3,6 +3,7 @@
 // current project, default connector names, accelerators and cursors, and the
 // conversion of mouse points on worksheets.
 #include "model/records.h"
+#include "shell/libapi.h"
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -98,6 +99,12 @@ inline void ws_EmptyHookA(std::intptr_t) {}
 inline void ws_EmptyHookB(std::intptr_t) {}
 inline int ws_ZeroHook(std::intptr_t, std::intptr_t, std::intptr_t) { return 0; }
 inline bool dlg_AlwaysFalse(const char*) { return false; }
+
+// The window of the active target: the server window the server client was
+// bound to at Start (app_SetTargetWindow), while the online mode (the
+// target flag of the program) is on; else 0. Block code reads it (extern 109).
+Hwnd app_GetActiveTarget();
+void app_SetTargetWindow(Hwnd server);
 
 // While the online display runs: COMM=OFF and COMM=ON to the server.
 void ws_RestartOnlineDisplay(bool onlineDisplayRuns);
