@@ -44,7 +44,12 @@ void showStatusText(std::uint16_t id) {
 } // namespace
 
 unsigned ws_ContextTextId(std::uint16_t context, int activeKind) {
-  if (context == 603) return activeKind == 1 ? 60652 : activeKind == 2 ? 60653 : 60651;
+  if (context == 603) {
+    // The sheet's text by its kind; a sheet that is no editing sheet (the
+    // pointer's arrow sets 603 on any) shows the text of its own kind.
+    static constexpr unsigned kOwn[] = {60651, 60652, 60653, 60655, 60608, 60606, 60604, 60607};
+    return activeKind >= 0 && activeKind <= 7 ? kOwn[activeKind] : 60651;
+  }
   if (context == 605) return 60655;
   if (context == 609) return 60654;
   if ((context >= 1 && context <= 199) || (context >= 601 && context <= 649)) return 60000u + context;

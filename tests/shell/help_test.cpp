@@ -131,3 +131,21 @@ TEST(HelpQuit, AsksTheHelpToCloseForTheOwner) {
   bind_UnloadAll();
   setProgramDir("");
 }
+
+namespace shell {
+namespace {
+// The status line's text by help context: the editing sheets by their kind,
+// another sheet under 603 (the pointer's arrow sets it on any sheet) by its
+// own kind's context, the dialogs and states by number, the rest in general.
+TEST(StatusText, ByHelpContext) {
+  struct Case { std::uint16_t context; int kind; unsigned text; };
+  const Case cases[] = {
+      {603, 0, 60651}, {603, 1, 60652}, {603, 2, 60653}, {603, 3, 60655}, {603, 4, 60608}, {603, 5, 60606},
+      {603, 6, 60604}, {603, 7, 60607}, {603, -1, 60651}, {605, 3, 60655}, {609, 3, 60654}, {3, 1, 60003},
+      {199, 0, 60199}, {601, -1, 60601}, {649, 0, 60649}, {650, 0, 60650}, {700, 0, 60650}, {0, 0, 60656},
+      {200, 0, 60656}, {600, 0, 60656},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ws_ContextTextId(c.context, c.kind), c.text) << c.context << " " << c.kind;
+}
+} // namespace
+} // namespace shell

@@ -30,7 +30,8 @@ int help_ShowBlockHelp(Hwnd owner, const std::string& library, const std::string
 // The keyword block help would use.
 std::string help_BlockKeyword(const std::string& kindName);
 // The status line's text for a help context (the string number): 603 by
-// the active worksheet's kind (0, 1, 2: 60651..60653), 605 60655, 609 60654,
+// the active worksheet's kind (0, 1, 2: 60651..60653; another kind the text
+// of that kind's own context), 605 60655, 609 60654,
 // the dialogs 1..199 and the states 601..649 60000 + the context, above 649
 // 60650, any other 60656.
 unsigned ws_ContextTextId(std::uint16_t context, int activeKind);
