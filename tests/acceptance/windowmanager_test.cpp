@@ -9,6 +9,7 @@
 
 #include <QRect>
 #include <regex>
+#include <vector>
 
 namespace {
 
@@ -24,16 +25,23 @@ struct Shown {
   bool found = false, disabled = false;
   QRect where;
 };
-// The insert box as a log's "windows" line shows it.
-Shown insertBoxOf(const std::string& log) {
-  Shown s;
-  std::smatch m;
+// The insert box as the log's "windows" lines show it, in order.
+std::vector<Shown> insertBoxesOf(const std::string& log) {
+  std::vector<Shown> all;
   static const std::regex line("(?:^|\n)window \\[Toolbox\\] (-?\\d+) (-?\\d+) (\\d+) (\\d+)( disabled)?");
-  if (!std::regex_search(log, m, line)) return s;
-  s.found = true;
-  s.where = QRect(std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]));
-  s.disabled = m[5].matched;
-  return s;
+  for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    Shown s;
+    s.found = true;
+    s.where = QRect(std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]));
+    s.disabled = m[5].matched;
+    all.push_back(s);
+  }
+  return all;
+}
+Shown insertBoxOf(const std::string& log) {
+  const std::vector<Shown> all = insertBoxesOf(log);
+  return all.empty() ? Shown{} : all.front();
 }
 
 // The sample project named on the command line opens behind the start
@@ -63,7 +71,13 @@ TEST_F(ZerloProcess, InsertBoxUnderAWindowManagerShowsItsBlocksAtStartAndKeepsIt
   for (int start = 1; start <= 3; ++start) {
     SCOPED_TRACE("start " + std::to_string(start));
     fs::remove(base / "boxes.log");
-    ASSERT_EQ(run("wait 300\nwindows\nmenustate View\nclose\n", 60000), 0) << boxes() << output();
+    // The simulation sheet (F8) takes the box away, the main sheet (F6)
+    // brings it back: at the same place and size.
+    ASSERT_EQ(run("wait 300\nwindows\nmenustate View\nkey F8\nwait 300\nkey F6\nwait 600\nwindows\nclose\n", 60000), 0)
+        << boxes() << output();
+    const std::vector<Shown> shown = insertBoxesOf(boxes());
+    ASSERT_EQ(shown.size(), 2u) << boxes();
+    EXPECT_EQ(shown[1].where, shown[0].where) << "shown again in the same session\n" << boxes();
     const Shown box = insertBoxOf(boxes());
     ASSERT_TRUE(box.found) << boxes();
     EXPECT_FALSE(box.disabled) << "the blocks are enabled on the project's sheet\n" << boxes();

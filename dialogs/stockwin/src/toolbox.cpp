@@ -25,6 +25,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QTabBar>
+#include <QTimer>
 
 #include <cstring>
 
@@ -540,6 +541,18 @@ void Toolbox::keepOnScreen() {
 void Toolbox::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   placePendingOuter();
+  // The window system need not tell the window when it knows the frame:
+  // it is asked again for a short while.
+  if (pendingOuter_) framePolls_ = 40;
+  if (framePolls_ && !frameTimer_) {
+    frameTimer_ = new QTimer(this);
+    frameTimer_->setInterval(50);
+    connect(frameTimer_, &QTimer::timeout, this, [this] {
+      placePendingOuter();
+      if (!pendingOuter_ || --framePolls_ <= 0) frameTimer_->stop();
+    });
+  }
+  if (framePolls_) frameTimer_->start();
 }
 
 bool Toolbox::event(QEvent* e) {

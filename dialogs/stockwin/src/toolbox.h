@@ -10,6 +10,8 @@
 #include <QRect>
 #include <QWidget>
 
+class QTimer;
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -158,8 +160,11 @@ private:
   QFrame* frame_;
   PictureWindow* picture_;
   QListWidget* list_;
-  // The outer rectangle asked for before the window system knew the frame.
+  // The outer rectangle asked for before the window system knew the frame,
+  // and the polls left for the frame after the window showed.
   std::optional<QRect> pendingOuter_;
+  QTimer* frameTimer_ = nullptr;
+  int framePolls_ = 0;
 };
 
 } // namespace sw
