@@ -361,8 +361,10 @@ TEST_F(FrameTest, WorksheetSetupSizesZoomAndCycleTime) {
   int shown = -1;
   WorkSheetSetup chosen{};
   int answer = 1;
+  int helpWhileShown = 0;
   frame->worksheetSetupDialog = [&](WorkSheetSetup& r) {
     shown = r.format;
+    helpWhileShown = shell::help_GetContext();
     r = chosen;
     return answer;
   };
@@ -388,7 +390,11 @@ TEST_F(FrameTest, WorksheetSetupSizesZoomAndCycleTime) {
   EXPECT_EQ(shell::blk_GetRouteOptions().onoff, routing);
   answer = 2;
   chosen = WorkSheetSetup{3, 3.0f, 0, 100};
+  frame->helpContext = 603;
   frame->onCommand(300);
+  // The dialog's help context while it is open; the sheet's after it.
+  EXPECT_EQ(helpWhileShown, 34);
+  EXPECT_EQ(shell::help_GetContext(), 603);
   EXPECT_EQ(shell::ws_SheetWidth(), 885);
   EXPECT_FLOAT_EQ(app().settings.zoom, 1.0f);
 }

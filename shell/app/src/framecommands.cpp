@@ -926,8 +926,10 @@ void Frame::worksheetSetup() {
   model::RouteOptions route = shell::blk_GetRouteOptions();
   r.crossText = route.crosstext ? 1 : 0;
   r.refreshMs = std::int32_t(s.cycleTime);
-  helpContext = 34;
+  // The dialog's help context while it is open, the previous one after it.
+  const std::uint16_t previousHelp = shell::help_SetContext(34);
   const int answer = worksheetSetupDialog ? worksheetSetupDialog(r) : 2;
+  shell::help_SetContext(previousHelp);
   if (answer != 1) return;
   const auto& size = kSheetSizes[std::size_t(std::clamp(r.format, 0, 5))];
   route.crosstext = r.crossText ? 1 : 0;
