@@ -56,14 +56,8 @@ protected:
   // `mdltool dump` of a project: its gate and wire lines, without the
   // project's own name (the block libraries are put beside it first).
   std::vector<std::string> drawn(const fs::path& project) {
-    for (const auto& f : fs::directory_iterator(base / "LIB"))
-      fs::copy_file(f.path(), project.parent_path() / f.path().filename(), fs::copy_options::overwrite_existing);
-    const fs::path out = base / "dump.txt";
-    const std::string cmd = std::string("'") + ZERLO_BIN_DIR + "/mdltool' dump '" + project.string() + "' > '" +
-                            out.string() + "' 2>&1";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << readAll(out);
     std::vector<std::string> lines;
-    std::istringstream in(readAll(out));
+    std::istringstream in(mdltoolDump(project));
     for (std::string l; std::getline(in, l);)
       if (l.rfind("    gate ", 0) == 0 || l.find(" from gate ") != std::string::npos) lines.push_back(l);
     return lines;

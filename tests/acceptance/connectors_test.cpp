@@ -6,12 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 namespace {
 
 namespace fs = std::filesystem;
-using zerlotest::readAll;
 using zerlotest::scriptWord;
 using zerlotest::ZerloProcess;
 
@@ -36,14 +33,7 @@ TEST_F(ZerloProcess, ConnectorsDroppedOnASubprogramTakeTheNextFreeDefaultNames) 
                              "drag SubIn 100 100\nwait 100\ndrag SubIn 100 200\nwait 100\n"
                              "drag SubOut 400 100\nwait 100\nmenu \"File>Save Project\"\nwait 200\nclose\n";
   EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
-  // The dump reads the block libraries beside the project.
-  for (const auto& f : fs::directory_iterator(base / "LIB"))
-    fs::copy_file(f.path(), project.parent_path() / f.path().filename(), fs::copy_options::overwrite_existing);
-  const fs::path out = base / "dump.txt";
-  const std::string cmd = std::string("'") + ZERLO_BIN_DIR + "/mdltool' dump '" + project.string() + "' > '" +
-                          out.string() + "' 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << readAll(out);
-  const std::string dump = readAll(out);
+  const std::string dump = mdltoolDump(project);
   const std::size_t sub = dump.find("logic \"NEWSUB\"");
   ASSERT_NE(sub, std::string::npos) << dump;
   const std::string logic = dump.substr(sub, dump.find("\n  logic ", sub + 1) - sub);

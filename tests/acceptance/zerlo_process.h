@@ -332,6 +332,17 @@ protected:
     return out;
   }
   std::string output() { return readAll(base / "output.txt"); }
+  // `mdltool dump` of a project (the block libraries of LIB put beside it
+  // first, as the dump reads them there).
+  std::string mdltoolDump(const fs::path& project) {
+    for (const auto& f : fs::directory_iterator(base / "LIB"))
+      fs::copy_file(f.path(), project.parent_path() / f.path().filename(), fs::copy_options::overwrite_existing);
+    const fs::path out = base / "dump.txt";
+    const std::string cmd = std::string("'") + ZERLO_BIN_DIR + "/mdltool' dump '" + project.string() + "' > '" +
+                            out.string() + "' 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << readAll(out);
+    return readAll(out);
+  }
 };
 
 } // namespace zerlotest
