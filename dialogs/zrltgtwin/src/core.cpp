@@ -8,6 +8,7 @@
 #include "srvclient/protocol.h"
 #include "texts.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -189,12 +190,11 @@ int srvFileIdent(const std::string& path, LoadFileIdent& out) {
   std::string file = linuxPath(path);
   struct stat st{};
   if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-  // No short names here: the base name up to its first dot, upper-cased, at most 8 characters.
-  std::string base = plat::path::baseName(plat::path::normalize(path));
-  base = base.substr(0, base.find('.'));
-  if (base.size() > 8) base.resize(8);
-  for (std::size_t i = 0; i < base.size(); ++i)
-    out.name[i] = char(std::toupper(static_cast<unsigned char>(base[i])));
+  // The file's short (8.3) name as the system's one alias rule gives it,
+  // without anything from its first dot on: "my.project.mdl" is "MYPROJ~1".
+  std::string name = plat::path::uniqueShortAlias(file);
+  name = name.substr(0, name.find('.'));
+  std::memcpy(out.name, name.data(), std::min(name.size(), sizeof out.name));
   std::tm tm{};
   time_t mt = st.st_mtime;
   localtime_r(&mt, &tm);

@@ -5,6 +5,7 @@
 #include "fake_server.h"
 #include "texts.h"
 
+#include "platform/paths.h"
 #include "platform/uisink.h"
 
 #include <gtest/gtest.h>
@@ -105,19 +106,33 @@ TEST(LoadValue, ByteForByteWithAndWithoutIdentity) {
   static_assert(sizeof(LoadFileIdent) == 24);
 }
 
-TEST_F(Fixture, FileIdentCutsAtTheFirstDotAndEightCharacters) {
+// The name is the file's short (8.3) alias of the system's one alias rule,
+// cut at its first dot: a long name with several dots is not cut at its
+// own first dot ("my.project.v2.mdl" is not "MY"), and an 8.3 name stays.
+TEST_F(Fixture, FileIdentTakesTheShortNameCutAtItsFirstDot) {
   struct Case {
     const char* file;
+    const char* prefix;  // the alias's letters before its "~"; null: the name itself
     const char* name;
   };
-  const Case cases[] = {{"my.project.v2.mdl", "MY"}, {"LongProjectName.mdl", "LONGPROJ"}, {"abcdefgh.mdl", "ABCDEFGH"},
-                        {"plain", "PLAIN"}};
+  const Case cases[] = {{"my.project.v2.mdl", "MYPROJ~", nullptr},
+                        {"LongProjectName.mdl", "LONGPR~", nullptr},
+                        {"abcdefgh.mdl", nullptr, "abcdefgh"},
+                        {"plain", nullptr, "plain"}};
   for (const Case& c : cases) {
     std::string path = t.p(c.file);
     write(path, "12345");
     LoadFileIdent id;
     ASSERT_EQ(srvFileIdent(path, id), 1) << c.file;
-    EXPECT_EQ(std::string(id.name, strnlen(id.name, 10)), c.name);
+    const std::string name(id.name, strnlen(id.name, 10));
+    std::string alias = plat::path::uniqueShortAlias(path);
+    EXPECT_EQ(name, alias.substr(0, alias.find('.'))) << c.file;
+    if (c.prefix) {
+      EXPECT_EQ(name.rfind(c.prefix, 0), 0u) << c.file << " gives " << name;
+      EXPECT_LE(name.size(), 8u);
+    } else {
+      EXPECT_EQ(name, c.name);
+    }
     EXPECT_EQ(id.size, 5u);
     EXPECT_EQ(id.attribute, 0xFF);
     EXPECT_GE(id.month, 1);
@@ -211,7 +226,7 @@ TEST_F(Fixture, DownloadWorkerStatuses) {
   downloadWorker(st, 42);
   EXPECT_EQ(st.status.load(), 0);
   std::string load = s.cmds().back();
-  EXPECT_NE(load.find(",42,1025,PROJ "), std::string::npos) << load;
+  EXPECT_NE(load.find(",42,1025,proj "), std::string::npos) << load;  // its short name as it is
   EXPECT_EQ(load.substr(load.size() - 6), " 10 FF");
 }
 
