@@ -114,6 +114,15 @@ protected:
     e->setMaxLength(limit);
     return e;
   }
+  // Shows the caller's whole text in a field that takes at most `limit`
+  // typed characters: a longer text stays as it is, and while the field holds
+  // more than the limit typing cannot lengthen it (deleting can shorten it).
+  void showUncut(QLineEdit* field, int limit, const QString& text) {
+    field->setMaxLength(std::max(limit, int(text.size())));
+    field->setText(text);
+    connect(field, &QLineEdit::textEdited, field,
+            [field, limit] { field->setMaxLength(std::max(limit, int(field->text().size()))); });
+  }
   QRadioButton* radio(unsigned control, const QString& caption) {
     auto* r = new QRadioButton(caption, this);
     r->setObjectName(QStringLiteral("c%1").arg(control));
