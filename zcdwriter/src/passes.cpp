@@ -456,6 +456,8 @@ bool zcd_WriteProgram(model::DocumentRecord& doc, std::string* error) {
   model::CurrentDocument = &doc;
   if (engine::vm().document() != &doc) engine::vm().attachDocument(&doc);
   installSink();
+  // One run of the road tells of too many sequences once.
+  pc_ClearTooManyFlag();
   // A fresh allocation: the operand table's sequence state and the module
   // records are reset, then the sequences are numbered and their ranges taken.
   // The operands the block libraries reserved (extern 93: the fixed operands
