@@ -1,14 +1,16 @@
 // ONL32NS: the named server. Owns the one connection to a target under a
 // server name and serves the server command protocol on its endpoint until the
 // last client logs out. It has no window of its own; with a display it runs a
-// QApplication on its main thread for the diagnosis window of the software PLC
-// and shows its boxes through the dialog kit (headless they are logged).
+// QApplication on its main thread for the diagnosis window of the software PLC.
+// The boxes of its start show through the dialog kit (headless they are
+// logged); once it serves it shows nothing itself (ServerSink).
 #include "obeltool/obeltool.h"
 #include "gui.h"
 #include "onl32ns/bindings.h"
 #include "onl32ns/cmdline.h"
 #include "onl32ns/name_claim.h"
 #include "onl32ns/server_core.h"
+#include "onl32ns/server_sink.h"
 #include "platform/endpoint.h"
 #include "platform/handles.h"
 #include "platform/paths.h"
@@ -116,7 +118,7 @@ bool bindConverter(toolbind::ToolBinding& tb, Mc01Converter& conv, std::uint8_t 
 int main(int argc, char** argv) {
   const std::string programDir = plat::path::programDir();
   // The GUI thread first, so that anything opening a window finds it.
-  onl32ns::startGui(argc, argv);
+  const bool haveGui = onl32ns::startGui(argc, argv);
   struct GuiEnd {
     ~GuiEnd() { onl32ns::stopGui(); }
   } guiEnd;
@@ -233,6 +235,12 @@ int main(int argc, char** argv) {
     struct timespec ts{ms / 1000, (ms % 1000) * 1000000L};
     nanosleep(&ts, nullptr);
   };
+  // Once started the server shows nothing: boxes of its requests and of the
+  // online library become log lines (and fail the request that raised them).
+  auto serverSink = std::make_shared<ServerSink>(
+      plat::ui::sink(), haveGui ? std::this_thread::get_id() : std::thread::id(),
+      [name = cl->name](const std::string& line) { std::fprintf(stderr, "ONL32NS %s: %s\n", name.c_str(), line.c_str()); });
+  hooks.unshownBoxes = [serverSink] { return serverSink->unshown(); };
   ServerCore core(online, hooks);
   core.setConverter(&conv);
   core.setTargetFormat(format);
@@ -257,6 +265,8 @@ int main(int argc, char** argv) {
     tb.unbind();
     return 1;
   }
+  const std::shared_ptr<plat::ui::Sink> startSink = plat::ui::setSink(serverSink);
+
   // 6. The endpoint (the hidden window), created once the online library is
   // ready, so that no client reaches an operation before the channel is open.
   // The runtime reads the window's id through its address when it needs it.
@@ -351,6 +361,7 @@ int main(int argc, char** argv) {
     onl32ns::serveUntilClosed([&] { return released.load(); }, [] {});
     releaser.join();
   }
+  plat::ui::setSink(startSink);
   onl32ns::stopGui();
   online.unbind();
   conv.unbind();

@@ -1,4 +1,5 @@
 #include "onl32ns/server_core.h"
+#include "platform/paths.h"
 
 #include "srvclient/protocol.h"
 
@@ -182,6 +183,7 @@ void ServerCore::reportProgress(int percent) {
 
 Reply ServerCore::query(const std::string& t) {
   busy_ = true;
+  const std::uint64_t since = unshownBoxes();
   std::string key, arg;
   split(t, key, arg);
   bool found = false;
@@ -192,20 +194,23 @@ Reply ServerCore::query(const std::string& t) {
       if (!online_.getMemoryElementNumber(key.substr(5), n)) n = 0;
       r = text(format("%lu", static_cast<unsigned long>(n)));
     } else {
-      r = readVariable(key);
+      r = readVariable(key, since);
     }
   }
+  // A query during which a box was raised (and logged, not shown) has no answer.
+  if (unshownBoxes() != since) r = none();
   busy_ = false;
   return r;
 }
 
 Reply ServerCore::command(const std::string& t) {
   busy_ = true;
+  const std::uint64_t since = unshownBoxes();
   std::string key, arg;
   split(t, key, arg);
   bool found = false;
   Reply r = commandKeyword(key, arg, found);
-  if (!found) r = writeVariable(key, arg);
+  if (!found) r = writeVariable(key, arg, since);
   busy_ = false;
   return r;
 }
@@ -319,10 +324,12 @@ Reply ServerCore::queryKeyword(const std::string& key, const std::string& arg, b
   return none();
 }
 
-Reply ServerCore::readVariable(const std::string& key) {
+Reply ServerCore::readVariable(const std::string& key, std::uint64_t since) {
   VariableRef ref;
   if (!parseVariable(key, ref)) return none();
   if (!online_.getSizeAndAddressOfVarValue(ref) || ref.size == 0 || ref.size >= 256) return none();
+  // The description warned (a sub-element of an area without any): not read.
+  if (unshownBoxes() != since) return none();
   ref.value.assign(ref.size, 0);
   if (online_.readValue(ref) != 1) return text("???");
   std::string out;
@@ -330,10 +337,12 @@ Reply ServerCore::readVariable(const std::string& key) {
   return text(out);
 }
 
-Reply ServerCore::writeVariable(const std::string& key, const std::string& value) {
+Reply ServerCore::writeVariable(const std::string& key, const std::string& value, std::uint64_t since) {
   VariableRef ref;
   if (!parseVariable(key, ref)) return number(0);
   if (!online_.getSizeAndAddressOfVarValue(ref) || ref.size == 0 || ref.size >= 65536) return number(0);
+  // The description warned: nothing is written to an address it did not give.
+  if (unshownBoxes() != since) return number(0);
   ref.value.assign(ref.size, 0);
   if (!conv_ || !conv_->stringToBin(ref, value)) return number(0);
   MemoryRecord rec;

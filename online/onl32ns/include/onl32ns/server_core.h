@@ -34,6 +34,10 @@ struct ServerHooks {
   // True when a logged-in client id certainly names nothing any more (its
   // window's process has ended); null: every id counts as alive.
   std::function<bool(std::uint32_t id)> clientGone;
+  // How many boxes were answered without being shown so far (the server's
+  // sink, ServerSink); one raised while a request is handled (a warning of
+  // the device description reader) fails that request. Null: none are.
+  std::function<std::uint64_t()> unshownBoxes;
 };
 
 // The pause between the reads of the mode after TEST or CHECK.
@@ -74,12 +78,14 @@ private:
   int runOperation(const std::function<int(int)>& op);
   Reply queryKeyword(const std::string& key, const std::string& arg, bool& found);
   Reply commandKeyword(const std::string& key, const std::string& arg, bool& found);
-  Reply readVariable(const std::string& key);
-  Reply writeVariable(const std::string& key, const std::string& value);
+  // since: the count of unshown boxes when the request began.
+  Reply readVariable(const std::string& key, std::uint64_t since);
+  Reply writeVariable(const std::string& key, const std::string& value, std::uint64_t since);
   Reply modeCommand(const std::string& value);
   Reply loadCommand(const std::string& value);
   Reply ftpCommand(const std::string& value);
   bool afterIdent();
+  std::uint64_t unshownBoxes() const { return hooks_.unshownBoxes ? hooks_.unshownBoxes() : 0; }
   bool removeGoneClients();
 
   OnlineApi& online_;
