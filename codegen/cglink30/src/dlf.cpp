@@ -1,8 +1,10 @@
 #include "dlf.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 
 #include "platform/paths.h"
@@ -103,15 +105,23 @@ private:
   uint64_t end_ = 0;
 };
 
+// The first count bytes of a data file; only a regular file is read.
 bool readFileBytes(const std::string& path, uint32_t count, std::vector<uint8_t>& out, int& failure) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  const int fd = plat::path::openRegularFile(path);
+  if (fd < 0) {
     failure = 35;
     return false;
   }
   out.assign(count, 0);
-  in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(count));
-  if (static_cast<uint32_t>(in.gcount()) != count) {
+  size_t got = 0;
+  while (got < count) {
+    const ssize_t n = ::read(fd, out.data() + got, count - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  if (got != count) {
     failure = 36;
     return false;
   }
