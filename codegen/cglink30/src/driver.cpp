@@ -228,6 +228,14 @@ int runCompile(int argc, char** argv, CgAdvResult* result, const RunOptions& opt
       break;
     }
     flags |= F_READER;
+    // The identity of the description translated for goes into the download
+    // file, so that it is not sent to a target that gives another one.
+    protocol::dlf::Identity identity{};
+    {
+      std::string description;
+      if (plat::path::readRegularFile(argv[3], description, kMaxDescriptionBytes))
+        identity = protocol::dlf::descriptionIdentity(description.data(), description.size());
+    }
 
     // 6. The preliminary file: every source joined, each behind a line that
     // names it. The joined text is kept: the scanner reads it from memory
@@ -282,7 +290,7 @@ int runCompile(int argc, char** argv, CgAdvResult* result, const RunOptions& opt
     // 11. Messages so far.
     msgs.appendToFile(msgFile, sourceName);
     // 12. Output pass.
-    if (msgs.errors() == 0) downloadWritten = writeDownload(em, download);
+    if (msgs.errors() == 0) downloadWritten = writeDownload(em, download, identity);
     // 13. Messages of the output pass.
     msgs.appendToFile(msgFile, sourceName);
     // 14. Result record.

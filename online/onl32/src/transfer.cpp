@@ -3,6 +3,7 @@
 #include "internal.h"
 
 #include "platform/paths.h"
+#include "protocol/bytes.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -14,13 +15,6 @@ namespace onl32 {
 
 namespace {
 constexpr std::size_t kPieceReserve = 8;
-
-void putU32(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-  p[2] = static_cast<std::uint8_t>(v >> 16);
-  p[3] = static_cast<std::uint8_t>(v >> 24);
-}
 
 // Copies a text of at most n bytes (ending at its zero byte) into an answer
 // buffer of size bytes, cut and terminated.
@@ -54,9 +48,8 @@ bool OnlineServer::workGetMemory(OD01_MemoryRecord* rec) {
     if (cancelled()) { ok = false; break; }
     std::size_t n = std::min(rest, usable - kPieceReserve);
     buf_[0] = 4;
-    putU32(buf_ + 1, address);
-    buf_[5] = static_cast<std::uint8_t>(n);
-    buf_[6] = static_cast<std::uint8_t>(n >> 8);
+    protocol::putU32(buf_ + 1, address);
+    protocol::putU16(buf_ + 5, static_cast<std::uint16_t>(n));
     std::uint16_t got = 0;
     if (!opExchange(7, got) || got != n + 1) { ok = false; break; }
     out.append(reinterpret_cast<const char*>(buf_), n);
@@ -84,7 +77,7 @@ bool OnlineServer::workSetMemory(OD01_MemoryRecord* rec) {
     if (cancelled()) return false;
     std::size_t n = std::min(rest, usable - kPieceReserve);
     buf_[0] = 5;
-    putU32(buf_ + 1, address);
+    protocol::putU32(buf_ + 1, address);
     std::memcpy(buf_ + 5, data, n);
     if (!opSend(5 + n)) return false;
     address += static_cast<std::uint32_t>(n);
@@ -148,8 +141,7 @@ bool OnlineServer::workFtpWrite(OD01_TextRecord* rec) {
     file.read(pieceBuf.data(), static_cast<std::streamsize>(n));
     if (static_cast<std::size_t>(file.gcount()) != n) { failed = true; break; }
     buf_[0] = 35;
-    buf_[1] = static_cast<std::uint8_t>(L);
-    buf_[2] = static_cast<std::uint8_t>(L >> 8);
+    protocol::putU16(buf_ + 1, static_cast<std::uint16_t>(L));
     std::memcpy(buf_ + 3, name.data(), L);
     buf_[3 + L] = 0;
     buf_[4 + L] = static_cast<std::uint8_t>(mode);

@@ -3,6 +3,8 @@
 
 #include "platform/paths.h"
 
+#include "protocol/dlf.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -464,6 +466,55 @@ TEST_F(Onl32, DownloadForAnotherDescriptionIsRefusedBeforeTheTargetChanges) {
   ident();
   EXPECT_EQ(fake::runToEnd([&](int k) { return server->loadDLF(&rec, k); }), OD01_DONE);
   EXPECT_EQ(target.mem[0x1000], 0x11);
+}
+
+// A download file names the description it was translated for (its first
+// twelve bytes): a file made for another description than the one fetched
+// from the target is refused before the target changes. A file that names
+// none (twelve zero bytes, or an identity of another kind) goes as before.
+TEST_F(Onl32, DownloadFileNamingAnotherDescriptionIsRefused) {
+  ASSERT_TRUE(init());
+  ident();
+  const std::string fetched = file("target.ddf");
+  ASSERT_FALSE(fetched.empty());
+  const std::string other = fetched + "x";
+  const auto idOf = [](const std::string& d) {
+    const auto id = protocol::dlf::descriptionIdentity(d.data(), d.size());
+    return std::string(id.begin(), id.end());
+  };
+  struct Case {
+    const char* name;
+    std::string head;
+    int result;
+  };
+  const Case cases[] = {{"the fetched one", idOf(fetched), OD01_DONE},
+                        {"another one", idOf(other), OD01_FAILED},
+                        {"none", std::string(12, '\0'), OD01_DONE},
+                        {"of another kind", "ZZZZ12345678", OD01_DONE}};
+  std::uint8_t value = 0x20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ++value;
+    std::string image = dlf({{target.memBase + 0x1000, std::vector<std::uint8_t>(16, value)}});
+    image.replace(0, 12, c.head);
+    const std::string path = (dir / "prog.dlf").string();
+    ASSERT_TRUE(plat::path::writeFileAtomic(path, image));
+    OD01_DownloadRecord rec{};
+    rec.path = path.c_str();
+    {
+      std::lock_guard<std::mutex> lk(msgMu);
+      messages.clear();
+    }
+    const std::size_t loadsBefore = target.requestsWithCode(1).size();
+    EXPECT_EQ(fake::runToEnd([&](int k) { return server->loadDLF(&rec, k); }), c.result);
+    if (c.result == OD01_DONE) {
+      EXPECT_EQ(target.mem[0x1000], value);
+    } else {
+      EXPECT_TRUE(sawMessage(onl32::kMsgOtherDescription));
+      EXPECT_EQ(target.requestsWithCode(1).size(), loadsBefore) << "the mode never changed";
+      EXPECT_NE(target.mem[0x1000], value);
+    }
+  }
 }
 
 TEST_F(Onl32, DownloadFailures) {

@@ -334,6 +334,75 @@ TEST_F(ServerE2E, ADownloadForADescriptionTheTargetNoLongerGivesIsRefused) {
   EXPECT_EQ(c.query("MODE").value_or("<none>"), "Online");
 }
 
+// Once it serves, the server shows nothing, with a display too: the device
+// description reader's warning for a sub-element of an area without any
+// (DW5.3) is that query's failed answer, and the next query answers at once.
+TEST_F(ServerE2E, AWarningOfTheDescriptionIsAFailedAnswerAndNoWait) {
+  const char* before = std::getenv("QT_QPA_PLATFORM");
+  const std::string saved = before ? before : "";
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  endpoint = start();
+  if (before) ::setenv("QT_QPA_PLATFORM", saved.c_str(), 1);
+  else ::unsetenv("QT_QPA_PLATFORM");
+  ASSERT_FALSE(endpoint.empty()) << "the server did not start";
+  srv::Client c(endpoint);
+  srv::ClientTimeouts t;
+  t.busyTotalMs = 5000;
+  t.requestMs = 5000;
+  c.setTimeouts(t);
+  EXPECT_EQ(c.command("MODE", "CHECK"), 1);
+  const std::string ddf = (dir / "TARGET.ATT").string();
+  ASSERT_EQ(c.command("IDENT", ddf), 1);
+  EXPECT_EQ(c.command("COMM", "ON"), 1);
+  srv::Status st = srv::Status::Ok;
+  auto asked = std::chrono::steady_clock::now();
+  EXPECT_FALSE(c.query("DW5.3", &st).has_value());
+  EXPECT_EQ(st, srv::Status::NoAnswer);
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 3s) << "answered, not timed out";
+  asked = std::chrono::steady_clock::now();
+  EXPECT_EQ(c.query("MODE", &st).value_or("<none>"), "Stop");
+  EXPECT_EQ(st, srv::Status::Ok);
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 3s);
+  EXPECT_EQ(c.command("DW5.3", "7"), 0);
+  EXPECT_EQ(c.query("MODE").value_or("<none>"), "Stop");
+}
+
+// A download translated for another description than the one the server
+// fetched from the target (translated, then the target was given other
+// resources) is refused: LOAD answers 0, LOADOK 2, the target stays in its
+// mode. Translated again for the target's description, it goes.
+TEST_F(ServerE2E, ADownloadTranslatedForAnotherDescriptionIsRefused) {
+  endpoint = start();
+  ASSERT_FALSE(endpoint.empty()) << "the server did not start";
+  srv::Client c(endpoint);
+  const std::string ddf = (dir / "TARGET.ATT").string();
+  std::string res;
+  ASSERT_TRUE(plat::path::readFile(kBin + "/default.res", res));
+  const auto dw = res.find("Name=DW\nNum=10000");
+  ASSERT_NE(dw, std::string::npos);
+  res.replace(dw, 18, "Name=DW\nNum=12000");
+  const std::string other = (dir / "OTHER.RES").string();
+  ASSERT_TRUE(plat::path::writeFileAtomic(other, res));
+
+  EXPECT_EQ(c.command("MODE", "CHECK"), 1);
+  ASSERT_EQ(c.command("IDENT", ddf), 1);
+  std::string why;
+  const std::string dlf = compile(ddf, why);
+  ASSERT_FALSE(dlf.empty()) << why;
+  // The target now gives (and the server holds) another description.
+  const std::string ddf2 = (dir / "TARGET2.ATT").string();
+  ASSERT_EQ(c.command("RESOURCES", other + "," + ddf2), 1);
+  EXPECT_EQ(c.command("LOAD", dlf + ",0,0"), 0);
+  EXPECT_EQ(c.query("LOADOK").value_or("<none>"), "2");
+  EXPECT_EQ(c.query("MODE").value_or("<none>"), "Stop");
+  // Translated for the description the target gives, the program goes.
+  const std::string again = compile(ddf2, why);
+  ASSERT_FALSE(again.empty()) << why;
+  EXPECT_EQ(c.command("LOAD", again + ",0,0"), 1);
+  EXPECT_EQ(c.query("LOADOK").value_or("<none>"), "1");
+  EXPECT_EQ(c.query("MODE").value_or("<none>"), "Online");
+}
+
 // A client process killed while logged in does not keep the server: its id
 // names an endpoint that is gone, and the server ends as after its LOGOUT.
 TEST_F(ServerE2E, AKilledClientDoesNotKeepTheServer) {
