@@ -46,12 +46,7 @@ inline QString q(const std::string& s) { return QString::fromLocal8Bit(s.data(),
 inline std::string s(const QString& t) { return t.toLocal8Bit().toStdString(); }
 
 // A picture of the library's resources (null when it has none).
-inline QImage resourcePicture(unsigned id) {
-  std::vector<unsigned char> bytes = resources().bitmap(id);
-  QImage img;
-  if (!bytes.empty()) img.loadFromData(bytes.data(), int(bytes.size()));
-  return img;
-}
+inline QImage resourcePicture(unsigned id) { return kit::resourceImage(resources(), id); }
 
 // A state button's pictogram.
 inline void setPictogram(QPushButton* b, unsigned id) {
