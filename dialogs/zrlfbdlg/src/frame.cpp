@@ -181,7 +181,7 @@ ZERLO_EXPORT void FB05_CallBuildHandle(char* t, int16_t* aux, double* vector, vo
 
 ZERLO_EXPORT void FB05_CallLoadTermText(char* t, int16_t* aux, double*, void*, int16_t*, int16_t*) {
   if (!t || !aux || aux[0] < 0 || aux[0] > 7) return;
-  writeBounded(t, text(kFirstLabel + unsigned(aux[0])), 19);
+  kit::copyBounded(t, text(kFirstLabel + unsigned(aux[0])), 19);
 }
 
 ZERLO_EXPORT void FB05_CallOnMessage(char*, int16_t* aux, double* vector, void*, int16_t*, int16_t*) {
