@@ -2,6 +2,7 @@
 // the plain library gate insertion that stands in until the gesture code
 // installs its own.
 #include "editor/gatescript.h"
+#include "platform/paths.h"
 #include "editor/gatecmd.h"
 
 #include "editor/context.h"
@@ -32,11 +33,6 @@ namespace {
 
 LibraryGateInserter gInserter = scr_PlainLibraryInsert;
 GateRecord* gLastCreated = nullptr;
-
-std::string upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 bool inLogic(const LogicRecord* logic, const GateRecord* gate) {
   for (const GateRecord* g = logic ? logic->FirstGate : nullptr; g; g = g->Next)
@@ -225,9 +221,9 @@ struct Run {
 };
 
 bool hasModule(const model::DocumentRecord* d, const std::string& name) {
-  std::string want = upper(name.substr(0, 12));
+  std::string want = plat::path::toUpper(name.substr(0, 12));
   for (model::ProjectModule* m = d ? d->FirstModule : nullptr; m; m = m->Next)
-    if (upper(std::string(m->Name, strnlen(m->Name, 12))) == want) return true;
+    if (plat::path::toUpper(std::string(m->Name, strnlen(m->Name, 12))) == want) return true;
   return false;
 }
 
@@ -515,7 +511,7 @@ int scr_Execute(WorksheetWindowData* window, EngineEvent*, int x, int y, int sou
   if (!r.doc || !r.logic) return 9;
   for (model::ProjectModule* m = r.doc->FirstModule; m; m = m->Next) {
     std::string n(m->Name, strnlen(m->Name, 12));
-    if (upper(n).find(".MDL") != std::string::npos) {
+    if (plat::path::toUpper(n).find(".MDL") != std::string::npos) {
       r.ownModule = n;
       break;
     }

@@ -98,7 +98,7 @@ std::int64_t srvCommand(ZrlWindow server, const std::string& keyword, const std:
 int srvGetMode(ZrlWindow server) {
   auto a = srvQuery(server, "MODE");
   if (!a) return 0;
-  return srv::modeOfKeyword(srv::upperAscii(*a));
+  return srv::modeOfKeyword(plat::path::toUpper(*a));
 }
 
 std::int64_t srvSetMode(ZrlWindow server, int mode) {

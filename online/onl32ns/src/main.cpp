@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
   if (role == StartRole::HandOver) {
     srv::Client client(endpoint);
     auto comm = client.query("COMM");
-    bool on = comm && srv::upperAscii(*comm) == "ON";
+    bool on = comm && plat::path::toUpper(*comm) == "ON";
     client.command("MODE", on ? "TERMINAL" : "TEST");
     conv.unbind();
     tb.unbind();

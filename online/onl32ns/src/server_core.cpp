@@ -72,7 +72,7 @@ ServerCore::ServerCore(OnlineApi& online, ServerHooks hooks) : online_(online), 
 
 void ServerCore::split(const std::string& t, std::string& keyword, std::string& arg) {
   auto eq = t.find('=');
-  keyword = srv::upperAscii(t.substr(0, eq));
+  keyword = plat::path::toUpper(t.substr(0, eq));
   arg = eq == std::string::npos ? std::string() : t.substr(eq + 1);
 }
 
@@ -362,7 +362,7 @@ bool ServerCore::afterIdent() {
 }
 
 Reply ServerCore::modeCommand(const std::string& value) {
-  int mode = srv::modeOfKeyword(srv::upperAscii(value));
+  int mode = srv::modeOfKeyword(plat::path::toUpper(value));
   if (mode == 0) return number(0);
   auto m8 = static_cast<std::uint8_t>(mode);
   if (runOperation([&](int k) { return online_.setMode(m8, k); }) != kDone) return number(0);
@@ -453,7 +453,7 @@ Reply ServerCore::commandKeyword(const std::string& key, const std::string& arg,
   found = true;
   if (key == "CLOSE" || key == "FILE_S") return number(0);
   if (key == "COMM") {
-    std::string v = srv::upperAscii(arg);
+    std::string v = plat::path::toUpper(arg);
     if (v == "ON") return number(online_.setComm(1) ? 1 : 0);
     if (v == "OFF") return number(online_.setComm(0) ? 1 : 0);
     return number(0);

@@ -39,17 +39,12 @@ namespace zapp {
 
 namespace {
 
-std::string upperCase(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // A module's name up to its extension, upper-cased.
 std::string moduleBaseName(const model::ProjectModule& m) {
   std::string n;
   for (std::size_t i = 0; i < sizeof m.Name && m.Name[i] && m.Name[i] != '.' && m.Name[i] != ' '; ++i)
     n += m.Name[i];
-  return upperCase(n);
+  return plat::path::toUpper(n);
 }
 
 bool readable(const std::string& path) {
@@ -290,7 +285,7 @@ bool EditorDispatcher::projectChanged() { return started_ && editor::ui_ProjectC
 bool EditorDispatcher::projectHasModule(const std::string& name) {
   const model::DocumentRecord* t = model::TemplateDocument;
   if (!t) return false;
-  const std::string want = upperCase(name);
+  const std::string want = plat::path::toUpper(name);
   for (const model::ProjectModule* m = t->FirstModule; m; m = m->Next)
     if (moduleBaseName(*m) == want) return true;
   return false;
