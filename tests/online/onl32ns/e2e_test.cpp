@@ -392,9 +392,10 @@ TEST_F(ServerE2E, ADownloadTranslatedForAnotherDescriptionIsRefused) {
   // The target now gives (and the server holds) another description.
   const std::string ddf2 = (dir / "TARGET2.ATT").string();
   ASSERT_EQ(c.command("RESOURCES", other + "," + ddf2), 1);
+  const std::string modeBefore = c.query("MODE").value_or("<none>");
   EXPECT_EQ(c.command("LOAD", dlf + ",0,0"), 0);
   EXPECT_EQ(c.query("LOADOK").value_or("<none>"), "2");
-  EXPECT_EQ(c.query("MODE").value_or("<none>"), "Stop");
+  EXPECT_EQ(c.query("MODE").value_or("<none>"), modeBefore) << "never switched to LOAD";
   // Translated for the description the target gives, the program goes.
   const std::string again = compile(ddf2, why);
   ASSERT_FALSE(again.empty()) << why;
