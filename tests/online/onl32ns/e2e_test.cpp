@@ -133,6 +133,18 @@ struct ServerE2E : ::testing::Test {
     return srv::findOrStart(kBin + "/ONL32NS.EXE", name, config);
   }
 
+  // A resource file that places the target's memory otherwise than the
+  // shipped one (10000 data words become 12000); its path, "" on failure.
+  std::string otherResources() {
+    std::string res;
+    if (!plat::path::readFile(kBin + "/default.res", res)) return {};
+    const auto dw = res.find("Name=DW\nNum=10000");
+    if (dw == std::string::npos) return {};
+    res.replace(dw, 18, "Name=DW\nNum=12000");
+    const std::string other = (dir / "OTHER.RES").string();
+    return plat::path::writeFileAtomic(other, res) ? other : std::string();
+  }
+
   // Compiles target program text with the code generator against a device
   // description; the download file's path, or "" with the messages in `why`.
   std::string compile(const std::string& ddf, std::string& why, const char* program = kProgram) {
@@ -302,13 +314,8 @@ TEST_F(ServerE2E, ADownloadForADescriptionTheTargetNoLongerGivesIsRefused) {
   ASSERT_FALSE(endpoint.empty()) << "the server did not start";
   srv::Client c(endpoint);
   const std::string ddf = (dir / "TARGET.ATT").string();
-  std::string res;
-  ASSERT_TRUE(plat::path::readFile(kBin + "/default.res", res));
-  const auto dw = res.find("Name=DW\nNum=10000");
-  ASSERT_NE(dw, std::string::npos);
-  res.replace(dw, 18, "Name=DW\nNum=12000");
-  const std::string other = (dir / "OTHER.RES").string();
-  ASSERT_TRUE(plat::path::writeFileAtomic(other, res));
+  const std::string other = otherResources();
+  ASSERT_FALSE(other.empty());
 
   EXPECT_EQ(c.command("MODE", "CHECK"), 1);
   ASSERT_EQ(c.command("IDENT", ddf), 1);
@@ -376,13 +383,8 @@ TEST_F(ServerE2E, ADownloadTranslatedForAnotherDescriptionIsRefused) {
   ASSERT_FALSE(endpoint.empty()) << "the server did not start";
   srv::Client c(endpoint);
   const std::string ddf = (dir / "TARGET.ATT").string();
-  std::string res;
-  ASSERT_TRUE(plat::path::readFile(kBin + "/default.res", res));
-  const auto dw = res.find("Name=DW\nNum=10000");
-  ASSERT_NE(dw, std::string::npos);
-  res.replace(dw, 18, "Name=DW\nNum=12000");
-  const std::string other = (dir / "OTHER.RES").string();
-  ASSERT_TRUE(plat::path::writeFileAtomic(other, res));
+  const std::string other = otherResources();
+  ASSERT_FALSE(other.empty());
 
   EXPECT_EQ(c.command("MODE", "CHECK"), 1);
   ASSERT_EQ(c.command("IDENT", ddf), 1);
