@@ -44,14 +44,14 @@ template class NameTable<Area, 20>;
 
 namespace {
 
-// Reads a whole file; false when it cannot be opened.
+// Reads a whole regular file of at most 16 MB; false when it cannot be
+// opened (a FIFO or device is refused at once, never waited on or read
+// without end).
 bool readBinary(const std::string& path, std::vector<uint8_t>& out) {
-  std::string found = plat::path::resolveExisting(path);
-  if (found.empty()) return false;
-  std::ifstream in(found, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  std::string data;
+  if (!plat::path::readRegularFile(path, data, std::size_t(16) << 20)) return false;
+  out.assign(data.begin(), data.end());
+  return true;
 }
 
 int16_t copyName(const std::string& name, size_t stop, char* buf, int32_t length) {
