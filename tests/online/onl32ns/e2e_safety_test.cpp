@@ -87,7 +87,7 @@ TEST_F(ServerSafety, LoadOfAFifoOrADeviceIsRefusedAndTheServerGoesOnAnswering) {
   }
   EXPECT_EQ(c->command("LOGOUT", myId), 1);
   EXPECT_TRUE(ends(pid)) << "the server did not end after the last logout";
-  endpoint.clear();
+  if (!alive(pid)) endpoint.clear();   // else the fixture ends it
 }
 
 TEST_F(ServerSafety, AFileTransferFromAFifoEndsAndTheServerEndsWithItsLastClient) {
@@ -109,7 +109,7 @@ TEST_F(ServerSafety, AFileTransferFromAFifoEndsAndTheServerEndsWithItsLastClient
   EXPECT_NE(c->query("MODE").value_or("No connection"), "No connection");
   EXPECT_EQ(c->command("LOGOUT", myId), 1);
   EXPECT_TRUE(ends(pid)) << "the server did not end after the last logout";
-  endpoint.clear();
+  if (!alive(pid)) endpoint.clear();   // else the fixture ends it
 }
 
 // A file sent to the PLC lands in the PLC's own folder (PLCFILES in the
@@ -147,7 +147,7 @@ TEST_F(ServerSafety, AnIdOfNothingDoesNotKeepTheServer) {
   EXPECT_EQ(c->command("LOGIN", "12345"), 1);
   EXPECT_EQ(c->command("LOGOUT", myId), 1);
   EXPECT_TRUE(ends(pid)) << "the id of nothing kept the server";
-  endpoint.clear();
+  if (!alive(pid)) endpoint.clear();   // else the fixture ends it
 }
 
 // A start that fails under an offscreen platform (as Zerlo passes its own
