@@ -357,7 +357,10 @@ bool writeFileAtomic(std::string_view path, std::string_view data, std::string* 
   // The new file has the mode of the file it replaces from the start, so
   // that it is never readable by more than that file is.
   struct stat st;
-  const bool replaces = ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  // Only a file is replaced: a device, FIFO or folder at the name stays.
+  if (exists && !S_ISREG(st.st_mode)) return fail(target + ": not a regular file");
+  const bool replaces = exists;
   const unsigned mode = replaces ? unsigned(st.st_mode & 07777) : 0666u;
   std::string tmp;
   int fd = createTempBeside(target, "tmp", mode, tmp, err);

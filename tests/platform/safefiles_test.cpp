@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 
@@ -80,6 +81,29 @@ TEST(SafeFiles, WriteFileAtomicGivesTheNewFileTheOldModeFromTheStart) {
   ASSERT_EQ(::stat((t / "own.ini").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(contentOf(t / "own.ini"), "new");
+}
+
+// Only a file is replaced: a FIFO, a device (through a link of the user's
+// own too) or a folder at the name stays what it is.
+TEST(SafeFiles, WriteFileAtomicReplacesOnlyFiles) {
+  plattest::TempDir t;
+  ASSERT_EQ(::mkfifo((t / "pipe").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/null", (t / "null").c_str()), 0);
+  ASSERT_EQ(::mkdir((t / "folder").c_str(), 0700), 0);
+  for (const char* name : {"pipe", "null", "folder"}) {
+    SCOPED_TRACE(name);
+    std::string err;
+    EXPECT_FALSE(writeFileAtomic(t / name, "data", &err));
+    EXPECT_NE(err.find("not a regular file"), std::string::npos) << err;
+  }
+  struct stat st;
+  ASSERT_EQ(::lstat((t / "pipe").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ASSERT_EQ(::stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  int entries = 0;
+  for (auto& e : std::filesystem::directory_iterator(t.path())) { (void)e; ++entries; }
+  EXPECT_EQ(entries, 3) << "no temporary file left";
 }
 
 // A link of another user at the name saved to is replaced, not followed (the

@@ -94,7 +94,9 @@ PLATFORM_API bool pathInside(std::string_view folder, std::string_view name, std
 // Writes data to path through a temporary file in the same directory
 // (createTempBeside, the mode of the file it replaces from the start) and an
 // atomic rename; on failure the old file is untouched. A symbolic link at
-// path is followed as saveTarget says. Returns false and sets err on failure.
+// path is followed as saveTarget says; anything but a file at the name (a
+// device, a FIFO, a folder) is refused, never replaced. Returns false and
+// sets err on failure.
 PLATFORM_API bool writeFileAtomic(std::string_view path, std::string_view data, std::string* err = nullptr);
 // Reads a whole regular file (see openRegularFile); false when it cannot.
 PLATFORM_API bool readFile(std::string_view path, std::string& out);
