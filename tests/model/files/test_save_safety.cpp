@@ -5,6 +5,7 @@
 
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace modelfiles::test {
@@ -95,6 +96,26 @@ TEST_F(SaveSafety, LoadingOpensTheProjectForReadingOnly) {
   ::close(watch);
   EXPECT_GT(read, 0);
   EXPECT_EQ(written, 0) << "the project was opened for writing";
+}
+
+// The temporary files a killed save left under their unguessable names go
+// at the next save; those of a running process stay.
+TEST_F(SaveSafety, TheTemporariesOfAKilledSaveGoByTheirNewNames) {
+  buildSample(false);
+  const pid_t gone = ::fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  const std::string dead = std::to_string(gone), live = std::to_string(::getppid());
+  const std::string random = "-0123456789abcdef";
+  for (const std::string& n : {".SAMPLE.MDL.new" + dead + random, ".SAMPLE.MDL.bak" + dead + random,
+                               ".SAMPLE.MDL.new" + live + random, ".SAMPLE.MDL.new" + dead + "-xyz"})
+    writeBytes(n, {1, 2, 3});
+  ASSERT_EQ(mdl_SaveProjectAs(path("SAMPLE.MDL")), 1);
+  EXPECT_FALSE(std::filesystem::exists(path(".SAMPLE.MDL.new" + dead + random)));
+  EXPECT_FALSE(std::filesystem::exists(path(".SAMPLE.MDL.bak" + dead + random)));
+  EXPECT_TRUE(std::filesystem::exists(path(".SAMPLE.MDL.new" + live + random)));
+  EXPECT_TRUE(std::filesystem::exists(path(".SAMPLE.MDL.new" + dead + "-xyz"))) << "not a name of ours";
 }
 
 } // namespace
