@@ -2,6 +2,7 @@
 // system, on Linux. See the table in platform/paths.h.
 #include "platform/paths.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -9,11 +10,15 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <chrono>
+#include <cstdio>
+#include <random>
 #include <vector>
 
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -253,34 +258,114 @@ std::string moduleDirOf(const void* addressInModule) {
   return dirName(f);
 }
 
+std::string saveTarget(std::string_view path) {
+  std::string target = normalize(path);
+  struct stat lst;
+  if (::lstat(target.c_str(), &lst) != 0 || !S_ISLNK(lst.st_mode)) return target;
+  // Only a link of this user is followed (as the kernel's protected links do
+  // in shared folders); another's is replaced by the rename.
+  if (lst.st_uid != ::geteuid()) return target;
+  char real[PATH_MAX];
+  if (!::realpath(target.c_str(), real)) return {};
+  return real;
+}
+
+namespace {
+std::uint64_t randomBits() {
+  std::uint64_t v = 0;
+  if (::getrandom(&v, sizeof v, GRND_NONBLOCK) == ssize_t(sizeof v)) return v;
+  std::random_device rd;
+  return (std::uint64_t(rd()) << 32) ^ rd() ^ std::uint64_t(::getpid()) << 16 ^
+         std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+} // namespace
+
+std::string tempNameBeside(std::string_view target, std::string_view tag) {
+  const std::string t = normalize(target);
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(randomBits()));
+  return join(dirName(t), "." + baseName(t) + "." + std::string(tag) + std::to_string(::getpid()) + "-" + hex);
+}
+
+int createTempBeside(std::string_view target, std::string_view tag, unsigned mode, std::string& tempPath,
+                     std::string* err) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = tempNameBeside(target, tag);
+    const int fd = createExclusive(name, mode);
+    if (fd >= 0) {
+      tempPath.swap(name);   // nothing allocated once the file exists
+      return fd;
+    }
+    if (errno != EEXIST) {
+      if (err) *err = normalize(target) + ": " + std::strerror(errno);
+      return -1;
+    }
+  }
+  if (err) *err = normalize(target) + ": no temporary file name free";
+  return -1;
+}
+
+int createExclusive(std::string_view path, unsigned mode) {
+  const std::string p = normalize(path);
+  return ::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode & 07777);
+}
+
+bool pathInside(std::string_view folder, std::string_view name, std::string& out) {
+  std::string f = normalize(folder);
+  const std::string n = normalize(name);
+  if (f.empty() || n.empty()) return false;
+  if (!isAbsolute(f)) {
+    char cwd[PATH_MAX];
+    if (!::getcwd(cwd, sizeof cwd)) return false;
+    f = join(cwd, f);
+  }
+  // Lexically, component by component: "." is passed over, ".." climbs one
+  // folder; climbing above the folder (or the root) leaves it.
+  auto climb = [](std::vector<std::string>& parts, const std::string& path, std::size_t floor) {
+    for (const std::string& c : components(path)) {
+      if (c == ".") continue;
+      if (c == "..") {
+        if (parts.size() <= floor) return false;
+        parts.pop_back();
+        continue;
+      }
+      parts.push_back(c);
+    }
+    return true;
+  };
+  std::vector<std::string> base;
+  if (!climb(base, f, 0)) return false;
+  std::vector<std::string> full;
+  if (isAbsolute(n) ? !climb(full, n, 0) : !climb(full = base, n, base.size())) return false;
+  if (full.size() <= base.size() || !std::equal(base.begin(), base.end(), full.begin())) return false;
+  std::string r;
+  for (const std::string& c : full) r += "/" + c;
+  out = r;
+  return true;
+}
+
 bool writeFileAtomic(std::string_view path, std::string_view data, std::string* err) {
   auto fail = [&](const std::string& what) {
     if (err) *err = what;
     return false;
   };
-  std::string target = normalize(path);
-  if (target.empty() || target == "/") return fail("no file name");
-  // A symbolic link stays a link: the file it points to is replaced.
-  struct stat lst;
-  if (::lstat(target.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-    char real[PATH_MAX];
-    if (!::realpath(target.c_str(), real)) return fail(target + ": " + std::strerror(errno));
-    target = real;
-  }
-  std::string dir = dirName(target);
-  std::string base = baseName(target);
-  static std::atomic<unsigned> counter{0};
-  std::string tmp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    tmp = join(dir, "." + base + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return fail(target + ": " + std::strerror(errno));
-  }
-  if (fd < 0) return fail(target + ": no temporary file name free");
-  // Keep the permissions of the file that is replaced.
+  const std::string named = normalize(path);
+  if (named.empty() || named == "/") return fail("no file name");
+  const std::string target = saveTarget(named);
+  if (target.empty()) return fail(named + ": " + std::strerror(errno));
+  const std::string dir = dirName(target);
+  // The new file has the mode of the file it replaces from the start, so
+  // that it is never readable by more than that file is.
   struct stat st;
-  if (::stat(target.c_str(), &st) == 0) (void)::fchmod(fd, st.st_mode & 07777);
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  // Only a file is replaced: a device, FIFO or folder at the name stays.
+  if (exists && !S_ISREG(st.st_mode)) return fail(target + ": not a regular file");
+  const bool replaces = exists;
+  const unsigned mode = replaces ? unsigned(st.st_mode & 07777) : 0666u;
+  std::string tmp;
+  int fd = createTempBeside(target, "tmp", mode, tmp, err);
+  if (fd < 0) return false;
+  if (replaces) (void)::fchmod(fd, mode);   // past the umask, to the old file's own mode
   std::size_t done = 0;
   while (done < data.size()) {
     ssize_t w = ::write(fd, data.data() + done, data.size() - done);

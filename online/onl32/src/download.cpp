@@ -15,6 +15,8 @@ namespace onl32 {
 namespace {
 constexpr std::size_t kProgInfoSize = 23;
 constexpr std::size_t kPieceReserve = 8;
+// The largest download file read (far more than any target holds).
+constexpr std::size_t kMaxDownloadBytes = std::size_t(64) << 20;
 constexpr std::uint8_t kModeRun = 1, kModeLoad = 6;
 
 // Reads the download file front to back; every read must deliver all bytes.
@@ -57,8 +59,10 @@ bool OnlineServer::workDownload(OD01_DownloadRecord* rec) {
   msg(kMsgLoading, rec->hasIdent ? identName(*rec) : path);
   ONL32_HOLD_CHANNEL();
 
+  // Only a regular file of a bounded size: a FIFO or a device (/dev/zero)
+  // is refused at once, never waited on or read without end.
   std::string data;
-  if (plat::path::resolveExisting(path).empty() || !plat::path::readFile(path, data)) {
+  if (!plat::path::readRegularFile(path, data, kMaxDownloadBytes)) {
     msg(kMsgFileNotFound, path);
     return false;
   }

@@ -22,7 +22,9 @@
 #include <sys/resource.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstdio>
 #include <deque>
 #include <mutex>
@@ -44,7 +46,16 @@ const char* const kCaption = "ONL32NS";
 // The server's timer message: look for clients that are gone.
 constexpr std::uint32_t kWmTimer = 0x0113;
 
-void fatal(const std::string& text) { plat::ui::messageBox(text, kCaption, plat::ui::MB_OK | plat::ui::MB_ICONHAND); }
+// A start failure: shown in a box where somebody can see one; without a
+// screen (headless, or an offscreen platform, where a box would wait for an
+// answer nobody can give) it is logged and the start ends at once.
+void fatal(const std::string& text) {
+  if (!onl32ns::haveScreen()) {
+    std::fprintf(stderr, "%s: %s\n", kCaption, text.c_str());
+    return;
+  }
+  plat::ui::messageBox(text, kCaption, plat::ui::MB_OK | plat::ui::MB_ICONHAND);
+}
 
 std::string withArg(int id, const std::string& arg) {
   char buf[512];
@@ -231,6 +242,11 @@ int main(int argc, char** argv) {
     if (id < plat::handles::kClaimedBase || id > plat::handles::kClaimedLast) return false;
     return plat::ipc::nameOfId(id).empty();
   };
+  // The server ends with the last of these: an id of nothing that some
+  // process logged in does not keep it (and the PLC) running after them.
+  hooks.isEndpointId = [](std::uint32_t id) {
+    return id >= plat::handles::kClaimedBase && id <= plat::handles::kClaimedLast;
+  };
   hooks.sleep = [](int ms) {
     struct timespec ts{ms / 1000, (ms % 1000) * 1000000L};
     nanosleep(&ts, nullptr);
@@ -350,6 +366,14 @@ int main(int argc, char** argv) {
   // diagnosis window closes on the GUI thread: the event loop goes on while
   // another thread releases, and the GUI thread waits for nobody.
   clientCheck.join();
+  // Whatever the release below might wait for, the process ends within a
+  // bound, so that its name is free for the next start.
+  std::thread([bound = softReset + 15] {
+    std::this_thread::sleep_for(std::chrono::seconds(bound));
+    std::fprintf(stderr, "%s: the connection could not be ended within %u s; the server ends anyway\n", kCaption,
+                 unsigned(bound));
+    std::_Exit(0);
+  }).detach();
   ep->close();
   g_server.core = nullptr;
   {

@@ -170,9 +170,18 @@ bool ServerCore::removeGoneClients() {
   return clients_.size() != before;
 }
 
+void ServerCore::closeAfterLeaving(bool endpointClientLeft) {
+  // The last endpoint client gone: the ids of nothing that remain go too.
+  if (hooks_.isEndpointId && endpointClientLeft &&
+      std::none_of(clients_.begin(), clients_.end(), hooks_.isEndpointId))
+    clients_.clear();
+  if (clients_.empty() && hooks_.close) hooks_.close();
+}
+
 void ServerCore::checkClients() {
   if (clients_.empty()) return;
-  if (removeGoneClients() && clients_.empty() && hooks_.close) hooks_.close();
+  // Only endpoint clients are found gone.
+  if (removeGoneClients()) closeAfterLeaving(true);
 }
 
 void ServerCore::reportProgress(int percent) {
@@ -483,9 +492,13 @@ Reply ServerCore::commandKeyword(const std::string& key, const std::string& arg,
       if (it == clients_.end()) clients_.push_back(id);
       return number(1);
     }
-    if (it != clients_.end()) clients_.erase(it);
-    removeGoneClients();
-    if (clients_.empty() && hooks_.close) hooks_.close();
+    bool endpointLeft = false;
+    if (it != clients_.end()) {
+      endpointLeft = hooks_.isEndpointId && hooks_.isEndpointId(id);
+      clients_.erase(it);
+    }
+    endpointLeft = removeGoneClients() || endpointLeft;
+    closeAfterLeaving(endpointLeft);
     return number(1);
   }
   if (key == "MODE") return modeCommand(arg);

@@ -11,6 +11,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+
+#include <condition_variable>
+#include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -650,6 +658,77 @@ TEST_F(Onl32, ImmediateQueriesNeedAnOpenDescription) {
   EXPECT_EQ(ms, 10u);
   EXPECT_EQ(server->setDrvOptions(), 1);    // the fake installs nothing
   EXPECT_EQ(target.installs, 1);
+}
+
+// ---- sources from outside ---------------------------------------------------
+
+// Opens a FIFO for a moment after a delay, so that a reader that waits in
+// its open is let go (and the test cannot hang); joined at its end.
+struct FifoRelease {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool ending = false;
+  std::thread t;
+  explicit FifoRelease(const std::string& fifo) : t([this, fifo] {
+    {
+      std::unique_lock<std::mutex> lock(mu);
+      cv.wait_for(lock, std::chrono::seconds(3), [this] { return ending; });
+    }
+    const int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  }) {}
+  ~FifoRelease() {
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      ending = true;
+    }
+    cv.notify_all();
+    t.join();
+  }
+};
+
+// The source of a file transfer and the download file are regular files:
+// a FIFO is refused at once (a transfer waited for a writer on the operation
+// thread, holding the server), a device likewise (/dev/zero sent nothing and
+// answered "OK", or was read without end), a file beyond the bound is not
+// read at all.
+TEST_F(Onl32, SourcesThatAreNoRegularFilesAreRefusedAtOnce) {
+  ASSERT_TRUE(init());
+  target.announced = 300;
+  ident();
+  const std::string fifo = (dir / "pipe").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string big = (dir / "big.dlf").string();
+  {
+    const int fd = ::open(big.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t(65) << 20), 0);   // sparse, beyond the bound
+    ::close(fd);
+  }
+  FifoRelease release(fifo);
+  for (const std::string& source : {fifo, std::string("/dev/zero")}) {
+    SCOPED_TRACE(source);
+    char answer[128] = {};
+    const std::string cmd = "6 TRMD001DLL.INI " + source;
+    OD01_TextRecord t{cmd.c_str(), answer, sizeof answer};
+    const std::size_t before = target.requestsWithCode(35).size();
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(fake::runToEnd([&](int k) { return server->ftpWriteFile(&t, k); }), OD01_FAILED);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+    EXPECT_STREQ(answer, "Error> Can't found source file");
+    EXPECT_EQ(target.requestsWithCode(35).size(), before);
+  }
+  for (const std::string& path : {fifo, std::string("/dev/zero"), big}) {
+    SCOPED_TRACE(path);
+    OD01_DownloadRecord rec{};
+    rec.path = path.c_str();
+    const std::size_t before = target.requests.size();
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(fake::runToEnd([&](int k) { return server->loadDLF(&rec, k); }), OD01_FAILED);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+    EXPECT_EQ(target.requests.size(), before) << "the target was changed";
+    EXPECT_TRUE(sawMessage(onl32::kMsgFileNotFound));
+  }
 }
 
 } // namespace

@@ -38,6 +38,11 @@ struct ServerHooks {
   // sink, ServerSink); one raised while a request is handled (a warning of
   // the device description reader) fails that request. Null: none are.
   std::function<std::uint64_t()> unshownBoxes;
+  // True when an id is one of an endpoint (a window), whose life the server
+  // can check; null: none is. The server ends with the last such client:
+  // ids of nothing (any number may log in) never keep it once the last
+  // endpoint client has left.
+  std::function<bool(std::uint32_t id)> isEndpointId;
 };
 
 // The pause between the reads of the mode after TEST or CHECK.
@@ -59,8 +64,9 @@ public:
   void reportProgress(int percent);
 
   // Drops the logged-in clients that are gone (ServerHooks::clientGone); when
-  // that empties the list the server closes, as after the last LOGOUT. The
-  // program calls it every second; LOGOUT does it too.
+  // that empties the list, or leaves no endpoint client, the server closes,
+  // as after the last LOGOUT. The program calls it every second; LOGOUT does
+  // it too.
   void checkClients();
 
   const std::list<std::uint32_t>& clients() const { return clients_; }
@@ -87,6 +93,9 @@ private:
   bool afterIdent();
   std::uint64_t unshownBoxes() const { return hooks_.unshownBoxes ? hooks_.unshownBoxes() : 0; }
   bool removeGoneClients();
+  // Closes the server when no client is left, or when an endpoint client
+  // has just left and none remains (the others are dropped then).
+  void closeAfterLeaving(bool endpointClientLeft);
 
   OnlineApi& online_;
   ServerHooks hooks_;
