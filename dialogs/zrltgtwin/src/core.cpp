@@ -16,6 +16,7 @@
 #include <ctime>
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 
 namespace tw {
@@ -52,18 +53,25 @@ std::string linuxPath(const std::string& path) {
   return found.empty() ? n : found;
 }
 
+// Only regular files count: a FIFO or device named by the settings or a
+// project is refused at once instead of blocking the dialog or being read
+// without end.
 bool fileOpens(const std::string& path) {
   if (path.empty()) return false;
-  std::ifstream f(linuxPath(path), std::ios::binary);
-  return bool(f);
+  const int fd = plat::path::openRegularFile(linuxPath(path));
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
 }
 
 long long fileSize(const std::string& path) {
   if (path.empty()) return 0;
-  std::ifstream f(linuxPath(path), std::ios::binary | std::ios::ate);
-  if (!f) return 0;
-  auto pos = f.tellg();
-  return pos < 0 ? 0 : (long long)pos;
+  const int fd = plat::path::openRegularFile(linuxPath(path));
+  if (fd < 0) return 0;
+  struct stat st {};
+  const bool ok = ::fstat(fd, &st) == 0;
+  ::close(fd);
+  return ok && st.st_size > 0 ? static_cast<long long>(st.st_size) : 0;
 }
 
 // ---- server client ----

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace tw;
@@ -369,3 +370,28 @@ TEST_F(Fixture, PortListEndsWithNone) {
   EXPECT_EQ(v[2].number, 0);
   EXPECT_EQ(v[2].name, "none");
 }
+
+namespace {
+
+// The files a translation or download names (the translator, the target
+// text, the description, the download and message files) are checked before
+// use: a FIFO or a device is no file there, and is refused without waiting
+// for a writer or reading without end.
+TEST(TargetFiles, OnlyRegularFilesOpenAndHaveASize) {
+  const fs::path dir = fs::temp_directory_path() / ("twfiles-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string fifo = (dir / "PROG.ERR").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string file = (dir / "PROG.LST").string();
+  std::ofstream(file) << "12345";
+  struct Case { std::string path; bool opens; long long size; };
+  const Case cases[] = {{fifo, false, 0}, {"/dev/zero", false, 0}, {dir.string(), false, 0},
+                        {(dir / "missing").string(), false, 0}, {file, true, 5}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(fileOpens(c.path), c.opens) << c.path;
+    EXPECT_EQ(fileSize(c.path), c.size) << c.path;
+  }
+  fs::remove_all(dir);
+}
+
+} // namespace
