@@ -168,6 +168,24 @@ TEST_F(FirstHour, TheSampleOnlineShowsThePlcsValues) {
   onlineShowsThePlcsValues(openByFileSelector(project), "sample");
 }
 
+// A key does what its menu item does, and only while the item is enabled:
+// F5 (Start) while the simulation runs does nothing (its item is disabled
+// then: switch the simulation off first), F9 (Online Mode) offline neither.
+TEST_F(FirstHour, KeysOfDisabledItemsDoNothing) {
+  const fs::path project = copyOf(ZERLO_SAMPLE_PROJECT, "SAMPLE.MDL");
+  const std::string script = openByFileSelector(project) + "key F8\nwait 300\nmenu \"Simulation>Simulation ein\"\n" +
+                             "wait 200\nmenustate Target\nnote ---keys\nkey F5\nkey F9\nwait 500\nmenustate Target\n" +
+                             "menustate Simulation\nbox 7\nclose\n";
+  ASSERT_EQ(run(script), 0) << boxes() << output();
+  const std::string log = boxes();
+  const std::size_t keys = log.find("note ---keys");
+  ASSERT_NE(keys, std::string::npos) << log;
+  EXPECT_NE(log.find("state Target>Start: Compile, Download, Go Online d"), std::string::npos) << log;
+  EXPECT_EQ(log.find("login", keys), std::string::npos) << "F5 ran Start\n" << log;
+  EXPECT_NE(log.find("state Target>Online Mode d", keys), std::string::npos) << log;
+  EXPECT_NE(log.find("state Simulation>Simulation aus e", keys), std::string::npos) << log;
+}
+
 // The template that says it runs: a new project made from it by File > New
 // Project runs as the sample does, stepped and online.
 TEST_F(FirstHour, TheFlowTemplateRunsLikeTheSample) {
