@@ -57,9 +57,11 @@ void sendCommand(int id) {
 QAction* makeAction(QObject* parent, const stockbars::MenuItem& item) {
   auto* a = new QAction(QString::fromUtf8(item.text), parent);
   if (item.shortcut && *item.shortcut) {
-    // Shown beside the text; the frame runs its accelerators itself.
-    a->setShortcut(QKeySequence(QString::fromUtf8(item.shortcut)));
-    a->setShortcutContext(Qt::WidgetShortcut);
+    // Shown beside the text (after a tab, the menu's column of keys) but
+    // not bound: the frame runs its accelerators itself, and a second
+    // binding of the same key on an enabled item would make the key
+    // ambiguous, so that it did nothing at all.
+    a->setText(a->text() + QLatin1Char('\t') + QString::fromUtf8(item.shortcut));
   }
   int id = item.id;
   // Qt flips a checkable action's mark before it reports the trigger; here

@@ -824,7 +824,9 @@ protected:
     EXPECT_NE(f, nullptr) << name;
     return f;
   }
-  static QString plain(QString text) { return text.remove('&'); }
+  // The label as a user reads it: without the mnemonic's '&' and the key
+  // shown after a tab.
+  static QString plain(QString text) { return text.left(text.indexOf('\t')).remove('&'); }
   // The action under "Menu>Item" or, for "button Label", on the tool bar.
   QAction* find(const std::string& where) {
     const QString w = QString::fromStdString(where);

@@ -455,7 +455,15 @@ void Frame::installAccelerators() {
     auto* s = new QShortcut(QKeySequence(QString::fromLatin1(a.keys)), this);
     s->setContext(Qt::WindowShortcut);
     const int id = a.id;
-    QObject::connect(s, &QShortcut::activated, [this, id] { onCommand(id); });
+    QObject::connect(s, &QShortcut::activated, [this, id] {
+      // As a menu accelerator: a key whose menu item is disabled does nothing
+      // (F5 while the simulation runs, F9 while offline).
+      if (QMenuBar* bar = menuBar())
+        for (QMenu* m : bar->findChildren<QMenu*>())
+          for (QAction* a : m->actions())
+            if (!a->menu() && a->data().toInt() == id && !a->isEnabled()) return;
+      onCommand(id);
+    });
   }
 }
 
