@@ -27,13 +27,6 @@ namespace {
 int scrollX() { return model::CurrentDocument ? model::CurrentDocument->ScrollX : 0; }
 int scrollY() { return model::CurrentDocument ? model::CurrentDocument->ScrollY : 0; }
 
-// The instance list of the shown level follows the logic's list (its head
-// changes when a gate is put first).
-void refreshLevelInstances() {
-  DocumentRecord* d = model::CurrentDocument;
-  if (d && d->MacroLevel == 1 && d->LevelLogics[1]) d->LevelInstances[1] = d->LevelLogics[1]->FirstInstance;
-}
-
 model::KindBox boxOf(const CreateParams& p, void* sub) {
   std::uint16_t w0 = 0, w1 = 0;
   std::memcpy(&w0, p.block.data(), 2);
@@ -158,7 +151,6 @@ bool de_PlaceGateAt(CreateParams p, void* sub, GateRecord* attachedTo, int x, in
     // Dialogue, step and message gates: their text (a Text gate asks at its drop).
     model::gt_GateNameText(logic, gate);
   }
-  refreshLevelInstances();
   doc->CurrentGate = gate;
   doc->CurrentInstance = inst ? inst : model::inst_Parallel(logic, doc->LevelInstances[doc->MacroLevel], gate);
   doc->BoxW = std::int16_t(box.w);
@@ -285,7 +277,6 @@ GateRecord* gc_RemakeWithInputs(GateRecord* g, unsigned inputs) {
   p.outputCount = g->OutputCount;
   int x = g->X - scrollX(), y = g->Y - scrollY();
   model::ge_DeleteGate(logic, g);
-  refreshLevelInstances();
   doc->CurrentGate = nullptr;
   if (!de_PlaceGateAt(p, sub, nullptr, x, y, false)) return nullptr;
   return doc->CurrentGate;
@@ -300,7 +291,6 @@ bool fn_RemoveGateAt(int x, int y) {
   }
   // "Remove Gate ?" is accepted without a question.
   model::ge_DeleteGate(logic, g);
-  refreshLevelInstances();
   host().requestRedraw();
   return true;
 }
@@ -345,7 +335,6 @@ bool fn_SetGateNumberAt(int x, int y) {
   if (hk_PromptInt("Baustein Nr. ", n) && n >= 1) {
     std::uint16_t place = std::uint16_t(std::min(n, 65535));
     model::ge_InsertInOrder(logic, g, place);
-    refreshLevelInstances();
     host().requestRedraw();
   }
   return true;
@@ -359,7 +348,6 @@ bool fn_SetGateNumber(GateRecord* gate, int number) {
   if (check == 1 || number < 1) return true;
   std::uint16_t place = std::uint16_t(std::min(number, 65535));
   model::ge_InsertInOrder(logic, gate, place);
-  refreshLevelInstances();
   return true;
 }
 

@@ -312,7 +312,6 @@ int dropDisableLogic(WorksheetWindowData* window, LogicRecord* logic, GateRecord
   int ordinal = 0;
   model::gg_GateAtPointExcept(logic, g, x, y, target, ordinal);
   model::ge_DeleteGate(logic, g);
-  if (doc->MacroLevel == 1) doc->LevelInstances[1] = logic->FirstInstance;
   if (!target || target->Kind != model::kKindCall) {
     endFollow(doc);
     ws_DirtyFlush();
@@ -350,7 +349,6 @@ int dropParamVariation(WorksheetWindowData* window, LogicRecord* logic, GateReco
     }
   }
   model::ge_DeleteGate(logic, g);
-  if (doc->MacroLevel == 1) doc->LevelInstances[1] = logic->FirstInstance;
   markArea(x - 20, y - 20, x + 60, y + 60);
   ws_DirtyFlush();
   endFollow(doc);
@@ -375,7 +373,6 @@ int ui_PlaceGateRelease(WorksheetWindowData* window, EngineEvent* event) {
   if (!isText && !model::gg_AreaIsFree(logic, x, y, 20, 20, g)) {
     markArea(x - 20, y - 20, x + doc->BoxW + 20, y + doc->BoxH + 20);
     model::ge_DeleteGate(logic, g);
-    if (doc->MacroLevel == 1) doc->LevelInstances[1] = logic->FirstInstance;
     endFollow(doc);
     ws_DirtyFlush();
     host().requestRedraw();
@@ -404,7 +401,6 @@ int ui_PlaceGateRelease(WorksheetWindowData* window, EngineEvent* event) {
     hk_EnableThreads();
     if (doc->FirstModule)
       for (LogicRecord* l = model::firstLogicOf(doc->FirstModule); l; l = l->Next) model::ge_CompactInstanceNumbers(l);
-    if (doc->MacroLevel == 1) doc->LevelInstances[1] = logic->FirstInstance;
     markBox(g, 12);
   }
   if (g->Kind == model::kKindText) {

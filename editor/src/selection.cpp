@@ -378,7 +378,6 @@ int ws_DeleteSelection(WorksheetWindowData* window, EngineEvent* event) {
   if (!logic->FirstGate) refillEmptyLogic(window, logic);
   if (written) scr_RunPortScript(window, event, refresh);
   clearAll(logic);
-  if (model::DocumentRecord* d = model::CurrentDocument) d->LevelInstances[d->MacroLevel] = logic->FirstInstance;
   setEditorState(0);
   // Nothing is selected any more: the sheet's plain table takes the next
   // events again, Undo among them.

@@ -1,0 +1,109 @@
+// Acceptance tests of the worksheets: several sheets of one logic, what the
+// sheet shows after edits and drops, saves in the middle of a gesture, the
+// project's changed mark, wires with corners, pictures on the sheet. Zerlo is
+// driven as a user drives it (menus by label, the insert box, the sheet's
+// mouse) and what the user would see is asserted.
+#include "emptyproject.h"
+#include "zerlo_process.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <algorithm>
+#include <regex>
+
+namespace {
+
+namespace fs = std::filesystem;
+using zerlotest::openByFileSelector;
+using zerlotest::readAll;
+using zerlotest::scriptWord;
+using zerlotest::writeEmptyProject;
+using zerlotest::ZerloProcess;
+
+class SheetAcceptance : public ZerloProcess {
+protected:
+  void SetUp() override {
+    ZerloProcess::SetUp();
+    makeProgramDir();
+    placeFolders();
+    fs::create_directories(ZERLO_SCREEN_DIR);
+  }
+
+  fs::path emptyProject(const std::string& name) {
+    const fs::path p = base / "Projekte" / name;
+    fs::create_directories(p.parent_path());
+    EXPECT_TRUE(writeEmptyProject(p));
+    return p;
+  }
+  fs::path sampleProject(const std::string& name) {
+    const fs::path p = base / "Projekte" / name;
+    fs::create_directories(p.parent_path());
+    fs::copy_file(ZERLO_SAMPLE_PROJECT, p, fs::copy_options::overwrite_existing);
+    return p;
+  }
+  std::string shot(const std::string& name) { return std::string(ZERLO_SCREEN_DIR) + "/sheets_" + name + ".png"; }
+
+  // `mdltool dump` of a project (the block libraries put beside it first).
+  std::string dump(const fs::path& project) {
+    for (const auto& f : fs::directory_iterator(base / "LIB"))
+      fs::copy_file(f.path(), project.parent_path() / f.path().filename(), fs::copy_options::overwrite_existing);
+    const fs::path out = base / "dump.txt";
+    const std::string cmd = std::string("'") + ZERLO_BIN_DIR + "/mdltool' dump '" + project.string() + "' > '" +
+                            out.string() + "' 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << readAll(out);
+    return readAll(out);
+  }
+};
+
+// Dark pixels of a picture inside a rectangle.
+int darkIn(const QImage& img, int x0, int y0, int x1, int y1) {
+  int dark = 0;
+  for (int y = std::max(0, y0); y < std::min(img.height(), y1); ++y)
+    for (int x = std::max(0, x0); x < std::min(img.width(), x1); ++x)
+      if (qGray(img.pixel(x, y)) < 80) ++dark;
+  return dark;
+}
+
+// Two sheets of one logic: View > Main Program in New Window, Window > Tile.
+// Select All and Delete Selection in the second sheet (and Undo there); the
+// first, brought to the front, shows the logic as it is now: no gate after
+// the deletion, both gates again after its undo. No freed record is read
+// (the sanitizer build stops the program at such a read).
+TEST_F(SheetAcceptance, TwoSheetsOfOneLogicFollowADeletionAndItsUndo) {
+  struct Case { const char* name; const char* edit; bool gatesBack; };
+  const Case cases[] = {{"delete", "menu \"Edit>Select All\"\nmenu \"Edit>Delete Selection\"\nwait 200\n", false},
+                        {"undo", "menu \"Edit>Select All\"\nmenu \"Edit>Delete Selection\"\nwait 200\n"
+                                 "menu \"Edit>Undo\"\nwait 200\n", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path project = emptyProject("TWO.MDL");
+    fs::remove(base / "boxes.log");
+    const std::string before = shot(std::string(c.name) + "0"), edited = shot(std::string(c.name) + "1"),
+                      after = shot(std::string(c.name) + "2");
+    const std::string script =
+        openByFileSelector(project) +
+        "prompt 2\nprompt 2\nmenu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * And\npress OK\n"
+        "move 120 120\nclick 120 120\n"
+        "menu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * Or\npress OK\nmove 220 120\nclick 220 120\n"
+        "menu \"View>Main Program in New Window\"\nwait 300\nmenu \"Window>Tile\"\nwait 200\n"
+        "shot " + scriptWord(before) + "\n" + c.edit + "shot " + scriptWord(edited) + "\n" +
+        "menu \"Window>1: $MAIN\"\nwait 300\nshot " + scriptWord(after) + "\nbox 7\nclose\n";
+    EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
+    const QImage a(QString::fromStdString(before)), e(QString::fromStdString(edited)),
+        b(QString::fromStdString(after));
+    ASSERT_FALSE(a.isNull() || e.isNull() || b.isNull()) << boxes();
+    // The sheets' upper parts, where the gates are (the insert box covers
+    // part of the lower right; the title bars above change with the activation).
+    const int top = a.height() * 14 / 100, bottom = a.height() * 55 / 100;
+    const int gates = darkIn(a, 0, top, a.width(), bottom);
+    // Right after the edit (the other sheet repainted without being
+    // touched) and with the other sheet in front: the same picture.
+    const int edit = darkIn(e, 0, top, e.width(), bottom), front = darkIn(b, 0, top, b.width(), bottom);
+    EXPECT_EQ(edit, front) << "the other sheet showed the edit at once";
+    if (c.gatesBack) EXPECT_EQ(front, gates) << "both sheets show the gates again";
+    else EXPECT_LT(front, gates) << "both sheets lose the gates";
+  }
+}
+
+} // namespace
