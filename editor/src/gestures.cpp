@@ -14,6 +14,7 @@
 #include "editor/router.h"
 #include "editor/selection.h"
 #include "editor/tables.h"
+#include "editor/wiring.h"
 #include "editor/ws.h"
 #include "engine/timestep.h"
 #include "model/connections.h"
@@ -719,6 +720,55 @@ void gestures_RegisterHandlers() {
   sel_SetUndoSaver([] { ws_SaveUndoBuffer(); });
   ctx().routeHook = [](WirePoint*& wire, int joinNet, int interactive) { route_Connection(wire, joinNet, interactive); };
   gateActions_RegisterHandlers();
+}
+
+// ---- a gesture ended by a command ----
+
+void ui_EndGesture() {
+  const std::uint32_t state = editorState();
+  if (state != 1 && state != 4 && state != 5 && state != 9 && state != 11) return;
+  DocumentRecord* previous = model::CurrentDocument;
+  GateRecord* pending = model::TemplateDocument ? model::TemplateDocument->PendingGate : nullptr;
+  DocumentRecord* doc = gState.placementDocument ? gState.placementDocument : model::CurrentDocument;
+  switch (state) {
+  case 1:
+    // The lifted gate goes back where it was lifted from.
+    if (pending) {
+      pending->X = gState.savedX;
+      pending->Y = gState.savedY;
+    }
+    endFollow(doc);
+    break;
+  case 9: {
+    // The gate made for placing (inserted, or a copy) never reaches the sheet.
+    model::CurrentDocument = doc;
+    LogicRecord* logic = currentLevelLogic();
+    bool inLogic = false;
+    for (GateRecord* g = logic ? logic->FirstGate : nullptr; g && !inLogic; g = g->Next) inLogic = g == pending;
+    if (inLogic) model::ge_DeleteGate(logic, pending);
+    endFollow(doc);
+    break;
+  }
+  case 5:
+    ws_AbandonWire();
+    break;
+  default:
+    // A connection segment or the sheet being dragged: nothing moved yet.
+    gState.segmentGate = nullptr;
+    gState.segmentPoint = nullptr;
+    setEditorState(0);
+    break;
+  }
+  // No window follows the mouse any more; their pictures are drawn anew.
+  for (WorksheetWindowData* w : ctx().liveWindows) {
+    if (!w) continue;
+    w->drag = nullptr;
+    ws_DragMarkerForget(w);
+    host().invalidateAll(w);
+  }
+  host().setCursor(2);
+  // The document that was current stays so unless it was the one left.
+  model::CurrentDocument = previous ? previous : model::TemplateDocument;
 }
 
 } // namespace editor

@@ -309,6 +309,17 @@ void ws_WiringLoop(int x, int y) {
   host().requestRedraw();
 }
 
+void ws_AbandonWire() {
+  const std::int16_t stepX = gWiring.stepX, stepY = gWiring.stepY;
+  wiring_Reset();
+  gWiring.stepX = stepX;
+  gWiring.stepY = stepY;
+  if (disp::gdi_CurrentDevice()) disp::gdi_SetWriteMode(1);
+  setEditorState(0);
+  if (model::CurrentDocument) model::CurrentDocument->PendingGate = nullptr;
+  host().requestRedraw();
+}
+
 int ui_StartWiring(WorksheetWindowData* window, EngineEvent* event) {
   int sx = window ? window->scrollX : 0, sy = window ? window->scrollY : 0;
   std::int16_t x = model::clamp16(event->x + sx), y = model::clamp16(event->y + sy);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QRect>
 #include <algorithm>
 #include <regex>
 
@@ -104,6 +105,70 @@ TEST_F(SheetAcceptance, TwoSheetsOfOneLogicFollowADeletionAndItsUndo) {
     if (c.gatesBack) EXPECT_EQ(front, gates) << "both sheets show the gates again";
     else EXPECT_LT(front, gates) << "both sheets lose the gates";
   }
+}
+
+// A WAIT dragged from the insert box onto the sample and its dialog answered
+// 2.5 s: the sheet changes only where the new block lies (the other blocks
+// keep their texts, "M1 cw", "1.0 s", ...), and the new block shows its time.
+TEST_F(SheetAcceptance, ADroppedBlockLeavesTheOtherBlocksTexts) {
+  const fs::path project = sampleProject("DROP.MDL");
+  const std::string before = shot("drop0"), after = shot("drop1");
+  EXPECT_EQ(run(openByFileSelector(project) + "shot " + scriptWord(before) +
+                "\ndrag Wait 400 500\ndialog Wait\nfill \"Duration (s)\" 2.5\npress OK\nwait 300\nshot " +
+                scriptWord(after) + "\nbox 7\nclose\n"),
+            0)
+      << boxes() << output();
+  const QImage a(QString::fromStdString(before)), b(QString::fromStdString(after));
+  ASSERT_FALSE(a.isNull() || b.isNull() || a.size() != b.size()) << boxes();
+  // The sample's flow column (START, OUTPUT "M1 cw", WAIT "1.0 s", OUTPUT
+  // "M1 off", WAIT "1.0 s" down to the insert box) is drawn as before.
+  const QRect flow(550, 110, 80, 360);
+  int differ = 0;
+  for (int y = flow.top(); y <= flow.bottom(); ++y)
+    for (int x = flow.left(); x <= flow.right(); ++x) differ += a.pixel(x, y) != b.pixel(x, y);
+  EXPECT_EQ(differ, 0) << "the other blocks keep their texts";
+  // The new block, where it was dropped: its second line (the time) is written.
+  const QRect around(330, 500, 120, 120);
+  QRect block;
+  for (int y = around.top(); y <= around.bottom(); ++y)
+    for (int x = around.left(); x <= around.right(); ++x)
+      if (a.pixel(x, y) != b.pixel(x, y)) block |= QRect(x, y, 1, 1);
+  ASSERT_FALSE(block.isEmpty()) << "the block shows";
+  EXPECT_GT(darkIn(b, block.left() + 3, block.center().y(), block.right() - 3, block.bottom() - 5), 10)
+      << "the new block shows its time";
+}
+
+// File > Save Project while a wire is being drawn (after its first press),
+// and while a gate chosen by Insert Block follows the mouse: the gesture
+// ends without a trace (no wire, no gate) and the project is saved; no box
+// tells of a failure that never happened. Select All chosen while a gate
+// follows the mouse selects the sheet's gates.
+TEST_F(SheetAcceptance, SaveInTheMiddleOfAGestureSaves) {
+  const fs::path project = emptyProject("BUSY.MDL");
+  const std::string gates = "prompt 2\nprompt 2\nmenu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * And\n"
+                            "press OK\nmove 120 120\nclick 120 120\n"
+                            "menu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * Or\npress OK\n"
+                            "move 220 120\nclick 220 120\n";
+  const std::string script =
+      openByFileSelector(project) + gates +
+      // A wire begun at AND's output, then saved.
+      "button Connect\nclick 153 135\nclick 180 135\nmenu \"File>Save Project\"\nwait 200\nnote ---wire\n"
+      // A third gate following the mouse, then Select All and a save.
+      "button Select\nprompt 2\nmenu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * And\npress OK\n"
+      "move 320 220\nmenu \"Edit>Select All\"\nmenustate Edit\nmenu \"File>Save Project\"\nwait 200\n"
+      "note ---placing\nclose\n";
+  EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
+  const std::string log = boxes();
+  EXPECT_EQ(log.find("could not be saved"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Should project changes be saved"), std::string::npos) << "saved\n" << log;
+  const std::size_t placing = log.find("note ---wire");
+  ASSERT_NE(placing, std::string::npos) << log;
+  EXPECT_NE(log.find("state Edit>Delete Selection e", placing), std::string::npos) << "Select All selected\n" << log;
+  const std::string file = dump(project);
+  int gatesSaved = 0;
+  for (std::size_t at = file.find("    gate "); at != std::string::npos; at = file.find("    gate ", at + 1)) ++gatesSaved;
+  EXPECT_EQ(gatesSaved, 2) << "neither the gate being placed nor a wire is saved\n" << file;
+  EXPECT_EQ(file.find(" from gate "), std::string::npos) << file;
 }
 
 } // namespace

@@ -39,6 +39,9 @@ CornerShape ws_CornerShape(int startSide, int endSide);
 bool ws_BeginWireAtPin(int x, int y);
 void ws_MouseHitAndDrag(int x, int y);
 void ws_WiringLoop(int x, int y);
+// Drops the wire being drawn (no connection is made), puts normal drawing
+// back and ends the wiring state.
+void ws_AbandonWire();
 int ws_OnButtonDown(WorksheetWindowData* window, EngineEvent* event);
 int ui_StartWiring(WorksheetWindowData* window, EngineEvent* event);
 int ui_WiringPress(WorksheetWindowData* window, EngineEvent* event);
