@@ -171,4 +171,33 @@ TEST_F(SheetAcceptance, SaveInTheMiddleOfAGestureSaves) {
   EXPECT_EQ(file.find(" from gate "), std::string::npos) << file;
 }
 
+// What marks the project changed (closing then asks to save): only what a
+// save would write differently. A click or a double-click on the sample's
+// AND, or WAIT's dialog answered OK unchanged or cancelled, change nothing; a
+// duration entered there, or the AND dragged elsewhere, do.
+TEST_F(SheetAcceptance, OnlyAChangeMarksTheProjectChanged) {
+  struct Case { const char* name; const char* steps; bool asks; };
+  const Case cases[] = {
+      {"click", "click 305 150\n", false},
+      {"double-click", "dclick 305 150\n", false},
+      {"WAIT OK unchanged", "click 575 215 right\ndialog Wait\npress OK\n", false},
+      {"WAIT cancelled", "click 575 215 right\ndialog Wait\npress Cancel\n", false},
+      {"WAIT 2.5 s", "click 575 215 right\ndialog Wait\nfill \"Duration (s)\" 2.5\npress OK\n", true},
+      {"AND dragged", "down 305 150\nmove 305 200\nmove 305 250\nup 305 250\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path project = sampleProject("MARK.MDL");
+    fs::remove(base / "boxes.log");
+    EXPECT_EQ(run(openByFileSelector(project) + c.steps + "wait 200\nnote ---close\n" + (c.asks ? "box 7\n" : "") +
+                  "menu \"File>Close Project\"\nwait 200\nclose\n"),
+              0)
+        << boxes() << output();
+    const std::string log = boxes();
+    const std::size_t closing = log.find("note ---close");
+    ASSERT_NE(closing, std::string::npos) << log;
+    EXPECT_EQ(log.find("Should project changes be saved", closing) != std::string::npos, c.asks) << log;
+  }
+}
+
 } // namespace
