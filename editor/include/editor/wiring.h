@@ -5,6 +5,8 @@
 #include "model/records.h"
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace editor {
 
@@ -22,6 +24,9 @@ struct WiringState {
   std::int16_t stepX = -32768, stepY = -32768;  // point of the previous step (messages once)
   bool connected = false;
   int color = 1;
+  std::int16_t startX = 0, startY = 0;       // the press that began the wire
+  // The user's corners of the ended wire, from its source end to its input.
+  std::vector<std::pair<int, int>> corners;
 };
 
 WiringState& wiring();
