@@ -457,6 +457,7 @@ void ui_MainInit() {
     ctx().options.placeByte = 1;
     ctx().options.userDouble = 0.784;
   }
+  de_ApplyOptions();
   model::RunDocument = model::TemplateDocument;
   model::CurrentDocument = model::TemplateDocument;
   model::NewDocument = nullptr;

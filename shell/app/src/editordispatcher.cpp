@@ -2,6 +2,7 @@
 #include "zerloapp/editordispatcher.h"
 
 #include "editor/context.h"
+#include "editor/documents.h"
 #include "editor/editor.h"
 #include "editor/hooks.h"
 #include "editor/host.h"
@@ -219,6 +220,8 @@ EditorDispatcher::~EditorDispatcher() { shutDown(); }
 void EditorDispatcher::mainInit() {
   if (started_) return;
   editor::ui_MainInit();
+  // The option file's worksheet zoom, when one was there.
+  if (double z = 1.0; editor::de_OptionZoom(z)) app().settings.zoom = float(z);
   // The version title the status line begins with.
   rec::rs_UnitInitTitle();
   // Record gates choose their files in the program's file dialog.
