@@ -27,6 +27,8 @@
 #include "model/editing.h"
 #include "model/instances.h"
 #include "model/memory.h"
+#include "modelfiles/project.h"
+#include "platform/paths.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -360,6 +362,10 @@ int ui_Paint(WorksheetWindowData* window, EngineEvent*) {
   v.clientW = window ? window->clientW : v.clientW;
   v.clientH = window ? window->clientH : v.clientH;
   v.gridOn = doc->EditView != 0;   // the grid belongs to the edit view
+  // Gate pictures and sheet backgrounds come from the project's "BITMAP" folder.
+  v.bitmapDir = modelfiles::ProjectPath.empty()
+                    ? std::string()
+                    : plat::path::join(plat::path::dirName(modelfiles::ProjectPath), "BITMAP");
   disp::gdi_SetLineColor(1);
   disp::gdi_SetWriteMode(1);
   model::LogicRecord* level =

@@ -4,13 +4,21 @@
 // driven as a user drives it (menus by label, the insert box, the sheet's
 // mouse) and what the user would see is asserted.
 #include "emptyproject.h"
+#include "model/document.h"
+#include "model/editing.h"
+#include "model/fake_services.h"
+#include "model/memory.h"
+#include "modelfiles/project.h"
+#include "platform/paths.h"
 #include "zerlo_process.h"
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QImage>
 #include <QRect>
 #include <algorithm>
+#include <cstdio>
 #include <regex>
 
 namespace {
@@ -213,6 +221,94 @@ TEST_F(SheetAcceptance, AWireKeepsItsCorners) {
   EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
   const std::string file = dump(project);
   EXPECT_NE(file.find("from gate 1#1 pin 1 wire 155,135 200,135 200,260 "), std::string::npos) << file;
+}
+
+// A project whose main sheet shows a background picture and calls a
+// subprogram drawn as its picture, both in the project's "BITMAP" folder;
+// the gate picture has a long name that its field holds by its alias, beside
+// another long name of the same beginning.
+bool writePictureProject(const fs::path& path, bool withPictures) {
+  model::FakeShell shell;
+  model::setShell(&shell);
+  model::mm_UnitInit();
+  model::doc_StartUp();
+  model::DocumentRecord* doc = model::doc_New();
+  model::CurrentDocument = doc;
+  const fs::path bitmaps = path.parent_path() / "BITMAP";
+  fs::create_directories(bitmaps);
+  const auto picture = [&](const char* name, QColor colour, int w, int h) {
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(colour);
+    return img.save(QString::fromStdString((bitmaps / name).string()), "BMP");
+  };
+  bool ok = true;
+  if (withPictures)
+    ok = picture("BACK.BMP", QColor(0, 0, 255), 120, 80) && picture("LongPicture_Red.bmp", QColor(255, 0, 0), 40, 40) &&
+         picture("LongPicture_Blue.bmp", QColor(0, 255, 0), 40, 40);
+  model::LogicRecord* main = model::ge_NewLogic("$MAIN");
+  model::LogicRecord* sub = model::ge_NewLogic("SUB");
+  model::GateRecord* call = nullptr;
+  ok = ok && sub && main && model::ge_CreateGateAsked(main, model::kKindCall, sub, nullptr, 200, 200, call) && call;
+  if (ok) {
+    const std::string alias = plat::path::uniqueShortAlias((bitmaps / "LongPicture_Red.bmp").string());
+    sub->Flags |= 0x4000;
+    std::snprintf(sub->Text1, sizeof sub->Text1, "%s", alias.c_str());
+    main->Flags |= 0x8000;
+    std::snprintf(main->Text2, sizeof main->Text2, "%s", "BACK.BMP");
+    model::EditLogic(*doc) = main;
+    ok = modelfiles::mdl_SaveProjectAs(path.string()) == 1;
+  }
+  model::CurrentDocument = nullptr;
+  modelfiles::mdl_FreeDocument(doc);
+  modelfiles::mdl_FreeDocumentCode(model::TemplateDocument);
+  model::doc_ShutDown();
+  model::setShell(nullptr);
+  return ok;
+}
+
+// Pixels of one colour in a picture's sheet part.
+int colourPixels(const QImage& img, QColor c) {
+  int n = 0;
+  for (int y = img.height() / 10; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) n += img.pixelColor(x, y) == c;
+  return n;
+}
+
+// The sheet of the running program shows the background picture and the
+// subprogram gate's picture (the red one its alias names, not the green
+// one), and so does the printout (its pages hold the pictures as images);
+// without the picture files neither shows a picture.
+TEST_F(SheetAcceptance, GatePictureAndSheetBackgroundShowOnTheSheetAndInThePrintout) {
+  for (const bool withPictures : {true, false}) {
+    SCOPED_TRACE(withPictures ? "pictures there" : "pictures missing");
+    const fs::path folder = base / (withPictures ? "Bilder" : "Ohne");
+    const fs::path project = folder / "PICS.MDL";
+    ASSERT_TRUE(writePictureProject(project, withPictures));
+    const std::string picture = shot(withPictures ? "pictures" : "nopictures");
+    const fs::path pdf = base / (withPictures ? "pictures.pdf" : "nopictures.pdf");
+    fs::remove(base / "boxes.log");
+    EXPECT_EQ(run(openByFileSelector(project) + "shot " + scriptWord(picture) +
+                  "\nmenu \"File>Print Worksheet\"\ndialog Print\nfill \"Output file\" " + scriptWord(pdf.string()) +
+                  "\npress Print\nwait 500\nclose\n"),
+              0)
+        << boxes() << output();
+    const QImage img(QString::fromStdString(picture));
+    ASSERT_FALSE(img.isNull()) << boxes();
+    const int blue = colourPixels(img, QColor(0, 0, 255)), red = colourPixels(img, QColor(255, 0, 0)),
+              green = colourPixels(img, QColor(0, 255, 0));
+    const std::string printed = readAll(pdf);
+    ASSERT_EQ(printed.rfind("%PDF", 0), 0u) << boxes();
+    const bool images = printed.find("/Subtype /Image") != std::string::npos;
+    if (withPictures) {
+      EXPECT_GT(blue, 2000) << "the background";
+      EXPECT_GT(red, 500) << "the gate's picture";
+      EXPECT_EQ(green, 0) << "not the other long-named picture";
+      EXPECT_TRUE(images) << "the printout holds the pictures";
+    } else {
+      EXPECT_EQ(blue + red + green, 0);
+      EXPECT_FALSE(images);
+    }
+  }
 }
 
 } // namespace
