@@ -395,11 +395,9 @@ LogicRecord* ge_LogicOfGate(const GateRecord* gate) {
   return found;
 }
 
-LogicRecord* ge_NewLogic(const char* name) {
+LogicRecord* ge_NewDetachedLogic(const char* name) {
   DocumentRecord* d = doc();
   if (!d) return nullptr;
-  ProjectModule* main = doc_MainModule(*d);
-  if (!main || isCompiled(main)) return nullptr;
   LogicRecord* l = nullptr;
   if (!mm_New(l)) return nullptr;
   copyName(l->Name, sizeof l->Name, name);
@@ -409,6 +407,16 @@ LogicRecord* ge_NewLogic(const char* name) {
   l->Width = clamp16(box.w);
   l->StepBlock = d->DefaultStepBlock;
   l->currentStep = l->previousStep = l->StepBlock.interval;
+  return l;
+}
+
+LogicRecord* ge_NewLogic(const char* name) {
+  DocumentRecord* d = doc();
+  if (!d) return nullptr;
+  ProjectModule* main = doc_MainModule(*d);
+  if (!main || isCompiled(main)) return nullptr;
+  LogicRecord* l = ge_NewDetachedLogic(name);
+  if (!l) return nullptr;
   LogicRecord* last = firstLogicOf(main);
   while (last && last->Next) last = last->Next;
   if (last) last->Next = l;

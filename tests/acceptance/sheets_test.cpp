@@ -223,6 +223,34 @@ TEST_F(SheetAcceptance, AWireKeepsItsCorners) {
   EXPECT_NE(file.find("from gate 1#1 pin 1 wire 155,135 200,135 200,260 "), std::string::npos) << file;
 }
 
+// Options > Copy Subprogram..., then the copy dragged once from the insert
+// box onto $MAIN: the saved project holds exactly one call of it (the insert
+// box's preview of the block is never in the project), and the new gate's
+// number follows the last one by one.
+TEST_F(SheetAcceptance, ASubprogramDroppedOnceIsCalledOnce) {
+  const fs::path project = sampleProject("COPY.MDL");
+  const auto counterOf = [](const std::string& dump) {
+    std::smatch m;
+    return std::regex_search(dump, m, std::regex("logic \"\\$MAIN\"[^\n]* counter (\\d+)")) ? std::stoi(m[1]) : -1;
+  };
+  const int before = counterOf(dump(project));
+  ASSERT_GT(before, 0);
+  EXPECT_EQ(run(openByFileSelector(project) +
+                "menu \"Options>Copy Subprogram...\"\ndialog \"Copy Subprogram\"\nfill \"#1083\" FACE1\npress OK\n"
+                "wait 300\ndrag FACE1 300 500\nwait 300\nbutton Select\nmenu \"File>Save Project\"\nwait 200\nclose\n"),
+            0)
+      << boxes() << output();
+  const std::string after = dump(project);
+  const std::regex call("\n    gate (\\d+) kind 0 at [^\n]*\"FACE1\"");
+  std::vector<int> numbers;
+  for (auto it = std::sregex_iterator(after.begin(), after.end(), call); it != std::sregex_iterator(); ++it)
+    numbers.push_back(std::stoi((*it)[1]));
+  ASSERT_EQ(numbers.size(), 1u) << after;
+  EXPECT_EQ(numbers[0], before + 1) << after;
+  EXPECT_EQ(counterOf(after), before + 1) << after;
+  EXPECT_EQ(after.find("999FB"), std::string::npos) << after;
+}
+
 // A project whose main sheet shows a background picture and calls a
 // subprogram drawn as its picture, both in the project's "BITMAP" folder;
 // the gate picture has a long name that its field holds by its alias, beside

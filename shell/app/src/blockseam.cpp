@@ -4,6 +4,7 @@
 #include "display/gdi.h"
 #include "editor/editor.h"
 #include "editor/gatecmd.h"
+#include "editor/scratchpicture.h"
 #include "editor/ws.h"
 #include "model/editing.h"
 #include "model/geometry.h"
@@ -13,82 +14,58 @@
 #include <QCursor>
 #include <QMdiArea>
 
+#include <map>
+
 namespace zapp {
 
 void FrameBlockEditor::frameCommand(int id) { frame_.onCommand(id); }
 
+// The insert box's scratch records hold a picture of the editor's own
+// (editor/scratchpicture.h): their blocks are made in a private document for
+// each draw and never in the project.
+namespace {
+std::map<const WorksheetWindowData*, editor::ScratchPicture*>& pictures() {
+  static std::map<const WorksheetWindowData*, editor::ScratchPicture*> p;
+  return p;
+}
+editor::ScratchPicture* pictureOf(const WorksheetWindowData& record) {
+  const auto it = pictures().find(&record);
+  return it == pictures().end() ? nullptr : it->second;
+}
+} // namespace
+
 void FrameBlockEditor::newScratchDocument(WorksheetWindowData& record) {
   record.document = nullptr;
-  EngineEvent e;
-  e.type = editor::kMsgCommand;
-  e.code = 232;
-  editor::ui_NewDocument3(&record, &e);
+  record.kind = editor::kKindSubFromList;
+  freeScratchDocument(record);
+  if (editor::ScratchPicture* p = editor::pic_New("999FBPICW")) pictures()[&record] = p;
 }
 
 void FrameBlockEditor::freeScratchDocument(WorksheetWindowData& record) {
-  // The destroy event frees the record's own document and forgets the record.
-  EngineEvent e;
-  e.type = editor::kMsgDestroy;
-  editor::ui_Dispatch(&record, &e);
+  const auto it = pictures().find(&record);
+  if (it == pictures().end()) return;
+  editor::pic_Free(it->second);
+  pictures().erase(it);
   record.document = nullptr;
 }
 
 void FrameBlockEditor::drawRecord(WorksheetWindowData& record) {
-  if (!record.document || !disp::gdi_CurrentDevice()) return;
-  EngineEvent e;
-  e.type = editor::kMsgPaint;
-  e.right = record.clientW;
-  e.bottom = record.clientH;
-  editor::ui_Dispatch(&record, &e);
+  if (editor::ScratchPicture* p = pictureOf(record)) editor::pic_Draw(p, record.clientW, record.clientH);
 }
-
-namespace {
-
-// Places an item of a module ("%STD" or none: the standard table) at a window
-// point of the window's document; the new gate, or null.
-model::GateRecord* place(WorksheetWindowData& window, const std::string& module, const std::string& name,
-                         int parameter, int x, int y) {
-  model::DocumentRecord* doc = window.document;
-  if (!doc) return nullptr;
-  model::DocumentRecord* previous = model::CurrentDocument;
-  model::CurrentDocument = doc;
-  doc->ScrollX = window.scrollX;
-  doc->ScrollY = window.scrollY;
-  doc->CurrentGate = nullptr;
-  const int placed = module.empty() || module == "%STD"
-                         ? editor::fn_InsertLibraryGate(name, true, x, y)
-                         : editor::fn_InsertGateByName(module, name, true, x, y, parameter);
-  model::GateRecord* gate = placed ? doc->CurrentGate : nullptr;
-  if (gate) editor::ui_SetProjectChanged(1);
-  if (previous) model::CurrentDocument = previous;
-  return gate;
-}
-
-} // namespace
 
 void* FrameBlockEditor::insertGate(WorksheetWindowData& window, const std::string& module, const std::string& name,
                                    int parameter, std::int16_t x, std::int16_t y) {
-  return place(window, module, name, parameter, x, y);
+  editor::ScratchPicture* p = pictureOf(window);
+  return p ? editor::pic_AddBlock(p, module, name, parameter, x, y) : nullptr;
 }
 
-bool FrameBlockEditor::gateSize(WorksheetWindowData&, void* gate, int& width, int& height) {
-  if (!gate) return false;
-  std::int16_t x = 0, y = 0, w = 0, h = 0;
-  model::gg_GateRect(static_cast<model::GateRecord*>(gate), x, y, w, h, true);
-  width = w;
-  height = h;
-  return true;
+bool FrameBlockEditor::gateSize(WorksheetWindowData& record, void* gate, int& width, int& height) {
+  editor::ScratchPicture* p = pictureOf(record);
+  return p && editor::pic_BlockSize(p, gate, width, height);
 }
 
 void FrameBlockEditor::deleteGate(WorksheetWindowData& record, void* gate) {
-  model::DocumentRecord* doc = record.document;
-  if (!doc || !gate) return;
-  model::DocumentRecord* previous = model::CurrentDocument;
-  model::CurrentDocument = doc;
-  if (model::LogicRecord* logic = editor::currentLevelLogic())
-    model::ge_DeleteGate(logic, static_cast<model::GateRecord*>(gate));
-  if (doc->CurrentGate == gate) doc->CurrentGate = nullptr;
-  if (previous) model::CurrentDocument = previous;
+  if (editor::ScratchPicture* p = pictureOf(record)) editor::pic_RemoveBlock(p, gate);
 }
 
 WorksheetWindowData* FrameBlockEditor::worksheetUnderCursor() {
