@@ -14,6 +14,7 @@
 #include "editor/router.h"
 #include "editor/selection.h"
 #include "editor/tables.h"
+#include "editor/titles.h"
 #include "editor/wiring.h"
 #include "editor/ws.h"
 #include "engine/timestep.h"
@@ -495,6 +496,7 @@ int ui_DropLiftedGate(WorksheetWindowData* window, EngineEvent* event) {
 
 int beginMoveAll(WorksheetWindowData* window, EngineEvent* event) {
   setEditorState(11);
+  de_ShowDocTitle(true);
   if (window) {
     window->drag = ws_RubberLine;
     window->sheetAreaX = window->sheetAreaY = -1;
@@ -599,6 +601,7 @@ int ui_BeginMoveAll(WorksheetWindowData* window, EngineEvent* event) { return be
 int ui_EndMoveAll(WorksheetWindowData* window, EngineEvent* event) {
   de_MoveAll(window, event->x, event->y);
   setEditorState(0);
+  de_ShowDocTitle();
   return 0;
 }
 
