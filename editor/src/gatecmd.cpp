@@ -24,8 +24,6 @@ using model::LogicRecord;
 
 namespace {
 
-int scrollX() { return model::CurrentDocument ? model::CurrentDocument->ScrollX : 0; }
-int scrollY() { return model::CurrentDocument ? model::CurrentDocument->ScrollY : 0; }
 
 model::KindBox boxOf(const CreateParams& p, void* sub) {
   std::uint16_t w0 = 0, w1 = 0;
@@ -128,7 +126,7 @@ bool de_PlaceGateAt(CreateParams p, void* sub, GateRecord* attachedTo, int x, in
   LogicRecord* logic = currentLevelLogic();
   if (!doc || !logic) return false;
   model::KindBox box = boxOf(p, sub);
-  int sx = std::max(0, x + scrollX()), sy = std::max(0, y + scrollY());
+  int sx = std::max(0, x + ws_ScrollX()), sy = std::max(0, y + ws_ScrollY());
   int px = model::gg_Snap(sx + box.dx) - box.dx;
   int py = model::gg_Snap(sy + box.dy) - box.dy;
   if ((p.kind == model::kKindParamVariation || p.kind == model::kKindDisableLogic) && !attachedTo) {
@@ -186,7 +184,7 @@ int fn_InsertGateAt(bool byName, int x, int y) {
   std::uint8_t kind = 0;
   void* type = nullptr;
   if (!byName) {
-    GateRecord* g = gateUnder(logic, x + scrollX(), y + scrollY());
+    GateRecord* g = gateUnder(logic, x + ws_ScrollX(), y + ws_ScrollY());
     if (!g) return 1;
     kind = g->Kind;
     type = g->Sub;
@@ -206,7 +204,7 @@ int fn_InsertLibraryGate(const std::string& name, bool byName, int x, int y) {
   std::uint8_t kind = 0;
   void* type = nullptr;
   if (!byName) {
-    GateRecord* g = gateUnder(logic, x + scrollX(), y + scrollY());
+    GateRecord* g = gateUnder(logic, x + ws_ScrollX(), y + ws_ScrollY());
     if (!g) return 1;
     kind = g->Kind;
     type = g->Sub;
@@ -223,7 +221,7 @@ int fn_InsertGateByName(const std::string& library, const std::string& name, boo
   std::uint8_t kind = 0;
   void* type = nullptr;
   if (!byName) {
-    GateRecord* g = gateUnder(logic, x + scrollX(), y + scrollY());
+    GateRecord* g = gateUnder(logic, x + ws_ScrollX(), y + ws_ScrollY());
     if (!g) return 1;
     kind = g->Kind;
     type = g->Sub;
@@ -275,7 +273,7 @@ GateRecord* gc_RemakeWithInputs(GateRecord* g, unsigned inputs) {
   p.kind = g->Kind;
   p.inputCount = std::uint16_t(inputs);
   p.outputCount = g->OutputCount;
-  int x = g->X - scrollX(), y = g->Y - scrollY();
+  int x = g->X - ws_ScrollX(), y = g->Y - ws_ScrollY();
   model::ge_DeleteGate(logic, g);
   doc->CurrentGate = nullptr;
   if (!de_PlaceGateAt(p, sub, nullptr, x, y, false)) return nullptr;
@@ -284,7 +282,7 @@ GateRecord* gc_RemakeWithInputs(GateRecord* g, unsigned inputs) {
 
 bool fn_RemoveGateAt(int x, int y) {
   LogicRecord* logic = currentLevelLogic();
-  GateRecord* g = gateUnder(logic, x + scrollX(), y + scrollY());
+  GateRecord* g = gateUnder(logic, x + ws_ScrollX(), y + ws_ScrollY());
   if (!g) {
     setEditorState(0);
     return true;
@@ -322,7 +320,7 @@ bool fn_SetGateNumberAt(int x, int y) {
   doc->MarkedGate = nullptr;
   if (doc->TrendView || !logic) return true;
   int ordinal = 0;
-  GateRecord* g = gateUnder(logic, x + scrollX(), y + scrollY(), &ordinal);
+  GateRecord* g = gateUnder(logic, x + ws_ScrollX(), y + ws_ScrollY(), &ordinal);
   if (!g) {
     setEditorState(0);
     host().setCursor(2);
@@ -355,7 +353,7 @@ int fn_EditGateAt(int x, int y) {
   DocumentRecord* doc = model::CurrentDocument;
   LogicRecord* logic = currentLevelLogic();
   if (!doc || !logic) return 0;
-  GateRecord* g = gateUnder(logic, x + scrollX(), y + scrollY());
+  GateRecord* g = gateUnder(logic, x + ws_ScrollX(), y + ws_ScrollY());
   if (!g) return 1;
   doc->CurrentGate = g;
   doc->CurrentInstance = model::inst_Parallel(logic, doc->LevelInstances[doc->MacroLevel], g);
@@ -370,7 +368,7 @@ int fn_EditGateAt(int x, int y) {
   if (g->Extra) std::memcpy(p.block.data(), g->Extra, std::min<std::size_t>(24, std::size_t(g->ExtraCount) * 8));
   std::int16_t rx, ry, rw, rh;
   model::gg_GateRect(g, rx, ry, rw, rh, false);
-  return de_PlaceGateAt(p, g->Sub, nullptr, rx - scrollX(), ry - scrollY(), false) ? 1 : 0;
+  return de_PlaceGateAt(p, g->Sub, nullptr, rx - ws_ScrollX(), ry - ws_ScrollY(), false) ? 1 : 0;
 }
 
 } // namespace editor

@@ -41,8 +41,6 @@ namespace {
 
 GestureState gState;
 
-int scrollX(WorksheetWindowData* w) { return w ? w->scrollX : model::CurrentDocument ? model::CurrentDocument->ScrollX : 0; }
-int scrollY(WorksheetWindowData* w) { return w ? w->scrollY : model::CurrentDocument ? model::CurrentDocument->ScrollY : 0; }
 
 bool isCallOrModule(const GateRecord* g) {
   return g->Kind == model::kKindCall || g->Kind == model::kKindCompiled || g->Kind == model::kKindCompiledNative;
@@ -93,8 +91,8 @@ void endFollow(DocumentRecord* doc) {
 // The drop point of a gate that follows the mouse.
 void dropPoint(WorksheetWindowData* window, const EngineEvent* event, const GateRecord* gate, int& x, int& y) {
   DocumentRecord* doc = model::CurrentDocument;
-  x = event->x + scrollX(window) + doc->GrabX + 3;
-  y = event->y + scrollY(window) + doc->GrabY + 3;
+  x = event->x + ws_ScrollX(window) + doc->GrabX + 3;
+  y = event->y + ws_ScrollY(window) + doc->GrabY + 3;
   x = std::max(x, 15);
   if (gate->Kind != model::kKindText) y = std::max(y, 15);
   x = model::gg_Snap(x);
@@ -106,11 +104,6 @@ void markArea(int l, int t, int r, int b) {
   ws_DirtyAddPoint(r, b);
 }
 
-void markBox(const GateRecord* g, int widen) {
-  std::int16_t x, y, w, h;
-  model::gg_GateRect(g, x, y, w, h, true);
-  markArea(x - widen, y - widen, x + w + widen, y + h + widen);
-}
 
 int colourClass(model::PinSignalType t) { return t == 20 || t == 28 ? 0 : int(t); }
 
@@ -196,8 +189,8 @@ int ws_RubberLine(WorksheetWindowData* window, EngineEvent*) {
 }
 
 void de_SheetPoint(WorksheetWindowData* window, const EngineEvent* event, std::int16_t& x, std::int16_t& y) {
-  x = model::clamp16(event->x + scrollX(window));
-  y = model::clamp16(event->y + scrollY(window));
+  x = model::clamp16(event->x + ws_ScrollX(window));
+  y = model::clamp16(event->y + ws_ScrollY(window));
   model::gg_SnapToGrid(x, y);
 }
 
@@ -300,8 +293,8 @@ int ui_ShiftPressGate(WorksheetWindowData* window, EngineEvent* event) {
     return 9;
   }
   GateRecord* copy = doc->CurrentGate;
-  doc->GrabX = std::int16_t(g->X - event->x - 3 - scrollX(window));
-  doc->GrabY = std::int16_t(g->Y - event->y - 3 - scrollY(window));
+  doc->GrabX = std::int16_t(g->X - event->x - 3 - ws_ScrollX(window));
+  doc->GrabY = std::int16_t(g->Y - event->y - 3 - ws_ScrollY(window));
   gState.savedX = gState.savedY = 3;
   beginFollow(window, doc, copy);
   return 10;
@@ -323,7 +316,7 @@ int dropDisableLogic(WorksheetWindowData* window, LogicRecord* logic, GateRecord
   const LogicRecord* sub = model::subLogic(target);
   int cx = target->X + (sub ? sub->Width : 0), cy = target->Y + (sub ? sub->Height : 0);
   model::AttachPlacement = 2;
-  fn_InsertLibraryGate("Enable-SB", true, cx - scrollX(window), cy - scrollY(window));
+  fn_InsertLibraryGate("Enable-SB", true, cx - ws_ScrollX(window), cy - ws_ScrollY(window));
   model::AttachPlacement = 1;
   endFollow(doc);
   host().requestRedraw();
@@ -346,7 +339,7 @@ int dropParamVariation(WorksheetWindowData* window, LogicRecord* logic, GateReco
     // the target, so the answers are always there.
     if (model::gt_AskCreateParams(p, nullptr, target)) {
       model::AttachPlacement = 2;
-      de_PlaceGateAt(p, nullptr, target, x - scrollX(window), y - scrollY(window), true);
+      de_PlaceGateAt(p, nullptr, target, x - ws_ScrollX(window), y - ws_ScrollY(window), true);
       model::AttachPlacement = 1;
     }
   }
@@ -387,7 +380,7 @@ int ui_PlaceGateRelease(WorksheetWindowData* window, EngineEvent* event) {
     if (pred->Kind == model::kKindDisableLogic) model::ge_MoveGateRedraw(logic, pred, g->X + bw, g->Y + bh);
     else if (pred->Kind == model::kKindParamVariation) model::ge_MoveGateRedraw(logic, pred, g->X + 40, g->Y + 40);
   }
-  std::int16_t ex = model::clamp16(event->x + scrollX(window)), ey = model::clamp16(event->y + scrollY(window));
+  std::int16_t ex = model::clamp16(event->x + ws_ScrollX(window)), ey = model::clamp16(event->y + ws_ScrollY(window));
   GateRecord* under = nullptr;
   int ordinal = 0;
   if (!model::gg_GateAtPointSimple(logic, ex, ey, under, ordinal) || !under) {
@@ -403,7 +396,7 @@ int ui_PlaceGateRelease(WorksheetWindowData* window, EngineEvent* event) {
     hk_EnableThreads();
     if (doc->FirstModule)
       for (LogicRecord* l = model::firstLogicOf(doc->FirstModule); l; l = l->Next) model::ge_CompactInstanceNumbers(l);
-    markBox(g, 12);
+    ws_DirtyAddGate(g, 12, true);
   }
   if (g->Kind == model::kKindText) {
     std::string text;
@@ -425,8 +418,8 @@ int ui_PlaceGateRelease(WorksheetWindowData* window, EngineEvent* event) {
   if (made > 0) {
     // Lifted again: the gate follows the mouse until the next click.
     EngineEvent press = *event;
-    press.x = std::int16_t(g->X + 5 - scrollX(window));
-    press.y = std::int16_t(g->Y + 5 - scrollY(window));
+    press.x = std::int16_t(g->X + 5 - ws_ScrollX(window));
+    press.y = std::int16_t(g->Y + 5 - ws_ScrollY(window));
     return ui_CallHandler(HandlerId::ui_PressGate, window, &press);
   }
   endFollow(doc);
@@ -444,8 +437,8 @@ int ui_PressGate(WorksheetWindowData* window, EngineEvent* event) {
   setEditorState(1);
   gState.savedX = g->X;
   gState.savedY = g->Y;
-  doc->GrabX = std::int16_t(g->X - event->x - 3 - scrollX(window));
-  doc->GrabY = std::int16_t(g->Y - event->y - 3 - scrollY(window));
+  doc->GrabX = std::int16_t(g->X - event->x - 3 - ws_ScrollX(window));
+  doc->GrabY = std::int16_t(g->Y - event->y - 3 - ws_ScrollY(window));
   model::KeepInstances = 0;
   ws_SaveUndoBuffer();
   model::KeepInstances = 1;
@@ -474,7 +467,7 @@ int ui_DropLiftedGate(WorksheetWindowData* window, EngineEvent* event) {
   } else if (g->Kind == model::kKindOutput) {
     markArea(sx - 20, sy - 20, sx + 70, sy + 11);
   } else if (g->Kind == model::kKindText) {
-    markBox(g, 12);
+    ws_DirtyAddGate(g, 12, true);
   }
   if (model::gg_AreaIsFree(logic, x, y, 20, 20, g)) {
     if (GateRecord* pred = predecessorOf(logic, g)) {
@@ -502,8 +495,8 @@ int beginMoveAll(WorksheetWindowData* window, EngineEvent* event) {
     window->sheetAreaX = window->sheetAreaY = -1;
     window->sheetAreaW = window->sheetAreaH = 3;
   }
-  gState.startX = model::clamp16(event->x + scrollX(window));
-  gState.startY = model::clamp16(event->y + scrollY(window));
+  gState.startX = model::clamp16(event->x + ws_ScrollX(window));
+  gState.startY = model::clamp16(event->y + ws_ScrollY(window));
   return 3;
 }
 
@@ -642,7 +635,7 @@ bool de_ClickAtPoint(WorksheetWindowData* window, int x, int y) {
   DocumentRecord* doc = model::CurrentDocument;
   LogicRecord* logic = currentLevelLogic();
   if (!doc || !logic) return false;
-  int sx = x + scrollX(window), sy = y + scrollY(window);
+  int sx = x + ws_ScrollX(window), sy = y + ws_ScrollY(window);
   model::gg_SetPickTolerance(10);
   GateRecord* g = nullptr;
   int ordinal = 0;
@@ -661,7 +654,7 @@ bool de_PickSegment(WorksheetWindowData* window, int x, int y) {
   gState.segmentGate = nullptr;
   gState.segmentPoint = nullptr;
   if (!logic) return false;
-  std::int16_t px = model::clamp16(x + scrollX(window)), py = model::clamp16(y + scrollY(window));
+  std::int16_t px = model::clamp16(x + ws_ScrollX(window)), py = model::clamp16(y + ws_ScrollY(window));
   std::int16_t cx = px, cy = py;
   model::ConnectionHit hit;
   int d = model::gg_NearestConnection(logic, cx, cy, hit);
@@ -688,14 +681,14 @@ bool gg_PickAtSheetPoint(int x, int y) {
 }
 
 bool gg_PickAtPoint(WorksheetWindowData* window, int x, int y) {
-  return gg_PickAtSheetPoint(x + scrollX(window), y + scrollY(window));
+  return gg_PickAtSheetPoint(x + ws_ScrollX(window), y + ws_ScrollY(window));
 }
 
 bool de_MoveAll(WorksheetWindowData* window, int x, int y) {
   DocumentRecord* doc = model::CurrentDocument;
   LogicRecord* logic = currentLevelLogic();
   if (!doc || !logic) return false;
-  int dx = x + scrollX(window) - gState.startX, dy = y + scrollY(window) - gState.startY;
+  int dx = x + ws_ScrollX(window) - gState.startX, dy = y + ws_ScrollY(window) - gState.startY;
   if (std::abs(dx) < 5 && std::abs(dy) < 5) return false;
   doc->Busy = 1;
   model::ge_OffsetGates(logic, model::gg_Snap(dx), model::gg_Snap(dy));

@@ -124,6 +124,25 @@ bool pic_BlockSize(ScratchPicture* picture, void* block, int& width, int& height
   return sized;
 }
 
+bool pic_BlockBox(const void* block, int& x, int& y, int& width, int& height) {
+  if (!block) return false;
+  ScratchPicture one;
+  one.name = "999FBTMPW";
+  one.blocks.push_back(std::make_unique<PictureBlock>(*static_cast<const PictureBlock*>(block)));
+  bool boxed = false;
+  withGates(one, nullptr, [&](model::DocumentRecord&, const std::vector<model::GateRecord*>& gates) {
+    if (gates.empty() || !gates.front()) return;
+    std::int16_t bx = 0, by = 0, bw = 0, bh = 0;
+    model::gg_GateBox(gates.front(), bx, by, bw, bh, false);
+    x = bx;
+    y = by;
+    width = bw;
+    height = bh;
+    boxed = true;
+  });
+  return boxed;
+}
+
 bool pic_RemoveBlock(ScratchPicture* picture, void* block) {
   if (!picture || !block) return false;
   const auto it = std::find_if(picture->blocks.begin(), picture->blocks.end(),

@@ -95,9 +95,9 @@ TEST_F(SheetAcceptance, TwoSheetsOfOneLogicFollowADeletionAndItsUndo) {
         "prompt 2\nprompt 2\nmenu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * And\npress OK\n"
         "move 120 120\nclick 120 120\n"
         "menu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * Or\npress OK\nmove 220 120\nclick 220 120\n"
-        "menu \"View>Main Program in New Window\"\nwait 300\nmenu \"Window>Tile\"\nwait 200\n"
-        "shot " + scriptWord(before) + "\n" + c.edit + "shot " + scriptWord(edited) + "\n" +
-        "menu \"Window>1: $MAIN\"\nwait 300\nshot " + scriptWord(after) + "\nbox 7\nclose\n";
+        "menu \"View>Main Program in New Window\"\nwait 300\nmenu \"Window>Tile\"\nwait 600\n"
+        "shot " + scriptWord(before) + "\n" + c.edit + "wait 600\nshot " + scriptWord(edited) + "\n" +
+        "menu \"Window>1: $MAIN\"\nwait 600\nshot " + scriptWord(after) + "\nbox 7\nclose\n";
     EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
     const QImage a(QString::fromStdString(before)), e(QString::fromStdString(edited)),
         b(QString::fromStdString(after));

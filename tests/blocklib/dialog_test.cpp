@@ -162,6 +162,9 @@ TEST_F(BlockDialogs, EveryBlockOpensItsOwnDialog) {
     D.inst(D.main, g)->ExtraValues[1] = 0.0;   // aux[4..7] cleared
     run(g, 4, 0);
     EXPECT_EQ(auxOf(g, 5), b.dialog) << b.type;
+    if (b.dialog == 3) {   // the press opens the dialog in the block's mode too
+      EXPECT_EQ(auxOf(g, 4), std::strcmp(b.type, "STOPV3") == 0 ? 1 : 0) << b.type;
+    }
   }
 }
 

@@ -25,6 +25,9 @@ void* pic_AddBlock(ScratchPicture* picture, const std::string& module, const std
                    int x, int y);
 // The size of a block (its gate rectangle with the pins); false for no block.
 bool pic_BlockSize(ScratchPicture* picture, void* block, int& width, int& height);
+// The block's gate box (its place and its body's size, without the pins) as
+// it is drawn; false for no block.
+bool pic_BlockBox(const void* block, int& x, int& y, int& width, int& height);
 // Takes a block out of the picture; false when it is none of its blocks.
 bool pic_RemoveBlock(ScratchPicture* picture, void* block);
 // Draws every block on the drawing layer's current device as a sheet of
