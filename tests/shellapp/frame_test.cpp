@@ -508,6 +508,21 @@ TEST_F(FrameTest, SaveQuestionWithTheNewFileSuggestion) {
   rmdir(tmpl);
 }
 
+// A save the editor refused without trying (answer 9) tells that nothing was
+// saved, never that the file could not be written.
+TEST_F(FrameTest, ARefusedSaveIsNoWriteFailure) {
+  dispatcher.path = "/tmp/NOT_WRITTEN.MDL";
+  auto sink = std::make_shared<plat::ui::ScriptedSink>();
+  plat::ui::ScopedSink scope(sink);
+  sink->answerBox(plat::ui::IDOK);
+  dispatcher.commandAnswers[203] = {9};
+  EXPECT_FALSE(frame->saveProject(false));
+  ASSERT_EQ(sink->shown().size(), 1u);
+  const std::string box = sink->shown()[0].text;
+  EXPECT_EQ(box.find("could not be saved"), std::string::npos) << box;
+  EXPECT_NE(box.find("was not saved"), std::string::npos) << box;
+}
+
 // A save that fails (its folder gone or read-only) says where and why and
 // offers the file selector: Yes at the close saves elsewhere and closes;
 // Cancel at the offer keeps the program open as before.
