@@ -82,6 +82,14 @@ bool withGates(const ScratchPicture& picture, const PictureBlock* only, Use use)
   return ok;
 }
 
+// The picture's entry of a block handle (the end when it is none of its own).
+std::vector<std::unique_ptr<PictureBlock>>::iterator findBlock(ScratchPicture* picture, const void* block) {
+  static std::vector<std::unique_ptr<PictureBlock>> none;
+  if (!picture) return none.end();
+  return std::find_if(picture->blocks.begin(), picture->blocks.end(),
+                      [&](const auto& b) { return block && b.get() == block; });
+}
+
 } // namespace
 
 ScratchPicture* pic_New(const std::string& name) {
@@ -108,10 +116,8 @@ void* pic_AddBlock(ScratchPicture* picture, const std::string& module, const std
 }
 
 bool pic_BlockSize(ScratchPicture* picture, void* block, int& width, int& height) {
-  if (!picture || !block) return false;
-  const auto it = std::find_if(picture->blocks.begin(), picture->blocks.end(),
-                               [&](const auto& b) { return b.get() == block; });
-  if (it == picture->blocks.end()) return false;
+  const auto it = findBlock(picture, block);
+  if (!picture || it == picture->blocks.end()) return false;
   bool sized = false;
   withGates(*picture, it->get(), [&](model::DocumentRecord&, const std::vector<model::GateRecord*>& gates) {
     if (gates.empty() || !gates.front()) return;
@@ -144,10 +150,8 @@ bool pic_BlockBox(const void* block, int& x, int& y, int& width, int& height) {
 }
 
 bool pic_RemoveBlock(ScratchPicture* picture, void* block) {
-  if (!picture || !block) return false;
-  const auto it = std::find_if(picture->blocks.begin(), picture->blocks.end(),
-                               [&](const auto& b) { return b.get() == block; });
-  if (it == picture->blocks.end()) return false;
+  const auto it = findBlock(picture, block);
+  if (!picture || it == picture->blocks.end()) return false;
   picture->blocks.erase(it);
   return true;
 }

@@ -199,30 +199,6 @@ std::string programDir() {
   return dirName(std::string_view(buf, std::size_t(n)));
 }
 
-std::string shortAlias(std::string_view fileName) {
-  std::string_view name = fileName;
-  if (auto sep = name.find_last_of("/\\"); sep != std::string_view::npos) name.remove_prefix(sep + 1);
-  const auto dot = name.rfind('.');
-  const std::string_view base = dot == std::string_view::npos ? name : name.substr(0, dot);
-  const std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-  if (base.size() <= 8 && ext.size() <= 3 && base.find('.') == std::string_view::npos) return std::string(name);
-  auto pick = [](std::string_view from, std::size_t most) {
-    std::string out;
-    for (char c : from) {
-      if (out.size() == most) break;
-      if (std::isalnum(static_cast<unsigned char>(c)) && static_cast<unsigned char>(c) < 0x80)
-        out += char(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return out;
-  };
-  std::string alias = pick(base, 6);
-  if (alias.empty()) alias = "_";
-  alias += "~1";
-  const std::string e = pick(ext, 3);
-  if (!e.empty()) alias += "." + e;
-  return alias;
-}
-
 namespace {
 
 // The letters or digits of s, upper case, at most `most`.
@@ -236,11 +212,19 @@ std::string aliasLetters(std::string_view s, std::size_t most) {
   return out;
 }
 
-bool fits83(std::string_view name) {
+// A name's base (before its last point) and extension (after it).
+struct NameParts {
+  std::string_view base, ext;
+};
+NameParts partsOf(std::string_view name) {
   const auto dot = name.rfind('.');
-  const std::string_view base = dot == std::string_view::npos ? name : name.substr(0, dot);
-  const std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-  return !name.empty() && base.size() <= 8 && ext.size() <= 3 && base.find('.') == std::string_view::npos;
+  if (dot == std::string_view::npos) return {name, {}};
+  return {name.substr(0, dot), name.substr(dot + 1)};
+}
+
+bool fits83(std::string_view name) {
+  const NameParts p = partsOf(name);
+  return !name.empty() && p.base.size() <= 8 && p.ext.size() <= 3 && p.base.find('.') == std::string_view::npos;
 }
 
 // What a long name's alias is made of: two letters of its base, four hex
@@ -253,9 +237,7 @@ struct AliasKey {
 };
 
 AliasKey aliasKey(std::string_view name) {
-  const auto dot = name.rfind('.');
-  const std::string_view base = dot == std::string_view::npos ? name : name.substr(0, dot);
-  const std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  const auto [base, ext] = partsOf(name);
   std::uint32_t h = 2166136261u;   // FNV-1a over the name in upper case
   for (char c : name) {
     h ^= static_cast<unsigned char>(upperAscii(c));
@@ -316,6 +298,19 @@ std::string uniqueAliasAmong(const std::string& name, const std::vector<std::str
 }
 
 } // namespace
+
+std::string shortAlias(std::string_view fileName) {
+  std::string_view name = fileName;
+  if (auto sep = name.find_last_of("/\\"); sep != std::string_view::npos) name.remove_prefix(sep + 1);
+  if (fits83(name) || name.empty()) return std::string(name);
+  const auto [base, ext] = partsOf(name);
+  std::string alias = aliasLetters(base, 6);
+  if (alias.empty()) alias = "_";
+  alias += "~1";
+  const std::string e = aliasLetters(ext, 3);
+  if (!e.empty()) alias += "." + e;
+  return alias;
+}
 
 // The rule: a name that fits the field stays as it is; a longer one gets two
 // letters of its name, four hex digits of a hash of the whole name, "~n" and

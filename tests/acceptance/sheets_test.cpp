@@ -256,12 +256,6 @@ TEST_F(SheetAcceptance, ASubprogramDroppedOnceIsCalledOnce) {
 // the gate picture has a long name that its field holds by its alias, beside
 // another long name of the same beginning.
 bool writePictureProject(const fs::path& path, bool withPictures) {
-  model::FakeShell shell;
-  model::setShell(&shell);
-  model::mm_UnitInit();
-  model::doc_StartUp();
-  model::DocumentRecord* doc = model::doc_New();
-  model::CurrentDocument = doc;
   const fs::path bitmaps = path.parent_path() / "BITMAP";
   fs::create_directories(bitmaps);
   const auto picture = [&](const char* name, QColor colour, int w, int h) {
@@ -269,29 +263,24 @@ bool writePictureProject(const fs::path& path, bool withPictures) {
     img.fill(colour);
     return img.save(QString::fromStdString((bitmaps / name).string()), "BMP");
   };
-  bool ok = true;
-  if (withPictures)
-    ok = picture("BACK.BMP", QColor(0, 0, 255), 120, 80) && picture("LongPicture_Red.bmp", QColor(255, 0, 0), 40, 40) &&
-         picture("LongPicture_Blue.bmp", QColor(0, 255, 0), 40, 40);
-  model::LogicRecord* main = model::ge_NewLogic("$MAIN");
-  model::LogicRecord* sub = model::ge_NewLogic("SUB");
-  model::GateRecord* call = nullptr;
-  ok = ok && sub && main && model::ge_CreateGateAsked(main, model::kKindCall, sub, nullptr, 200, 200, call) && call;
-  if (ok) {
+  if (withPictures &&
+      !(picture("BACK.BMP", QColor(0, 0, 255), 120, 80) && picture("LongPicture_Red.bmp", QColor(255, 0, 0), 40, 40) &&
+        picture("LongPicture_Blue.bmp", QColor(0, 255, 0), 40, 40)))
+    return false;
+  return zerlotest::writeProject(path, [&](model::DocumentRecord& doc) {
+    model::LogicRecord* main = model::ge_NewLogic("$MAIN");
+    model::LogicRecord* sub = model::ge_NewLogic("SUB");
+    model::GateRecord* call = nullptr;
+    if (!main || !sub || !model::ge_CreateGateAsked(main, model::kKindCall, sub, nullptr, 200, 200, call) || !call)
+      return false;
     const std::string alias = plat::path::uniqueShortAlias((bitmaps / "LongPicture_Red.bmp").string());
     sub->Flags |= 0x4000;
     std::snprintf(sub->Text1, sizeof sub->Text1, "%s", alias.c_str());
     main->Flags |= 0x8000;
     std::snprintf(main->Text2, sizeof main->Text2, "%s", "BACK.BMP");
-    model::EditLogic(*doc) = main;
-    ok = modelfiles::mdl_SaveProjectAs(path.string()) == 1;
-  }
-  model::CurrentDocument = nullptr;
-  modelfiles::mdl_FreeDocument(doc);
-  modelfiles::mdl_FreeDocumentCode(model::TemplateDocument);
-  model::doc_ShutDown();
-  model::setShell(nullptr);
-  return ok;
+    model::EditLogic(doc) = main;
+    return true;
+  });
 }
 
 // Pixels of one colour in a picture's sheet part.
