@@ -520,9 +520,6 @@ int scr_Execute(WorksheetWindowData* window, EngineEvent*, int x, int y, int sou
   if (!b) return 9;
   forEachLine(b, [&](std::string_view line) {
     runStatement(r, line);
-    if (r.doc->MacroLevel >= 1 && r.doc->MacroLevel <= model::kMaxMacroLevel &&
-        r.doc->LevelLogics[r.doc->MacroLevel])
-      r.doc->LevelInstances[r.doc->MacroLevel] = r.doc->LevelLogics[r.doc->MacroLevel]->FirstInstance;
     return true;
   });
   clip_CloseBuffer(b);

@@ -200,8 +200,9 @@ TEST_F(Acceptance, NewProjectDrawnSetSavedAndOpenedAgain) {
   std::string again = openByFileSelector(project);
   for (const char* block : {"100 190 right\ndialog Output", "100 290 right\ndialog Input", "100 390 right\ndialog Wait"})
     again += std::string("click ") + block + "\nfields\npress Cancel\nwait 100\n";
-  // (A dialog that was open counts as a change: the close asks.)
-  EXPECT_EQ(run(again + "box 7\nclose\n"), 0) << boxes() << output();
+  // (Dialogs cancelled change nothing: the close asks nothing.)
+  EXPECT_EQ(run(again + "close\n"), 0) << boxes() << output();
+  EXPECT_EQ(boxes().find("Should project changes be saved"), std::string::npos) << boxes();
   const std::string log = boxes();
   EXPECT_NE(log.find("field Output = M5"), std::string::npos) << log;
   EXPECT_NE(log.find("field Input = E3"), std::string::npos) << log;

@@ -193,7 +193,7 @@ bool readAll(const std::string& path, FileBytes& out) {
 // The main module carries the file's name, or its alias when the name does
 // not fit the 12-byte field (the file keeps its long name).
 void setMainModuleName(ProjectModule* m, const std::string& path) {
-  const std::string name = plat::path::shortAlias(fileNameOf(path));
+  const std::string name = plat::path::uniqueShortAlias(path);
   std::memset(m->Name, 0, 12);
   std::memcpy(m->Name, name.data(), std::min<std::size_t>(name.size(), 12));
 }

@@ -51,11 +51,18 @@ PLATFORM_API std::string toUpper(std::string_view s);
 // or digits of its base name ("_" when it has none), "~1", a point and the
 // first three letters or digits of its extension ("Long project.mdl" gives
 // "LONGPR~1.MDL"). The file on disk keeps its long name; only the field
-// holds the alias. Projects and the dialogs use this one rule.
+// holds the alias. Two long names of one folder can share it: name fields
+// take uniqueShortAlias, and findByShortAlias still reads this one.
 PLATFORM_API std::string shortAlias(std::string_view fileName);
 // The alias that names the file `path` in a 12-character name field among
 // the other files of its folder: no two long names of one folder share an
 // alias, and a file keeps the alias it was given when other files are added.
+// A name that fits stays as it is; a longer one becomes two letters of its
+// base, four hex digits of a hash of the whole name, "~n" and three letters
+// of its extension ("LongPicture_Red.bmp" -> e.g. "LO3F1A~1.BMP"). Made from
+// the name, it stays when the folder is copied; n only counts names of the
+// same letters, hash and extension (in name order) and skips short names of
+// the folder. The file need not exist yet (a save's target).
 PLATFORM_API std::string uniqueShortAlias(std::string_view path);
 // The file of `dir` whose name is `name` (ignoring case) or whose unique
 // alias is `name`; the path as on disk, or "" when none.

@@ -4,6 +4,7 @@
 #include "display/gdi.h"
 #include "editor/editor.h"
 #include "editor/gatecmd.h"
+#include "editor/scratchpicture.h"
 #include "editor/ws.h"
 #include "model/editing.h"
 #include "model/geometry.h"
@@ -13,33 +14,43 @@
 #include <QCursor>
 #include <QMdiArea>
 
+#include <map>
+
 namespace zapp {
 
 void FrameBlockEditor::frameCommand(int id) { frame_.onCommand(id); }
 
+// The insert box's scratch records hold a picture of the editor's own
+// (editor/scratchpicture.h): their blocks are made in a private document for
+// each draw and never in the project.
+namespace {
+std::map<const WorksheetWindowData*, editor::ScratchPicture*>& pictures() {
+  static std::map<const WorksheetWindowData*, editor::ScratchPicture*> p;
+  return p;
+}
+editor::ScratchPicture* pictureOf(const WorksheetWindowData& record) {
+  const auto it = pictures().find(&record);
+  return it == pictures().end() ? nullptr : it->second;
+}
+} // namespace
+
 void FrameBlockEditor::newScratchDocument(WorksheetWindowData& record) {
   record.document = nullptr;
-  EngineEvent e;
-  e.type = editor::kMsgCommand;
-  e.code = 232;
-  editor::ui_NewDocument3(&record, &e);
+  record.kind = editor::kKindSubFromList;
+  freeScratchDocument(record);
+  if (editor::ScratchPicture* p = editor::pic_New("999FBPICW")) pictures()[&record] = p;
 }
 
 void FrameBlockEditor::freeScratchDocument(WorksheetWindowData& record) {
-  // The destroy event frees the record's own document and forgets the record.
-  EngineEvent e;
-  e.type = editor::kMsgDestroy;
-  editor::ui_Dispatch(&record, &e);
+  const auto it = pictures().find(&record);
+  if (it == pictures().end()) return;
+  editor::pic_Free(it->second);
+  pictures().erase(it);
   record.document = nullptr;
 }
 
 void FrameBlockEditor::drawRecord(WorksheetWindowData& record) {
-  if (!record.document || !disp::gdi_CurrentDevice()) return;
-  EngineEvent e;
-  e.type = editor::kMsgPaint;
-  e.right = record.clientW;
-  e.bottom = record.clientH;
-  editor::ui_Dispatch(&record, &e);
+  if (editor::ScratchPicture* p = pictureOf(record)) editor::pic_Draw(p, record.clientW, record.clientH);
 }
 
 namespace {
@@ -66,12 +77,16 @@ model::GateRecord* place(WorksheetWindowData& window, const std::string& module,
 
 } // namespace
 
+// On a scratch record the blocks go into its picture; on a worksheet they are
+// gates of its document.
 void* FrameBlockEditor::insertGate(WorksheetWindowData& window, const std::string& module, const std::string& name,
                                    int parameter, std::int16_t x, std::int16_t y) {
+  if (editor::ScratchPicture* p = pictureOf(window)) return editor::pic_AddBlock(p, module, name, parameter, x, y);
   return place(window, module, name, parameter, x, y);
 }
 
-bool FrameBlockEditor::gateSize(WorksheetWindowData&, void* gate, int& width, int& height) {
+bool FrameBlockEditor::gateSize(WorksheetWindowData& record, void* gate, int& width, int& height) {
+  if (editor::ScratchPicture* p = pictureOf(record)) return editor::pic_BlockSize(p, gate, width, height);
   if (!gate) return false;
   std::int16_t x = 0, y = 0, w = 0, h = 0;
   model::gg_GateRect(static_cast<model::GateRecord*>(gate), x, y, w, h, true);
@@ -81,6 +96,10 @@ bool FrameBlockEditor::gateSize(WorksheetWindowData&, void* gate, int& width, in
 }
 
 void FrameBlockEditor::deleteGate(WorksheetWindowData& record, void* gate) {
+  if (editor::ScratchPicture* p = pictureOf(record)) {
+    editor::pic_RemoveBlock(p, gate);
+    return;
+  }
   model::DocumentRecord* doc = record.document;
   if (!doc || !gate) return;
   model::DocumentRecord* previous = model::CurrentDocument;

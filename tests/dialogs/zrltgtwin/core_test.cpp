@@ -109,15 +109,16 @@ TEST(LoadValue, ByteForByteWithAndWithoutIdentity) {
 
 // The name is the file's short (8.3) alias of the system's one alias rule,
 // cut at its first dot: a long name with several dots is not cut at its
-// own first dot ("my.project.v2.mdl" is not "MY"), and an 8.3 name stays.
+// own first dot ("my.project.v2.mdl" is not "MY" but "MY" with the hash of
+// the name and "~1"), and an 8.3 name stays.
 TEST_F(Fixture, FileIdentTakesTheShortNameCutAtItsFirstDot) {
   struct Case {
     const char* file;
-    const char* prefix;  // the alias's letters before its "~"; null: the name itself
+    const char* prefix;  // the alias's first letters (then its hash and "~n"); null: the name itself
     const char* name;
   };
-  const Case cases[] = {{"my.project.v2.mdl", "MYPROJ~", nullptr},
-                        {"LongProjectName.mdl", "LONGPR~", nullptr},
+  const Case cases[] = {{"my.project.v2.mdl", "MY", nullptr},
+                        {"LongProjectName.mdl", "LO", nullptr},
                         {"abcdefgh.mdl", nullptr, "abcdefgh"},
                         {"plain", nullptr, "plain"}};
   for (const Case& c : cases) {
@@ -130,6 +131,7 @@ TEST_F(Fixture, FileIdentTakesTheShortNameCutAtItsFirstDot) {
     EXPECT_EQ(name, alias.substr(0, alias.find('.'))) << c.file;
     if (c.prefix) {
       EXPECT_EQ(name.rfind(c.prefix, 0), 0u) << c.file << " gives " << name;
+      EXPECT_NE(name.find('~'), std::string::npos) << name;
       EXPECT_LE(name.size(), 8u);
     } else {
       EXPECT_EQ(name, c.name);
