@@ -35,14 +35,17 @@ run:
 test: build
 	ctest --preset dev -j $(JOBS)
 
+# One sanitizer build (AddressSanitizer and UndefinedBehaviorSanitizer, with
+# Qt) of what its tests need: the tests labelled core (zerlo_test CORE) and
+# sanitize (SANITIZE: the drawing layer's Qt backend, the worksheet canvas,
+# Zerlo with what it loads driven by the acceptance and process tests), with
+# the program directory they start; then those tests.
 asan-test: deps
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
-# The drawing layer's Qt backend, the worksheet canvas, mdltool render, and
-# Zerlo with what it loads driven by the acceptance and process tests, under
-# the sanitizers (those targets only).
+# The same build; only the tests labelled sanitize (the parts with windows).
 asan-qt-test: deps
 	cmake --preset asan-qt
 	cmake --build --preset asan-qt -j $(JOBS)
@@ -53,7 +56,7 @@ fuzz-test: deps
 	cmake --build --preset fuzz -j $(JOBS) --target fuzz_all
 	ctest --preset fuzz
 
-ci: test asan-test asan-qt-test fuzz-test
+ci: test asan-test fuzz-test
 
 # Removes the build folders but keeps any PROJECT folder in them (and never
 # touches the run folder, where `make run` keeps the projects).

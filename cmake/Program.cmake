@@ -39,6 +39,8 @@ add_custom_target(zerlo_program_dirs ALL
           ${CMAKE_BINARY_DIR}/DEVICE ${CMAKE_BINARY_DIR}/TEMPLATE ${CMAKE_BINARY_DIR}/LIB
   VERBATIM)
 add_dependencies(zerlo_program zerlo_program_dirs)
+# The sanitizer run starts and loads the program's deliverables.
+add_dependencies(sanitize_all zerlo_program)
 
 # The sample project and the templates are written with the standard block
 # library, which is assembled in a folder added after theirs.

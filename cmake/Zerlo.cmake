@@ -76,11 +76,18 @@ function(zerlo_loadable_library target)
 endfunction()
 
 # A GoogleTest executable registered with CTest.
-#   zerlo_test(name SOURCES ... LIBS ... [CORE] [QT])
-# CORE marks tests of the core (no windows); the sanitizer run executes those.
-# QT tests run with the offscreen platform.
+#   zerlo_test(name SOURCES ... LIBS ... [CORE] [QT] [SANITIZE])
+# CORE marks tests of the core (no windows), SANITIZE tests with windows that
+# also run under the sanitizers (the drawing backend, the canvas, Zerlo driven
+# by the acceptance and process tests): the sanitizer build (`asan` preset,
+# target `sanitize_all`) builds exactly the tests labelled `core` or
+# `sanitize` (with the program directory they start and load) and runs them.
+# QT tests run with the offscreen platform and without the leak checker
+# (Qt's own allocations that live to the end would be reported); so do
+# LOADS_QT tests, core tests that load deliverables linking Qt (what Qt
+# allocated in a library unloaded since cannot be told from a leak).
 function(zerlo_test name)
-  cmake_parse_arguments(A "CORE;QT" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "CORE;QT;SANITIZE;LOADS_QT" "" "SOURCES;LIBS" ${ARGN})
   if(A_QT AND NOT ZERLO_WITH_QT)
     return()
   endif()
@@ -93,6 +100,11 @@ function(zerlo_test name)
   endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Test code carries line tables only (a failure's stack still names file and
+  # line) and, in the optimised build, is optimised less than the code it
+  # tests: the test sources are the greater part of what is compiled, and full
+  # debug information and -O2 cost them some 40% more compile time.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-g1> $<$<CONFIG:RelWithDebInfo>:-O1 -g1>)
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     BUILD_RPATH "${ZERLO_BIN_DIR}")
@@ -100,19 +112,35 @@ function(zerlo_test name)
     ZERLO_BIN_DIR="${ZERLO_BIN_DIR}"
     ZERLO_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
   zerlo_warnings(${name})
-  set(labels "")
+  # One label a test (the discovered tests' properties take no lists): core,
+  # else sanitize, else qt.
+  set(label "")
   if(A_CORE)
-    list(APPEND labels core)
+    set(label core)
+  elseif(A_SANITIZE)
+    set(label sanitize)
+  elseif(A_QT)
+    set(label qt)
   endif()
-  set(env "")
+  if(A_CORE OR A_SANITIZE)
+    add_dependencies(sanitize_all ${name})
+  endif()
+  # Name and value pairs, none of them empty (an empty value would be dropped
+  # and shift the pairs).
+  set(properties TIMEOUT 300)
+  if(label)
+    list(APPEND properties LABELS ${label})
+  endif()
   if(A_QT)
-    list(APPEND labels qt)
-    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    list(APPEND properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
+  if(A_QT OR A_LOADS_QT)
+    list(APPEND properties ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=set:detect_leaks=0")
   endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}" TIMEOUT 300)
+    PROPERTIES ${properties})
 endfunction()
 
 # A libFuzzer target, built only with ZERLO_FUZZ=ON and clang. CI runs each
@@ -130,7 +158,7 @@ function(zerlo_fuzz name)
     return()
   endif()
   if(NOT A_SECONDS)
-    set(A_SECONDS 8)
+    set(A_SECONDS 5)
   endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS})

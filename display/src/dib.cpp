@@ -263,6 +263,12 @@ DibHandle dib_Cached(const std::string& path) {
   return p;
 }
 
+DibHandle dib_CachedIn(const std::string& dir, const std::string& name) {
+  if (dir.empty() || name.empty()) return nullptr;
+  const std::string path = plat::path::findByShortAlias(dir, name);
+  return path.empty() ? nullptr : dib_Cached(path);
+}
+
 void dib_ClearCache() { cache().clear(); }
 
 int dib_Draw(Device* dc, DibHandle p, int x, int y, int w, int h) { return draw(dc, p, x, y, w, h, kSrcCopy, nullptr); }

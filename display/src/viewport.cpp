@@ -139,6 +139,13 @@ std::string* vp_OutputSink() { return g_sink; }
 
 bool drg_MarkerShown() { return g_marker.shown; }
 
+void drg_ForgetDragMarker(const DrawWindow* window) {
+  if (!window || g_marker.window == window) {
+    g_marker.shown = false;
+    g_marker.window = nullptr;
+  }
+}
+
 void drg_UpdateDragMarker(DrawWindow* window, int mode, int cx, int cy, int sheetW, int sheetH,
                           const DragFrame& frame) {
   if (!window) return;

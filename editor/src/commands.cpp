@@ -340,8 +340,6 @@ int copyLogic() {
   if (name.empty()) return 0;
   // A copy changes the project: closing then asks before it is lost.
   if (model::ge_CopyGateSet(name.c_str(), source)) ctx().projectChanged = 1;
-  DocumentRecord* doc = model::CurrentDocument;
-  if (doc && doc->LevelLogics[1]) doc->LevelInstances[1] = doc->LevelLogics[1]->FirstInstance;
   return 0;
 }
 

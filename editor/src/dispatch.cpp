@@ -22,9 +22,13 @@
 #include "display/view.h"
 #include "engine/levels.h"
 #include "recorder/faceedit.h"
+#include "model/doccache.h"
 #include "model/document.h"
 #include "model/editing.h"
+#include "model/instances.h"
 #include "model/memory.h"
+#include "modelfiles/project.h"
+#include "platform/paths.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -55,6 +59,8 @@ public:
 ModelServices gModelServices;
 
 void prepareDocument(WorksheetWindowData* window, DocumentRecord* doc, const EngineEvent* event) {
+  // The shown logic's own instance list is the document's level-1 list.
+  model::doc_SyncLevelOne(*doc);
   hk_InitOpSizes();
   if (model::TemplateDocument && doc != model::TemplateDocument) {
     doc->FirstLogic = model::TemplateDocument->FirstLogic;
@@ -103,6 +109,18 @@ int ws_CloseDocumentCommand(WorksheetWindowData*, EngineEvent*) {
   return 9;
 }
 
+// Whether the event is the user's (a key, a button, a command): only these
+// edit the model; paint, timers and activation never do.
+bool userEvent(const EngineEvent& e) {
+  switch (e.type) {
+  case kMsgKeyDown: case kMsgChar: case kMsgSysKeyDown: case kMsgCommand: case kMsgMouseMove:
+  case kMsgLButtonDown: case kMsgLButtonUp: case kMsgLButtonDblClk: case kMsgRButtonDown: case kMsgRButtonUp:
+    return true;
+  default:
+    return false;
+  }
+}
+
 int dispatchInner(WorksheetWindowData* window, EngineEvent* event, DocumentRecord* previous, bool& restore) {
   EditorContext& c = ctx();
   if (window) {
@@ -117,8 +135,23 @@ int dispatchInner(WorksheetWindowData* window, EngineEvent* event, DocumentRecor
     model::CurrentDocument = model::TemplateDocument;
   }
   if (model::TemplateDocument) model::TemplateDocument->LastEventParam = event->code;
-  if (model::CurrentDocument && model::CurrentDocument->UndoLogic) host().menuEnable(256);
-  else host().menuDisable(256);
+  // A command during a gesture (a wire being drawn, a gate being placed or
+  // dragged) ends the gesture first and then runs as in state 0: a save
+  // saves, Select All selects, nothing is dropped unseen.
+  if (event->type == kMsgCommand) {
+    const std::uint32_t gesture = editorState();
+    if (gesture == 1 || gesture == 4 || gesture == 5 || gesture == 9 || gesture == 11) {
+      DocumentRecord* current = model::CurrentDocument;
+      ui_EndGesture();
+      model::CurrentDocument = current;
+    }
+  }
+  // Undo follows the sheet the user works in: a paint or a tick of another
+  // sheet leaves it as it is.
+  if (userEvent(*event) || event->type == kMsgActivate) {
+    if (model::CurrentDocument && model::CurrentDocument->UndoLogic) host().menuEnable(256);
+    else host().menuDisable(256);
+  }
 
   int result = 12;
   if (model::CurrentDocument && window) {
@@ -266,6 +299,13 @@ int dispatchInner(WorksheetWindowData* window, EngineEvent* event, DocumentRecor
   }
 }
 
+// Every other sheet may show what the event changed (another window on the
+// same logic, a caller of it): each is painted anew.
+void redrawOtherSheets(const WorksheetWindowData* window) {
+  for (WorksheetWindowData* w : std::vector<WorksheetWindowData*>(ctx().liveWindows))
+    if (w && w != window && w->document) host().invalidateAll(w);
+}
+
 } // namespace
 
 int ui_Dispatch(WorksheetWindowData* window, EngineEvent* event) {
@@ -273,9 +313,11 @@ int ui_Dispatch(WorksheetWindowData* window, EngineEvent* event) {
   // A modal prompt inside a handler pumps events: paint waits, the rest is dropped.
   if (ctx().handlerDepth > 0) return 0;
   DocumentRecord* previous = model::CurrentDocument;
+  const std::uint64_t structure = model::structureChanges();
   bool restore = true;
   int result = dispatchInner(window, event, previous, restore);
   if (restore && model::CurrentDocument != model::TemplateDocument) model::CurrentDocument = previous;
+  if (userEvent(*event) && model::structureChanges() != structure) redrawOtherSheets(window);
   return result;
 }
 
@@ -320,6 +362,10 @@ int ui_Paint(WorksheetWindowData* window, EngineEvent*) {
   v.clientW = window ? window->clientW : v.clientW;
   v.clientH = window ? window->clientH : v.clientH;
   v.gridOn = doc->EditView != 0;   // the grid belongs to the edit view
+  // Gate pictures and sheet backgrounds come from the project's "BITMAP" folder.
+  v.bitmapDir = modelfiles::ProjectPath.empty()
+                    ? std::string()
+                    : plat::path::join(plat::path::dirName(modelfiles::ProjectPath), "BITMAP");
   disp::gdi_SetLineColor(1);
   disp::gdi_SetWriteMode(1);
   model::LogicRecord* level =
@@ -417,6 +463,7 @@ void ui_MainInit() {
     ctx().options.placeByte = 1;
     ctx().options.userDouble = 0.784;
   }
+  de_ApplyOptions();
   model::RunDocument = model::TemplateDocument;
   model::CurrentDocument = model::TemplateDocument;
   model::NewDocument = nullptr;

@@ -3,6 +3,7 @@
 #include "model/editing.h"
 
 #include "editor/context.h"
+#include "model/doccache.h"
 #include "model/memory.h"
 
 #include <cstring>
@@ -21,6 +22,7 @@ model::DocumentRecord* doc_NewWindowDocument(const model::DocumentRecord& src) {
   model::DocumentRecord* d = nullptr;
   if (!model::mm_New(d)) return nullptr;
   doc_CopyWhole(*d, src);
+  model::doc_Register(d);
   model::NewDocument = d;
   return d;
 }
@@ -61,6 +63,7 @@ void doc_FreeWindowDocument(model::DocumentRecord*& doc) {
     d->UndoLogic = nullptr;
     model::ge_FreeDetachedLogic(undo);
   }
+  model::doc_Unregister(d);
   model::mm_Delete(d);
 }
 

@@ -3,6 +3,7 @@
 
 #include "display/gdi.h"
 #include "display/viewport.h"
+#include "model/records.h"
 
 #include <cmath>
 #include <memory>
@@ -26,6 +27,8 @@ int px(int units) { return int(std::lround(double(units) * double(disp::gdi_GetZ
 
 void ws_DragMarkerEnd(WorksheetWindowData* window) {
   if (!gShown.window || (window && gShown.window != window)) return;
+  // The guide lines lie over the picture: they go first.
+  disp::drg_UpdateDragMarker(gShown.draw, 2, 0, 0, 0, 0);
   if (gShown.under) disp::drw_BlitBitmap(gShown.draw, gShown.under.get(), gShown.x, gShown.y);
   gShown = Shown{};
 }
@@ -36,7 +39,10 @@ void ws_DragPictureOrigin(int& x, int& y) {
 }
 
 void ws_DragMarkerForget(const WorksheetWindowData* window) {
-  if (!window || gShown.window == window) gShown = Shown{};
+  if (!window || gShown.window == window) {
+    disp::drg_ForgetDragMarker(gShown.draw);
+    gShown = Shown{};
+  }
 }
 
 bool ws_DragMarkerShown(const WorksheetWindowData* window) { return gShown.window && gShown.window == window; }
@@ -69,6 +75,11 @@ int ws_DragMarkerMove(WorksheetWindowData* window, EngineEvent* event) {
     gShown.x = px(ax);
     gShown.y = px(ay);
     gShown.under = std::move(under);
+    // The guide lines through the cursor, over the sheet.
+    const model::DocumentRecord* doc = window->document;
+    const int sheetW = doc && doc->SheetWidth ? doc->SheetWidth : window->scrollX + window->clientW;
+    const int sheetH = doc && doc->SheetHeight ? doc->SheetHeight : window->scrollY + window->clientH;
+    disp::drg_UpdateDragMarker(draw, 0, px(event->x), px(event->y), sheetW, sheetH);
   }
   return answer;
 }

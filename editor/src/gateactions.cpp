@@ -29,8 +29,6 @@ namespace {
 
 std::uint16_t gNegationMask = 0xFFFF;
 
-int scrollX() { return model::CurrentDocument ? model::CurrentDocument->ScrollX : 0; }
-int scrollY() { return model::CurrentDocument ? model::CurrentDocument->ScrollY : 0; }
 
 model::ProjectModule* moduleOf(const GateRecord* g) {
   if (const model::GateTypeRecord* t = model::subType(g)) return t->Module;
@@ -68,7 +66,7 @@ int ui_Undo(WorksheetWindowData*, EngineEvent*) {
 int ui_RightPressGate(WorksheetWindowData*, EngineEvent* event) {
   LogicRecord* logic = currentLevelLogic();
   if (!logic) return 0;
-  int x = event->x + scrollX(), y = event->y + scrollY();
+  int x = event->x + ws_ScrollX(), y = event->y + ws_ScrollY();
   GateRecord* g = nullptr;
   int ordinal = 0;
   if (!model::gg_GateAtPointSimple(logic, x, y, g, ordinal) || !g) return 0;
@@ -100,7 +98,7 @@ int ui_RightPressGateB(WorksheetWindowData*, EngineEvent* event) {
   if (!logic) return 0;
   GateRecord* g = nullptr;
   int ordinal = 0;
-  if (model::gg_GateAtPoint(logic, event->x + scrollX(), event->y + scrollY(), g, ordinal) && g &&
+  if (model::gg_GateAtPoint(logic, event->x + ws_ScrollX(), event->y + ws_ScrollY(), g, ordinal) && g &&
       de_IsUserSubprogramGate(g))
     hk_EditBlock(g);
   return 0;
@@ -170,7 +168,7 @@ const char* promptOf(model::PinSignalType t) {
 bool editValue(int x, int y, bool negatedView) {
   LogicRecord* logic = currentLevelLogic();
   if (!logic) return false;
-  std::int16_t px = model::clamp16(x + scrollX()), py = model::clamp16(y + scrollY());
+  std::int16_t px = model::clamp16(x + ws_ScrollX()), py = model::clamp16(y + ws_ScrollY());
   GateRecord* g = nullptr;
   GateRecord* wireGate = nullptr;
   unsigned pin = 0;
@@ -242,7 +240,7 @@ bool de_PinMayBeNegated(const GateRecord* g, unsigned pin, bool isInput) {
 bool de_TogglePinNegation(int x, int y) {
   LogicRecord* logic = currentLevelLogic();
   if (!logic) return false;
-  std::int16_t px = model::clamp16(x + scrollX()), py = model::clamp16(y + scrollY());
+  std::int16_t px = model::clamp16(x + ws_ScrollX()), py = model::clamp16(y + ws_ScrollY());
   model::gg_SnapToGrid(px, py);
   GateRecord* g = nullptr;
   unsigned pin = 0;
@@ -257,7 +255,7 @@ bool de_TogglePinNegation(int x, int y) {
 bool de_RemoveWireAt(int x, int y) {
   LogicRecord* logic = currentLevelLogic();
   if (!logic) return false;
-  std::int16_t px = model::clamp16(x + scrollX()), py = model::clamp16(y + scrollY());
+  std::int16_t px = model::clamp16(x + ws_ScrollX()), py = model::clamp16(y + ws_ScrollY());
   GateRecord* g = nullptr;
   unsigned pin = 0;
   if (!model::gg_WireAtPoint(logic, px, py, g, pin) || !g || pin == 0 || pin > g->InputCount) return false;
@@ -267,7 +265,7 @@ bool de_RemoveWireAt(int x, int y) {
 bool de_PickConnection(int x, int y) {
   LogicRecord* logic = currentLevelLogic();
   if (!logic) return false;
-  int sx = x + scrollX(), sy = y + scrollY();
+  int sx = x + ws_ScrollX(), sy = y + ws_ScrollY();
   std::int16_t px = model::clamp16(sx), py = model::clamp16(sy);
   GateRecord* g = nullptr;
   GateRecord* wireGate = nullptr;

@@ -24,15 +24,6 @@ using model::LogicRecord;
 
 namespace {
 
-int scrollX() { return model::CurrentDocument ? model::CurrentDocument->ScrollX : 0; }
-int scrollY() { return model::CurrentDocument ? model::CurrentDocument->ScrollY : 0; }
-
-// The instance list of the shown level follows the logic's list (its head
-// changes when a gate is put first).
-void refreshLevelInstances() {
-  DocumentRecord* d = model::CurrentDocument;
-  if (d && d->MacroLevel == 1 && d->LevelLogics[1]) d->LevelInstances[1] = d->LevelLogics[1]->FirstInstance;
-}
 
 model::KindBox boxOf(const CreateParams& p, void* sub) {
   std::uint16_t w0 = 0, w1 = 0;
@@ -135,7 +126,7 @@ bool de_PlaceGateAt(CreateParams p, void* sub, GateRecord* attachedTo, int x, in
   LogicRecord* logic = currentLevelLogic();
   if (!doc || !logic) return false;
   model::KindBox box = boxOf(p, sub);
-  int sx = std::max(0, x + scrollX()), sy = std::max(0, y + scrollY());
+  int sx = std::max(0, x + ws_ScrollX()), sy = std::max(0, y + ws_ScrollY());
   int px = model::gg_Snap(sx + box.dx) - box.dx;
   int py = model::gg_Snap(sy + box.dy) - box.dy;
   if ((p.kind == model::kKindParamVariation || p.kind == model::kKindDisableLogic) && !attachedTo) {
@@ -158,7 +149,6 @@ bool de_PlaceGateAt(CreateParams p, void* sub, GateRecord* attachedTo, int x, in
     // Dialogue, step and message gates: their text (a Text gate asks at its drop).
     model::gt_GateNameText(logic, gate);
   }
-  refreshLevelInstances();
   doc->CurrentGate = gate;
   doc->CurrentInstance = inst ? inst : model::inst_Parallel(logic, doc->LevelInstances[doc->MacroLevel], gate);
   doc->BoxW = std::int16_t(box.w);
@@ -194,7 +184,7 @@ int fn_InsertGateAt(bool byName, int x, int y) {
   std::uint8_t kind = 0;
   void* type = nullptr;
   if (!byName) {
-    GateRecord* g = gateUnder(logic, x + scrollX(), y + scrollY());
+    GateRecord* g = gateUnder(logic, x + ws_ScrollX(), y + ws_ScrollY());
     if (!g) return 1;
     kind = g->Kind;
     type = g->Sub;
@@ -214,7 +204,7 @@ int fn_InsertLibraryGate(const std::string& name, bool byName, int x, int y) {
   std::uint8_t kind = 0;
   void* type = nullptr;
   if (!byName) {
-    GateRecord* g = gateUnder(logic, x + scrollX(), y + scrollY());
+    GateRecord* g = gateUnder(logic, x + ws_ScrollX(), y + ws_ScrollY());
     if (!g) return 1;
     kind = g->Kind;
     type = g->Sub;
@@ -231,7 +221,7 @@ int fn_InsertGateByName(const std::string& library, const std::string& name, boo
   std::uint8_t kind = 0;
   void* type = nullptr;
   if (!byName) {
-    GateRecord* g = gateUnder(logic, x + scrollX(), y + scrollY());
+    GateRecord* g = gateUnder(logic, x + ws_ScrollX(), y + ws_ScrollY());
     if (!g) return 1;
     kind = g->Kind;
     type = g->Sub;
@@ -283,9 +273,8 @@ GateRecord* gc_RemakeWithInputs(GateRecord* g, unsigned inputs) {
   p.kind = g->Kind;
   p.inputCount = std::uint16_t(inputs);
   p.outputCount = g->OutputCount;
-  int x = g->X - scrollX(), y = g->Y - scrollY();
+  int x = g->X - ws_ScrollX(), y = g->Y - ws_ScrollY();
   model::ge_DeleteGate(logic, g);
-  refreshLevelInstances();
   doc->CurrentGate = nullptr;
   if (!de_PlaceGateAt(p, sub, nullptr, x, y, false)) return nullptr;
   return doc->CurrentGate;
@@ -293,14 +282,13 @@ GateRecord* gc_RemakeWithInputs(GateRecord* g, unsigned inputs) {
 
 bool fn_RemoveGateAt(int x, int y) {
   LogicRecord* logic = currentLevelLogic();
-  GateRecord* g = gateUnder(logic, x + scrollX(), y + scrollY());
+  GateRecord* g = gateUnder(logic, x + ws_ScrollX(), y + ws_ScrollY());
   if (!g) {
     setEditorState(0);
     return true;
   }
   // "Remove Gate ?" is accepted without a question.
   model::ge_DeleteGate(logic, g);
-  refreshLevelInstances();
   host().requestRedraw();
   return true;
 }
@@ -332,7 +320,7 @@ bool fn_SetGateNumberAt(int x, int y) {
   doc->MarkedGate = nullptr;
   if (doc->TrendView || !logic) return true;
   int ordinal = 0;
-  GateRecord* g = gateUnder(logic, x + scrollX(), y + scrollY(), &ordinal);
+  GateRecord* g = gateUnder(logic, x + ws_ScrollX(), y + ws_ScrollY(), &ordinal);
   if (!g) {
     setEditorState(0);
     host().setCursor(2);
@@ -345,7 +333,6 @@ bool fn_SetGateNumberAt(int x, int y) {
   if (hk_PromptInt("Baustein Nr. ", n) && n >= 1) {
     std::uint16_t place = std::uint16_t(std::min(n, 65535));
     model::ge_InsertInOrder(logic, g, place);
-    refreshLevelInstances();
     host().requestRedraw();
   }
   return true;
@@ -359,7 +346,6 @@ bool fn_SetGateNumber(GateRecord* gate, int number) {
   if (check == 1 || number < 1) return true;
   std::uint16_t place = std::uint16_t(std::min(number, 65535));
   model::ge_InsertInOrder(logic, gate, place);
-  refreshLevelInstances();
   return true;
 }
 
@@ -367,7 +353,7 @@ int fn_EditGateAt(int x, int y) {
   DocumentRecord* doc = model::CurrentDocument;
   LogicRecord* logic = currentLevelLogic();
   if (!doc || !logic) return 0;
-  GateRecord* g = gateUnder(logic, x + scrollX(), y + scrollY());
+  GateRecord* g = gateUnder(logic, x + ws_ScrollX(), y + ws_ScrollY());
   if (!g) return 1;
   doc->CurrentGate = g;
   doc->CurrentInstance = model::inst_Parallel(logic, doc->LevelInstances[doc->MacroLevel], g);
@@ -382,7 +368,7 @@ int fn_EditGateAt(int x, int y) {
   if (g->Extra) std::memcpy(p.block.data(), g->Extra, std::min<std::size_t>(24, std::size_t(g->ExtraCount) * 8));
   std::int16_t rx, ry, rw, rh;
   model::gg_GateRect(g, rx, ry, rw, rh, false);
-  return de_PlaceGateAt(p, g->Sub, nullptr, rx - scrollX(), ry - scrollY(), false) ? 1 : 0;
+  return de_PlaceGateAt(p, g->Sub, nullptr, rx - ws_ScrollX(), ry - ws_ScrollY(), false) ? 1 : 0;
 }
 
 } // namespace editor

@@ -220,11 +220,6 @@ GateRecord* scr_DropService(WorksheetWindowData* window, const std::string& libr
   bool written = false, refresh = false;
   if (port) refresh = scr_WritePortScript(window, written);
   GateRecord* g = scr_InsertLibraryGate(window, library, type, x, y, creation);
-  // The new gate's instance may head the logic's list now (a block goes to
-  // the front of the order): the shown level walks its instances from there,
-  // or every gate after it would show, and open, its neighbour's values.
-  if (model::DocumentRecord* d = model::CurrentDocument; d && d->MacroLevel == 1 && d->LevelLogics[1] == logic)
-    d->LevelInstances[1] = logic->FirstInstance;
   if (g) {
     endNewGate(g);
     if (!connectNeighbours(logic, g)) setEditorState(0);

@@ -2,6 +2,7 @@
 // the plain library gate insertion that stands in until the gesture code
 // installs its own.
 #include "editor/gatescript.h"
+#include "platform/paths.h"
 #include "editor/gatecmd.h"
 
 #include "editor/context.h"
@@ -33,11 +34,6 @@ namespace {
 
 LibraryGateInserter gInserter = scr_PlainLibraryInsert;
 GateRecord* gLastCreated = nullptr;
-
-std::string upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 bool inLogic(const LogicRecord* logic, const GateRecord* gate) {
   for (const GateRecord* g = logic ? logic->FirstGate : nullptr; g; g = g->Next)
@@ -513,7 +509,7 @@ int scr_Execute(WorksheetWindowData* window, EngineEvent*, int x, int y, int sou
   if (!r.doc || !r.logic) return 9;
   for (model::ProjectModule* m = r.doc->FirstModule; m; m = m->Next) {
     std::string n(m->Name, strnlen(m->Name, 12));
-    if (upper(n).find(".MDL") != std::string::npos) {
+    if (plat::path::toUpper(n).find(".MDL") != std::string::npos) {
       r.ownModule = n;
       break;
     }
@@ -522,9 +518,6 @@ int scr_Execute(WorksheetWindowData* window, EngineEvent*, int x, int y, int sou
   if (!b) return 9;
   forEachLine(b, [&](std::string_view line) {
     runStatement(r, line);
-    if (r.doc->MacroLevel >= 1 && r.doc->MacroLevel <= model::kMaxMacroLevel &&
-        r.doc->LevelLogics[r.doc->MacroLevel])
-      r.doc->LevelInstances[r.doc->MacroLevel] = r.doc->LevelLogics[r.doc->MacroLevel]->FirstInstance;
     return true;
   });
   clip_CloseBuffer(b);

@@ -14,6 +14,8 @@
 #include "editor/router.h"
 #include "editor/selection.h"
 #include "editor/tables.h"
+#include "editor/titles.h"
+#include "editor/wiring.h"
 #include "editor/ws.h"
 #include "engine/timestep.h"
 #include "model/connections.h"
@@ -39,8 +41,6 @@ namespace {
 
 GestureState gState;
 
-int scrollX(WorksheetWindowData* w) { return w ? w->scrollX : model::CurrentDocument ? model::CurrentDocument->ScrollX : 0; }
-int scrollY(WorksheetWindowData* w) { return w ? w->scrollY : model::CurrentDocument ? model::CurrentDocument->ScrollY : 0; }
 
 bool isCallOrModule(const GateRecord* g) {
   return g->Kind == model::kKindCall || g->Kind == model::kKindCompiled || g->Kind == model::kKindCompiledNative;
@@ -91,8 +91,8 @@ void endFollow(DocumentRecord* doc) {
 // The drop point of a gate that follows the mouse.
 void dropPoint(WorksheetWindowData* window, const EngineEvent* event, const GateRecord* gate, int& x, int& y) {
   DocumentRecord* doc = model::CurrentDocument;
-  x = event->x + scrollX(window) + doc->GrabX + 3;
-  y = event->y + scrollY(window) + doc->GrabY + 3;
+  x = event->x + ws_ScrollX(window) + doc->GrabX + 3;
+  y = event->y + ws_ScrollY(window) + doc->GrabY + 3;
   x = std::max(x, 15);
   if (gate->Kind != model::kKindText) y = std::max(y, 15);
   x = model::gg_Snap(x);
@@ -104,11 +104,6 @@ void markArea(int l, int t, int r, int b) {
   ws_DirtyAddPoint(r, b);
 }
 
-void markBox(const GateRecord* g, int widen) {
-  std::int16_t x, y, w, h;
-  model::gg_GateRect(g, x, y, w, h, true);
-  markArea(x - widen, y - widen, x + w + widen, y + h + widen);
-}
 
 int colourClass(model::PinSignalType t) { return t == 20 || t == 28 ? 0 : int(t); }
 
@@ -194,8 +189,8 @@ int ws_RubberLine(WorksheetWindowData* window, EngineEvent*) {
 }
 
 void de_SheetPoint(WorksheetWindowData* window, const EngineEvent* event, std::int16_t& x, std::int16_t& y) {
-  x = model::clamp16(event->x + scrollX(window));
-  y = model::clamp16(event->y + scrollY(window));
+  x = model::clamp16(event->x + ws_ScrollX(window));
+  y = model::clamp16(event->y + ws_ScrollY(window));
   model::gg_SnapToGrid(x, y);
 }
 
@@ -298,8 +293,8 @@ int ui_ShiftPressGate(WorksheetWindowData* window, EngineEvent* event) {
     return 9;
   }
   GateRecord* copy = doc->CurrentGate;
-  doc->GrabX = std::int16_t(g->X - event->x - 3 - scrollX(window));
-  doc->GrabY = std::int16_t(g->Y - event->y - 3 - scrollY(window));
+  doc->GrabX = std::int16_t(g->X - event->x - 3 - ws_ScrollX(window));
+  doc->GrabY = std::int16_t(g->Y - event->y - 3 - ws_ScrollY(window));
   gState.savedX = gState.savedY = 3;
   beginFollow(window, doc, copy);
   return 10;
@@ -312,7 +307,6 @@ int dropDisableLogic(WorksheetWindowData* window, LogicRecord* logic, GateRecord
   int ordinal = 0;
   model::gg_GateAtPointExcept(logic, g, x, y, target, ordinal);
   model::ge_DeleteGate(logic, g);
-  if (doc->MacroLevel == 1) doc->LevelInstances[1] = logic->FirstInstance;
   if (!target || target->Kind != model::kKindCall) {
     endFollow(doc);
     ws_DirtyFlush();
@@ -322,7 +316,7 @@ int dropDisableLogic(WorksheetWindowData* window, LogicRecord* logic, GateRecord
   const LogicRecord* sub = model::subLogic(target);
   int cx = target->X + (sub ? sub->Width : 0), cy = target->Y + (sub ? sub->Height : 0);
   model::AttachPlacement = 2;
-  fn_InsertLibraryGate("Enable-SB", true, cx - scrollX(window), cy - scrollY(window));
+  fn_InsertLibraryGate("Enable-SB", true, cx - ws_ScrollX(window), cy - ws_ScrollY(window));
   model::AttachPlacement = 1;
   endFollow(doc);
   host().requestRedraw();
@@ -345,12 +339,11 @@ int dropParamVariation(WorksheetWindowData* window, LogicRecord* logic, GateReco
     // the target, so the answers are always there.
     if (model::gt_AskCreateParams(p, nullptr, target)) {
       model::AttachPlacement = 2;
-      de_PlaceGateAt(p, nullptr, target, x - scrollX(window), y - scrollY(window), true);
+      de_PlaceGateAt(p, nullptr, target, x - ws_ScrollX(window), y - ws_ScrollY(window), true);
       model::AttachPlacement = 1;
     }
   }
   model::ge_DeleteGate(logic, g);
-  if (doc->MacroLevel == 1) doc->LevelInstances[1] = logic->FirstInstance;
   markArea(x - 20, y - 20, x + 60, y + 60);
   ws_DirtyFlush();
   endFollow(doc);
@@ -375,7 +368,6 @@ int ui_PlaceGateRelease(WorksheetWindowData* window, EngineEvent* event) {
   if (!isText && !model::gg_AreaIsFree(logic, x, y, 20, 20, g)) {
     markArea(x - 20, y - 20, x + doc->BoxW + 20, y + doc->BoxH + 20);
     model::ge_DeleteGate(logic, g);
-    if (doc->MacroLevel == 1) doc->LevelInstances[1] = logic->FirstInstance;
     endFollow(doc);
     ws_DirtyFlush();
     host().requestRedraw();
@@ -388,7 +380,7 @@ int ui_PlaceGateRelease(WorksheetWindowData* window, EngineEvent* event) {
     if (pred->Kind == model::kKindDisableLogic) model::ge_MoveGateRedraw(logic, pred, g->X + bw, g->Y + bh);
     else if (pred->Kind == model::kKindParamVariation) model::ge_MoveGateRedraw(logic, pred, g->X + 40, g->Y + 40);
   }
-  std::int16_t ex = model::clamp16(event->x + scrollX(window)), ey = model::clamp16(event->y + scrollY(window));
+  std::int16_t ex = model::clamp16(event->x + ws_ScrollX(window)), ey = model::clamp16(event->y + ws_ScrollY(window));
   GateRecord* under = nullptr;
   int ordinal = 0;
   if (!model::gg_GateAtPointSimple(logic, ex, ey, under, ordinal) || !under) {
@@ -404,8 +396,7 @@ int ui_PlaceGateRelease(WorksheetWindowData* window, EngineEvent* event) {
     hk_EnableThreads();
     if (doc->FirstModule)
       for (LogicRecord* l = model::firstLogicOf(doc->FirstModule); l; l = l->Next) model::ge_CompactInstanceNumbers(l);
-    if (doc->MacroLevel == 1) doc->LevelInstances[1] = logic->FirstInstance;
-    markBox(g, 12);
+    ws_DirtyAddGate(g, 12, true);
   }
   if (g->Kind == model::kKindText) {
     std::string text;
@@ -427,8 +418,8 @@ int ui_PlaceGateRelease(WorksheetWindowData* window, EngineEvent* event) {
   if (made > 0) {
     // Lifted again: the gate follows the mouse until the next click.
     EngineEvent press = *event;
-    press.x = std::int16_t(g->X + 5 - scrollX(window));
-    press.y = std::int16_t(g->Y + 5 - scrollY(window));
+    press.x = std::int16_t(g->X + 5 - ws_ScrollX(window));
+    press.y = std::int16_t(g->Y + 5 - ws_ScrollY(window));
     return ui_CallHandler(HandlerId::ui_PressGate, window, &press);
   }
   endFollow(doc);
@@ -446,8 +437,8 @@ int ui_PressGate(WorksheetWindowData* window, EngineEvent* event) {
   setEditorState(1);
   gState.savedX = g->X;
   gState.savedY = g->Y;
-  doc->GrabX = std::int16_t(g->X - event->x - 3 - scrollX(window));
-  doc->GrabY = std::int16_t(g->Y - event->y - 3 - scrollY(window));
+  doc->GrabX = std::int16_t(g->X - event->x - 3 - ws_ScrollX(window));
+  doc->GrabY = std::int16_t(g->Y - event->y - 3 - ws_ScrollY(window));
   model::KeepInstances = 0;
   ws_SaveUndoBuffer();
   model::KeepInstances = 1;
@@ -476,7 +467,7 @@ int ui_DropLiftedGate(WorksheetWindowData* window, EngineEvent* event) {
   } else if (g->Kind == model::kKindOutput) {
     markArea(sx - 20, sy - 20, sx + 70, sy + 11);
   } else if (g->Kind == model::kKindText) {
-    markBox(g, 12);
+    ws_DirtyAddGate(g, 12, true);
   }
   if (model::gg_AreaIsFree(logic, x, y, 20, 20, g)) {
     if (GateRecord* pred = predecessorOf(logic, g)) {
@@ -498,13 +489,14 @@ int ui_DropLiftedGate(WorksheetWindowData* window, EngineEvent* event) {
 
 int beginMoveAll(WorksheetWindowData* window, EngineEvent* event) {
   setEditorState(11);
+  de_ShowDocTitle(true);
   if (window) {
     window->drag = ws_RubberLine;
     window->sheetAreaX = window->sheetAreaY = -1;
     window->sheetAreaW = window->sheetAreaH = 3;
   }
-  gState.startX = model::clamp16(event->x + scrollX(window));
-  gState.startY = model::clamp16(event->y + scrollY(window));
+  gState.startX = model::clamp16(event->x + ws_ScrollX(window));
+  gState.startY = model::clamp16(event->y + ws_ScrollY(window));
   return 3;
 }
 
@@ -602,6 +594,7 @@ int ui_BeginMoveAll(WorksheetWindowData* window, EngineEvent* event) { return be
 int ui_EndMoveAll(WorksheetWindowData* window, EngineEvent* event) {
   de_MoveAll(window, event->x, event->y);
   setEditorState(0);
+  de_ShowDocTitle();
   return 0;
 }
 
@@ -642,7 +635,7 @@ bool de_ClickAtPoint(WorksheetWindowData* window, int x, int y) {
   DocumentRecord* doc = model::CurrentDocument;
   LogicRecord* logic = currentLevelLogic();
   if (!doc || !logic) return false;
-  int sx = x + scrollX(window), sy = y + scrollY(window);
+  int sx = x + ws_ScrollX(window), sy = y + ws_ScrollY(window);
   model::gg_SetPickTolerance(10);
   GateRecord* g = nullptr;
   int ordinal = 0;
@@ -661,7 +654,7 @@ bool de_PickSegment(WorksheetWindowData* window, int x, int y) {
   gState.segmentGate = nullptr;
   gState.segmentPoint = nullptr;
   if (!logic) return false;
-  std::int16_t px = model::clamp16(x + scrollX(window)), py = model::clamp16(y + scrollY(window));
+  std::int16_t px = model::clamp16(x + ws_ScrollX(window)), py = model::clamp16(y + ws_ScrollY(window));
   std::int16_t cx = px, cy = py;
   model::ConnectionHit hit;
   int d = model::gg_NearestConnection(logic, cx, cy, hit);
@@ -688,14 +681,14 @@ bool gg_PickAtSheetPoint(int x, int y) {
 }
 
 bool gg_PickAtPoint(WorksheetWindowData* window, int x, int y) {
-  return gg_PickAtSheetPoint(x + scrollX(window), y + scrollY(window));
+  return gg_PickAtSheetPoint(x + ws_ScrollX(window), y + ws_ScrollY(window));
 }
 
 bool de_MoveAll(WorksheetWindowData* window, int x, int y) {
   DocumentRecord* doc = model::CurrentDocument;
   LogicRecord* logic = currentLevelLogic();
   if (!doc || !logic) return false;
-  int dx = x + scrollX(window) - gState.startX, dy = y + scrollY(window) - gState.startY;
+  int dx = x + ws_ScrollX(window) - gState.startX, dy = y + ws_ScrollY(window) - gState.startY;
   if (std::abs(dx) < 5 && std::abs(dy) < 5) return false;
   doc->Busy = 1;
   model::ge_OffsetGates(logic, model::gg_Snap(dx), model::gg_Snap(dy));
@@ -723,6 +716,55 @@ void gestures_RegisterHandlers() {
   sel_SetUndoSaver([] { ws_SaveUndoBuffer(); });
   ctx().routeHook = [](WirePoint*& wire, int joinNet, int interactive) { route_Connection(wire, joinNet, interactive); };
   gateActions_RegisterHandlers();
+}
+
+// ---- a gesture ended by a command ----
+
+void ui_EndGesture() {
+  const std::uint32_t state = editorState();
+  if (state != 1 && state != 4 && state != 5 && state != 9 && state != 11) return;
+  DocumentRecord* previous = model::CurrentDocument;
+  GateRecord* pending = model::TemplateDocument ? model::TemplateDocument->PendingGate : nullptr;
+  DocumentRecord* doc = gState.placementDocument ? gState.placementDocument : model::CurrentDocument;
+  switch (state) {
+  case 1:
+    // The lifted gate goes back where it was lifted from.
+    if (pending) {
+      pending->X = gState.savedX;
+      pending->Y = gState.savedY;
+    }
+    endFollow(doc);
+    break;
+  case 9: {
+    // The gate made for placing (inserted, or a copy) never reaches the sheet.
+    model::CurrentDocument = doc;
+    LogicRecord* logic = currentLevelLogic();
+    bool inLogic = false;
+    for (GateRecord* g = logic ? logic->FirstGate : nullptr; g && !inLogic; g = g->Next) inLogic = g == pending;
+    if (inLogic) model::ge_DeleteGate(logic, pending);
+    endFollow(doc);
+    break;
+  }
+  case 5:
+    ws_AbandonWire();
+    break;
+  default:
+    // A connection segment or the sheet being dragged: nothing moved yet.
+    gState.segmentGate = nullptr;
+    gState.segmentPoint = nullptr;
+    setEditorState(0);
+    break;
+  }
+  // No window follows the mouse any more; their pictures are drawn anew.
+  for (WorksheetWindowData* w : ctx().liveWindows) {
+    if (!w) continue;
+    w->drag = nullptr;
+    ws_DragMarkerForget(w);
+    host().invalidateAll(w);
+  }
+  host().setCursor(2);
+  // The document that was current stays so unless it was the one left.
+  model::CurrentDocument = previous ? previous : model::TemplateDocument;
 }
 
 } // namespace editor

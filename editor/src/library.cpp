@@ -162,7 +162,6 @@ void rebuildCalls(DocumentRecord& doc, LogicRecord* logic, ProjectModule* old, c
   for (GateRecord* g : calls) {
     const std::string name = calledName(g);
     ws_RebuildAfterLibraryChange(library.c_str(), name.c_str(), g->X - doc.ScrollX + 5, g->Y - doc.ScrollY + 5, g);
-    doc.LevelInstances[1] = logic->FirstInstance;
     ctx().libraryReplaced = 1;
   }
   // The values from before the rebuild; when they do not fit the rebuilt

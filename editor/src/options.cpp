@@ -2,6 +2,9 @@
 #include "editor/context.h"
 #include "editor/documents.h"
 #include "model/records.h"
+#include "modelfiles/project.h"
+#include "modelfiles/state.h"
+#include "recorder/recordgate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,12 +105,41 @@ bool de_ParseOptions(const unsigned char* data, std::size_t size) {
   return complete;
 }
 
+void de_ApplyOptions() {
+  EditorContext& c = ctx();
+  if (!c.optionsFound) return;
+  const OptionValues& o = c.options;
+  // The document's run flags and settings (offsets 8..13 and 15..19).
+  for (model::DocumentRecord* doc : {model::CurrentDocument, model::TemplateDocument}) {
+    if (!doc) continue;
+    doc->convergenceCheck = o.runFlags[0];   // read by the time step
+    doc->singleIteration = o.runFlags[1];    // read by the logic stepping
+    doc->followSequence = o.runFlags[2];     // read by the level stepping and the display tick
+    doc->SettingBytes[0] = o.runFlags[3];
+    doc->SettingBytes[1] = o.runFlags[4];
+    for (int i = 0; i < 3; ++i) doc->SettingWords[i] = o.settingWords[i];
+  }
+  // The path slots of the units that keep one: the library file selector
+  // (slot 2), the logic state files (slot 3), the record files (slot 8).
+  if (!o.paths[1].empty()) modelfiles::LibraryPath = o.paths[1];
+  if (!o.paths[2].empty()) modelfiles::StateDirectory = o.paths[2];
+  if (!o.paths[7].empty()) rec::vdb_UnitInit(o.paths[7]);
+}
+
+bool de_OptionZoom(double& zoom) {
+  if (!ctx().optionsFound) return false;
+  zoom = ctx().options.zoom;
+  return true;
+}
+
 bool de_ReadOptions() {
   std::string path = ctx().optionDirectory;
   if (!path.empty() && path.back() != '/') path += '/';
   path += "KESTRUM.OPT";
+  ctx().optionsFound = false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
+  ctx().optionsFound = true;
   std::vector<unsigned char> bytes(kFileSize);
   in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(kFileSize));
   std::size_t got = std::size_t(in.gcount());

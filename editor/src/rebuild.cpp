@@ -145,10 +145,6 @@ bool rebuild(Variant variant, GateRecord* old, const char* a, const char* b, int
   // The model's per-call refresh shows each calling logic on level 1.
   LogicRecord* logic = variant == Variant::ParamChange && doc ? model::EditLogic(*doc) : currentLevelLogic();
   if (!doc || !logic) return true;
-  auto exit = [&](bool result) {
-    if (doc->MacroLevel == 1) doc->LevelInstances[1] = logic->FirstInstance;
-    return result;
-  };
   int ordinal = 0;
   GateRecord* o = nullptr;
   if (variant == Variant::LibraryChange) {
@@ -159,9 +155,9 @@ bool rebuild(Variant variant, GateRecord* old, const char* a, const char* b, int
   if (!o) {
     setEditorState(0);
     host().setCursor(2);
-    return exit(true);
+    return true;
   }
-  if (isBuiltIn(o)) return exit(true);
+  if (isBuiltIn(o)) return true;
   GateRecord* savedCurrent = doc->CurrentGate;
   model::GateInstance* savedInstance = doc->CurrentInstance;
   doc->CurrentGate = nullptr;
@@ -196,7 +192,7 @@ bool rebuild(Variant variant, GateRecord* old, const char* a, const char* b, int
   GateRecord* n = doc->CurrentGate;
   if (made != 1 || !n) {
     if (variant == Variant::ParamChange) doc->CurrentGate = savedCurrent, doc->CurrentInstance = savedInstance;
-    return exit(false);
+    return false;
   }
   host().setCursor(20);
   setEditorState(12);
@@ -208,7 +204,7 @@ bool rebuild(Variant variant, GateRecord* old, const char* a, const char* b, int
       // Made again with the old count: pin rows and instances for every input.
       std::int16_t px = o->X, py = o->Y;
       n = gc_RemakeWithInputs(n, o->InputCount);
-      if (!n) return exit(false);
+      if (!n) return false;
       n->X = px;
       n->Y = py;
     }
@@ -238,7 +234,7 @@ bool rebuild(Variant variant, GateRecord* old, const char* a, const char* b, int
     doc->CurrentGate = n;
   }
   host().requestRedraw();
-  return exit(true);
+  return true;
 }
 
 } // namespace

@@ -27,14 +27,7 @@ namespace {
 // The name block of an instance name: "_I" and the name after it.
 constexpr std::size_t kInstanceNameLength = 16;
 
-int shownLevel(const DocumentRecord& doc) { return std::min<int>(doc.MacroLevel, model::kMaxMacroLevel); }
 
-std::int16_t viewX(WorksheetWindowData* window, const DocumentRecord& doc) {
-  return window ? window->scrollX : doc.ScrollX;
-}
-std::int16_t viewY(WorksheetWindowData* window, const DocumentRecord& doc) {
-  return window ? window->scrollY : doc.ScrollY;
-}
 
 // The gate's instance: the level's instance list walked in step with its gates.
 GateInstance* instanceOf(const DocumentRecord& doc, int level, const GateRecord* gate) {
@@ -89,10 +82,10 @@ OpenGateResult de_OpenGateAt(WorksheetWindowData* window, int x, int y, bool cyc
   DocumentRecord* docp = model::CurrentDocument;
   if (!docp) return OpenGateResult::Nothing;
   DocumentRecord& doc = *docp;
-  const int level = shownLevel(doc);
+  const int level = ws_ShownLevel(doc);
   LogicRecord* logic = level >= 1 ? doc.LevelLogics[level] : nullptr;
   if (!logic) return OpenGateResult::Nothing;
-  const int sx = x + viewX(window, doc), sy = y + viewY(window, doc);
+  const int sx = x + ws_ScrollX(window), sy = y + ws_ScrollY(window);
   GateRecord* gate = nullptr;
   int ordinal = 0;
   if (!model::gg_GateAtPoint(logic, sx, sy, gate, ordinal) || !gate) return OpenGateResult::Nothing;
@@ -117,7 +110,7 @@ OpenGateResult de_OpenGateAt(WorksheetWindowData* window, int x, int y, bool cyc
     if (level >= model::kMaxMacroLevel) return OpenGateResult::Nothing;
     LogicRecord* sub = model::subLogic(gate);
     if (!sub) return OpenGateResult::Nothing;
-    doc.LevelScroll[level] = {viewX(window, doc), viewY(window, doc)};
+    doc.LevelScroll[level] = {std::int16_t(ws_ScrollX(window)), std::int16_t(ws_ScrollY(window))};
     const int next = level + 1;
     doc.MacroLevel = std::uint16_t(next);
     doc.LevelInstances[next] = instance ? instance->Children : nullptr;
@@ -139,9 +132,9 @@ OpenGateResult de_OpenGateAt(WorksheetWindowData* window, int x, int y, bool cyc
 bool de_LeaveMacroLevel(WorksheetWindowData* window) {
   DocumentRecord* doc = model::CurrentDocument;
   if (!doc) return false;
-  const int level = shownLevel(*doc);
+  const int level = ws_ShownLevel(*doc);
   if (level < 2) return false;
-  doc->LevelScroll[level] = {viewX(window, *doc), viewY(window, *doc)};
+  doc->LevelScroll[level] = {std::int16_t(ws_ScrollX(window)), std::int16_t(ws_ScrollY(window))};
   doc->MacroLevel = std::uint16_t(level - 1);
   de_RefreshDocument(window);
   de_RefreshAllLevels(window);
@@ -154,7 +147,7 @@ namespace {
 int endRun(bool deep) {
   DocumentRecord* doc = model::CurrentDocument;
   if (!doc) return 0;
-  const int level = shownLevel(*doc);
+  const int level = ws_ShownLevel(*doc);
   LogicRecord* logic = level >= 1 ? doc->LevelLogics[level] : nullptr;
   if (logic) hk_EndGates(logic->FirstGate, doc->LevelInstances[level], deep);
   return 0;
@@ -170,12 +163,12 @@ int rw_EndRunLevel(WorksheetWindowData*, EngineEvent*) { return endRun(false); }
 int rw_EditInstanceName(WorksheetWindowData* window, EngineEvent* event) {
   DocumentRecord* doc = model::CurrentDocument;
   if (!doc) return 0;
-  const int level = shownLevel(*doc);
+  const int level = ws_ShownLevel(*doc);
   LogicRecord* logic = level >= 1 ? doc->LevelLogics[level] : nullptr;
   if (!logic) return 0;
   GateRecord* gate = nullptr;
   int ordinal = 0;
-  if (!model::gg_GateAtPoint(logic, event->x + viewX(window, *doc), event->y + viewY(window, *doc), gate, ordinal) ||
+  if (!model::gg_GateAtPoint(logic, event->x + ws_ScrollX(window), event->y + ws_ScrollY(window), gate, ordinal) ||
       !gate)
     return 0;
   std::size_t size = 0;
@@ -231,10 +224,10 @@ int rw_MouseHandler(WorksheetWindowData* window, EngineEvent* event) {
     }
   }
   if (event->type == kMsgRButtonDown) {
-    LogicRecord* logic = doc->MacroLevel >= 1 ? doc->LevelLogics[shownLevel(*doc)] : nullptr;
+    LogicRecord* logic = doc->MacroLevel >= 1 ? doc->LevelLogics[ws_ShownLevel(*doc)] : nullptr;
     GateRecord* gate = nullptr;
     int ordinal = 0;
-    if (logic && model::gg_GateAtPoint(logic, x + viewX(window, *doc), y + viewY(window, *doc), gate, ordinal) &&
+    if (logic && model::gg_GateAtPoint(logic, x + ws_ScrollX(window), y + ws_ScrollY(window), gate, ordinal) &&
         gate) {
       de_OpenGateAt(window, x, y, false, 0);
       if (window) window->answer = 1;

@@ -64,21 +64,15 @@ GateRecord* companionOf(LogicRecord* logic, const GateRecord* gate) {
 
 bool lonelyText(const GateRecord* g) { return g->Kind == model::kKindText && g->ExtraCount < 2; }
 
-void markBox(const GateRecord* g, int margin) {
-  std::int16_t x, y, w, h;
-  model::gg_GateBox(g, x, y, w, h, false);
-  ws_DirtyAddPoint(x - margin, y - margin);
-  ws_DirtyAddPoint(x + w + margin, y + h + margin);
-}
 
 void setWords(LogicRecord* logic, GateRecord* g, std::uint16_t selected, std::uint16_t held) {
   g->Selected = selected;
   g->HeldSelected = held;
-  markBox(g, 5);
+  ws_DirtyAddGate(g, 5, false);
   if (GateRecord* c = companionOf(logic, g)) {
     c->Selected = selected;
     c->HeldSelected = held;
-    markBox(c, 5);
+    ws_DirtyAddGate(c, 5, false);
   }
 }
 
@@ -338,7 +332,7 @@ int ui_SelectionMoveEvent(WorksheetWindowData* window, EngineEvent* event) {
   std::int16_t y = model::clamp16(current->Kind == model::kKindText ? rawY : std::max(rawY, 15));
   model::gg_SnapToGrid(x, y);
   ws_DirtyReset();
-  markBox(current, 10);
+  ws_DirtyAddGate(current, 10, false);
   model::ge_MoveSelected(current, x - 5 + (current->X - gSelection.originX),
                          y - 5 + (current->Y - gSelection.originY));
   for (GateRecord* g = logic->FirstGate; g; g = g->Next)
@@ -378,7 +372,6 @@ int ws_DeleteSelection(WorksheetWindowData* window, EngineEvent* event) {
   if (!logic->FirstGate) refillEmptyLogic(window, logic);
   if (written) scr_RunPortScript(window, event, refresh);
   clearAll(logic);
-  if (model::DocumentRecord* d = model::CurrentDocument) d->LevelInstances[d->MacroLevel] = logic->FirstInstance;
   setEditorState(0);
   // Nothing is selected any more: the sheet's plain table takes the next
   // events again, Undo among them.
@@ -564,7 +557,7 @@ bool de_ToggleGateMark(WorksheetWindowData* window, GateRecord* gate) {
   if (it != gMarked.end()) {
     gMarked.erase(it);
     ws_DirtyReset();
-    markBox(gate, 0);
+    ws_DirtyAddGate(gate, 0, false);
     ws_DirtyFlush();
     return false;
   }

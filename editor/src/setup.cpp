@@ -239,7 +239,6 @@ void mod_DropLevelInstances(WorksheetWindowData* window) {
             break;
           }
       }
-      d->LevelInstances[1] = l->FirstInstance;
     }
   d->MacroLevel = 0;
 }

@@ -5,10 +5,13 @@
 #include "editor/context.h"
 #include "editor/tables.h"
 #include "editor/ws.h"
+#include "display/viewport.h"
 #include "model/document.h"
+#include "recorder/trend.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace editor {
 
@@ -46,6 +49,15 @@ void de_RefreshAllLevels(WorksheetWindowData* window) {
   if (title.size() > 61) title.resize(61);
   std::snprintf(doc->Title, sizeof doc->Title, "%s", title.c_str());
   host().setTitle(window, title);
+  de_ShowDocTitle();
+}
+
+void de_ShowDocTitle(bool empty) {
+  const model::DocumentRecord* doc = model::CurrentDocument;
+  std::string title = doc && !empty ? std::string(doc->Title, strnlen(doc->Title, sizeof doc->Title)) : std::string();
+  while (!title.empty() && title.back() == ' ') title.pop_back();
+  // The status line: the program's version title, then the document's.
+  disp::ui_SetStatusText(rec::rs_Title(), title);
 }
 
 namespace {

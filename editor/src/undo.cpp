@@ -7,6 +7,7 @@
 #include "editor/documents.h"
 #include "editor/ws.h"
 #include "engine/timestep.h"
+#include "model/doccache.h"
 #include "model/editing.h"
 #include "model/instances.h"
 #include "model/memory.h"
@@ -82,7 +83,8 @@ void exchangeGateSets(DocumentRecord& doc, LogicRecord* logic, LogicRecord* copy
   for (GateRecord* g = logic->FirstGate; g; g = g->Next) g->Selected = g->HeldSelected = 0;
   doc.CurrentGate = nullptr;
   doc.CurrentInstance = nullptr;
-  if (doc.MacroLevel >= 1 && doc.MacroLevel <= model::kMaxMacroLevel) doc.LevelInstances[doc.MacroLevel] = logic->FirstInstance;
+  // Every sheet of the logic shows the instances that came back.
+  model::doc_SyncAllLevelOne();
 }
 
 } // namespace

@@ -36,7 +36,6 @@ void ws_ClearSelectionState(DocumentRecord& doc) {
 
 namespace {
 
-int shownLevel(const DocumentRecord& doc) { return std::min<int>(doc.MacroLevel, model::kMaxMacroLevel); }
 
 std::int16_t clampTo(int v, int range) { return std::int16_t(std::clamp(v, 0, std::max(0, range))); }
 
@@ -71,7 +70,7 @@ void setWord(double* slot, std::uint16_t value) {
 void de_RefreshDocument(WorksheetWindowData* window) {
   DocumentRecord* doc = model::CurrentDocument;
   if (!doc) return;
-  int level = shownLevel(*doc);
+  int level = ws_ShownLevel(*doc);
   if (level >= 1 && doc->LevelLogics[level] && !doc->ListSwitch4 && !doc->TrendView)
     storeScroll(window, doc->LevelScroll[level].X, doc->LevelScroll[level].Y);
   else
@@ -141,7 +140,7 @@ bool de_ChooseLevelOneLogic(bool create) {
 bool de_ClickStepGate(int x, int y) {
   DocumentRecord* doc = model::CurrentDocument;
   if (!doc) return false;
-  int level = shownLevel(*doc);
+  int level = ws_ShownLevel(*doc);
   LogicRecord* logic = level >= 1 ? doc->LevelLogics[level] : nullptr;
   if (!logic) return false;
   auto isStep = [](const GateRecord* g) { return g->Kind >= model::kKindStep && g->Kind <= model::kKindBranch; };
@@ -212,7 +211,7 @@ void fn_CommitToTemplate() {
     doc->CopyWork = nullptr;
     return;
   }
-  int level = shownLevel(*doc);
+  int level = ws_ShownLevel(*doc);
   if (doc->RunView && level > 1) {
     LogicRecord* shown = doc->LevelLogics[level];
     bool ownLogic = false;
@@ -291,7 +290,7 @@ int ui_NewDocument3(WorksheetWindowData* window, EngineEvent*) { return newDocum
 bool fn_NextSubprogram(WorksheetWindowData* window) {
   DocumentRecord* doc = model::CurrentDocument;
   if (!doc || doc->MacroLevel < 1) return false;
-  const int startLevel = shownLevel(*doc);
+  const int startLevel = ws_ShownLevel(*doc);
   const std::int16_t startX = window ? window->scrollX : doc->ScrollX;
   const std::int16_t startY = window ? window->scrollY : doc->ScrollY;
   int level = startLevel;
@@ -339,7 +338,7 @@ bool fn_LeaveLevel(WorksheetWindowData* window) {
   DocumentRecord* doc = model::CurrentDocument;
   if (!doc) return false;
   doc->MarkedGate = nullptr;
-  int level = shownLevel(*doc);
+  int level = ws_ShownLevel(*doc);
   if (!doc->RunView || level < 2) return false;
   hk_EndGate(doc);
   saveLevelScroll(window, *doc, level);
@@ -356,7 +355,7 @@ void fn_EnterTrend(WorksheetWindowData* window) {
   doc->MarkedGate = nullptr;
   if (doc->TrendView || !doc->ProjectLoaded) return;
   doc->TrendView = 1;
-  saveLevelScroll(window, *doc, shownLevel(*doc));
+  saveLevelScroll(window, *doc, ws_ShownLevel(*doc));
 }
 
 void views_RegisterHandlers() {

@@ -15,7 +15,10 @@
 #include "model/services.h"
 #include "model/wires.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace editor {
 
@@ -110,6 +113,76 @@ WirePoint* shapeWire(int sx, int sy, int sSide, int ex, int ey, int eSide) {
   return list;
 }
 
+// The point of a gate's input wire (fed from source's output) nearest to
+// (x, y): where a branch starting or ending on that wire meets it.
+bool pointOnWire(const GateRecord* owner, const GateRecord* source, unsigned sourcePin, int x, int y, int& px,
+                 int& py) {
+  if (!owner || !owner->Inputs) return false;
+  const WirePoint* wire = nullptr;
+  for (unsigned i = 0; i < owner->InputCount && !wire; ++i)
+    if (owner->Inputs[i].Source == source && owner->Inputs[i].SourcePin == sourcePin) wire = owner->Inputs[i].Wire;
+  if (!wire) return false;
+  long best = -1;
+  for (const WirePoint* a = wire; a; a = a->Next) {
+    const WirePoint* b = a->Next ? a->Next : a;
+    const int qx = std::clamp(x, std::min<int>(a->X, b->X), std::max<int>(a->X, b->X));
+    const int qy = std::clamp(y, std::min<int>(a->Y, b->Y), std::max<int>(a->Y, b->Y));
+    // Only axis-parallel segments give a point on the line by clamping.
+    if (a->X != b->X && a->Y != b->Y) continue;
+    const long d = long(qx - x) * (qx - x) + long(qy - y) * (qy - y);
+    if (best < 0 || d < best) {
+      best = d;
+      px = qx;
+      py = qy;
+    }
+  }
+  return best >= 0;
+}
+
+// The elbow that joins u and v with two axis-parallel segments: horizontal
+// first or vertical first.
+void joinAxisParallel(WirePoint*& list, int ux, int uy, int vx, int vy, bool horizontalFirst) {
+  if (ux == vx || uy == vy) return;
+  if (horizontalFirst) appendPoint(list, vx, uy);
+  else appendPoint(list, ux, vy);
+}
+
+bool alongX(int side) { return side == model::kSideRight || side == model::kSideLeft; }
+
+// The wire through the user's corners: from the source end (a pin, leaving it
+// along its side, or a point on a wire for a branch, side 0) over the corners
+// to the input pin, entering it along its side; every step axis-parallel.
+WirePoint* shapeThroughCorners(int sx, int sy, int sSide, const std::vector<std::pair<int, int>>& corners, int ex,
+                               int ey, int eSide) {
+  std::vector<std::pair<int, int>> at;
+  at.emplace_back(sx, sy);
+  int dx, dy;
+  if (sSide) {
+    sideStep(sSide, 10, dx, dy);
+    at.emplace_back(sx + dx, sy + dy);
+  }
+  at.insert(at.end(), corners.begin(), corners.end());
+  sideStep(eSide, 10, dx, dy);
+  at.emplace_back(ex + dx, ey + dy);
+  at.emplace_back(ex, ey);
+  WirePoint* list = nullptr;
+  for (std::size_t i = 0; i < at.size(); ++i) {
+    if (i > 0) {
+      const auto [ux, uy] = at[i - 1];
+      const auto [vx, vy] = at[i];
+      // Away from the start stub along its side; into the end stub across
+      // the end side; elsewhere horizontal first.
+      bool horizontalFirst = true;
+      if (i == 2 && sSide) horizontalFirst = alongX(sSide);
+      if (i == at.size() - 2) horizontalFirst = !alongX(eSide);
+      joinAxisParallel(list, ux, uy, vx, vy, horizontalFirst);
+    }
+    appendPoint(list, at[i].first, at[i].second);
+  }
+  model::ge_CleanUpWire(list);
+  return list;
+}
+
 } // namespace
 
 WiringState& wiring() { return gWiring; }
@@ -171,6 +244,8 @@ bool ws_BeginWireAtPin(int x, int y) {
   gWiring.color = 1;
   gWiring.lastX = px;
   gWiring.lastY = py;
+  gWiring.startX = px;
+  gWiring.startY = py;
   gWiring.connected = false;
   appendPoint(gWiring.points, px, py);
   if (disp::gdi_CurrentDevice()) disp::gdi_SetWriteMode(3);
@@ -233,12 +308,31 @@ void ws_MouseHitAndDrag(int x, int y) {
     refuse(50051, x, y, true);
     return done();
   }
-  // The new wire from the source output to the input, shaped in the loop.
+  // The new wire from the source end to the input through the corners the
+  // user pressed (in the source-to-input order), shaped in the loop.
   int sx, sy, sSide, ex, ey, eSide;
   pinPos(source, sourcePin, false, sx, sy, sSide);
   pinPos(dest, destPin, true, ex, ey, eSide);
+  if (branch) {
+    // A branch meets its net where the user began or ended it.
+    const int bx = isInput ? gWiring.startX : px, by = isInput ? gWiring.startY : py;
+    pointOnWire(branch, source, sourcePin, bx, by, sx, sy);
+  }
+  std::vector<std::pair<int, int>> corners;
+  for (WirePoint* p = gWiring.points ? gWiring.points->Next : nullptr; p; p = p->Next) corners.emplace_back(p->X, p->Y);
+  if (gWiring.startIsInput) std::reverse(corners.begin(), corners.end());
+  gWiring.corners = corners;
   model::ge_FreeWirePoints(gWiring.points);
   appendPoint(gWiring.points, sx, sy);
+  // With routing on, the router lays the last stretch; the ones before are
+  // made axis-parallel here.
+  for (std::size_t i = 0; i < corners.size(); ++i) {
+    const WirePoint* last = gWiring.points;
+    while (last->Next) last = last->Next;
+    joinAxisParallel(gWiring.points, last->X, last->Y, corners[i].first, corners[i].second,
+                     i == 0 && sSide && !branch ? alongX(sSide) : true);
+    appendPoint(gWiring.points, corners[i].first, corners[i].second);
+  }
   appendPoint(gWiring.points, ex, ey);
   WirePoint* wire = gWiring.points;
   if (model::ge_ConnectGates(logic, dest, destPin, source, sourcePin, branch, wire)) {
@@ -256,8 +350,6 @@ void ws_MouseHitAndDrag(int x, int y) {
 }
 
 void ws_WiringLoop(int x, int y) {
-  (void)x;
-  (void)y;
   if (!gWiring.connected) {
     // Nothing to draw: the list goes, normal drawing comes back, the sheet is redrawn.
     model::ge_FreeWirePoints(gWiring.points);
@@ -276,14 +368,34 @@ void ws_WiringLoop(int x, int y) {
     host().setCursor(2);
     for (WirePoint* p = in.Wire; p; p = p->Next) ws_DirtyAddPoint(p->X, p->Y);
     routed = true;
-  } else if (!in.BranchOf) {
-    int sx, sy, sSide, ex, ey, eSide;
-    pinPos(gWiring.startGate, gWiring.startPin, false, sx, sy, sSide);
+  } else if (in.Wire) {
+    // Routing off: the wire keeps the user's corners and leaves and enters
+    // its pins along their sides; a branch starts where it meets its net.
+    int sx = in.Wire->X, sy = in.Wire->Y, sSide = 0, ex, ey, eSide;
+    if (!in.BranchOf) pinPos(gWiring.startGate, gWiring.startPin, false, sx, sy, sSide);
     pinPos(dest, gWiring.targetPin, true, ex, ey, eSide);
-    WirePoint* shaped = shapeWire(sx, sy, sSide, ex, ey, eSide);
+    WirePoint* shaped = gWiring.corners.empty() && !in.BranchOf
+                            ? shapeWire(sx, sy, sSide, ex, ey, eSide)
+                            : shapeThroughCorners(sx, sy, sSide, gWiring.corners, ex, ey, eSide);
     if (shaped) {
       model::ge_FreeWirePoints(in.Wire);
       in.Wire = shaped;
+    }
+  }
+  // A connection under the end point (within the pick tolerance) is rebuilt
+  // through it, as a dragged segment would be.
+  if (model::LogicRecord* logic = currentLevelLogic()) {
+    std::int16_t nx = model::clamp16(x), ny = model::clamp16(y);
+    model::gg_SnapToGrid(nx, ny);
+    model::ConnectionHit hit;
+    std::int16_t cx = nx, cy = ny;
+    const int d = model::gg_NearestConnection(logic, cx, cy, hit);
+    if (d >= 0 && d <= 10 && hit.gate && hit.pinNumber >= 1 && hit.pinNumber <= hit.gate->InputCount &&
+        hit.segmentStart) {
+      model::InputPin& owner = hit.gate->Inputs[hit.pinNumber - 1];
+      for (WirePoint* p = owner.Wire; p; p = p->Next) ws_DirtyAddPoint(p->X, p->Y);
+      model::ge_RerouteWires(nx, ny, owner.Source, owner.BranchOf, hit.gate, hit.segmentStart, owner.Wire, logic);
+      for (WirePoint* p = owner.Wire; p; p = p->Next) ws_DirtyAddPoint(p->X, p->Y);
     }
   }
   if (!routed && !in.BranchOf && in.Wire) {
@@ -306,6 +418,17 @@ void ws_WiringLoop(int x, int y) {
     disp::gd_DrawInputWires(dest, 1);
   }
   gWiring.points = nullptr;
+  host().requestRedraw();
+}
+
+void ws_AbandonWire() {
+  const std::int16_t stepX = gWiring.stepX, stepY = gWiring.stepY;
+  wiring_Reset();
+  gWiring.stepX = stepX;
+  gWiring.stepY = stepY;
+  if (disp::gdi_CurrentDevice()) disp::gdi_SetWriteMode(1);
+  setEditorState(0);
+  if (model::CurrentDocument) model::CurrentDocument->PendingGate = nullptr;
   host().requestRedraw();
 }
 

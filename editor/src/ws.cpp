@@ -34,6 +34,15 @@ LogicRecord* currentLevelLogic() {
   return d->LevelLogics[d->MacroLevel];
 }
 
+int ws_ShownLevel(const model::DocumentRecord& doc) { return std::min<int>(doc.MacroLevel, model::kMaxMacroLevel); }
+
+int ws_ScrollX(const WorksheetWindowData* window) {
+  return window ? window->scrollX : model::CurrentDocument ? model::CurrentDocument->ScrollX : 0;
+}
+int ws_ScrollY(const WorksheetWindowData* window) {
+  return window ? window->scrollY : model::CurrentDocument ? model::CurrentDocument->ScrollY : 0;
+}
+
 // ---- dirty rectangle ----
 
 void ws_DirtyReset() { ctx().dirty = DirtyRect{}; }
@@ -48,6 +57,15 @@ void ws_DirtyAddPoint(int x, int y) {
   r.top = std::min(r.top, y);
   r.right = std::max(r.right, x);
   r.bottom = std::max(r.bottom, y);
+}
+
+void ws_DirtyAddGate(const GateRecord* g, int margin, bool withPins) {
+  if (!g) return;
+  std::int16_t x, y, w, h;
+  if (withPins) model::gg_GateRect(g, x, y, w, h, true);
+  else model::gg_GateBox(g, x, y, w, h, false);
+  ws_DirtyAddPoint(x - margin, y - margin);
+  ws_DirtyAddPoint(x + w + margin, y + h + margin);
 }
 
 void ws_DirtyFlush() {
@@ -388,13 +406,6 @@ int drawPinWires(WorksheetWindowData* window, EngineEvent* event, bool highlight
 int ws_HighlightPinWires(WorksheetWindowData* window, EngineEvent* event) { return drawPinWires(window, event, true); }
 int ws_RestorePinWires(WorksheetWindowData* window, EngineEvent* event) { return drawPinWires(window, event, false); }
 
-int toolState(std::uint32_t state) {
-  setEditorState(state);
-  return 0;
-}
-int hToolDelete(WorksheetWindowData*, EngineEvent*) { return toolState(2); }
-int hToolTrend(WorksheetWindowData*, EngineEvent*) { return toolState(3); }
-int hToolInputCount(WorksheetWindowData*, EngineEvent*) { return toolState(12); }
 } // namespace
 
 void ws_RegisterCoreHandlers() {
@@ -412,9 +423,8 @@ void ws_RegisterCoreHandlers() {
   ui_RegisterHandler(H::ui_ClearAllGateMarks, ui_ClearAllGateMarks);
   ui_RegisterHandler(H::ui_SelectMode3Table, ui_SelectMode3Table);
   ui_RegisterHandler(H::ui_SelectMode6Table, ui_SelectMode6Table);
-  ui_RegisterHandler(H::ui_ToolDelete, hToolDelete);
-  ui_RegisterHandler(H::ui_ToolTrend, hToolTrend);
-  ui_RegisterHandler(H::ui_ToolInputCount, hToolInputCount);
+  // The tools (delete, trend, input count) are the gate actions' own
+  // (gateactions.cpp), registered with them: one registration each.
   ui_RegisterHandler(H::ui_Paint, ui_Paint);
   ui_RegisterHandler(H::ws_ExecuteCommand, ws_ExecuteCommand);
   wiring_RegisterHandlers();

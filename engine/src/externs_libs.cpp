@@ -20,6 +20,9 @@ struct LibArgs {
     vm.rd(block + 4 * k, &a, 4);
     return a;
   }
+  // Externs 114 and 115 take their flag word as the low 16 bits of slot 0
+  // itself, not through it as an address.
+  std::uint16_t flagWord() { return std::uint16_t(slot(0) & 0xFFFFu); }
   std::string text(unsigned k) {
     std::string s;
     const std::uint32_t a = slot(k);
@@ -57,14 +60,14 @@ bool xt_CallLibraryExtern(std::int32_t number, Vm& vm, std::uint32_t argBlock) {
   case 103: xt_WorkerLibraryCall(a.text(0), a.text(1), a.hostArgs(2, 6)); break;
   case 104: xt_SyncLibraryCall(a.text(0), a.text(1), a.hostArgs(2, 6)); break;
   case 114: {
-    const bool worker = vm.rdWord(a.slot(0)) & 1;
+    const bool worker = a.flagWord() & 1;
     const double id = xt_CachedLibraryCall(worker, a.text(1), a.text(2), a.hostArgs(3, 6));
     double v = id;
     vm.wr(a.slot(9), &v, 8);
     break;
   }
   case 115: {
-    const bool worker = vm.rdWord(a.slot(0)) & 1;
+    const bool worker = a.flagWord() & 1;
     xt_CallByAddress(worker, vm.rdReal(a.slot(1)), a.hostArgs(2, 6));
     break;
   }

@@ -1,11 +1,19 @@
 // File records and text conversions. A file record is char[128] path,
 // char[6] mask, i16 handle (below 1: closed). Handles index a small table of
 // open files of the interpreter.
+//
+// A record's path comes from a project file or from block code: it names a
+// file inside the project's folder (without a project: the current
+// directory), never one outside it. An absolute path elsewhere, or a ".."
+// that leaves the folder, makes the file operation fail (its pushed result,
+// the only failure the primitives report). A file the user chose for the
+// record in this process's file selector is taken as chosen.
 #include "engine/vm.h"
 #include "engine/typefiles.h"
 
 #include "model/document.h"
 #include "modelfiles/filelayer.h"
+#include "modelfiles/project.h"
 #include "platform/paths.h"
 
 #include "model/numbers.h"
@@ -14,6 +22,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <cstring>
+#include <map>
 #include <string>
 
 namespace engine {
@@ -24,6 +33,10 @@ std::FILE* gFiles[kMaxFiles + 1] = {};
 // The record each open file was opened for: a handle number met in another
 // record (read from a file, copied) does not close it.
 const std::uint8_t* gOwners[kMaxFiles + 1] = {};
+
+// The file chosen in the file selector for a record, while the record
+// still names it.
+std::map<const std::uint8_t*, std::string> gChosen;
 
 std::FILE* fileOf(std::int16_t h) { return h >= 1 && h <= std::int16_t(kMaxFiles) ? gFiles[h] : nullptr; }
 bool closeFile(std::int16_t h);
@@ -36,6 +49,27 @@ void releaseOwned(double* extra, std::size_t count) {
     const auto at = reinterpret_cast<std::uintptr_t>(gOwners[k]);
     if (gFiles[k] && gOwners[k] && at >= begin && at < end) closeFile(std::int16_t(k));
   }
+  for (auto it = gChosen.begin(); it != gChosen.end();) {
+    const auto at = reinterpret_cast<std::uintptr_t>(it->first);
+    it = at >= begin && at < end ? gChosen.erase(it) : std::next(it);
+  }
+}
+
+// The folder the names of file records are taken from.
+std::string recordFolder() {
+  if (!modelfiles::ProjectPath.empty()) return plat::path::dirName(plat::path::normalize(modelfiles::ProjectPath));
+  std::error_code ec;
+  return std::filesystem::current_path(ec).string();
+}
+
+// The file a name of a record stands for; "" when it would lie outside the
+// record folder (or the name is empty).
+std::string fileNamed(const std::uint8_t* record, const std::string& name) {
+  if (name.empty()) return {};
+  if (auto it = gChosen.find(record); record && it != gChosen.end() && it->second == name)
+    return plat::path::normalize(name);
+  std::string inside;
+  return plat::path::pathInside(recordFolder(), name, inside) ? inside : std::string();
 }
 std::int16_t addFile(std::FILE* f, const std::uint8_t* owner = nullptr) {
   if (!f) return -1;
@@ -94,6 +128,8 @@ bool gt_SelectRecordFile(std::uint8_t* record) {
   if (!modelfiles::gem_FileSelect(path, kind) || path.size() >= 128) return false;
   std::memset(record, 0, 128);
   std::memcpy(record, path.data(), path.size());
+  model::doc_AddExtraReleaser(releaseOwned);
+  gChosen[record] = path;
   return true;
 }
 
@@ -158,11 +194,15 @@ void Vm::opFile(const Instr& I) {
     std::uint8_t* rec = ptr(addr(I, 0), kRecordSize, true);
     if (!rec) return;
     if (op == 128) { pushBool(fileOf(getHandle(rec)) != nullptr); return; }
-    if (op == 126) { pushBool(std::remove(recordPath(rec).c_str()) == 0); return; }
+    if (op == 126) {
+      const std::string path = fileNamed(rec, recordPath(rec));
+      pushBool(!path.empty() && std::remove(path.c_str()) == 0);
+      return;
+    }
     const bool closed = closeFile(getHandle(rec));
     setHandle(rec, -1);
     if (op == 125) { pushBool(closed); return; }
-    const std::string path = recordPath(rec);
+    const std::string path = fileNamed(rec, recordPath(rec));
     std::FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "w+b");
     if (!f && !path.empty()) f = std::fopen(path.c_str(), "r+b");
     const std::int16_t h = addFile(f, rec);
@@ -175,10 +215,12 @@ void Vm::opFile(const Instr& I) {
     if (!rec) return;
     const std::string second = readText(1);
     if (stopped()) return;
-    const std::string path = recordPath(rec);
-    std::FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "wb");
+    const std::string path = fileNamed(rec, recordPath(rec));
+    const std::string to = second.size() >= 128 ? std::string() : fileNamed(nullptr, second);
+    if (path.empty() || to.empty()) { pushBool(false); return; }
+    std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f || std::fclose(f) != 0) { pushBool(false); return; }
-    if (second.size() >= 128 || std::rename(path.c_str(), second.c_str()) != 0) { pushBool(false); return; }
+    if (std::rename(path.c_str(), to.c_str()) != 0) { pushBool(false); return; }
     std::memset(rec, 0, 128);
     std::memcpy(rec, second.data(), second.size());
     pushBool(true);

@@ -1,6 +1,7 @@
 // Parameter transfer with the target over the server client.
 #include "engine/paramxfer.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -9,6 +10,7 @@
 #include "engine/services.h"
 #include "engine/slots.h"
 #include "engine/vm.h"
+#include "platform/numtext.h"
 #include "srvclient/kc.h"
 
 namespace engine {
@@ -167,6 +169,27 @@ int prm_ReadAllFromTarget(Vm& vm, ParamTransferPort& p, const ParamTransferHooks
   return read;
 }
 
+namespace {
+
+// The whole part of a value when it lies in [low, high]; false otherwise
+// (NaN and the infinities included), so that no value is converted outside
+// its type's range.
+bool wholeIn(double v, double low, double high, std::int64_t& out) {
+  const double t = std::trunc(v);
+  if (!(t >= low && t <= high)) return false;
+  out = std::int64_t(t);
+  return true;
+}
+
+// A value that its slot's type cannot hold: refused, with the reason.
+void refuseOutOfRange(const std::string& name, double v, const char* range) {
+  engineServices().notice("Error!   The parameter " + name + " = " + plat::num::formatDouble("%g", v) +
+                              " lies outside " + range + " and was not written.",
+                          "Zerlo");
+}
+
+} // namespace
+
 int prm_WriteAllToTarget(Vm& vm, ParamTransferPort& p, const ParamTransferHooks& hooks) {
   if (hooks.confirm && !hooks.confirm(40013)) return 0;
   p.commOff();
@@ -175,16 +198,31 @@ int prm_WriteAllToTarget(Vm& vm, ParamTransferPort& p, const ParamTransferHooks&
     const std::string name = prm_SlotName(e.cls, e.index);
     double v = 0;
     bool ok = e.cls == 12 || loadReal(vm, e.addr, v);
+    bool inRange = true;
+    std::int64_t whole = 0;
     if (ok) {
       switch (e.cls) {
       case 8: ok = p.setReal(name, float(v)); break;
-      case 9: ok = p.setCard(name, std::uint16_t(v)); break;
+      case 9:
+        // A word: 0 to 65535 after the fraction is cut off.
+        inRange = wholeIn(v, 0, 65535, whole);
+        if (inRange) ok = p.setCard(name, std::uint16_t(whole));
+        else refuseOutOfRange(name, v, "a word (0 to 65535)");
+        break;
       case 10: ok = p.setBool(name, v != 0); break;
-      case 11: ok = p.setLongCard(name, std::uint32_t(std::int64_t(v))); break;
+      case 11:
+        // A long: what the target's 32 bits hold, read as signed (as a read
+        // gives it back) or as unsigned.
+        inRange = wholeIn(v, -2147483648.0, 4294967295.0, whole);
+        if (inRange) ok = p.setLongCard(name, std::uint32_t(whole & 0xFFFFFFFF));
+        else refuseOutOfRange(name, v, "a long (-2147483648 to 4294967295)");
+        break;
       default: ok = p.setText(name, loadText(vm, e.addr)); break;
       }
     }
-    if (!ok) {
+    if (!inRange) {
+      ++refused;
+    } else if (!ok) {
       engineServices().showMessage(50021);
       ++refused;
     }

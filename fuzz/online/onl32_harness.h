@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -120,6 +121,13 @@ inline const std::string& workDir() {
                                                                       : std::filesystem::temp_directory_path();
     auto d = base / ("onl32_fuzz_" + std::to_string(::getpid()));
     std::filesystem::create_directories(d);
+    // Gone with the process (libFuzzer ends a timed run by exit()); the
+    // name is kept where no destructor reaches it.
+    static char* const kept = ::strdup(d.c_str());
+    std::atexit([] {
+      std::error_code ec;
+      if (kept) std::filesystem::remove_all(kept, ec);
+    });
     return d.string();
   }();
   return dir;

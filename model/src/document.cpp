@@ -1,6 +1,7 @@
 #include "model/document.h"
 
 #include "internal.h"
+#include "model/doccache.h"
 #include "model/instances.h"
 
 #include <cctype>
@@ -53,6 +54,7 @@ void freeWireSilently(WirePoint*& w) {
 
 void freeGateRecord(GateRecord*& g) {
   if (!g) return;
+  doc_ForgetGate(g);
   for (unsigned i = 0; g->Inputs && i < g->InputCount; ++i) freeWireSilently(g->Inputs[i].Wire);
   if (g->Extra) {
     doc_ReleaseExtra(g->Extra, g->ExtraCount);
@@ -65,6 +67,7 @@ void freeGateRecord(GateRecord*& g) {
 
 void freeLogicRecord(LogicRecord*& l) {
   if (!l) return;
+  doc_ForgetLogic(l);
   inst_FreeList(l->FirstInstance);
   while (GateRecord* g = l->FirstGate) {
     l->FirstGate = g->Next;
@@ -145,6 +148,7 @@ void doc_Free(DocumentRecord*& doc) {
   CurrentDocument = saved == doc ? nullptr : saved;
   for (DocumentRecord** p : {&TemplateDocument, &PasteDocument, &NewDocument, &RunDocument})
     if (*p == doc) *p = nullptr;
+  doc_Unregister(doc);
   mm_Delete(doc);
 }
 

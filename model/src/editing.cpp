@@ -2,6 +2,7 @@
 
 #include "internal.h"
 #include "model/connections.h"
+#include "model/doccache.h"
 #include "model/document.h"
 #include "model/geometry.h"
 #include "model/instances.h"
@@ -154,15 +155,6 @@ bool probeMemory(unsigned kind) {
 
 void freeUnlinkedGate(GateRecord*& g) { freeGateRecord(g); }
 
-void clearDocumentRefs(const GateRecord* gate) {
-  for (DocumentRecord* d : {CurrentDocument, TemplateDocument, PasteDocument, NewDocument, RunDocument}) {
-    if (!d) continue;
-    if (d->CurrentGate == gate) d->CurrentGate = nullptr, d->CurrentInstance = nullptr;
-    if (d->PendingGate == gate) d->PendingGate = nullptr;
-    if (d->MarkedGate == gate) d->MarkedGate = nullptr;
-  }
-}
-
 bool deleteGate(LogicRecord* logic, GateRecord* gate, bool ask, int depth);
 
 // Deletes every call of the logic in every plain module without questions.
@@ -239,10 +231,7 @@ bool deleteGate(LogicRecord* logic, GateRecord* gate, bool ask, int depth) {
   unlinkGate(logic, gate);
   if (gate->Kind == kKindInput) removePortRow(logic->InputPorts, logic->InputPortCount, pIndex);
   if (gate->Kind == kKindOutput) removePortRow(logic->OutputPorts, logic->OutputPortCount, pIndex);
-  clearDocumentRefs(gate);
   freeUnlinkedGate(gate);
-  DocumentRecord* d = doc();
-  if (d && d->MacroLevel != 0 && EditLogic(*d)) EditInstances(*d) = EditLogic(*d)->FirstInstance;
   return true;
 }
 
@@ -273,7 +262,9 @@ void reorderInstances(LogicRecord* logic) {
       }
       gi = next;
     }
+    GateInstance* oldHead = head;
     head = newHead;
+    doc_InstanceHeadMoved(oldHead, newHead);
   });
 }
 
@@ -404,11 +395,9 @@ LogicRecord* ge_LogicOfGate(const GateRecord* gate) {
   return found;
 }
 
-LogicRecord* ge_NewLogic(const char* name) {
+LogicRecord* ge_NewDetachedLogic(const char* name) {
   DocumentRecord* d = doc();
   if (!d) return nullptr;
-  ProjectModule* main = doc_MainModule(*d);
-  if (!main || isCompiled(main)) return nullptr;
   LogicRecord* l = nullptr;
   if (!mm_New(l)) return nullptr;
   copyName(l->Name, sizeof l->Name, name);
@@ -418,6 +407,16 @@ LogicRecord* ge_NewLogic(const char* name) {
   l->Width = clamp16(box.w);
   l->StepBlock = d->DefaultStepBlock;
   l->currentStep = l->previousStep = l->StepBlock.interval;
+  return l;
+}
+
+LogicRecord* ge_NewLogic(const char* name) {
+  DocumentRecord* d = doc();
+  if (!d) return nullptr;
+  ProjectModule* main = doc_MainModule(*d);
+  if (!main || isCompiled(main)) return nullptr;
+  LogicRecord* l = ge_NewDetachedLogic(name);
+  if (!l) return nullptr;
   LogicRecord* last = firstLogicOf(main);
   while (last && last->Next) last = last->Next;
   if (last) last->Next = l;
@@ -694,14 +693,6 @@ bool ge_DeleteLogic(LogicRecord* logic) {
         l->Next = logic->Next;
         break;
       }
-  for (DocumentRecord* doc2 : {CurrentDocument, TemplateDocument, PasteDocument, NewDocument, RunDocument}) {
-    if (!doc2) continue;
-    for (auto& l : doc2->LevelLogics)
-      if (l == logic) l = nullptr;
-    if (doc2->SimLogic == logic) doc2->SimLogic = nullptr, doc2->SimInstances = nullptr;
-    if (doc2->UndoLogic == logic) doc2->UndoLogic = nullptr;
-    if (doc2->PasteLogic == logic) doc2->PasteLogic = nullptr;
-  }
   logic->Next = nullptr;
   freeLogicRecord(logic);
   d->FirstLogic = firstLogicOf(d->FirstModule);
@@ -716,11 +707,6 @@ bool ge_FreeDetachedLogic(LogicRecord* logic) {
   for (ProjectModule* m = d ? d->FirstModule : nullptr; m; m = m->Next)
     for (LogicRecord* l = firstLogicOf(m); l; l = l->Next)
       if (l == logic) return false;
-  for (DocumentRecord* doc2 : {CurrentDocument, TemplateDocument, PasteDocument, NewDocument, RunDocument}) {
-    if (!doc2) continue;
-    if (doc2->UndoLogic == logic) doc2->UndoLogic = nullptr;
-    if (doc2->PasteLogic == logic) doc2->PasteLogic = nullptr;
-  }
   logic->Next = nullptr;
   freeLogicRecord(logic);
   return true;

@@ -1,6 +1,7 @@
 #include "model/instances.h"
 
 #include "internal.h"
+#include "model/doccache.h"
 #include "model/document.h"
 #include "model/gatekinds.h"
 #include "model/ptrmap.h"
@@ -227,6 +228,7 @@ void insertAt(GateInstance*& head, int predIndex, GateInstance* gi) {
   if (predIndex < 0 || !head) {
     gi->Next = head;
     head = gi;
+    doc_InstanceHeadMoved(gi->Next, gi);
     return;
   }
   GateInstance* p = head;
@@ -242,6 +244,7 @@ void inst_Free(GateInstance*& inst) {
   GateInstance* gi = inst;
   if (!gi) return;
   inst = nullptr;
+  doc_ForgetInstance(gi);
   inst_FreeList(gi->Children);
   if (gi->StateSlotCount) mm_Delete(gi->StateValues, gi->StateSlotCount);
   if (gi->ExtraSlotCount) {
@@ -354,7 +357,12 @@ void inst_RemoveEverywhere(LogicRecord* logic, GateRecord* gate) {
     GateInstance* prev = nullptr;
     GateInstance* gi = findByNumber(head, gate->GateNumber, &prev);
     if (!gi) return;
-    if (prev) prev->Next = gi->Next; else head = gi->Next;
+    if (prev) {
+      prev->Next = gi->Next;
+    } else {
+      head = gi->Next;
+      doc_InstanceHeadMoved(gi, head);
+    }
     gi->Next = nullptr;
     inst_Free(gi);
   });

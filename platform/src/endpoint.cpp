@@ -39,8 +39,10 @@ using SteadyClock = std::chrono::steady_clock;
 // only when it is whole, so a peer that stalls costs only its own connection,
 // which is dropped after this.
 constexpr int kRequestMs = 2000;
-// Connections whose frame is still being read; more are refused (closed at
-// once) until some end.
+// Connections whose frame is still being read. When a new one comes while
+// this many wait, the one that has waited longest is dropped: a crowd of
+// peers that connect and stall can never keep a real sender out, since each
+// of them is dropped in turn as newer ones come.
 constexpr std::size_t kMaxPendingConnections = 256;
 // How long the endpoint waits for the sender to take its answer; a sender
 // that stalls cannot block the endpoint longer.
@@ -50,18 +52,42 @@ constexpr int kPostMs = 2000;
 
 // ---------------------------------------------------------------- directory
 
-bool ensurePrivateDir(const std::string& dir) {
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
+// What keeps dir from being the private runtime directory ("" when nothing).
+std::string privateDirProblem(const std::string& dir) {
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+    return std::string("cannot be made (") + std::strerror(errno) + ")";
   struct stat st;
-  if (::lstat(dir.c_str(), &st) != 0) return false;
-  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+  if (::lstat(dir.c_str(), &st) != 0) return std::string("cannot be read (") + std::strerror(errno) + ")";
+  if (S_ISLNK(st.st_mode)) return "is a symbolic link, not a folder";
+  if (!S_ISDIR(st.st_mode)) return "is not a folder";
+  if (st.st_uid != ::geteuid())
+    return "belongs to another user (user id " + std::to_string(st.st_uid) + ", this user's is " +
+           std::to_string(::geteuid()) + ")";
+  if ((st.st_mode & 077) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
+    return std::string("can be reached by other users (mode ") + mode + ", it must be 0700)";
+  }
+  return {};
+}
+
+bool ensurePrivateDir(const std::string& dir) {
+  const std::string problem = privateDirProblem(dir);
+  if (!problem.empty()) {
     static std::atomic<bool> told{false};
     if (!told.exchange(true))
-      std::fprintf(stderr, "%s: not a private directory of this user; messages between programs are off\n",
-                   dir.c_str());
+      std::fprintf(stderr, "%s: %s; messages between programs are off\n", dir.c_str(), problem.c_str());
     return false;
   }
   return true;
+}
+
+// The runtime directory this process uses, before any check.
+std::string chosenRuntimeDir() {
+  if (const char* own = std::getenv("ZERLO_RUNTIME_DIR"); own && *own) return path::normalize(own);
+  if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg && path::isAbsolute(xdg))
+    return path::join(xdg, "zerlo");
+  return "/tmp/zerlo-" + std::to_string(::geteuid());
 }
 
 // An exclusive lock over the runtime directory while creating, taking over
@@ -423,9 +449,14 @@ Round serveRound(State& s, int extraFd, SteadyClock::time_point until) {
       bool drop = readPending(c, done);  // a sender usually wrote its frame already
       if (done) {
         ready.emplace_back(fd, std::move(c.data));
-      } else if (drop || s.pending.size() >= kMaxPendingConnections) {
+      } else if (drop) {
         ::close(fd);
       } else {
+        if (s.pending.size() >= kMaxPendingConnections) {
+          // The oldest stalled peer makes room (the list is in arrival order).
+          ::close(s.pending.front().fd);
+          s.pending.erase(s.pending.begin());
+        }
         s.pending.push_back(std::move(c));
       }
     }
@@ -578,15 +609,14 @@ std::optional<Answer> exchange(const std::string& name, wire::Kind kind, const M
 Endpoint::~Endpoint() = default;
 
 std::string runtimeDir() {
-  std::string dir;
-  if (const char* own = std::getenv("ZERLO_RUNTIME_DIR"); own && *own) {
-    dir = path::normalize(own);
-  } else if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg && path::isAbsolute(xdg)) {
-    dir = path::join(xdg, "zerlo");
-  } else {
-    dir = "/tmp/zerlo-" + std::to_string(::geteuid());
-  }
+  std::string dir = chosenRuntimeDir();
   return ensurePrivateDir(dir) ? dir : std::string();
+}
+
+std::string runtimeDirProblem() {
+  const std::string dir = chosenRuntimeDir();
+  const std::string problem = privateDirProblem(dir);
+  return problem.empty() ? std::string() : "The folder " + dir + " " + problem + ".";
 }
 
 std::string socketPath(const std::string& name) {

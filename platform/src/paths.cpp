@@ -2,6 +2,7 @@
 // system, on Linux. See the table in platform/paths.h.
 #include "platform/paths.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -9,11 +10,15 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <chrono>
+#include <cstdio>
+#include <random>
 #include <vector>
 
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -198,47 +203,153 @@ std::string programDir() {
   return dirName(std::string_view(buf, std::size_t(n)));
 }
 
+namespace {
+
+// The letters or digits of s, upper case, at most `most`.
+std::string aliasLetters(std::string_view s, std::size_t most) {
+  std::string out;
+  for (char c : s) {
+    if (out.size() == most) break;
+    if (std::isalnum(static_cast<unsigned char>(c)) && static_cast<unsigned char>(c) < 0x80)
+      out += char(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return out;
+}
+
+// A name's base (before its last point) and extension (after it).
+struct NameParts {
+  std::string_view base, ext;
+};
+NameParts partsOf(std::string_view name) {
+  const auto dot = name.rfind('.');
+  if (dot == std::string_view::npos) return {name, {}};
+  return {name.substr(0, dot), name.substr(dot + 1)};
+}
+
+bool fits83(std::string_view name) {
+  const NameParts p = partsOf(name);
+  return !name.empty() && p.base.size() <= 8 && p.ext.size() <= 3 && p.base.find('.') == std::string_view::npos;
+}
+
+// What a long name's alias is made of: two letters of its base, four hex
+// digits of a hash of the whole name (upper case), and its extension's
+// letters; the alias is stem + "~" + n + "." + ext.
+struct AliasKey {
+  std::string stem;   // letters and hash: at most 6 characters
+  std::string ext;    // at most 3
+  bool operator==(const AliasKey&) const = default;
+};
+
+AliasKey aliasKey(std::string_view name) {
+  const auto [base, ext] = partsOf(name);
+  std::uint32_t h = 2166136261u;   // FNV-1a over the name in upper case
+  for (char c : name) {
+    h ^= static_cast<unsigned char>(upperAscii(c));
+    h *= 16777619u;
+  }
+  const unsigned folded = (h ^ (h >> 16)) & 0xFFFFu;
+  static const char kHex[] = "0123456789ABCDEF";
+  AliasKey k;
+  k.stem = aliasLetters(base, 2);
+  if (k.stem.empty()) k.stem = "_";
+  for (int shift = 12; shift >= 0; shift -= 4) k.stem += kHex[(folded >> shift) & 0xF];
+  k.ext = aliasLetters(ext, 3);
+  return k;
+}
+
+std::string aliasOf(const AliasKey& k, int n) {
+  return k.stem + "~" + std::to_string(n) + (k.ext.empty() ? std::string() : "." + k.ext);
+}
+
+// The names of a folder's entries (not "." and "..").
+std::vector<std::string> folderNames(std::string_view dir) {
+  std::vector<std::string> names;
+  const std::string d = dir.empty() ? std::string(".") : resolveExisting(dir);
+  DIR* h = d.empty() ? nullptr : ::opendir(d.c_str());
+  if (!h) return names;
+  while (dirent* e = ::readdir(h)) {
+    std::string n = e->d_name;
+    if (n != "." && n != "..") names.push_back(std::move(n));
+  }
+  ::closedir(h);
+  return names;
+}
+
+// The alias of the long name `name` among the folder's names: the long names
+// of one key take ~1, ~2, ... in the order of their names (upper case, then
+// as written), each number skipped that an existing short name already is.
+std::string uniqueAliasAmong(const std::string& name, const std::vector<std::string>& names) {
+  const AliasKey key = aliasKey(name);
+  std::vector<std::string> same{name};
+  for (const std::string& n : names)
+    if (!equalIgnoringCase(n, name) && !fits83(n) && aliasKey(n) == key) same.push_back(n);
+  std::sort(same.begin(), same.end(), [](const std::string& a, const std::string& b) {
+    const std::string ua = toUpper(a), ub = toUpper(b);
+    return ua != ub ? ua < ub : a < b;
+  });
+  auto literal = [&](const std::string& alias) {
+    for (const std::string& n : names)
+      if (fits83(n) && equalIgnoringCase(n, alias)) return true;
+    return false;
+  };
+  int n = 0;
+  for (const std::string& s : same) {
+    do ++n;
+    while (literal(aliasOf(key, n)) && n < 9);
+    if (s == name) return aliasOf(key, std::min(n, 9));
+  }
+  return aliasOf(key, 1);
+}
+
+} // namespace
+
 std::string shortAlias(std::string_view fileName) {
   std::string_view name = fileName;
   if (auto sep = name.find_last_of("/\\"); sep != std::string_view::npos) name.remove_prefix(sep + 1);
-  const auto dot = name.rfind('.');
-  const std::string_view base = dot == std::string_view::npos ? name : name.substr(0, dot);
-  const std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-  if (base.size() <= 8 && ext.size() <= 3 && base.find('.') == std::string_view::npos) return std::string(name);
-  auto pick = [](std::string_view from, std::size_t most) {
-    std::string out;
-    for (char c : from) {
-      if (out.size() == most) break;
-      if (std::isalnum(static_cast<unsigned char>(c)) && static_cast<unsigned char>(c) < 0x80)
-        out += char(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return out;
-  };
-  std::string alias = pick(base, 6);
+  if (fits83(name) || name.empty()) return std::string(name);
+  const auto [base, ext] = partsOf(name);
+  std::string alias = aliasLetters(base, 6);
   if (alias.empty()) alias = "_";
   alias += "~1";
-  const std::string e = pick(ext, 3);
+  const std::string e = aliasLetters(ext, 3);
   if (!e.empty()) alias += "." + e;
   return alias;
 }
 
+// The rule: a name that fits the field stays as it is; a longer one gets two
+// letters of its name, four hex digits of a hash of the whole name, "~n" and
+// three letters of its extension ("LongPicture_Red.bmp" -> "LO3F1A~1.BMP").
+// Made from the name alone, a file keeps its alias whatever other files come
+// into the folder, and keeps it when the folder is copied; n only counts
+// names whose letters, hash and extension are all the same (a one-in-65536
+// chance for two names with the same first letters and extension).
 std::string uniqueShortAlias(std::string_view path) {
-  // Placeholder until aliases are made unique within a folder.
-  return shortAlias(baseName(path));
+  const std::string name = baseName(path);
+  if (fits83(name)) return name;
+  return uniqueAliasAmong(name, folderNames(dirName(path)));
 }
 
 std::string findByShortAlias(std::string_view dir, std::string_view name) {
+  if (name.empty()) return {};
   std::string exact = resolveExisting(join(dir, name));
   if (!exact.empty()) return exact;
-  DIR* d = ::opendir(resolveExisting(dir).c_str());
-  if (!d) return {};
-  std::string found;
-  while (dirent* e = ::readdir(d)) {
-    std::string n = e->d_name;
-    if (n == "." || n == "..") continue;
-    if (equalIgnoringCase(shortAlias(n), name)) { found = join(dir, n); break; }
+  const std::vector<std::string> names = folderNames(dir);
+  const std::string wanted(name);
+  for (const std::string& n : names) {
+    if (fits83(n)) continue;
+    const AliasKey k = aliasKey(n);
+    // Only names of the wanted letters and hash are worth the full count.
+    if (wanted.size() < k.stem.size() || !equalIgnoringCase(wanted.substr(0, k.stem.size()), k.stem)) continue;
+    if (equalIgnoringCase(uniqueAliasAmong(n, names), wanted)) return join(resolveExisting(dir), n);
   }
-  ::closedir(d);
+  // A name field written by the earlier rule ("LONGPI~1.BMP"): taken when
+  // exactly one long name of the folder gives it.
+  std::string found;
+  for (const std::string& n : names) {
+    if (fits83(n) || !equalIgnoringCase(shortAlias(n), wanted)) continue;
+    if (!found.empty()) return {};
+    found = join(resolveExisting(dir), n);
+  }
   return found;
 }
 
@@ -253,34 +364,114 @@ std::string moduleDirOf(const void* addressInModule) {
   return dirName(f);
 }
 
+std::string saveTarget(std::string_view path) {
+  std::string target = normalize(path);
+  struct stat lst;
+  if (::lstat(target.c_str(), &lst) != 0 || !S_ISLNK(lst.st_mode)) return target;
+  // Only a link of this user is followed (as the kernel's protected links do
+  // in shared folders); another's is replaced by the rename.
+  if (lst.st_uid != ::geteuid()) return target;
+  char real[PATH_MAX];
+  if (!::realpath(target.c_str(), real)) return {};
+  return real;
+}
+
+namespace {
+std::uint64_t randomBits() {
+  std::uint64_t v = 0;
+  if (::getrandom(&v, sizeof v, GRND_NONBLOCK) == ssize_t(sizeof v)) return v;
+  std::random_device rd;
+  return (std::uint64_t(rd()) << 32) ^ rd() ^ std::uint64_t(::getpid()) << 16 ^
+         std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+} // namespace
+
+std::string tempNameBeside(std::string_view target, std::string_view tag) {
+  const std::string t = normalize(target);
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(randomBits()));
+  return join(dirName(t), "." + baseName(t) + "." + std::string(tag) + std::to_string(::getpid()) + "-" + hex);
+}
+
+int createTempBeside(std::string_view target, std::string_view tag, unsigned mode, std::string& tempPath,
+                     std::string* err) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = tempNameBeside(target, tag);
+    const int fd = createExclusive(name, mode);
+    if (fd >= 0) {
+      tempPath.swap(name);   // nothing allocated once the file exists
+      return fd;
+    }
+    if (errno != EEXIST) {
+      if (err) *err = normalize(target) + ": " + std::strerror(errno);
+      return -1;
+    }
+  }
+  if (err) *err = normalize(target) + ": no temporary file name free";
+  return -1;
+}
+
+int createExclusive(std::string_view path, unsigned mode) {
+  const std::string p = normalize(path);
+  return ::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode & 07777);
+}
+
+bool pathInside(std::string_view folder, std::string_view name, std::string& out) {
+  std::string f = normalize(folder);
+  const std::string n = normalize(name);
+  if (f.empty() || n.empty()) return false;
+  if (!isAbsolute(f)) {
+    char cwd[PATH_MAX];
+    if (!::getcwd(cwd, sizeof cwd)) return false;
+    f = join(cwd, f);
+  }
+  // Lexically, component by component: "." is passed over, ".." climbs one
+  // folder; climbing above the folder (or the root) leaves it.
+  auto climb = [](std::vector<std::string>& parts, const std::string& path, std::size_t floor) {
+    for (const std::string& c : components(path)) {
+      if (c == ".") continue;
+      if (c == "..") {
+        if (parts.size() <= floor) return false;
+        parts.pop_back();
+        continue;
+      }
+      parts.push_back(c);
+    }
+    return true;
+  };
+  std::vector<std::string> base;
+  if (!climb(base, f, 0)) return false;
+  std::vector<std::string> full;
+  if (isAbsolute(n) ? !climb(full, n, 0) : !climb(full = base, n, base.size())) return false;
+  if (full.size() <= base.size() || !std::equal(base.begin(), base.end(), full.begin())) return false;
+  std::string r;
+  for (const std::string& c : full) r += "/" + c;
+  out = r;
+  return true;
+}
+
 bool writeFileAtomic(std::string_view path, std::string_view data, std::string* err) {
   auto fail = [&](const std::string& what) {
     if (err) *err = what;
     return false;
   };
-  std::string target = normalize(path);
-  if (target.empty() || target == "/") return fail("no file name");
-  // A symbolic link stays a link: the file it points to is replaced.
-  struct stat lst;
-  if (::lstat(target.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-    char real[PATH_MAX];
-    if (!::realpath(target.c_str(), real)) return fail(target + ": " + std::strerror(errno));
-    target = real;
-  }
-  std::string dir = dirName(target);
-  std::string base = baseName(target);
-  static std::atomic<unsigned> counter{0};
-  std::string tmp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    tmp = join(dir, "." + base + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return fail(target + ": " + std::strerror(errno));
-  }
-  if (fd < 0) return fail(target + ": no temporary file name free");
-  // Keep the permissions of the file that is replaced.
+  const std::string named = normalize(path);
+  if (named.empty() || named == "/") return fail("no file name");
+  const std::string target = saveTarget(named);
+  if (target.empty()) return fail(named + ": " + std::strerror(errno));
+  const std::string dir = dirName(target);
+  // The new file has the mode of the file it replaces from the start, so
+  // that it is never readable by more than that file is.
   struct stat st;
-  if (::stat(target.c_str(), &st) == 0) (void)::fchmod(fd, st.st_mode & 07777);
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  // Only a file is replaced: a device, FIFO or folder at the name stays.
+  if (exists && !S_ISREG(st.st_mode)) return fail(target + ": not a regular file");
+  const bool replaces = exists;
+  const unsigned mode = replaces ? unsigned(st.st_mode & 07777) : 0666u;
+  std::string tmp;
+  int fd = createTempBeside(target, "tmp", mode, tmp, err);
+  if (fd < 0) return false;
+  if (replaces) (void)::fchmod(fd, mode);   // past the umask, to the old file's own mode
   std::size_t done = 0;
   while (done < data.size()) {
     ssize_t w = ::write(fd, data.data() + done, data.size() - done);

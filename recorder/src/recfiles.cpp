@@ -462,7 +462,7 @@ bool vf_ReadParFile(Recorder& r, model::LogicRecord* owner, const std::string& c
     if (!modelfiles::gem_FileSelect(path, ".PAR")) return false;
   }
   FileHandle h = -1;
-  if (modelfiles::gem_OpenExisting(path, h) < 1) {
+  if (modelfiles::gem_OpenForReading(path, h) < 1) {
     recShowMessage(50037);
     return false;
   }
@@ -527,7 +527,8 @@ bool vf_OpenOutputAs(Recorder& r, model::LogicRecord* owner, const std::string& 
   std::string work = name + "~";
   modelfiles::gem_Fdelete(work);
   FileHandle h = -1;
-  if (modelfiles::gem_OpenOrCreate(work, h) < 1) return false;
+  // Made anew, exclusively: nothing put at the work name is written through.
+  if (modelfiles::gem_CreateNew(work, h) < 1) return false;
   r.out = std::make_unique<FileStream>(h);
   r.workPath = work;
   r.outputName = work.substr(0, work.size() - 1);
@@ -562,7 +563,7 @@ bool vf_OpenValForReplay(Recorder& r, model::LogicRecord* owner, const std::stri
   }
   vf_CloseOutput(r, false);
   FileHandle h = -1;
-  if (modelfiles::gem_OpenExisting(name, h) < 1) {
+  if (modelfiles::gem_OpenForReading(name, h) < 1) {
     recShowMessage(50037);
     return false;
   }

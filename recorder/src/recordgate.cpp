@@ -108,25 +108,29 @@ std::string nameOf(const RecordFileState& st) { return std::string(st.name, strn
 // The full path of a gate's file: the one chosen for its storage in this
 // process when the state still names it; otherwise the stored name (a bare
 // name or a path relative to the project's folder) in the project's folder.
+// A stored name comes from a project file: it names a file inside that
+// folder, never one outside it (an absolute path elsewhere or a ".." that
+// leaves the folder gives "", and the gate gets no file).
 std::string resolvedPath(const model::GateRecord* gate, const model::GateInstance* inst, const RecordFileState& st) {
   std::size_t slots = 0;
   const double* store = storageOf(gate, inst, slots);
   const std::string name = nameOf(st);
   if (auto it = gChosen.find(store); it != gChosen.end() && it->second.name == name) return it->second.path;
-  const std::string n = plat::path::normalize(name);
-  if (plat::path::isAbsolute(n)) return n;
-  return plat::path::normalize(plat::path::join(baseFolder(), n));
+  std::string inside;
+  if (!plat::path::pathInside(baseFolder(), name, inside)) return {};
+  return inside;
 }
 
 // The name a chosen file is stored under (16 characters): its path relative
-// to the project's folder when that fits (a backslash between folders, the
-// separator of the project file), else its bare name.
+// to the project's folder when it lies inside that folder and the path fits
+// (a backslash between folders, the separator of the project file), else
+// its bare name.
 std::string storedName(const std::string& path) {
   const std::string base(vf_BaseName(path));
   if (modelfiles::ProjectPath.empty()) return base.substr(0, 16);
   const std::filesystem::path folder(plat::path::dirName(plat::path::normalize(modelfiles::ProjectPath)));
   std::string rel = std::filesystem::path(plat::path::normalize(path)).lexically_relative(folder).generic_string();
-  if (rel.empty() || rel.size() > 16 || rel == base) return base.substr(0, 16);
+  if (rel.empty() || rel.size() > 16 || rel == base || rel.rfind("..", 0) == 0) return base.substr(0, 16);
   std::replace(rel.begin(), rel.end(), '/', '\\');
   return rel;
 }
@@ -222,7 +226,9 @@ bool openForWriting(const model::GateRecord* gate, RecordFileState& st, const st
   std::string name = path + "~";
   modelfiles::gem_Fdelete(name);
   FileHandle h = -1;
-  if (modelfiles::gem_OpenOrCreate(name, h) < 1) return true;   // the file layer has told why
+  // Made anew, exclusively: a link or file put at the work name since is
+  // never written through.
+  if (modelfiles::gem_CreateNew(name, h) < 1) return false;
   FileStream f(h, false);
   bool ok = false;
   if (st.kind == kKindVat) {
@@ -462,7 +468,7 @@ bool vdb_OpenRecordFile(model::GateRecord* gate, model::GateInstance* inst, cons
     }
     FileHandle h = -1;
     std::string opened = path;
-    if (modelfiles::gem_OpenExisting(opened, h) >= 1) {
+    if (modelfiles::gem_OpenForReading(opened, h) >= 1) {
       FileStream f(h, false);
       if (vdb_CheckHeader(f, inst, st)) {
         st.handle = h;
@@ -495,8 +501,13 @@ void vdb_ReopenRecordFile(model::GateRecord* gate, model::GateInstance* inst) {
     return;
   }
   std::string name = resolvedPath(gate, inst, st);
+  if (name.empty()) {
+    // A name that leads out of the project's folder: refused.
+    recShowMessage(50044);
+    return;
+  }
   FileHandle h = -1;
-  if (modelfiles::gem_OpenExisting(name, h) < 1) return;
+  if (modelfiles::gem_OpenForReading(name, h) < 1) return;
   const std::uint16_t kind = st.kind;
   FileStream f(h, false);
   if (kind != kKindPrinter && vdb_CheckHeader(f, inst, st)) {
@@ -522,8 +533,16 @@ void vdb_ReopenWriteFile(model::GateRecord* gate, model::GateInstance* inst) {
   // Only a file chosen in the form: its kind was taken from its name then.
   if (!st.name[0] || (st.kind != kKindVdb && st.kind != kKindVat && st.kind != kKindPrinter)) return;
   const std::string path = st.kind == kKindPrinter ? std::string() : resolvedPath(gate, inst, st);
+  if (st.kind != kKindPrinter && path.empty()) {
+    // A name that leads out of the project's folder: nothing is written.
+    recShowMessage(50044);
+    return;
+  }
   std::string work;
-  if (!openForWriting(gate, st, path, work)) st.handle = -1;
+  if (!openForWriting(gate, st, path, work)) {
+    st.handle = -1;
+    recShowMessage(50037);
+  }
   storeOpened(gate, inst, st, path, work);
 }
 

@@ -139,6 +139,10 @@ void menu_UpdateState(int requested) {
   b.check(305, hook(g_hooks.editCursor, bind_GetEditCursor() != 0));
   b.check(304, hook(g_hooks.ioLabels, bind_GetIOLabelStatus() != 0));
   b.check(321, hook(g_hooks.autoRoute, blk_GetRouteFlag() != 0));
+  // The online mode shows on its own switch: Target > Online Mode is checked
+  // while it is on (the simulation switch beside it reads "Simulation aus"
+  // then, as it does while the simulation display runs).
+  b.check(262, g_flags.online);
   // 3. The state.
   const int state = menu_ResolveState(requested);
   g_state = state;

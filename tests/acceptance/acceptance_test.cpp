@@ -3,6 +3,7 @@
 // a user would see is asserted: the box log, the menu state, the title, the
 // pictures; saved projects are read back with mdltool.
 #include "emptyproject.h"
+#include "sheet_pictures.h"
 #include "zerlo_process.h"
 
 #include "model/document.h"
@@ -25,6 +26,7 @@ namespace fs = std::filesystem;
 using zerlotest::openByFileSelector;
 using zerlotest::readAll;
 using zerlotest::scriptWord;
+using zerlotest::stepMarks;
 using zerlotest::writeEmptyProject;
 using zerlotest::ZerloProcess;
 
@@ -43,6 +45,16 @@ protected:
       std::ofstream(templateDir / "TEMPLATES.INI") << "[GENERAL]\nDEFAULT=1\n\n[1]\nDIR=EMPTY\nNAME=Empty project\n";
       ASSERT_TRUE(writeEmptyProject(templateDir / "EMPTY" / "EMPTY.MDL"));
     }
+  }
+
+  // A copy of the drawing of built-in gates the program ships as a template
+  // (an oscillator at 150,100, an AND at 290,140, an OR, EXOR, a counter,
+  // lamps and a number display), in a folder with a blank and other letters.
+  fs::path gatesProject(const std::string& name) {
+    const fs::path p = base / "Meine Projekte ü" / name;
+    fs::create_directories(p.parent_path());
+    fs::copy_file(templateDir / "GATES" / "GATES.MDL", p, fs::copy_options::overwrite_existing);
+    return p;
   }
 
   // An empty project to draw in, in a folder with a blank and other letters.
@@ -143,25 +155,6 @@ int darkPixels(const std::string& png) {
   return dark;
 }
 
-// The filled step marks of a picture (solid dark squares of at least 5 x 4
-// points, the mark in a flow block's lower right corner): their centres.
-std::vector<QPoint> stepMarks(const std::string& png) {
-  QImage img(QString::fromStdString(png));
-  auto dark = [&](int x, int y) {
-    return x >= 0 && y >= 0 && x < img.width() && y < img.height() && qGray(img.pixel(x, y)) < 80;
-  };
-  std::vector<QPoint> marks;
-  for (int y = img.height() / 10; y < img.height(); ++y)
-    for (int x = 0; x < img.width(); ++x) {
-      if (!dark(x, y) || dark(x - 1, y) || dark(x, y - 1)) continue;
-      bool solid = true;
-      for (int dy = 0; dy < 4 && solid; ++dy)
-        for (int dx = 0; dx < 5 && solid; ++dx) solid = dark(x + dx, y + dy);
-      if (solid) marks.emplace_back(x + 2, y + 2);
-    }
-  return marks;
-}
-
 // The first day's road: File > New Project from the template list (a name
 // and a folder with a blank and other letters); in THAT project START,
 // OUTPUT, INPUT, WAIT and END from the insert box and an AND and an OR gate,
@@ -201,8 +194,9 @@ TEST_F(Acceptance, NewProjectDrawnSetSavedAndOpenedAgain) {
   std::string again = openByFileSelector(project);
   for (const char* block : {"100 190 right\ndialog Output", "100 290 right\ndialog Input", "100 390 right\ndialog Wait"})
     again += std::string("click ") + block + "\nfields\npress Cancel\nwait 100\n";
-  // (A dialog that was open counts as a change: the close asks.)
-  EXPECT_EQ(run(again + "box 7\nclose\n"), 0) << boxes() << output();
+  // (Dialogs cancelled change nothing: the close asks nothing.)
+  EXPECT_EQ(run(again + "close\n"), 0) << boxes() << output();
+  EXPECT_EQ(boxes().find("Should project changes be saved"), std::string::npos) << boxes();
   const std::string log = boxes();
   EXPECT_NE(log.find("field Output = M5"), std::string::npos) << log;
   EXPECT_NE(log.find("field Input = E3"), std::string::npos) << log;
@@ -314,16 +308,16 @@ TEST_F(Acceptance, SimulationStepsFromTheSimulationMenu) {
   EXPECT_NE(boxes().find("setup before the simulation steps"), std::string::npos) << boxes();
 }
 
-// The road a user takes to step the sample's flow (START -> OUTPUT "M1 cw"
-// -> WAIT 1 s -> OUTPUT "M1 off" -> WAIT 1 s -> back) from the Simulation
-// menu: the simulation sheet, Setup (its one text pass writes the
-// transitions that wait on the WAITs' flags too) chosen by the user or, when
-// not, run by the program before the simulation is switched on, Simulation
-// ein (Setup is disabled while it runs), from time zero, then Next Step: at
-// 0.1 s a step the mark stays on the first WAIT for its second, then moves to
-// the next OUTPUT and on to the second WAIT, one block (80 units) down each
-// time; one mark in every picture. The mark is drawn from the step bit of the
-// simulated image: the picture shows the model's value.
+// The road a user takes to step the sample's counting loop (START -> VAR1 =
+// 0 -> OUTPUT "M1 cw" -> WAIT 0.2 s -> VAR1 + 1 -> OUTPUT "M1 off" -> VAR1 <
+// 5 ? back to "M1 cw") from the Simulation menu: the simulation sheet, Setup
+// (its one text pass writes the transitions that wait on the WAIT's flag too)
+// chosen by the user or, when not, run by the program before the simulation
+// is switched on, Simulation ein (Setup is disabled while it runs), from time
+// zero, then Next Step: at 0.1 s a step the mark goes down the column one
+// block (50 units) at a time, staying on the WAIT for its 0.2 s; one mark in
+// every picture. The mark is drawn from the step bit of the simulated image:
+// the picture shows the model's value.
 TEST_F(Acceptance, SimulationStepsMoveTheStepMark) {
   for (const bool chosen : {true, false}) {
     SCOPED_TRACE(chosen ? "Setup chosen" : "Setup left out");
@@ -365,16 +359,23 @@ TEST_F(Acceptance, SimulationStepsMoveTheStepMark) {
       }
       ++stays.back();
     }
-    // From time zero on OUTPUT "M1 cw" (START's step is over at once), then
-    // the first WAIT, OUTPUT "M1 off" and the second WAIT.
-    ASSERT_GE(visited.size(), 4u) << "the mark moves from block to block";
-    for (std::size_t k = 1; k < 4; ++k) {
+    // Down the column a block at a time (START's step is over at once), and
+    // back up to "M1 cw" from the COMPARE while VAR1 < 5.
+    ASSERT_GE(visited.size(), 6u) << "the mark moves from block to block";
+    int wait = -1;
+    for (std::size_t k = 1; k < visited.size(); ++k) {
       EXPECT_EQ(visited[k].x(), visited[0].x()) << "the flow's column";
-      EXPECT_EQ(visited[k].y() - visited[k - 1].y(), 80) << "one block further down, move " << k;
+      const int down = visited[k].y() - visited[k - 1].y();
+      EXPECT_TRUE(down == 50 || down == -200) << "move " << k << ": " << down;
+      if (k + 1 < visited.size() && wait < 0 && stays[k] > 1) wait = int(k);
     }
-    // The first WAIT holds the mark for its second: about ten steps of 0.1 s.
-    EXPECT_GE(stays[1], 9);
-    EXPECT_LE(stays[1], 11);
+    // The WAIT holds the mark for its 0.2 s: two or three steps of 0.1 s;
+    // every other block for one.
+    ASSERT_GE(wait, 0) << "no block held the mark";
+    EXPECT_GE(stays[std::size_t(wait)], 2);
+    EXPECT_LE(stays[std::size_t(wait)], 3);
+    for (std::size_t k = 1; k + 1 < visited.size(); ++k)
+      if (visited[k].y() != visited[std::size_t(wait)].y()) EXPECT_EQ(stays[k], 1) << "place " << k;
   }
 }
 
@@ -414,8 +415,8 @@ TEST_F(Acceptance, SetupMakesTheTemporaryFolderOrSaysWhyNot) {
 // duration entered there is what the dialog shows the next time.
 TEST_F(Acceptance, ABlocksParameterDialogIsAnswered) {
   struct Gesture { const char* sheet; const char* press; };
-  const Gesture gestures[] = {{"", "click 575 215 right"},
-                              {"menu \"View>Simulation Sheet\"\nwait 300\n", "click 575 215"}};
+  const Gesture gestures[] = {{"", "click 175 215 right"},
+                              {"menu \"View>Simulation Sheet\"\nwait 300\n", "click 175 215"}};
   for (const Gesture& g : gestures) {
     const fs::path project = base / "Meine Projekte ü" / "WAIT.MDL";
     fs::create_directories(project.parent_path());
@@ -436,16 +437,14 @@ TEST_F(Acceptance, ABlocksParameterDialogIsAnswered) {
 
 // A gate's dialog cancelled, or answered as it was, changes nothing: closing
 // then asks nothing; a value changed there is an edit that closing asks about.
-// (The sample's oscillator at 150,100 asks its period, then its pulse width.)
+// (The gates drawing's oscillator at 150,100 asks its period, then its pulse width.)
 TEST_F(Acceptance, OnlyADialogThatChangesTheGateMarksTheProject) {
   struct Case { const char* answer; bool asks; };
   const Case cases[] = {{"press Abbruch", false},
                         {"press OK\ndialog *\npress OK", false},
                         {"fill * 3\npress OK\ndialog *\npress OK", true}};
   for (const Case& c : cases) {
-    const fs::path project = base / "Meine Projekte ü" / "ASKS.MDL";
-    fs::create_directories(project.parent_path());
-    fs::copy_file(ZERLO_SAMPLE_PROJECT, project, fs::copy_options::overwrite_existing);
+    const fs::path project = gatesProject("ASKS.MDL");
     fs::remove(base / "boxes.log");
     const std::string script = openByFileSelector(project) + "click 162 112 right\ndialog *\n" + c.answer +
                                "\nwait 200\nnote ---close\n" + (c.asks ? "box 7\n" : "") + "close\n";
@@ -457,7 +456,7 @@ TEST_F(Acceptance, OnlyADialogThatChangesTheGateMarksTheProject) {
   }
 }
 
-// The sample's basic gates (AND, OR, EXOR, counter) in a dump.
+// The built-in gates (AND, OR, EXOR, counter) in a dump.
 long basicGates(const std::vector<std::string>& lines) {
   return std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
     return std::regex_search(l, std::regex("^    gate \\d+ kind (1|2|3|11) "));
@@ -468,9 +467,7 @@ long basicGates(const std::vector<std::string>& lines) {
 // enables Paste; Select All and Delete Selection empty the sheet, and the
 // saved file holds no gate any more.
 TEST_F(Acceptance, EditGesturesByLabel) {
-  const fs::path project = base / "Meine Projekte ü" / "EDIT.MDL";
-  fs::create_directories(project.parent_path());
-  fs::copy_file(ZERLO_SAMPLE_PROJECT, project);
+  const fs::path project = gatesProject("EDIT.MDL");
   ASSERT_GT(basicGates(drawn(project)), 0);
   const std::string script = openByFileSelector(project) +
                              "menu \"Edit>Select All\"\nmenustate Edit\nnote ---copy\nmenu \"Edit>Copy\"\n"
@@ -520,7 +517,7 @@ TEST_F(Acceptance, ASelectionCopiedOrNotGivesWayToTheSimulationSheet) {
   }
 }
 
-// The Delete tool by its button: a click on the sample's first WAIT deletes
+// The Delete tool by its button: a click on the sample's WAIT deletes
 // that block with its wires; the saved file holds one WAIT fewer. (Deleting
 // a gate is no edit that Undo takes back: Undo stays disabled.)
 TEST_F(Acceptance, TheDeleteToolDeletesAGate) {
@@ -531,13 +528,13 @@ TEST_F(Acceptance, TheDeleteToolDeletesAGate) {
     return std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("\"WAITV3\"") != std::string::npos; });
   };
   const auto before = drawn(project);
-  ASSERT_EQ(waits(before), 2);
-  EXPECT_EQ(run(openByFileSelector(project) + "button Delete\nclick 575 215\nwait 100\nmenustate Edit>Undo\n"
+  ASSERT_EQ(waits(before), 1);
+  EXPECT_EQ(run(openByFileSelector(project) + "button Delete\nclick 175 215\nwait 100\nmenustate Edit>Undo\n"
                 "menu \"File>Save Project\"\nwait 100\nclose\n"),
             0)
       << boxes() << output();
   const auto after = drawn(project);
-  EXPECT_EQ(waits(after), 1) << boxes();
+  EXPECT_EQ(waits(after), 0) << boxes();
   EXPECT_EQ(after.size() + 3, before.size()) << "the block and the two wires at its pins are gone";
   EXPECT_NE(boxes().find("state Edit>Undo d"), std::string::npos) << boxes();
 }
@@ -545,12 +542,10 @@ TEST_F(Acceptance, TheDeleteToolDeletesAGate) {
 // What the tools tell a user: the Input Count Tool (F3) says in the status
 // line where it works (Replace Mode) and, there, that it gives blocks and
 // subprograms another number of inputs while built-in gates keep theirs (a
-// click on the sample's AND changes nothing); the Insert Block question says
+// click on the gates drawing's AND changes nothing); the Insert Block question says
 // what name to enter.
 TEST_F(Acceptance, ToolsSayWhatTheyDo) {
-  const fs::path project = base / "Meine Projekte ü" / "EDIT.MDL";
-  fs::create_directories(project.parent_path());
-  fs::copy_file(ZERLO_SAMPLE_PROJECT, project);
+  const fs::path project = gatesProject("EDIT.MDL");
   const auto before = drawn(project);
   EXPECT_EQ(run(openByFileSelector(project) + "key 1\nkey F3\nstatus\nkey 3\nkey F3\nstatus\nclick 300 150\nwait 100\n"
                 "key 1\nmenu \"Edit>Insert Block\"\ndialog Function-Addgate\npress Abbruch\nwait 100\n"
@@ -583,9 +578,7 @@ TEST_F(Acceptance, UndoAfterDeleteSelectionByLabel) {
 // Paste and a click place a copy of what was copied, the built-in gates
 // (AND, OR, EXOR, counter) among it.
 TEST_F(Acceptance, PasteByLabel) {
-  const fs::path project = base / "Meine Projekte ü" / "EDIT.MDL";
-  fs::create_directories(project.parent_path());
-  fs::copy_file(ZERLO_SAMPLE_PROJECT, project);
+  const fs::path project = gatesProject("EDIT.MDL");
   const auto before = drawn(project);
   EXPECT_EQ(run(openByFileSelector(project) + "menu \"Edit>Select All\"\nmenu \"Edit>Copy\"\nmenu \"Edit>Paste\"\n"
                 "move 300 500\nclick 300 500\nwait 100\nmenu \"File>Save Project\"\nwait 100\nclose\n"),
@@ -599,9 +592,7 @@ TEST_F(Acceptance, PasteByLabel) {
 TEST_F(Acceptance, PasteByKeys) {
   for (const char* paste : {"Ctrl+V", "Shift+Ins"}) {
     SCOPED_TRACE(paste);
-    const fs::path project = base / "Meine Projekte ü" / "EDIT.MDL";
-    fs::create_directories(project.parent_path());
-    fs::copy_file(ZERLO_SAMPLE_PROJECT, project, fs::copy_options::overwrite_existing);
+    const fs::path project = gatesProject("EDIT.MDL");
     const auto before = drawn(project);
     fs::remove(base / "boxes.log");
     EXPECT_EQ(run(openByFileSelector(project) + "key Ctrl+A\nkey Ctrl+C\nkey " + paste +

@@ -38,7 +38,7 @@ protected:
     EXPECT_TRUE(writeEmptyProject(p));
     return p;
   }
-  // The sample project (a flow of the standard blocks and basic gates).
+  // The sample project (a counting loop of the standard blocks).
   fs::path sampleProject(const std::string& name) {
     const fs::path p = folder() / name;
     fs::create_directories(p.parent_path());
@@ -116,7 +116,7 @@ TEST_F(Commands, ParameterListsAreWrittenShownAndLoaded) {
   const auto choose = [](const fs::path& file, const char* button) {
     return "dialog *\nfill \"File name\" " + scriptWord(file.string()) + "\npress " + button + "\nwait 200\n";
   };
-  const std::string onWait = "click 575 215\ndialog Wait\nfields\n";
+  const std::string onWait = "click 175 215\ndialog Wait\nfields\n";
   const std::string script =
       openByFileSelector(project) + "menu \"View>Simulation Sheet\"\nwait 300\nmenustate Target\n" +
       "menu \"Target>Save Parameter List with Heading...\"\n" + choose(headed, "Save") +
@@ -137,9 +137,9 @@ TEST_F(Commands, ParameterListsAreWrittenShownAndLoaded) {
   EXPECT_TRUE(has(between("show", "change"), "window [P287.LPA - Zerlo]")) << log;
   const std::string load = between("load", "loaded");
   EXPECT_TRUE(has(load, "could not be found")) << load;
-  EXPECT_TRUE(has(between("change", "load"), "field Duration (s) = 1.00")) << log;
+  EXPECT_TRUE(has(between("change", "load"), "field Duration (s) = 0.20")) << log;
   EXPECT_TRUE(has(between("change", "load"), "field Duration (s) = 2.50")) << log;
-  EXPECT_TRUE(has(between("loaded", "again"), "field Duration (s) = 1.00")) << "the listed value is back\n" << log;
+  EXPECT_TRUE(has(between("loaded", "again"), "field Duration (s) = 0.20")) << "the listed value is back\n" << log;
   const std::string again = between("again", "end");
   EXPECT_TRUE(has(again, "could not be found")) << again;
   EXPECT_FALSE(has(again.substr(again.find("could not be found")), "dialog [")) << "No gives up\n" << again;
@@ -261,7 +261,7 @@ namespace {
 TEST_F(Commands, TrendToolEntersTheTrendViewOfTheClickedSheet) {
   const fs::path project = sampleProject("TREND.MDL");
   const std::string script = openByFileSelector(project) + "menustate Edit\nmenu \"Edit>Trend Tool\"\nwait 100\n" +
-                             "click 575 215\nwait 200\nnote ---trend\ntitle\n" +
+                             "click 175 215\nwait 200\nnote ---trend\ntitle\n" +
                              "menu \"View>Simulation Sheet\"\nwait 300\nnote ---run\nmenustate Edit\nbox 7\nclose\n";
   EXPECT_EQ(run(script), 0) << boxes() << output();
   const std::string log = boxes();
@@ -295,11 +295,11 @@ TEST_F(Commands, EditingSheetCommandsByLabel) {
   const std::vector<std::string> before = drawing(dump(project));
   const std::string script = openByFileSelector(project) +
                              "menustate Options\nnote ---help\nkey F1\nmenu \"Help>Context Help\"\nwait 100\n"
-                             "move 580 220\nkey Ctrl+F1\nmove 300 150\nkey Ctrl+F1\nwait 100\n"
+                             "move 180 200\nkey Ctrl+F1\nmove 300 250\nkey Ctrl+F1\nwait 100\n"
                              "note ---selected\nkey Ctrl+A\nmenustate Edit\nmenu \"Edit>Clear Gate Marks\"\nwait 100\n"
                              "note ---cleared\nmenustate Edit\n"
                              "note ---window\nmenu \"Window>Copy Window Picture\"\nmenu \"Window>Arrange Icons\"\n"
-                             "menu \"Edit>Replace Mode\"\nwait 100\ndrag Wait 580 300\ndialog Wait\npress OK\nwait 200\n"
+                             "menu \"Edit>Replace Mode\"\nwait 100\ndrag Wait 180 300\ndialog Wait\npress OK\nwait 200\n"
                              "menu \"File>Save Project\"\nwait 200\nnote ---end\nclose\n";
   EXPECT_EQ(run(script), 0) << boxes() << output();
   const std::string log = boxes();
@@ -307,18 +307,18 @@ TEST_F(Commands, EditingSheetCommandsByLabel) {
   EXPECT_TRUE(has(log, "state Options>Worksheet Setup... e")) << log;
   const std::string help = between("help", "selected");
   EXPECT_EQ(std::count(help.begin(), help.end(), '\n'), 5) << help;
-  EXPECT_TRUE(has(help, "help context 603\nhelp context 603\nhelp key WAITV3\nhelp key %And\n")) << help;
+  EXPECT_TRUE(has(help, "help context 603\nhelp context 603\nhelp key WAITV3\nhelp key VISUALV3\n")) << help;
   const std::string selected = between("selected", "cleared"), cleared = between("cleared", "window");
   for (const char* item : {"Edit>Cut", "Edit>Copy", "Edit>Delete Selection"}) {
     EXPECT_EQ(stateOf(selected, item), "e") << item << "\n" << log;
     EXPECT_EQ(stateOf(cleared, item), "d") << item << "\n" << log;
   }
   EXPECT_FALSE(has(between("window", "end"), "box ")) << log;
-  // OUTPUT "M1 off" at 560,280 is a WAIT now, wired as the OUTPUT was.
+  // OUTPUT "M1 off" at 160,280 is a WAIT now, wired as the OUTPUT was.
   const std::vector<std::string> after = drawing(dump(project));
   std::string all;
   for (const std::string& l : after) all += l + "\n";
-  EXPECT_TRUE(std::regex_search(all, std::regex("kind 133 at 560,280 [^\n]*\"WAITV3\""))) << all;
+  EXPECT_TRUE(std::regex_search(all, std::regex("kind 133 at 160,280 [^\n]*\"WAITV3\""))) << all;
   const auto wires = [](const std::vector<std::string>& lines) {
     return std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return has(l, " from gate "); });
   };

@@ -155,7 +155,7 @@ TEST_F(Driver, AnUnansweredBoxOrPromptFailsAtOnce) {
   const fs::path project = base / "SAMPLE.MDL";
   struct Case { const char* steps; const char* fail; };
   const Case cases[] = {
-      {"button Delete\nclick 575 215\nwait 100\nmenu \"File>Close Project\"\n",
+      {"button Delete\nclick 175 215\nwait 100\nmenu \"File>Close Project\"\n",
        "fail 8: a box the script does not answer: [Zerlo] Should project changes be saved"},
       {"button Select\nmenu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * And\npress OK\nmove 250 450\n"
        "click 250 450\n",
@@ -191,7 +191,7 @@ TEST_F(Driver, AnswersBelongToTheStepsTheyFollowOrPrecede) {
   const fs::path project = base / "SAMPLE.MDL";
   fs::copy_file(ZERLO_SAMPLE_PROJECT, project);
   const std::string original = readAll(project);
-  const std::string change = "button Delete\nclick 575 215\nwait 100\n";
+  const std::string change = "button Delete\nclick 175 215\nwait 100\n";
   ASSERT_EQ(run("open " + scriptWord(project.string()) + "\nwait 100\n" + change +
                 "menu \"File>Close Project\"\nbox 2\ntitle\nbox 7\nmenu \"File>Close Project\"\ntitle\nclose\n"),
             0)
@@ -222,7 +222,7 @@ TEST_F(Driver, FieldsReportTheChosenListEntry) {
       << boxes() << output();
   const auto lists = logLines("list Select a template = ");
   ASSERT_EQ(lists.size(), 2u) << boxes();
-  EXPECT_EQ(lists[0], "list Select a template = Flow with the standard blocks (START ... END)") << boxes();
+  EXPECT_EQ(lists[0], "list Select a template = Counting loop of flow blocks (runs)") << boxes();
   EXPECT_EQ(lists[1], "list Select a template = Empty project") << boxes();
 }
 

@@ -112,7 +112,31 @@ TEST_F(BlockDialogs, OnlyADropOrAPressOpensIt) {
   EXPECT_EQ(auxOf(out, 6), 0);
   run(out, 4, 0);   // a press in the run window
   EXPECT_EQ(auxOf(out, 0), 8);
-  EXPECT_EQ(auxOf(out, 6), 1);
+  EXPECT_EQ(auxOf(out, 6), 0) << "the dialog's changed word is not kept in the block";
+}
+
+// The parameter procedure's dialog leaves no trace of its opening: the
+// block's state values and the module's variables are as before, and the
+// owner window is in vector[0] only while the dialog runs. (Only what the
+// dialog itself writes, here the stand-in's answers, changes the block.)
+TEST_F(BlockDialogs, AParameterDialogLeavesNoTraceOfItsOpening) {
+  for (const char* type : {"WAITV3", "ASSIGNV3", "MOUTPUTV3", "BINPUTV3", "BEDGEV3", "POSITIONV3", "RESETV3", "VISUALV3",
+                           "SIGBEEPV3", "ICDCVARV3", "DISPLAYV3", "MESSAGEV3", "TERMINALV3", "COMPAREV3"}) {
+    auto* g = D.block(D.main, type);
+    ASSERT_NE(g, nullptr) << type;
+    model::GateInstance* gi = D.inst(D.main, g);
+    const model::ProjectModule* m = model::subType(g)->Module;
+    const std::vector<double> state(gi->StateValues, gi->StateValues + gi->StateSlotCount);
+    const auto* vars = static_cast<const std::uint8_t*>(m->VariableBlock);
+    const std::vector<std::uint8_t> before(vars, vars + m->VariableBlockSize);
+    gi->ExtraValues[12] = 5.0;   // vector[0] as a file left it
+    run(g, 4, 0);
+    EXPECT_EQ(vectorOf(g, 15), 77.0) << type << ": the dialog had the owner window";
+    EXPECT_EQ(vectorOf(g, 0), 5.0) << type;
+    EXPECT_EQ(auxOf(g, 6), 0) << type;
+    EXPECT_EQ(std::vector<double>(gi->StateValues, gi->StateValues + gi->StateSlotCount), state) << type;
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), vars)) << type << ": the module's variables";
+  }
 }
 
 // Every other block with a dialog opens its own, on a drop and on a press,
@@ -138,6 +162,9 @@ TEST_F(BlockDialogs, EveryBlockOpensItsOwnDialog) {
     D.inst(D.main, g)->ExtraValues[1] = 0.0;   // aux[4..7] cleared
     run(g, 4, 0);
     EXPECT_EQ(auxOf(g, 5), b.dialog) << b.type;
+    if (b.dialog == 3) {   // the press opens the dialog in the block's mode too
+      EXPECT_EQ(auxOf(g, 4), std::strcmp(b.type, "STOPV3") == 0 ? 1 : 0) << b.type;
+    }
   }
 }
 
@@ -188,7 +215,6 @@ TEST_F(BlockDialogs, PressInTheRunWindowOfflineAsksForTheInputsLevel) {
       st.onlineMode = online;
       run(g, 4, 1);
       EXPECT_EQ(auxOf(g, 5), b.dialog) << b.type;
-      EXPECT_EQ(auxOf(g, 6), 1) << b.type;
       EXPECT_TRUE(q.queued.empty()) << b.type;
       D.inst(D.main, g)->ExtraValues[1] = 0.0;
     }

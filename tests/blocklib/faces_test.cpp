@@ -345,7 +345,8 @@ TEST_F(LiveValues, OnlineFromTheTarget) {
       {"VISUALV3", "VAR13", handle(5, 13), {"[]", "VAR13"}},   // the target does not answer
       {"POSITIONV3", "Z2", handle(9, 2), {"[]", "Z2 = 9"}},
       {"DISPLAYV3", "EX", handle(0, 0, {1, 4}), {"[]", "EX = -1"}},
-      {"BINPUTV3", "", auxWords({20}), {"[]", "E20"}}};   // INPUT shows its level offline only
+      {"BINPUTV3", "", auxWords({20}), {"[]", "E20 = 1"}},   // INPUT shows the target's level
+      {"BINPUTV3", "", auxWords({21}), {"[]", "E21"}}};      // the target does not answer
   for (float z : {1.0f, 2.0f})
     for (const LiveCase& c : cases)
       EXPECT_EQ(shown(c.type, c.text, c.extra, 3, z), c.texts) << c.type << " at zoom " << z;

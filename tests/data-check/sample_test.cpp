@@ -1,6 +1,7 @@
-// The sample project `make run` opens: a flow of the standard block library
-// beside wired gates, everything on the first screen at zoom 1, whose target
-// program runs on the software PLC cycle for cycle as the simulation does.
+// The sample project `make run` opens: a counting loop of the standard block
+// library's flow blocks (no built-in gate, which would do nothing when
+// stepped), everything on the first screen at zoom 1, whose target program
+// runs on the software PLC cycle for cycle as the simulation does.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -60,35 +61,35 @@ protected:
   }
 };
 
-TEST_F(Sample, AFlowBesideWiredGatesAllOnTheFirstScreen) {
+TEST_F(Sample, ACountingLoopOfFlowBlocksAllOnTheFirstScreen) {
   const Output dump = run(tool("dump '" + project.string() + "'"));
   ASSERT_EQ(dump.rc, 0) << dump.text;
   const std::regex gate(R"re(^    gate (\d+) kind (\d+) at (-?\d+),(-?\d+) .*?(type "ZRLFB02"/"(\w+)")?$)re");
   const std::regex input(R"(^      in \d+ .* from gate \d+#\d+ pin \d+ wire )");
   std::map<std::string, int> flow;
-  int gates = 0, builtIn = 0, wires = 0;
+  int builtIn = 0, wires = 0;
   std::istringstream in(dump.text);
   for (std::string line; std::getline(in, line);) {
     std::smatch m;
     if (std::regex_match(line, m, gate)) {
-      ++gates;
       const int x = std::stoi(m[3]), y = std::stoi(m[4]);
       // The first screen at zoom 1 (a window of 700 x 500 sheet units), with
-      // room for the block itself.
-      EXPECT_TRUE(x >= 0 && x <= 640 && y >= 0 && y <= 420) << line;
+      // room for the block itself, above the insert box's corner.
+      EXPECT_TRUE(x >= 0 && x <= 640 && y >= 0 && y <= 380) << line;
       if (m[6].matched) ++flow[m[6]];
       else ++builtIn;
     } else if (std::regex_search(line, input)) {
       ++wires;
     }
   }
-  EXPECT_EQ(flow["STARTV3"], 1);
-  EXPECT_EQ(flow["MOUTPUTV3"], 2);
-  EXPECT_EQ(flow["WAITV3"], 2);
-  EXPECT_GE(builtIn, 6);
-  // Every input of the flow and of the gates that takes a signal is wired,
-  // with its drawn route.
-  EXPECT_GE(wires, 13) << dump.text;
+  EXPECT_EQ(builtIn, 0) << "a built-in gate does nothing when stepped\n" << dump.text;
+  // Counted (INC/DEC), compared (COMPARE), shown (VISUAL), reset (ASSIGN),
+  // an output switched on and off, a wait.
+  const std::map<std::string, int> want = {{"STARTV3", 1},   {"ASSIGNV3", 1}, {"MOUTPUTV3", 2}, {"WAITV3", 1},
+                                           {"ICDCVARV3", 1}, {"COMPAREV3", 1}, {"VISUALV3", 1}};
+  EXPECT_EQ(flow, want) << dump.text;
+  // The column's six links and the two loops back.
+  EXPECT_EQ(wires, 8) << dump.text;
 }
 
 TEST_F(Sample, ItRunsOnTheSoftwarePlcAsInTheSimulation) {
@@ -104,6 +105,17 @@ TEST_F(Sample, ItRunsOnTheSoftwarePlcAsInTheSimulation) {
   std::size_t motors = 0;
   for (std::size_t at = zcd.find("&SMOT"); at != std::string::npos; at = zcd.find("&SMOT", at + 1)) ++motors;
   EXPECT_EQ(motors, 2u) << zcd;
+}
+
+// The writer of the shipped projects says how it is called when it is
+// called without what it needs (it died of an uncaught file system error).
+TEST(MkSample, WithoutAnOutputItPrintsItsUsage) {
+  const std::string tool = "'" + std::string(ZERLO_BUILD_DIR) + "/tools/zerlo_mksample'";
+  for (const char* args : {"", " --lib /nonexistent", " --plain", " --templates", " --nonsense OUT.MDL"}) {
+    const Output o = run(tool + args);
+    EXPECT_EQ(o.rc, 2) << args << "\n" << o.text;
+    EXPECT_EQ(o.text.rfind("usage: zerlo_mksample", 0), 0u) << args << "\n" << o.text;
+  }
 }
 
 } // namespace

@@ -72,6 +72,11 @@ TEST_F(Templates, TheListHasTheThreeTemplatesWithTheFlowChosen) {
   }
   ASSERT_GE(list.defaultIndex, 0);
   EXPECT_EQ(list.items[std::size_t(list.defaultIndex)].dir, "FLOW");
+  // Each says what it holds: the flow runs; the built-in gates are drawn
+  // only (they have no step in the simulation and no target code).
+  EXPECT_NE(list.items[1].name.find("runs"), std::string::npos) << list.items[1].name;
+  EXPECT_NE(list.items[2].name.find("drawing only"), std::string::npos) << list.items[2].name;
+  EXPECT_NE(list.items[2].name.find("not simulated"), std::string::npos) << list.items[2].name;
 }
 
 TEST_F(Templates, EachSymbolIsAPictureOfThirtyTwoPixels) {
@@ -102,7 +107,7 @@ TEST_F(Templates, ACopyOfEachTemplateIsAProjectThatLoads) {
   const fs::path base = templ;
   const struct { const char* dir; std::vector<const char*> gates; } want[] = {
       {"EMPTY", {}},
-      {"FLOW", {"G1 STARTV3", "G2 ENDEV3"}},
+      {"FLOW", {"G1 STARTV3", "G2 ASSIGNV3", "G5 ICDCVARV3", "G7 COMPAREV3", "G8 VISUALV3"}},
       {"GATES", {"G1 kind7", "G3 kind1", "G4 kind2", "G5 kind46", "G7 kind11", "G8 kind47"}},
   };
   for (const auto& w : want) {

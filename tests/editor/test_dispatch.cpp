@@ -32,13 +32,15 @@ TEST_F(Dispatch, SelectAllByAcceleratorSwitchesToTheSelectionTableAndBack) {
   for (int id : {371, 372, 373, 375}) EXPECT_FALSE(host.menuEnabled[id]) << id;
 }
 
-TEST_F(Dispatch, CommandsInAGestureAreDroppedAndEscapeEndsTools) {
+TEST_F(Dispatch, CommandsEndAGestureAndEscapeEndsTools) {
   showLogic("MAIN");
   WorksheetWindowData* w = sheet();
   ScriptRunner run(host, w);
-  setEditorState(1);
-  EXPECT_EQ(run.dispatch(kMsgCommand, 201), 9);
-  EXPECT_EQ(editorState(), 1u);
+  for (std::uint32_t gesture : {1u, 4u, 5u, 9u, 11u}) {
+    setEditorState(gesture);
+    run.dispatch(kMsgCommand, 209);
+    EXPECT_EQ(editorState(), 0u) << "a command ends the gesture " << gesture << " and runs";
+  }
   for (std::uint32_t tool : {2u, 3u, 12u}) {
     setEditorState(tool);
     EXPECT_EQ(run.dispatch(kMsgKeyDown, kVkEscape), 0);

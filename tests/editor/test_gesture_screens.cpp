@@ -3,6 +3,7 @@
 #define ZERLO_EDITOR_HOST_QT
 #include "../support/editor_host.h"
 #include "display/gdi.h"
+#include "display/viewport.h"
 #include "editor/dragmarker.h"
 #include "model/document.h"
 #include "model/editing.h"
@@ -271,6 +272,43 @@ TEST_F(GestureScreens, ShiftPressOnAConnectionHighlightsTheWiresOfItsOutput) {
   host->mouse(QEvent::MouseButtonRelease, px, py, Qt::LeftButton, Qt::ShiftModifier);
   EXPECT_EQ(host->canvas.image(), wired);
   EXPECT_EQ(disp::gdi_Attributes().lineColor, 1);
+}
+
+
+// The drag marker of a gesture: while a lifted gate follows the mouse, two
+// inverted guide lines run through the cursor over the sheet (the view's
+// drg_UpdateDragMarker, on the road of the picture that follows the mouse);
+// a move puts back what lay under the old ones, and the release leaves the
+// window's image as a full redraw paints it.
+TEST_F(GestureScreens, GuideLinesFollowTheCursorAndLeaveNothingBehind) {
+  model::GateRecord* g = nullptr;
+  ASSERT_TRUE(model::ge_CreateGateAsked(logic, model::kKindAnd, nullptr, nullptr, 100, 100, g));
+  model::EditInstances(*model::TemplateDocument) = logic->FirstInstance;
+  host->paint();
+  const QImage painted = host->canvas.image().copy();
+  // Pixels that differ from the painted sheet on the row and the column through a point.
+  const auto onLines = [&](int x, int y) {
+    const QImage& now = host->canvas.image();
+    int n = 0;
+    for (int xx = 0; xx < now.width(); ++xx) n += now.pixel(xx, y) != painted.pixel(xx, y);
+    for (int yy = 0; yy < now.height(); ++yy) n += now.pixel(x, yy) != painted.pixel(x, yy);
+    return n;
+  };
+  ASSERT_EQ(host->mouse(QEvent::MouseButtonPress, 105, 105, Qt::LeftButton), 4) << "the gate is lifted";
+  host->mouse(QEvent::MouseMove, 200, 220, Qt::NoButton);
+  EXPECT_TRUE(disp::drg_MarkerShown());
+  EXPECT_GT(onLines(200, 220), 500) << "inverted lines through the cursor";
+  host->mouse(QEvent::MouseMove, 260, 300, Qt::NoButton);
+  EXPECT_TRUE(disp::drg_MarkerShown());
+  EXPECT_GT(onLines(260, 300), 500);
+  const QImage& now = host->canvas.image();
+  int left = 0;
+  for (int xx = 400; xx < now.width(); ++xx) left += now.pixel(xx, 220) != painted.pixel(xx, 220);
+  EXPECT_EQ(left, 0) << "the row through the old cursor is put back";
+  host->mouse(QEvent::MouseButtonRelease, 105, 105, Qt::LeftButton);
+  EXPECT_FALSE(disp::drg_MarkerShown());
+  host->flush();
+  EXPECT_EQ(host->canvas.image(), painted) << "dropped where it was: the sheet as before";
 }
 
 } // namespace

@@ -1,5 +1,9 @@
 #include "fixture.h"
 
+#include "modelfiles/project.h"
+#include "modelfiles/state.h"
+#include "recorder/recordgate.h"
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -68,6 +72,41 @@ TEST_F(Options, FieldsAndPathSlots) {
   EXPECT_EQ(ctx().options.paths[0], "C:\\PATH0");
   EXPECT_EQ(ctx().options.paths[3], "C:\\PATH8") << "slots 4, 5 and 9 are one buffer";
   EXPECT_EQ(ctx().options.paths[9], "C:\\PATH9");
+}
+
+// The values reach where they belong: the documents' run flags and settings,
+// the folders of the library selector, the state files and the record files.
+TEST_F(Options, ValuesReachTheirUnits) {
+  std::vector<unsigned char> b = image(2592);
+  b[8] = 1; b[9] = 1; b[10] = 1; b[11] = 7; b[13] = 9;
+  const std::uint16_t words[3] = {11, 22, 33};
+  std::memcpy(&b[15], words, 6);
+  write(b);
+  ASSERT_TRUE(de_ReadOptions());
+  de_ApplyOptions();
+  for (model::DocumentRecord* d : {model::CurrentDocument, model::TemplateDocument}) {
+    EXPECT_EQ(d->convergenceCheck, 1);
+    EXPECT_EQ(d->singleIteration, 1);
+    EXPECT_EQ(d->followSequence, 1);
+    EXPECT_EQ(d->SettingBytes[0], 7);
+    EXPECT_EQ(d->SettingBytes[1], 9);
+    EXPECT_EQ(d->SettingWords[2], 33);
+  }
+  EXPECT_EQ(modelfiles::LibraryPath, "C:\\PATH1");
+  EXPECT_EQ(modelfiles::StateDirectory, "C:\\PATH2");
+  EXPECT_NE(rec::vdb_RecordPath().find("PATH7"), std::string::npos) << rec::vdb_RecordPath();
+  double zoom = 0;
+  EXPECT_TRUE(de_OptionZoom(zoom));
+  EXPECT_DOUBLE_EQ(zoom, 2.5);
+  modelfiles::LibraryPath.clear();
+  modelfiles::StateDirectory.clear();
+  rec::vdb_RecordPath().clear();
+  // Without a file nothing is applied and there is no zoom.
+  std::filesystem::remove(dir / "KESTRUM.OPT");
+  EXPECT_FALSE(de_ReadOptions());
+  EXPECT_FALSE(de_OptionZoom(zoom));
+  de_ApplyOptions();
+  EXPECT_EQ(modelfiles::LibraryPath, "");
 }
 
 TEST_F(Options, SlotsWithoutTerminatorEndAtTheirLastByte) {

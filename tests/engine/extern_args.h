@@ -40,6 +40,8 @@ public:
     std::memcpy(b.data(), s.data(), s.size());
   }
   void badAddress() { slots_.push_back(0x7F000000u); }
+  // A slot that holds a value itself rather than an address.
+  void value(std::uint32_t v) { slots_.push_back(v); }
   std::string textAt(unsigned k) const { return reinterpret_cast<const char*>(bufs_[k]->data()); }
   std::uint16_t wordAt(unsigned k) const { std::uint16_t v; std::memcpy(&v, bufs_[k]->data(), 2); return v; }
   double realAt(unsigned k, unsigned e = 0) const { double v; std::memcpy(&v, bufs_[k]->data() + 8 * e, 8); return v; }

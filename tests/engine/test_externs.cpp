@@ -484,25 +484,52 @@ TEST(LibraryExterns, CachedCallNeedsTheActionsFlagAndReportsMissingLibraries) {
   RecordingEngineServices rec;
   EngineServices* old = setEngineServices(&rec);
   Args a;
-  a.integer(0);           // synchronous
+  a.value(0);             // the flag word itself: synchronous
   a.text("NOLIB.DLL");
   a.text("Fn");
   for (int i = 0; i < 6; ++i) a.badAddress();  // arguments outside the memory pass as null
   a.real(7.0);            // slot 9: the address out
   xt_DisableThreads();
   a.call(114);
-  EXPECT_EQ(a.realAt(3), 7.0);  // flag clear: nothing happens
+  EXPECT_EQ(a.realAt(2), 7.0);  // flag clear: nothing happens
   EXPECT_TRUE(rec.calls.empty());
   xt_EnableThreads();
   a.call(114);
-  EXPECT_EQ(a.realAt(3), 0.0);
+  EXPECT_EQ(a.realAt(2), 0.0);
   EXPECT_EQ(rec.calls, std::vector<std::string>{"msg 50047 NOLIB.DLL"});
   Args b;
-  b.integer(0);
+  b.value(0);
   b.real(3.0);            // never produced by 114: refused
   b.call(115);
   xt_DisableThreads();
   setEngineServices(old);
+}
+
+// A block library that writes the flag word into slot 0 itself (bit 0: on a
+// worker), as block code passes it: both calls run and report the missing
+// library; none reads the flag through slot 0 as an address.
+TEST(LibraryExterns, FlagWordIsTheLowHalfOfSlotZero) {
+  for (const char* flag : {"flag0", "flag1", "flagHigh"}) {
+    SCOPED_TRACE(flag);
+    Harness h;
+    ASSERT_TRUE(h.loadStep(std::string("call x1:114\nmovbytes/4 frame:0, const:") + flag +
+                               "\naddrof frame:4, const:lib\naddrof frame:8, const:fn\n"
+                               "addrof frame:12, state:0\naddrof frame:16, state:0\naddrof frame:20, state:0\n"
+                               "addrof frame:24, state:0\naddrof frame:28, state:0\naddrof frame:32, state:0\n"
+                               "addrof frame:36, state:8\nstop\n"
+                               "call x1:115\nmovbytes/4 frame:0, const:" + flag +
+                               "\naddrof frame:4, state:8\nstop\nend",
+                           "flag0: long 0\nflag1: long 1\nflagHigh: long 65537\n"
+                           "lib: text \"NOLIB.DLL\"\nfn: text \"Fn\""))
+        << vm().lastError();
+    h.state[1] = 9.0;
+    xt_EnableThreads();
+    const std::uint8_t status = h.runStep();
+    xt_DisableThreads();
+    EXPECT_EQ(status, 0) << vm().lastError();
+    EXPECT_EQ(h.state[1], 0.0);   // 114 wrote its (missing) function's number
+    EXPECT_EQ(h.services.calls, std::vector<std::string>{"msg 50047 NOLIB.DLL"});
+  }
 }
 
 } // namespace engine::test

@@ -6,6 +6,7 @@
 #include "modelfiles/filelayer.h"
 #include <filesystem>
 #include "harness.h"
+#include "modelfiles/project.h"
 
 #include "display/gdi.h"
 #include "display/recording_device.h"
@@ -209,11 +210,21 @@ TEST(InstructionsMore, TextConversionWritesAtMost255Digits) {
   for (unsigned k = 32; k < 64; ++k) EXPECT_EQ(h.state[k], -1.0) << "slot " << k;
 }
 
+// The project path for the lifetime of the object: a project in dir.
+struct ProjectFolder {
+  explicit ProjectFolder(const std::string& dir) : saved(modelfiles::ProjectPath) {
+    modelfiles::ProjectPath = dir + "/P.MDL";
+  }
+  ~ProjectFolder() { modelfiles::ProjectPath = saved; }
+  std::string saved;
+};
+
 TEST(InstructionsMore, FilesRenameAndDelete) {
   Harness h;
   const std::string dir = ::testing::TempDir() + "/engine_ren_" + std::to_string(::getpid());
   ASSERT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
   const std::string from = dir + "/a.dat", to = dir + "/b.dat";
+  const ProjectFolder project(dir);
   std::memset(h.state.data(), 0, 136);
   std::memcpy(h.state.data(), from.c_str(), from.size());
   std::vector<std::uint8_t> name(to.begin(), to.end());
@@ -393,6 +404,8 @@ TEST(InstructionsMore, FilesWriteReadAndClose) {
   std::string cmd = "mkdir -p '" + dir + "'";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   const std::string path = dir + "/rec.txt";
+  // File records name files inside the project's folder.
+  const ProjectFolder project(dir);
   // The file record lives in the state slots: path at 0, handle at 134.
   std::memset(h.state.data(), 0, 136);
   std::memcpy(h.state.data(), path.c_str(), path.size());
@@ -423,6 +436,7 @@ TEST(InstructionsMore, TypeDataFilesCloseOnlyTheirOwnFile) {
   const std::string dir = ::testing::TempDir() + "/engine_typefiles_" + std::to_string(::getpid());
   std::filesystem::create_directories(dir);
   const std::string path = dir + "/data.bin";
+  const ProjectFolder project(dir);
   std::memset(h.state.data(), 0, 136);
   std::memcpy(h.state.data(), path.c_str(), path.size());
   ASSERT_TRUE(h.loadStep("fcreate state:0\nmovi out:0, stack:0\nend", ""));

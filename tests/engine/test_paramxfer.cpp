@@ -6,6 +6,7 @@
 #include "engine/slots.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -135,6 +136,65 @@ TEST(ParamTransfer, ReadWaitsForThreeChangesOfTime) {
   const auto get = std::find(target.log.begin(), target.log.end(), "get PF1");
   ASSERT_NE(get, target.log.end());
   EXPECT_EQ(std::count(target.log.begin(), get, "TIME"), 6) << ::testing::PrintToString(target.log);
+}
+
+} // namespace
+} // namespace engine::test
+
+namespace engine::test {
+namespace {
+
+// A word or long value outside what its type holds is refused with a message
+// that names it, and never converted: it is not written and counts as
+// refused; values inside the ranges (a fraction cut off, a negative long as
+// a read gives it back) are written.
+TEST(ParamTransfer, ValuesOutsideTheirTypeAreRefusedNotConverted) {
+  struct ValueTarget : FakeTarget {
+    std::vector<std::string> values;
+    bool setCard(const std::string& n, std::uint16_t v) override {
+      values.push_back(n + "=" + std::to_string(v));
+      return true;
+    }
+    bool setLongCard(const std::string& n, std::uint32_t v) override {
+      values.push_back(n + "=" + std::to_string(v));
+      return true;
+    }
+  };
+  struct Row {
+    int cls;
+    double value;
+    const char* written;  // null: refused
+  };
+  const Row rows[] = {
+      {9, -1.0, nullptr},          {9, 70000.0, nullptr},       {9, 65536.0, nullptr},
+      {9, std::nan(""), nullptr},  {9, 65535.9, "PW1=65535"},   {9, -0.5, "PW1=0"},
+      {9, 12.0, "PW1=12"},         {11, -3.0, "PL1=4294967293"}, {11, 4294967295.0, "PL1=4294967295"},
+      {11, 4294967296.0, nullptr}, {11, -2147483649.0, nullptr}, {11, 1e300, nullptr},
+      {11, -INFINITY, nullptr},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.cls) + " " + std::to_string(r.value));
+    Slots s(1);
+    s.add(r.cls, 1, 0);
+    s.values[0] = r.value;
+    RecordingEngineServices rec;
+    EngineServices* old = setEngineServices(&rec);
+    ValueTarget t;
+    const int refused = prm_WriteAllToTarget(vm(), t, {});
+    setEngineServices(old);
+    if (r.written) {
+      EXPECT_EQ(refused, 0);
+      EXPECT_EQ(t.values, std::vector<std::string>{r.written});
+      EXPECT_TRUE(rec.calls.empty());
+    } else {
+      EXPECT_EQ(refused, 1);
+      EXPECT_TRUE(t.values.empty());
+      ASSERT_EQ(rec.calls.size(), 1u);
+      const std::string name = r.cls == 9 ? "PW1" : "PL1";
+      EXPECT_EQ(rec.calls[0].rfind("notice Zerlo Error!   The parameter " + name + " = ", 0), 0u) << rec.calls[0];
+      EXPECT_NE(rec.calls[0].find("was not written"), std::string::npos);
+    }
+  }
 }
 
 } // namespace

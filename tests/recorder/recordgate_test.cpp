@@ -1,6 +1,7 @@
 // Record gates: the file state in the extra values, heads of every kind,
 // reading a part of each record, the text readers and Write-Record files.
 #include "fixture.h"
+#include "recordgate_helpers.h"
 
 #include "modelfiles/bytes.h"
 #include "modelfiles/project.h"
@@ -11,44 +12,7 @@
 namespace rec::test {
 namespace {
 
-// A record gate with its own instance arrays.
-struct RecordGate {
-  model::GateRecord gate{};
-  model::GateInstance inst{};
-  std::vector<double> extra = std::vector<double>(4, 0.0);
-  std::vector<double> state;
-  std::vector<double> outputs;
-  RecordGate(std::uint8_t kind, unsigned inputs, unsigned outputCount, unsigned states) {
-    gate.Kind = kind;
-    gate.InputCount = std::uint16_t(inputs);
-    gate.OutputCount = std::uint16_t(outputCount);
-    gate.StateCount = std::uint16_t(states);
-    state.assign(std::max(1u, states), 0.0);
-    outputs.assign(std::max(1u, outputCount), 0.0);
-    inst.ExtraValues = extra.data();
-    inst.ExtraSlotCount = 4;
-    inst.StateValues = state.data();
-    inst.StateSlotCount = std::uint16_t(state.size());
-    inst.OutputValues = outputs.data();
-    inst.OutputSlotCount = std::uint16_t(outputs.size());
-    vdb_StoreState(&gate, &inst, RecordFileState{});
-  }
-  RecordFileState fileState() {
-    RecordFileState s;
-    vdb_LoadState(&gate, &inst, s);
-    return s;
-  }
-};
-
 class RecordGateTest : public RecFixture {};
-
-std::string vdb(unsigned count, const std::vector<std::vector<double>>& records) {
-  modelfiles::ByteWriter w;
-  w.u16(std::uint16_t(count));
-  for (const auto& rec : records)
-    for (double v : rec) w.f64(v);
-  return std::string(w.bytes.begin(), w.bytes.end());
-}
 
 TEST_F(RecordGateTest, ReadRecordTakesTwoOfFiveValues) {
   writeBytes(path("FIVE.VDB"), vdb(5, {{0.0, 1, 2, 3, 4, 5}, {1.0, 11, 12, 13, 14, 15}}));

@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QScrollBar>
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
@@ -222,6 +223,17 @@ TEST_F(FrameTest, ScrollingStopsAtTheSheetSizeLess100) {
   w->scroll(true, 6);
   w->scroll(true, 0);
   EXPECT_EQ(w->data.scrollY, 0);
+  // The scroll bars show the position in per mille of the range; the thumb
+  // placed at a per mille places the sheet through the view's operation.
+  EXPECT_EQ(w->hbar->maximum(), 1000);
+  EXPECT_EQ(w->hbar->value(), 1000);
+  w->scroll(false, 8, 500);
+  EXPECT_EQ(w->data.scrollX, 750);
+  EXPECT_EQ(w->hbar->value(), 500);
+  w->scroll(false, 8, 0);
+  w->scroll(false, 1);
+  EXPECT_EQ(w->data.scrollX, 50) << "a line is still 50 units";
+  EXPECT_EQ(w->hbar->value(), 33);
   // The trend sheet has no scroll bars: nothing moves.
   frame->onCommand(235);
   Worksheet* trend = frame->active();
@@ -504,6 +516,21 @@ TEST_F(FrameTest, SaveQuestionWithTheNewFileSuggestion) {
   EXPECT_TRUE(exists());
   std::remove(path.c_str());
   rmdir(tmpl);
+}
+
+// A save the editor refused without trying (answer 9) tells that nothing was
+// saved, never that the file could not be written.
+TEST_F(FrameTest, ARefusedSaveIsNoWriteFailure) {
+  dispatcher.path = "/tmp/NOT_WRITTEN.MDL";
+  auto sink = std::make_shared<plat::ui::ScriptedSink>();
+  plat::ui::ScopedSink scope(sink);
+  sink->answerBox(plat::ui::IDOK);
+  dispatcher.commandAnswers[203] = {9};
+  EXPECT_FALSE(frame->saveProject(false));
+  ASSERT_EQ(sink->shown().size(), 1u);
+  const std::string box = sink->shown()[0].text;
+  EXPECT_EQ(box.find("could not be saved"), std::string::npos) << box;
+  EXPECT_NE(box.find("was not saved"), std::string::npos) << box;
 }
 
 // A save that fails (its folder gone or read-only) says where and why and

@@ -4,6 +4,7 @@
 // Each test runs Zerlo in a program directory of its own (a copy of the
 // program beside links to the libraries of build/bin), bounded by a deadline.
 #include "platform/endpoint.h"
+#include "sheet_pictures.h"
 #include "zerlo_process.h"
 
 #include <gtest/gtest.h>
@@ -214,9 +215,10 @@ TEST_F(ZerloProcess, AMessageWindowDoesNotOutliveAZerloEndedBySignal) {
 // END) opened in the file selector, F5 (Start) writes the program text,
 // compiles, downloads to the software PLC through the real server and goes
 // online; a click on the flow's subprogram call enters it; the flow's step
-// mark on the sheet is the PLC's: it stands at INPUT (waiting for E1). On the
-// PLC side E1 comes on at the simulated interface's input panel: the PLC's
-// step moves on to EDGE and so does the mark on the sheet. F9 ends the online
+// mark on the sheet is the PLC's: it stands at INPUT (waiting for E1), which
+// shows "E1 = 0". On the PLC side E1 comes on at the simulated interface's
+// input panel: the PLC's step moves on to EDGE and so does the mark on the
+// sheet, and INPUT shows the PLC's level, "E1 = 1". F9 ends the online
 // mode; the close leaves no server or message window of this run behind.
 // The program folder has no TEMP folder: Start makes it.
 TEST_F(ZerloProcess, StartDownloadsToTheSoftwarePlcAndWatchesItOnline) {
@@ -286,27 +288,22 @@ TEST_F(ZerloProcess, StartDownloadsToTheSoftwarePlcAndWatchesItOnline) {
   fs::create_directories(ZERLO_SCREEN_DIR);
   fs::copy_file(first, std::string(ZERLO_SCREEN_DIR) + "/zerlo_online1.png", fs::copy_options::overwrite_existing);
   fs::copy_file(second, std::string(ZERLO_SCREEN_DIR) + "/zerlo_online2.png", fs::copy_options::overwrite_existing);
-  // The two pictures differ only where the step marks are: the mark that
-  // went (INPUT's) and the one that came (EDGE's, 80 points lower).
+  // The step mark went from INPUT to EDGE, one block (80 points) lower: the
+  // sheet shows the PLC's steps.
   QImage a(QString::fromStdString(first.string())), b(QString::fromStdString(second.string()));
   ASSERT_FALSE(a.isNull());
   ASSERT_FALSE(b.isNull());
   ASSERT_EQ(a.size(), b.size());
-  QRect went, came;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) {
-      const bool da = qGray(a.pixel(x, y)) < 80, db = qGray(b.pixel(x, y)) < 80;
-      if (da && !db) went |= QRect(x, y, 1, 1);
-      if (db && !da) came |= QRect(x, y, 1, 1);
-    }
-  ASSERT_FALSE(went.isEmpty()) << "no step mark went: the sheet does not show the PLC's steps";
-  ASSERT_FALSE(came.isEmpty()) << "no step mark came: the sheet does not show the PLC's steps";
-  EXPECT_LE(went.width(), 8);
-  EXPECT_LE(went.height(), 8);
-  EXPECT_LE(came.width(), 8);
-  EXPECT_LE(came.height(), 8);
-  EXPECT_NEAR(came.center().x(), went.center().x(), 2);
-  EXPECT_NEAR(came.center().y() - went.center().y(), 80, 3);
+  const auto went = zerlotest::stepMarks(a), came = zerlotest::stepMarks(b);
+  ASSERT_EQ(went.size(), 1u) << "the sheet does not show the PLC's step";
+  ASSERT_EQ(came.size(), 1u) << "the sheet does not show the PLC's step";
+  EXPECT_NEAR(came[0].x(), went[0].x(), 2);
+  EXPECT_NEAR(came[0].y() - went[0].y(), 80, 3);
+  // INPUT's second line ("E1 = 0", then "E1 = 1"; its step mark, at 51..56
+  // in the block, left out) shows the PLC's level of E1.
+  const QPoint input = went[0] - QPoint(53, 35);
+  const QRect line(input.x() + 3, input.y() + 21, 45, 18);
+  EXPECT_NE(a.copy(line), b.copy(line)) << "INPUT does not show the PLC's E1";
 
   EXPECT_TRUE(noneLeft(dir, "ONL32NS")) << "the server of this run is still running\n" << log;
   EXPECT_TRUE(noneLeft(dir, "MESSAGES")) << "the message window of this run is still running";

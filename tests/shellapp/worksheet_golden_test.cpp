@@ -9,6 +9,7 @@
 #include "../support/golden_compare.h"
 
 #include "display/qt_device.h"
+#include "editor/scratchpicture.h"
 #include "engine/externs.h"
 #include "engine/levels.h"
 #include "model/geometry.h"
@@ -187,11 +188,12 @@ TEST_F(WorksheetGoldenTest, ToolboxPicturesOfTheSeventeenBlocks) {
       EXPECT_LE(img.height(), kCellH);
       const int cx = (cell % kPerRow) * kCellW, cy = (cell / kPerRow) * kCellH;
       QPainter(&sheet).drawImage(cx, cy, img);
-      const model::GateTypeRecord* t = model::subType(static_cast<model::GateRecord*>(block));
-      const auto* g = static_cast<model::GateRecord*>(block);
-      if (t)
-        frames.push_back({name, cx + int(g->X * kZoom), cy + int(g->Y * kZoom), cx + int((g->X + t->Width) * kZoom),
-                          cy + int((g->Y + t->Height) * kZoom)});
+      // The block's box as the picture draws it (the picture keeps only what
+      // to draw; its gates are made for each draw).
+      int bx = 0, by = 0, bw = 0, bh = 0;
+      if (editor::pic_BlockBox(block, bx, by, bw, bh))
+        frames.push_back({name, cx + int(bx * kZoom), cy + int(by * kZoom), cx + int((bx + bw) * kZoom),
+                          cy + int((by + bh) * kZoom)});
     }
     if (block) svc.removeBlock(picture, block);
     svc.freePicture(picture);

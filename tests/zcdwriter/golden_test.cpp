@@ -97,15 +97,31 @@ TEST_F(Golden, TwoHundredAndOneSequencesShowTheMessageOnce) {
   model::LogicRecord* seq = model::ge_NewLogic("SEQ");
   D.block(seq, "STEP");
   for (int k = 0; k < 201; ++k) ASSERT_NE(D.macro(D.main, seq), nullptr);
+  // One run of the writer: its allocation and its text pass tell once.
   check("many");
   EXPECT_EQ(D.services.calls, std::vector<std::string>{"msg 50049"});
   EXPECT_EQ(zcd::pc_SequenceCounter(), 200);
   // Once until the flag is cleared.
-  D.write();
+  zcd::pc_EmitProgramFrame(D.main->FirstGate, D.main->FirstInstance, 0);
   EXPECT_EQ(D.services.calls.size(), 1u);
   zcd::pc_ClearTooManyFlag();
-  D.write();
+  zcd::pc_EmitProgramFrame(D.main->FirstGate, D.main->FirstInstance, 0);
   EXPECT_EQ(D.services.calls.size(), 2u);
+  // Every later command that runs a pass tells again, once: the next run of
+  // the writer, the editor's allocation before a simulation and its
+  // Setup (the output opened, the text pass); a simulation reset's frame
+  // pass that follows them says nothing more.
+  D.write();
+  EXPECT_EQ(D.services.calls.size(), 3u);
+  ASSERT_TRUE(zcd::zcd_HookAllocateSheet(D.doc));
+  EXPECT_EQ(D.services.calls.size(), 4u);
+  zcd::zcd_HookEmitProgramFrame(D.main, 0);
+  EXPECT_EQ(D.services.calls.size(), 4u);
+  ASSERT_TRUE(zcd::zcd_HookOpenOutput(""));
+  zcd::zcd_HookEmitProgramFrame(D.main, 0);
+  zcd::zcd_HookCloseOutput();
+  EXPECT_EQ(D.services.calls.size(), 5u);
+  EXPECT_EQ(D.services.calls.back(), "msg 50049");
 }
 
 } // namespace

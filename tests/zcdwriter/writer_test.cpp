@@ -1,5 +1,6 @@
 // The writer's rules on small diagrams: task numbers, symbol and address
 // texts, Disable-Logic without a macro, files that cannot be created.
+#include "modelfiles/project.h"
 #include "diagram.h"
 
 #include "engine/externs.h"
@@ -280,6 +281,13 @@ TEST(Writer, PassesCloseTheDataFilesOfACompiledType) {
   model::GateInstance* bi = d.inst(d.main, b);
   ASSERT_TRUE(ai && bi && ai->ExtraValues && ai->ExtraSlotCount >= 18);
   const std::string data = (d.dir / "DATA.BIN").string();
+  // A type's data file lies in the project's folder.
+  const std::string savedProject = modelfiles::ProjectPath;
+  modelfiles::ProjectPath = (d.dir / "P.MDL").string();
+  struct Restore {
+    const std::string& saved;
+    ~Restore() { modelfiles::ProjectPath = saved; }
+  } restore{savedProject};
   auto* record = reinterpret_cast<std::uint8_t*>(ai->ExtraValues);
   std::memset(record, 0, 136);
   std::memcpy(record, data.data(), data.size());

@@ -10,6 +10,7 @@ bool zcd_HookAllocateSheet(model::DocumentRecord* doc) {
   if (!logic) return false;
   model::DocumentRecord* previous = model::CurrentDocument;
   model::CurrentDocument = doc;
+  pc_ClearTooManyFlag();
   pc_AllocateSheet(logic->FirstGate, model::EditInstances(*doc) ? model::EditInstances(*doc) : logic->FirstInstance);
   model::CurrentDocument = previous;
   return true;
@@ -29,6 +30,7 @@ void zcd_HookEmitProgramFrame(model::LogicRecord* logic, std::uint16_t argument)
 
 bool zcd_HookOpenOutput(const std::string& path) {
   WriterEnvironment& env = writerEnvironment();
+  pc_ClearTooManyFlag();
   if (path.empty()) {
     co_OpenOutput();
     return co_IsOpen();

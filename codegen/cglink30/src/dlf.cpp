@@ -1,8 +1,10 @@
 #include "dlf.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 
 #include "platform/paths.h"
@@ -12,13 +14,6 @@ namespace {
 
 constexpr size_t kMaxBlock = 0xFFFF;
 
-void putU16(std::vector<uint8_t>& v, uint16_t x) {
-  v.push_back(static_cast<uint8_t>(x));
-  v.push_back(static_cast<uint8_t>(x >> 8));
-}
-void putU32(std::vector<uint8_t>& v, uint32_t x) {
-  for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
-}
 void putWord(std::vector<uint8_t>& v, uint32_t slot, int w) {
   unsigned char b[4];
   std::memcpy(b, &slot, 4);
@@ -103,15 +98,23 @@ private:
   uint64_t end_ = 0;
 };
 
+// The first count bytes of a data file; only a regular file is read.
 bool readFileBytes(const std::string& path, uint32_t count, std::vector<uint8_t>& out, int& failure) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  const int fd = plat::path::openRegularFile(path);
+  if (fd < 0) {
     failure = 35;
     return false;
   }
   out.assign(count, 0);
-  in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(count));
-  if (static_cast<uint32_t>(in.gcount()) != count) {
+  size_t got = 0;
+  while (got < count) {
+    const ssize_t n = ::read(fd, out.data() + got, count - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  if (got != count) {
     failure = 36;
     return false;
   }
@@ -120,32 +123,33 @@ bool readFileBytes(const std::string& path, uint32_t count, std::vector<uint8_t>
 
 }  // namespace
 
-std::vector<uint8_t> dlfImage(const std::vector<DlfBlock>& blocks) {
-  size_t total = 14;
+std::vector<uint8_t> dlfImage(const std::vector<DlfBlock>& blocks, const protocol::dlf::Identity& identity) {
+  using namespace protocol;
+  size_t total = dlf::kFirstBlock;
   for (const auto& b : blocks) total += 10 + b.data.size();
-  std::vector<uint8_t> v(12, 0);
+  std::vector<uint8_t> v(identity.begin(), identity.end());
   v.reserve(total);
-  putU16(v, static_cast<uint16_t>(blocks.size()));
+  appendU16(v, static_cast<uint16_t>(blocks.size()));
   for (const auto& b : blocks) {
-    putU32(v, b.address);
-    putU16(v, static_cast<uint16_t>(b.data.size()));
+    appendU32(v, b.address);
+    appendU16(v, static_cast<uint16_t>(b.data.size()));
     v.insert(v.end(), b.data.begin(), b.data.end());
-    putU32(v, 0x0000FFFFu);
+    appendU32(v, dlf::kEndMark);
   }
   return v;
 }
 
 bool parseDlfImage(const std::vector<uint8_t>& image, std::vector<DlfBlock>& blocks) {
+  using namespace protocol;
   blocks.clear();
-  if (image.size() < 14) return false;
-  size_t count = image[12] | (image[13] << 8);
-  size_t p = 14;
+  if (image.size() < dlf::kFirstBlock) return false;
+  size_t count = getU16(image.data() + dlf::kCountOffset);
+  size_t p = dlf::kFirstBlock;
   for (size_t i = 0; i < count; ++i) {
     if (image.size() - p < 6) return false;
     DlfBlock b;
-    b.address = static_cast<uint32_t>(image[p]) | (static_cast<uint32_t>(image[p + 1]) << 8) |
-                (static_cast<uint32_t>(image[p + 2]) << 16) | (static_cast<uint32_t>(image[p + 3]) << 24);
-    size_t len = image[p + 4] | (image[p + 5] << 8);
+    b.address = getU32(image.data() + p);
+    size_t len = getU16(image.data() + p + 4);
     p += 6;
     if (image.size() - p < len + 4) return false;
     b.data.assign(image.begin() + static_cast<long>(p), image.begin() + static_cast<long>(p + len));
@@ -341,7 +345,7 @@ bool buildBlocks(Emitter& em, std::vector<DlfBlock>& blocks, const std::string& 
   return true;
 }
 
-bool writeDownload(Emitter& em, const std::string& path) {
+bool writeDownload(Emitter& em, const std::string& path, const protocol::dlf::Identity& identity) {
   std::vector<DlfBlock> blocks;
   bool ok = resolveMarks(em) && buildBlocks(em, blocks, path);
   if (ok && blocks.size() > 0xFFFF) {
@@ -349,7 +353,7 @@ bool writeDownload(Emitter& em, const std::string& path) {
     ok = false;
   }
   if (ok) {
-    std::vector<uint8_t> image = dlfImage(blocks);
+    std::vector<uint8_t> image = dlfImage(blocks, identity);
     std::string err;
     if (!plat::path::writeFileAtomic(path, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()),
                                      &err)) {

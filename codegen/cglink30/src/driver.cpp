@@ -31,15 +31,11 @@ std::mutex& runMutex() {
   return m;
 }
 
-// Opens an existing file for reading, matching the name ignoring case when
-// the exact name does not exist.
-std::FILE* openSource(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f) return f;
-  std::string found = plat::path::resolveExisting(path);
-  if (found.empty()) return nullptr;
-  return std::fopen(found.c_str(), "rb");
-}
+// The most the sources may hold together: a source that grows past it while
+// it is read is a read error, not memory without end.
+constexpr size_t kMaxJoinedBytes = size_t(1) << 30;
+// The most of a device description file that is read for its identity.
+constexpr size_t kMaxDescriptionBytes = size_t(16) << 20;
 
 // Writes all of text to fd; false on any failure.
 bool writeAll(int fd, std::string_view text) {
@@ -85,9 +81,11 @@ private:
 // its bytes) and writes that piece to the preliminary file. 0 or the message
 // number of the failure (openFail, 40 write, readFail).
 int joinSource(JoinedText& text, int out, const std::string& src, int openFail, int readFail) {
-  std::FILE* in = openSource(src);
-  if (!in) return openFail;
-  const int fd = ::fileno(in);
+  // Only a regular file (the name matched ignoring case when the exact one
+  // does not exist): a device or a pipe is refused as a file that cannot be
+  // opened, never read without end or waited for.
+  const int fd = plat::path::openRegularFile(src);
+  if (fd < 0) return openFail;
   const size_t begin = text.size();
   text.append(";#f='");
   text.append(src);
@@ -97,14 +95,18 @@ int joinSource(JoinedText& text, int out, const std::string& src, int openFail, 
   text.room(::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) + 3 : size_t(1) << 16);
   int failure = 0;
   for (;;) {
+    if (text.size() >= kMaxJoinedBytes) {
+      failure = readFail;
+      break;
+    }
     if (text.spare() == 0) text.room(size_t(1) << 16);
-    const ssize_t n = ::read(fd, text.room(0), text.spare());
+    const ssize_t n = ::read(fd, text.room(0), std::min(text.spare(), kMaxJoinedBytes - text.size()));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) failure = readFail;
     if (n <= 0) break;
     text.grew(static_cast<size_t>(n));
   }
-  std::fclose(in);
+  ::close(fd);
   if (!failure && !writeAll(out, text.view().substr(begin))) failure = 40;
   return failure;
 }
@@ -226,6 +228,14 @@ int runCompile(int argc, char** argv, CgAdvResult* result, const RunOptions& opt
       break;
     }
     flags |= F_READER;
+    // The identity of the description translated for goes into the download
+    // file, so that it is not sent to a target that gives another one.
+    protocol::dlf::Identity identity{};
+    {
+      std::string description;
+      if (plat::path::readRegularFile(argv[3], description, kMaxDescriptionBytes))
+        identity = protocol::dlf::descriptionIdentity(description.data(), description.size());
+    }
 
     // 6. The preliminary file: every source joined, each behind a line that
     // names it. The joined text is kept: the scanner reads it from memory
@@ -280,7 +290,7 @@ int runCompile(int argc, char** argv, CgAdvResult* result, const RunOptions& opt
     // 11. Messages so far.
     msgs.appendToFile(msgFile, sourceName);
     // 12. Output pass.
-    if (msgs.errors() == 0) downloadWritten = writeDownload(em, download);
+    if (msgs.errors() == 0) downloadWritten = writeDownload(em, download, identity);
     // 13. Messages of the output pass.
     msgs.appendToFile(msgFile, sourceName);
     // 14. Result record.

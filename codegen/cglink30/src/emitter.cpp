@@ -1,12 +1,15 @@
 #include "emitter.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <limits>
+
+#include "platform/paths.h"
 
 namespace cg {
 namespace {
@@ -270,11 +273,10 @@ void Emitter::opMark(uint32_t line, const std::string& name) {
 }
 
 void Emitter::opFile(uint32_t line, const std::string& path) {
-  // Only a regular file: a device or a pipe could be read without end.
-  std::error_code ec;
-  std::ifstream in;
-  if (std::filesystem::is_regular_file(path, ec)) in.open(path, std::ios::binary);
-  if (!in.is_open()) {
+  // Only a regular file, of a bounded size: a device or a pipe could be read
+  // without end (or waited for) and is refused as a file that cannot be opened.
+  std::string bytes;
+  if (!plat::path::readRegularFile(path, bytes, kMaxDataFile)) {
     msgs_.report(35, line, path);
     return;
   }
@@ -282,25 +284,15 @@ void Emitter::opFile(uint32_t line, const std::string& path) {
   const unsigned topShift = 8 * (w - 1);
   uint32_t word = 0;
   unsigned have = 0;
-  char piece[100];
-  for (;;) {
-    in.read(piece, sizeof piece);
-    std::streamsize n = in.gcount();
-    for (std::streamsize i = 0; i < n; ++i) {
-      // Each byte enters at the top of the word and the earlier bytes move
-      // down, so the word's bytes in memory keep the file's order.
-      word = (word >> 8) | (static_cast<uint32_t>(static_cast<unsigned char>(piece[i])) << topShift);
-      if (++have == w) {
-        addOperand(K_HEX, word);
-        word = 0;
-        have = 0;
-      }
+  for (char b : bytes) {
+    // Each byte enters at the top of the word and the earlier bytes move
+    // down, so the word's bytes in memory keep the file's order.
+    word = (word >> 8) | (static_cast<uint32_t>(static_cast<unsigned char>(b)) << topShift);
+    if (++have == w) {
+      addOperand(K_HEX, word);
+      word = 0;
+      have = 0;
     }
-    if (n < static_cast<std::streamsize>(sizeof piece)) break;
-  }
-  if (in.bad()) {
-    msgs_.report(35, line, path);
-    return;
   }
   if (have) addOperand(K_HEX, word);
   addOperand(K_HEX, 0);
@@ -485,21 +477,21 @@ void Emitter::definition(uint32_t line, const std::string& base, long index, int
   const uint32_t elem = q2.size;
 
   if (v.kind == Value::File || v.kind == Value::FileSplit) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(v.text, ec)) {
+    // Only a regular file; its size as it is now (the output pass reads no
+    // more than the count taken here).
+    const int fd = plat::path::openRegularFile(v.text);
+    if (fd < 0) {
       msgs_.report(35, line, v.text);
       return;
     }
-    std::ifstream in(v.text, std::ios::binary);
-    if (!in) {
-      msgs_.report(35, line, v.text);
-      return;
-    }
-    uint64_t fsize = std::filesystem::file_size(v.text, ec);
-    if (ec) {
+    struct stat st {};
+    const bool sized = ::fstat(fd, &st) == 0 && st.st_size >= 0;
+    ::close(fd);
+    if (!sized) {
       msgs_.report(36, line, v.text);
       return;
     }
+    const uint64_t fsize = static_cast<uint64_t>(st.st_size);
     uint64_t count = v.kind == Value::File ? fsize : v.b;
     if (count > elem) {
       msgs_.report(202, line);

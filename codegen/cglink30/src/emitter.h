@@ -2,6 +2,7 @@
 // The semantic actions of the target program text and the tables they fill:
 // code entries placed in the target's program memory, tasks, scripts, marks
 // with their references, and variable definitions with initial values.
+#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -80,6 +81,10 @@ struct Value {
   std::string text;     // Bin/Hex digits, String text, File path
   uint32_t a = 0, b = 0;  // FileSplit numbers
 };
+
+// The largest file whose words a READBINFILE line takes as operands: far
+// beyond any program memory, and a bound on what a file can make the run read.
+constexpr std::size_t kMaxDataFile = std::size_t(64) << 20;
 
 class Emitter {
 public:

@@ -8,8 +8,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <sys/stat.h>
 
 namespace ddf {
@@ -189,12 +187,11 @@ bool Reader::prettyPrint(const std::string& ddfPath, const std::string& textPath
   std::vector<uint8_t> image;
   struct stat st {};
   bool readOk = false;
-  if (!found.empty() && ::stat(found.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    std::ifstream in(found, std::ios::binary);
-    if (in) {
-      image.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-      readOk = !in.bad();
-    }
+  std::string data;
+  if (!found.empty() && ::stat(found.c_str(), &st) == 0 &&
+      plat::path::readRegularFile(found, data, kMaxDescriptionBytes)) {
+    image.assign(data.begin(), data.end());
+    readOk = true;
   }
   if (!readOk) {
     showMessage(kMsgCannotOpen, ddfPath);

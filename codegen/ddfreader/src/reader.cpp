@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace ddf {
 
@@ -44,14 +42,13 @@ template class NameTable<Area, 20>;
 
 namespace {
 
-// Reads a whole file; false when it cannot be opened.
+// Reads a whole description file; false when it cannot be opened. Only a
+// regular file of a bounded size: a device or a pipe is not read without end.
 bool readBinary(const std::string& path, std::vector<uint8_t>& out) {
-  std::string found = plat::path::resolveExisting(path);
-  if (found.empty()) return false;
-  std::ifstream in(found, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  std::string data;
+  if (!plat::path::readRegularFile(path, data, kMaxDescriptionBytes)) return false;
+  out.assign(data.begin(), data.end());
+  return true;
 }
 
 int16_t copyName(const std::string& name, size_t stop, char* buf, int32_t length) {

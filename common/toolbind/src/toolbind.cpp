@@ -228,11 +228,6 @@ int ToolBinding::getHelpFilePath(std::string& out) {
   return cachedLanguagePath("GetPathToLanguageHelpFile", helpCache_, haveHelp_, out);
 }
 
-static std::string upper(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 int ToolBinding::getTemplateFile(std::string& out, const char* name) {
   out.clear();
   if (!name) return 0;
@@ -248,7 +243,7 @@ int ToolBinding::getTemplateFileUpper(std::string& out, const char* name) {
   if (!name) return 0;
   std::string dir;
   int r = getTemplatePath(dir);
-  if (r == 1) out = joinDir(dir, upper(name));
+  if (r == 1) out = joinDir(dir, plat::path::toUpper(name));
   return r;
 }
 

@@ -65,10 +65,6 @@ bool isFile(const std::string& p) {
   struct stat st{};
   return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
-std::string upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 // The words of s joined by single blanks.
 std::string collapseBlanks(const std::string& s) {
   std::istringstream in(s);
@@ -98,7 +94,7 @@ std::optional<std::string> resolveHelpPage(const HelpRequest& r) {
     for (std::size_t i = 0; i + 1 < words.size(); ++i) key += (i ? " " : "") + words[i];
     bool hit = false;
     if (kind == "context" && !r.byKeyword) hit = key == std::to_string(r.context);
-    else if (kind == "keyword" && r.byKeyword) hit = upper(key) == upper(collapseBlanks(r.keyword));
+    else if (kind == "keyword" && r.byKeyword) hit = plat::path::toUpper(key) == plat::path::toUpper(collapseBlanks(r.keyword));
     if (!hit) continue;
     std::string full = page[0] == '/' ? page : plat::path::join(dir, page);
     if (!isFile(full)) return std::nullopt;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace kit {
 
@@ -157,6 +158,13 @@ std::string formatChecked(std::string_view t, const std::vector<FormatArg>& args
     }
   }
   return out;
+}
+
+void copyBounded(char* dst, std::string_view s, std::size_t max) {
+  if (!dst) return;
+  const std::size_t n = s.size() < max ? s.size() : max;
+  if (n) std::memcpy(dst, s.data(), n);
+  dst[n] = '\0';
 }
 
 } // namespace kit

@@ -29,11 +29,7 @@ bool onGuiThread() {
   return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
-namespace {
-
-// Runs fn on the GUI thread and waits for it (a worker may wait for the GUI
-// thread); false when there is no application to run it.
-bool onGui(const std::function<void()>& fn) {
+bool runOnGuiThread(const std::function<void()>& fn) {
   if (!QCoreApplication::instance()) return false;
   if (onGuiThread()) {
     fn();
@@ -41,6 +37,15 @@ bool onGui(const std::function<void()>& fn) {
   }
   return QMetaObject::invokeMethod(QCoreApplication::instance(), fn, Qt::BlockingQueuedConnection);
 }
+
+QImage resourceImage(const Resources& resources, unsigned id) {
+  const std::vector<unsigned char> bytes = resources.bitmap(id);
+  QImage img;
+  if (!bytes.empty() && !img.loadFromData(bytes.data(), int(bytes.size()))) img = QImage();
+  return img;
+}
+
+namespace {
 
 // ---- dialogs of this module that are open ----
 std::vector<QPointer<QDialog>>& openDialogs() {
@@ -171,13 +176,13 @@ QtSink::QtSink()
 
 int QtSink::messageBox(const std::string& text, const std::string& caption, unsigned style) {
   int answer = defaultAnswer(style);
-  onGui([&] { answer = showBox(text, caption, style); });
+  runOnGuiThread([&] { answer = showBox(text, caption, style); });
   return answer;
 }
 
 bool QtSink::prompt(const std::string& question, const std::string& caption, std::string& inOut) {
   bool ok = false;
-  onGui([&] {
+  runOnGuiThread([&] {
     QInputDialog d(QApplication::activeModalWidget());
     d.setWindowTitle(QString::fromStdString(caption));
     d.setLabelText(QString::fromStdString(question));
@@ -195,7 +200,7 @@ bool QtSink::help(const HelpRequest& request) {
   auto page = resolveHelpPage(request);
   if (!page || !opener_) return false;
   bool ok = false;
-  if (!onGui([&] { ok = opener_(*page); })) ok = opener_(*page);
+  if (!runOnGuiThread([&] { ok = opener_(*page); })) ok = opener_(*page);
   return ok;
 }
 
@@ -294,7 +299,7 @@ int runModal(plat::handles::Id owner, const DialogFactory& make, DialogId id) {
 }
 
 void endOpenDialogs() {
-  onGui([] {
+  runOnGuiThread([] {
     auto list = openDialogs();
     for (auto& p : list)
       if (p && p->isVisible()) p->QDialog::done(2);

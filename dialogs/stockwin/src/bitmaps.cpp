@@ -153,9 +153,10 @@ private:
   void onOk() {
     std::string s = selected();
     std::string stored = s == text(kNoBitmap) ? "" : s;
-    // A longer name goes into the 12-character field as its 8.3 alias; the
-    // dialog finds the file by that alias when it opens again.
-    if (stored.size() > kBitmapNameChars) stored = plat::path::shortAlias(stored).substr(0, kBitmapNameChars);
+    // A longer name goes into the 12-character field as its alias, unique
+    // in the folder; the dialog and the sheet find the file by it again.
+    if (stored.size() > kBitmapNameChars)
+      stored = plat::path::uniqueShortAlias((fs::path(dir_.empty() ? "." : dir_) / stored).string()).substr(0, kBitmapNameChars);
     if (p_) {
       char* f = symbol_ ? p_->symbol : p_->background;
       std::memset(f, 0, 16);

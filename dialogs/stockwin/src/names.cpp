@@ -33,13 +33,6 @@ namespace {
 
 constexpr int kNameMax = 14;
 
-void copyOut(char* buf, const std::string& s, std::size_t max) {
-  if (!buf) return;
-  std::size_t n = std::min(s.size(), max);
-  std::memcpy(buf, s.data(), n);
-  buf[n] = '\0';
-}
-
 QLineEdit* nameEdit(QWidget* parent, int id, int maxLength, bool upper) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(QStringLiteral("c%1").arg(id));
@@ -123,7 +116,7 @@ private:
       edit_->setFocus();
       return;
     }
-    copyOut(answer_, name, kNameMax);
+    kit::copyBounded(answer_, name, kNameMax);
     done(1);
   }
   char* answer_;
@@ -174,8 +167,8 @@ private:
         return;
       }
     }
-    if (first_) copyOut(first_, upperCut(combo_->currentText().toStdString(), kNameMax), kNameMax);
-    if (second_) copyOut(second_, name, kNameMax);
+    if (first_) kit::copyBounded(first_, upperCut(combo_->currentText().toStdString(), kNameMax), kNameMax);
+    if (second_) kit::copyBounded(second_, name, kNameMax);
     done(1);
   }
   NameNode** names_;
@@ -215,7 +208,7 @@ private:
   void onOk() {
     if (!buf_) return done(1);
     if (!list_->currentItem()) return;
-    copyOut(buf_, upperCut(list_->currentItem()->text().toStdString(), kNameMax), kNameMax);
+    kit::copyBounded(buf_, upperCut(list_->currentItem()->text().toStdString(), kNameMax), kNameMax);
     done(1);
   }
   char* buf_;
@@ -254,7 +247,7 @@ private:
         message(kBadName);
         return;
       }
-      copyOut(p_->name, name, 7);
+      kit::copyBounded(p_->name, name, 7);
       if (!(p_->flags & 1)) p_->value1 = p_->value2 = 0;
       return done(1);
     }
@@ -415,7 +408,7 @@ private:
     for (char c : t) out += c == '\n' ? '\r' : c;
     std::size_t room = std::size_t(std::max(0, p_->size - 1));
     bool cut = out.size() > room;
-    copyOut(p_->text, out, room);
+    kit::copyBounded(p_->text, out, room);
     if (cut && message(kTextTooLong, plat::ui::MB_OKCANCEL) == plat::ui::IDCANCEL) return;
     int f = fontSize();
     if (!f) return;

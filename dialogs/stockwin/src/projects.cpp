@@ -230,7 +230,10 @@ bool writeProjectNameField(const std::string& path, const Say& say) {
            std::uint32_t(head[at + 3]) << 24;
   };
   long offset = got == 8 && u32(0) == modelfiles::kMagic1 && u32(4) == modelfiles::kMagic2 ? 16 : 4;
-  std::string name = plat::path::shortAlias(fs::path(path).filename().string());
+  // A long name goes in as its alias among the folder's files: two new
+  // projects of one folder never share a name (loading one into the other
+  // would meet a name conflict).
+  std::string name = plat::path::uniqueShortAlias(path);
   char field[12] = {};
   std::memcpy(field, name.data(), std::min<std::size_t>(name.size(), sizeof field));
   if (std::fseek(f.get(), offset, SEEK_SET) != 0 || std::fwrite(field, 1, sizeof field, f.get()) != sizeof field ||
@@ -268,10 +271,8 @@ std::string findFileNoCase(const std::string& dir, const std::string& name) {
 std::string findBitmapFile(const std::string& dir, const std::string& field) {
   std::string found = findFileNoCase(dir, field);
   if (!found.empty() || field.empty()) return found;
-  std::string alias = upper(field);
-  for (const std::string& f : bitmapFiles(dir))
-    if (f.size() > kBitmapNameChars && plat::path::shortAlias(f) == alias) return f;
-  return {};
+  const std::string path = plat::path::findByShortAlias(dir.empty() ? std::string(".") : dir, field);
+  return path.empty() ? std::string() : fs::path(path).filename().string();
 }
 
 Rect previewRect(const Rect& f, int w, int h) {

@@ -67,8 +67,8 @@ std::vector<std::string> bitmapFiles(const std::string& dir);
 // The file of dir whose name equals name without regard to case ("" when none).
 std::string findFileNoCase(const std::string& dir, const std::string& name);
 // The bitmap file a name field names: the file of that name (case ignored),
-// else the file with a name over 12 characters whose 8.3 alias the field
-// holds (the first in sorted order); "" when none.
+// else the file with a name over 12 characters whose alias in the folder
+// (plat::path::uniqueShortAlias) the field holds; "" when none.
 std::string findBitmapFile(const std::string& dir, const std::string& field);
 // Where a preview of w x h goes in a frame: centred at its own size when it
 // is smaller both ways, else stretched to the frame.

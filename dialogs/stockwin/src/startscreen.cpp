@@ -146,9 +146,8 @@ public:
       auto* v = new QVBoxLayout(box);
       if (symbol) {
         auto* icon = new QLabel(box);
-        auto bmp = resources().bitmap(197);
-        QImage img;
-        if (!bmp.empty() && img.loadFromData(bmp.data(), int(bmp.size()))) icon->setPixmap(QPixmap::fromImage(img));
+        const QImage img = kit::resourceImage(resources(), 197);
+        if (!img.isNull()) icon->setPixmap(QPixmap::fromImage(img));
         icon->setAlignment(Qt::AlignCenter);
         v->addWidget(icon);
       }

@@ -18,12 +18,7 @@ namespace sw {
 
 namespace {
 
-QImage picture(unsigned id) {
-  std::vector<unsigned char> bytes = resources().bitmap(id);
-  QImage img;
-  if (!bytes.empty()) img.loadFromData(bytes.data(), int(bytes.size()));
-  return img;
-}
+QImage picture(unsigned id) { return kit::resourceImage(resources(), id); }
 
 // A button drawn by its up, down and focused pictures (its text without them).
 class PictureButton : public QPushButton {

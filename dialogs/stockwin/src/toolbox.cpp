@@ -38,9 +38,8 @@ constexpr int kFrameW = 130, kFrameH = 70;
 
 // A resource picture of the library, the transparent colour made transparent.
 QImage resourceImage(unsigned id, bool transparent) {
-  std::vector<unsigned char> bytes = resources().bitmap(id);
-  QImage img;
-  if (bytes.empty() || !img.loadFromData(bytes.data(), int(bytes.size()))) return {};
+  QImage img = kit::resourceImage(resources(), id);
+  if (img.isNull()) return {};
   img = img.convertToFormat(QImage::Format_ARGB32);
   if (transparent)
     for (int y = 0; y < img.height(); ++y) {

@@ -38,9 +38,8 @@ public:
       b->setCheckable(true);
       b->setAutoExclusive(true);
       b->setMinimumSize(40, 40);
-      auto bmp = resources().bitmap(184u + unsigned(i));
-      QImage img;
-      if (!bmp.empty() && img.loadFromData(bmp.data(), int(bmp.size()))) {
+      const QImage img = kit::resourceImage(resources(), 184u + unsigned(i));
+      if (!img.isNull()) {
         b->setIcon(QIcon(QPixmap::fromImage(img)));
         b->setIconSize(img.size());
         b->setText(QString());

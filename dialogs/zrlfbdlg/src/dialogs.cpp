@@ -189,7 +189,7 @@ public:
     addButtons();
     int display = aux ? std::clamp<int>(aux[0], 1, 2) : 1;
     list_->setCurrentIndex(list_->findData(display));
-    if (text) field_->setText(q(readBounded(text, 10)));
+    if (text) showUncut(field_, 6, q(readBounded(text, 10)));
   }
   void onOk() override {
     int display = list_->currentIndex() >= 0 ? list_->currentData().toInt() : 0;

@@ -46,12 +46,7 @@ inline QString q(const std::string& s) { return QString::fromLocal8Bit(s.data(),
 inline std::string s(const QString& t) { return t.toLocal8Bit().toStdString(); }
 
 // A picture of the library's resources (null when it has none).
-inline QImage resourcePicture(unsigned id) {
-  std::vector<unsigned char> bytes = resources().bitmap(id);
-  QImage img;
-  if (!bytes.empty()) img.loadFromData(bytes.data(), int(bytes.size()));
-  return img;
-}
+inline QImage resourcePicture(unsigned id) { return kit::resourceImage(resources(), id); }
 
 // A state button's pictogram.
 inline void setPictogram(QPushButton* b, unsigned id) {
@@ -113,6 +108,15 @@ protected:
     e->setObjectName(QStringLiteral("c%1").arg(control));
     e->setMaxLength(limit);
     return e;
+  }
+  // Shows the caller's whole text in a field that takes at most `limit`
+  // typed characters: a longer text stays as it is, and while the field holds
+  // more than the limit typing cannot lengthen it (deleting can shorten it).
+  void showUncut(QLineEdit* field, int limit, const QString& text) {
+    field->setMaxLength(std::max(limit, int(text.size())));
+    field->setText(text);
+    connect(field, &QLineEdit::textEdited, field,
+            [field, limit] { field->setMaxLength(std::max(limit, int(field->text().size()))); });
   }
   QRadioButton* radio(unsigned control, const QString& caption) {
     auto* r = new QRadioButton(caption, this);

@@ -181,7 +181,7 @@ ZERLO_EXPORT void FB05_CallBuildHandle(char* t, int16_t* aux, double* vector, vo
 
 ZERLO_EXPORT void FB05_CallLoadTermText(char* t, int16_t* aux, double*, void*, int16_t*, int16_t*) {
   if (!t || !aux || aux[0] < 0 || aux[0] > 7) return;
-  writeBounded(t, text(kFirstLabel + unsigned(aux[0])), 19);
+  kit::copyBounded(t, text(kFirstLabel + unsigned(aux[0])), 19);
 }
 
 ZERLO_EXPORT void FB05_CallOnMessage(char*, int16_t* aux, double* vector, void*, int16_t*, int16_t*) {
@@ -190,25 +190,13 @@ ZERLO_EXPORT void FB05_CallOnMessage(char*, int16_t* aux, double* vector, void*,
   if (w) kit::postWindowMessage(w, ZRLFBDLG_BLOCK_POSTED_MESSAGE, 0, std::int64_t(aux[0]));
 }
 
-namespace {
-// Runs f on the GUI thread (in place there; a worker waits). False without a QApplication.
-template <class F> bool onGui(F&& f) {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (!qobject_cast<QGuiApplication*>(app)) return false;
-  if (kit::onGuiThread()) {
-    f();
-    return true;
-  }
-  return QMetaObject::invokeMethod(app, std::forward<F>(f), Qt::BlockingQueuedConnection);
-}
-} // namespace
 
 ZERLO_EXPORT int FB05_CallRefreshView(char*, int16_t*, double* vector, void*, int16_t*, int16_t* changed) {
   if (!vector || !changed) return 0;
   std::uint32_t w = ownerOf(vector);
   if (!w) return 0;
   int result = 0;
-  onGui([&] {
+  kit::runOnGuiThread([&] {
     if (QWidget* widget = kit::widgetOf(w)) {
       // Repaint the whole client area; the widget paints its own background.
       widget->update();
@@ -223,7 +211,7 @@ ZERLO_EXPORT void FB05_GetMouseKeyState(char*, int16_t* aux, double*, void*, int
   if (!aux) return;
   Qt::MouseButton which = aux[0] == 0 ? Qt::LeftButton : Qt::RightButton;
   bool down = false;
-  onGui([&] { down = (QGuiApplication::mouseButtons() & which) != 0; });
+  kit::runOnGuiThread([&] { down = (QGuiApplication::mouseButtons() & which) != 0; });
   aux[1] = down ? 1 : 0;
 }
 

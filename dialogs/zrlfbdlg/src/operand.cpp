@@ -148,13 +148,6 @@ std::string readBounded(const char* text, std::size_t size) {
   return std::string(text, n);
 }
 
-void writeBounded(char* dst, const std::string& s, std::size_t max) {
-  if (!dst) return;
-  std::size_t n = s.size() < max ? s.size() : max;
-  std::memcpy(dst, s.data(), n);
-  dst[n] = '\0';
-}
-
 std::uint32_t ownerOf(const double* vector) {
   if (!vector) return 0;
   double v = vector[0];
@@ -185,8 +178,8 @@ std::string assignFormula(std::string& variable, std::string& expression) {
 
 void assignWriteBack(const std::string& variable, const std::string& expression, char* text, std::int16_t* aux) {
   if (text) {
-    writeBounded(text, variable, 9);
-    writeBounded(text + 10, expression, 59);
+    kit::copyBounded(text, variable, 9);
+    kit::copyBounded(text + 10, expression, 59);
   }
   if (aux) aux[3] = 0;
 }
@@ -197,7 +190,7 @@ std::string conditionText(const std::string& field, bool compare) {
 }
 
 void conditionWriteBack(const std::string& condition, bool compare, bool branchOne, char* text, std::int16_t* aux) {
-  if (text) writeBounded(text, condition, 40);
+  if (text) kit::copyBounded(text, condition, 40);
   if (aux) {
     aux[3] = 0;
     if (compare) {
@@ -216,7 +209,7 @@ std::string visualWriteBack(const std::string& field, char* text, std::int16_t* 
     aux[0] = read ? 0 : 1;
     if (vector) fbd_WriteOperandHandle(kind, number, vector + 1, aux + 1);
   }
-  if (text) writeBounded(text, normal, 5);
+  if (text) kit::copyBounded(text, normal, 5);
   return normal;
 }
 

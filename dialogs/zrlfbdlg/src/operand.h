@@ -2,6 +2,8 @@
 // Operand names of the block parameters (VAR1-99, Z1-16, EA-ED, EX-EY,
 // E1-E48), their handles in the parameter vector, the digital input list and
 // the plain number readers; the pure logic of the dialogs' write-back.
+#include "dialogkit/format.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -35,8 +37,6 @@ unsigned inputStringId(int n);
 // The caller's text: at most size characters from text + offset, up to the
 // terminator (which may be missing).
 std::string readBounded(const char* text, std::size_t size);
-// Copies at most max characters of s and a terminator into dst.
-void writeBounded(char* dst, const std::string& s, std::size_t max);
 
 // The owner window of vector[0]: its integral value when finite, integral and
 // in the range of a handle id, else 0.

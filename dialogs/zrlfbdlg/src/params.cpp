@@ -67,7 +67,7 @@ std::string incDecWriteBack(const std::string& field, bool minus, char* text, st
     if (vector) fbd_WriteOperandHandle(kind, number, vector + 1, aux + 1);
     aux[1] = minus ? 1 : 0;
   }
-  if (text) writeBounded(text, normal, 5);
+  if (text) kit::copyBounded(text, normal, 5);
   return normal;
 }
 
@@ -90,7 +90,7 @@ void displayWriteBack(const std::string& field, int display, char* text, std::in
     constant = c;
     value = std::to_string(c);
   }
-  writeBounded(text, value, 9);
+  kit::copyBounded(text, value, 9);
   if (kind == kAnalogue) {
     aux[1] = std::int16_t(4 + number);
     aux[2] = 0;
@@ -119,7 +119,7 @@ int messageCode(int button) {
 
 void messageWriteBack(const std::string& field, int button, char* text, std::int16_t* aux) {
   if (!text || !aux) return;
-  writeBounded(text, field, 17);
+  kit::copyBounded(text, field, 17);
   aux[0] = std::int16_t(messageCode(button));
 }
 
@@ -223,7 +223,7 @@ void positionWriteBack(int n, bool standard, bool minus, const std::string& coun
   }
   std::string ctext;
   fbd_FormatOperand(kind, number, ctext);
-  if (text) writeBounded(text, ctext, 9);
+  if (text) kit::copyBounded(text, ctext, 9);
   if (aux) {
     aux[2] = standard ? 1 : 0;
     aux[3] = (kind == 0 && number == 0) ? 1 : 0;
@@ -242,7 +242,7 @@ void positionWriteBack(int n, bool standard, bool minus, const std::string& coun
   } else {
     fbd_FormatOperand(0, 0, rtext);
   }
-  if (text) writeBounded(text + 10, rtext, 9);
+  if (text) kit::copyBounded(text + 10, rtext, 9);
   if (aux) {
     if (!isNumber) aux[1] = std::int16_t(aux[1] + 1);
     aux[4] = (!isNumber && rk == 0 && rn == 0) ? 1 : 0;

@@ -8,6 +8,7 @@
 #include "srvclient/protocol.h"
 #include "texts.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <ctime>
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 
 namespace tw {
@@ -51,18 +53,25 @@ std::string linuxPath(const std::string& path) {
   return found.empty() ? n : found;
 }
 
+// Only regular files count: a FIFO or device named by the settings or a
+// project is refused at once instead of blocking the dialog or being read
+// without end.
 bool fileOpens(const std::string& path) {
   if (path.empty()) return false;
-  std::ifstream f(linuxPath(path), std::ios::binary);
-  return bool(f);
+  const int fd = plat::path::openRegularFile(linuxPath(path));
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
 }
 
 long long fileSize(const std::string& path) {
   if (path.empty()) return 0;
-  std::ifstream f(linuxPath(path), std::ios::binary | std::ios::ate);
-  if (!f) return 0;
-  auto pos = f.tellg();
-  return pos < 0 ? 0 : (long long)pos;
+  const int fd = plat::path::openRegularFile(linuxPath(path));
+  if (fd < 0) return 0;
+  struct stat st {};
+  const bool ok = ::fstat(fd, &st) == 0;
+  ::close(fd);
+  return ok && st.st_size > 0 ? static_cast<long long>(st.st_size) : 0;
 }
 
 // ---- server client ----
@@ -97,7 +106,7 @@ std::int64_t srvCommand(ZrlWindow server, const std::string& keyword, const std:
 int srvGetMode(ZrlWindow server) {
   auto a = srvQuery(server, "MODE");
   if (!a) return 0;
-  return srv::modeOfKeyword(srv::upperAscii(*a));
+  return srv::modeOfKeyword(plat::path::toUpper(*a));
 }
 
 std::int64_t srvSetMode(ZrlWindow server, int mode) {
@@ -189,12 +198,11 @@ int srvFileIdent(const std::string& path, LoadFileIdent& out) {
   std::string file = linuxPath(path);
   struct stat st{};
   if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-  // No short names here: the base name up to its first dot, upper-cased, at most 8 characters.
-  std::string base = plat::path::baseName(plat::path::normalize(path));
-  base = base.substr(0, base.find('.'));
-  if (base.size() > 8) base.resize(8);
-  for (std::size_t i = 0; i < base.size(); ++i)
-    out.name[i] = char(std::toupper(static_cast<unsigned char>(base[i])));
+  // The file's short (8.3) name as the system's one alias rule gives it,
+  // without anything from its first dot on: "my.project.mdl" is "MYPROJ~1".
+  std::string name = plat::path::uniqueShortAlias(file);
+  name = name.substr(0, name.find('.'));
+  std::memcpy(out.name, name.data(), std::min(name.size(), sizeof out.name));
   std::tm tm{};
   time_t mt = st.st_mtime;
   localtime_r(&mt, &tm);

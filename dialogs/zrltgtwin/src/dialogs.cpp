@@ -9,6 +9,7 @@
 #include "dialogkit/progress.h"
 #include "dialogkit/qtkit.h"
 #include "platform/endpoint.h"
+#include "platform/paths.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -26,6 +27,9 @@
 namespace tw {
 
 namespace {
+
+// A translation's message file larger than this is not shown.
+constexpr std::size_t kMaxMessageFileBytes = std::size_t(16) << 20;
 
 const char* kLibrary = "ZRLTGTWIN";
 
@@ -209,14 +213,10 @@ private:
     std::string path;
     Tool* t = tool();
     if (t && t->projectError(path, state().instance)) {
-      long long size = fileSize(path);
-      std::ifstream f(linuxPath(path), std::ios::binary);
-      if (size > 0 && f) {
-        std::string text(std::size_t(size), '\0');
-        f.read(text.data(), size);
-        std::streamsize got = f.gcount();
-        if (got > 0) {
-          text.resize(std::size_t(got));
+      // The message file of a translation: a regular file of bounded size.
+      std::string text;
+      if (fileSize(path) > 0) {
+        if (plat::path::readRegularFile(linuxPath(path), text, kMaxMessageFileBytes) && !text.empty()) {
           edit_->setPlainText(QString::fromLocal8Bit(text.data(), qsizetype(text.size())));
           status = 0;
         } else {

@@ -38,6 +38,10 @@ void dib_Free(DibHandle* picture);
 // the file changes; owned by the cache (never freed by the caller). Null when
 // the file is no picture.
 DibHandle dib_Cached(const std::string& path);
+// The picture a 12-character name field names in a folder: the file of that
+// name (case ignored) or the long-named file whose alias the field holds
+// (plat::path::findByShortAlias); null when there is none.
+DibHandle dib_CachedIn(const std::string& dir, const std::string& name);
 void dib_ClearCache();
 // Most pixels a picture is decoded to: larger pictures are sampled down.
 inline constexpr long long kDibDecodeCap = 4LL * 1024 * 1024;

@@ -53,6 +53,9 @@ struct DragFrame {
 void drg_UpdateDragMarker(DrawWindow* window, int mode, int cursorX, int cursorY, int sheetW, int sheetH,
                           const DragFrame& frame = {});
 bool drg_MarkerShown();
+// Forgets the marker of the window (null: of any) without drawing: the
+// window goes away.
+void drg_ForgetDragMarker(const DrawWindow* window);
 
 // A bitmap saved from or drawn for a window: w x h pixels, 0xRRGGBB, rows
 // top-down.

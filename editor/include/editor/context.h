@@ -52,6 +52,7 @@ struct EditorContext {
   std::string binDirectory;          // the program directory (DEFAULT.MDN); the option directory when empty
   OptionValues options;
   bool optionsRead = false;
+  bool optionsFound = false;         // an option file was there (read whole or not)
   // The hook of the auto-router (set by the gesture code).
   void (*routeHook)(model::WirePoint*& wire, int mode, int flags) = nullptr;
   // Drops the undo copy of the current document (set by the undo code).

@@ -24,5 +24,12 @@ bool doc_ShownByWindow(const model::DocumentRecord* doc);
 bool de_ReadOptions();
 // Reads the option values from a byte image (the reader's core, also for fuzzing).
 bool de_ParseOptions(const unsigned char* data, std::size_t size);
+// Hands the values read to where they belong: the current and template
+// documents' run flags and settings, the library, state-file and record-file
+// folders. Nothing without an option file.
+void de_ApplyOptions();
+// The worksheet zoom of the option file; false without one (1.0 for a file
+// cut short of it).
+bool de_OptionZoom(double& zoom);
 
 } // namespace editor

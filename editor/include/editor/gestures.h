@@ -61,6 +61,13 @@ bool ws_SaveUndoBufferBeforeDelete();
 bool undo_DropBuffer();
 bool ws_RestoreUndo();
 
+// Ends the gesture in hand before a menu command runs, as if it had not been
+// begun: a lifted gate goes back to its place, a gate being placed is not
+// placed, a wire being drawn is dropped, a connection or sheet drag ends
+// without a move. The state becomes 0 and no window follows the mouse any
+// more. Does nothing in any other state.
+void ui_EndGesture();
+
 void gestures_RegisterHandlers();
 void gateActions_RegisterHandlers();
 

@@ -13,6 +13,10 @@ namespace editor {
 std::string de_LevelPath(const model::DocumentRecord& doc);
 // Sets the window title from the prefix text and the level path.
 void de_RefreshAllLevels(WorksheetWindowData* window);
+// The status line (the view's status buffer): the program's version title,
+// then the current document's title (nothing after the version title when
+// empty, as while the sheet is shifted).
+void de_ShowDocTitle(bool empty = false);
 
 int ui_RefreshLevelsA(WorksheetWindowData* window, EngineEvent* event);
 int ui_RefreshLevelsB(WorksheetWindowData* window, EngineEvent* event);

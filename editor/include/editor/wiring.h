@@ -5,6 +5,8 @@
 #include "model/records.h"
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace editor {
 
@@ -22,6 +24,9 @@ struct WiringState {
   std::int16_t stepX = -32768, stepY = -32768;  // point of the previous step (messages once)
   bool connected = false;
   int color = 1;
+  std::int16_t startX = 0, startY = 0;       // the press that began the wire
+  // The user's corners of the ended wire, from its source end to its input.
+  std::vector<std::pair<int, int>> corners;
 };
 
 WiringState& wiring();
@@ -39,6 +44,9 @@ CornerShape ws_CornerShape(int startSide, int endSide);
 bool ws_BeginWireAtPin(int x, int y);
 void ws_MouseHitAndDrag(int x, int y);
 void ws_WiringLoop(int x, int y);
+// Drops the wire being drawn (no connection is made), puts normal drawing
+// back and ends the wiring state.
+void ws_AbandonWire();
 int ws_OnButtonDown(WorksheetWindowData* window, EngineEvent* event);
 int ui_StartWiring(WorksheetWindowData* window, EngineEvent* event);
 int ui_WiringPress(WorksheetWindowData* window, EngineEvent* event);

@@ -9,6 +9,11 @@ namespace editor {
 
 // The logic and instances of the current document's current level (null when none).
 model::LogicRecord* currentLevelLogic();
+// The level a document shows: its macro level, at most the deepest one.
+int ws_ShownLevel(const model::DocumentRecord& doc);
+// The scroll position of the window, or of the current document without one.
+int ws_ScrollX(const WorksheetWindowData* window = nullptr);
+int ws_ScrollY(const WorksheetWindowData* window = nullptr);
 
 // Dirty rectangle.
 void ws_DirtyReset();
@@ -16,6 +21,9 @@ void ws_DirtyAddPoint(int x, int y);
 // Invalidates the collected rectangle (10 units around it) of the current
 // window and empties it; an empty rectangle invalidates nothing.
 void ws_DirtyFlush();
+// Widens the dirty rectangle around a gate's box (with its pins when asked)
+// by margin on every side.
+void ws_DirtyAddGate(const model::GateRecord* g, int margin, bool withPins);
 
 // Position classes of the mouse point (0 nothing, 1 gate, 5 pin, 6 gate with
 // Shift, 15 column, 17 row, 18 column and row, 19/20 connection, 22 marked gate).

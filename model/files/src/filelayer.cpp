@@ -43,6 +43,24 @@ int openRw(const std::string& p, bool create) {
   if (fd < 0 && !create) fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
   return fd;
 }
+
+// An existing, non-empty regular file: for reading and writing (or reading
+// only when that fails), or for reading only. The open never waits (a FIFO
+// put in the file's place is refused, not waited on).
+int openExistingFile(const std::string& p, bool readOnly) {
+  const int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  int fd = readOnly ? -1 : ::open(p.c_str(), O_RDWR | flags);
+  if (fd < 0) fd = ::open(p.c_str(), O_RDONLY | flags);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 1) {
+    ::close(fd);
+    return -1;
+  }
+  const int fl = ::fcntl(fd, F_GETFL);
+  if (fl >= 0) (void)::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  return fd;
+}
 } // namespace
 
 std::string gem_ChosenName(const std::string& path) { return replacePlaceholder(path); }
@@ -152,7 +170,7 @@ FileHandle gem_OpenOrCreate(std::string& name, FileHandle& handle) {
   return handle;
 }
 
-static FileHandle openExisting(std::string& name, FileHandle& handle, bool mark) {
+static FileHandle openExisting(std::string& name, FileHandle& handle, bool mark, bool readOnly = false) {
   if (handle >= 1) gem_Fclose(handle);
   handle = -1;
   std::string p = replacePlaceholder(placeTemp(name, true));
@@ -167,12 +185,25 @@ static FileHandle openExisting(std::string& name, FileHandle& handle, bool mark)
     }
     return -1;
   }
-  handle = toHandle(openRw(found, false));
+  handle = toHandle(openExistingFile(found, readOnly));
   if (handle >= 1) name = found.substr(0, 250);
   return handle;
 }
 
 FileHandle gem_OpenExisting(std::string& name, FileHandle& handle) { return openExisting(name, handle, false); }
+FileHandle gem_OpenForReading(std::string& name, FileHandle& handle) {
+  return openExisting(name, handle, false, true);
+}
+
+FileHandle gem_CreateNew(std::string& name, FileHandle& handle) {
+  if (handle >= 1) gem_Fclose(handle);
+  handle = -1;
+  std::string p = replacePlaceholder(placeTemp(name, true));
+  p = plat::path::resolveForWrite(p);
+  handle = toHandle(plat::path::createExclusive(p, 0666));
+  if (handle >= 1) name = p.substr(0, 250);
+  return handle;
+}
 FileHandle gem_OpenExistingOrMark(std::string& name, FileHandle& handle) { return openExisting(name, handle, true); }
 
 FileHandle gem_Create(const std::string& path) {
@@ -288,7 +319,7 @@ bool gem_ReadFile(const std::string& path, std::vector<std::uint8_t>& out, std::
   std::string p = path;
   ClosingHandle file;
   FileHandle& h = file.h;
-  if (gem_OpenExisting(p, h) < 1) return false;
+  if (gem_OpenForReading(p, h) < 1) return false;
   const bool ok = gem_ReadRest(h, out, maxBytes);
   if (!ok) out.clear();
   return ok;
@@ -300,7 +331,7 @@ bool gem_ReadFile(const std::string& path, FileBytes& out, std::size_t maxBytes)
   std::string p = path;
   ClosingHandle file;
   FileHandle& h = file.h;
-  if (gem_OpenExisting(p, h) < 1) return false;
+  if (gem_OpenForReading(p, h) < 1) return false;
   struct stat st {};
   bool ok = false;
   if (::fstat(h, &st) == 0 && S_ISREG(st.st_mode)) {

@@ -95,6 +95,12 @@ void va_ClearReserved() {
   for (auto& r : table().reserved) r = 0;
 }
 
+void va_TakeReserved() {
+  Table& t = table();
+  for (unsigned c = 0; c < kAddressRows; ++c)
+    for (unsigned i = 1; t.reserved[c] > 0 && i <= unsigned(t.reserved[c]) && i < kAddressSlots; ++i) t.at(c, i).used = 1;
+}
+
 void va_SetModeSearch() {
   table().mode = kModeSearch;
   clearWriter();

@@ -193,7 +193,7 @@ bool readAll(const std::string& path, FileBytes& out) {
 // The main module carries the file's name, or its alias when the name does
 // not fit the 12-byte field (the file keeps its long name).
 void setMainModuleName(ProjectModule* m, const std::string& path) {
-  const std::string name = plat::path::shortAlias(fileNameOf(path));
+  const std::string name = plat::path::uniqueShortAlias(path);
   std::memset(m->Name, 0, 12);
   std::memcpy(m->Name, name.data(), std::min<std::size_t>(name.size(), 12));
 }
@@ -342,7 +342,8 @@ void syncDir(const std::string& dir) {
   ::close(fd);
 }
 
-// Removes the hidden temporary files ".NAME.new<pid>" and ".NAME.bak<pid>"
+// Removes the hidden temporary files ".NAME.new<pid>-<random>" and
+// ".NAME.bak<pid>-<random>" (and the older ".NAME.new<pid>", ".NAME.bak<pid>")
 // that a save of a process no longer running left beside the file (a save
 // killed mid-write).
 void removeStaleTemporaries(const std::string& place, const std::string& base) {
@@ -354,7 +355,12 @@ void removeStaleTemporaries(const std::string& place, const std::string& base) {
     const std::string name = e->d_name;
     if (name.size() <= prefix.size() + 3 || name.compare(0, prefix.size(), prefix) != 0) continue;
     const std::string kind = name.substr(prefix.size(), 3);
-    const std::string digits = name.substr(prefix.size() + 3);
+    std::string digits = name.substr(prefix.size() + 3);
+    if (const auto dash = digits.find('-'); dash != std::string::npos) {
+      const std::string random = digits.substr(dash + 1);
+      if (random.size() != 16 || random.find_first_not_of("0123456789abcdef") != std::string::npos) continue;
+      digits.resize(dash);
+    }
     if ((kind != "new" && kind != "bak") || digits.empty() || digits.size() > 9 ||
         digits.find_first_not_of("0123456789") != std::string::npos)
       continue;
@@ -363,6 +369,29 @@ void removeStaleTemporaries(const std::string& place, const std::string& base) {
     if (::kill(pid, 0) == 0 || errno != ESRCH) continue;   // still running (or not ours to ask)
     (void)::unlinkat(::dirfd(d), name.c_str(), 0);
   }
+}
+
+// A copy of the file at `from` under a new temporary name beside `target`
+// (made exclusively, with the given mode); "" when it cannot be made.
+std::string copyBeside(const std::string& from, const std::string& target, unsigned mode) {
+  std::string content;
+  if (!plat::path::readRegularFile(from, content, kMaxFileBytes)) return {};
+  std::string copy;
+  const int fd = plat::path::createTempBeside(target, "bak", mode, copy);
+  if (fd < 0) return {};
+  std::size_t done = 0;
+  while (done < content.size()) {
+    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += std::size_t(n);
+  }
+  const bool ok = done == content.size() && ::fsync(fd) == 0;
+  if (::close(fd) != 0 || !ok) {
+    ::unlink(copy.c_str());
+    return {};
+  }
+  return copy;
 }
 
 // While a save writes, a file-size limit makes the write fail with EFBIG
@@ -401,14 +430,10 @@ private:
 // The bytes are encoded while they are written, a piece at a time, so that
 // they never stand whole in memory.
 bool writeWithBackup(const std::string& path, const DocumentRecord& doc) {
-  std::string target = plat::path::resolveForWrite(plat::path::normalize(path));
-  // A symbolic link stays a link: the file it points to is replaced.
-  struct stat lst {};
-  if (::lstat(target.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-    char real[PATH_MAX];
-    if (!::realpath(target.c_str(), real)) return false;
-    target = real;
-  }
+  // A symbolic link of the user's own stays a link: the file it points to is
+  // replaced. A link of another owner is replaced by the new file.
+  const std::string target = plat::path::saveTarget(plat::path::resolveForWrite(plat::path::normalize(path)));
+  if (target.empty()) return false;
   struct stat old {};
   const bool hasOld = ::stat(target.c_str(), &old) == 0;
   if (hasOld) {
@@ -419,11 +444,14 @@ bool writeWithBackup(const std::string& path, const DocumentRecord& doc) {
   const std::string dir = plat::path::dirName(target);
   const std::string place = dir.empty() ? "." : dir;
   const std::string base = plat::path::baseName(target);
-  const std::string pid = std::to_string(::getpid());
-  const std::string temp = plat::path::join(place, "." + base + ".new" + pid);
   removeStaleTemporaries(place, base);
   FileSizeSignalBlock noSizeSignal;
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // The new file: a name nobody can guess, made exclusively (never through a
+  // link planted beside the project), with the old file's mode from the
+  // start, so that it is never readable by more than the old one was.
+  const unsigned mode = hasOld ? unsigned(old.st_mode & 07777) : 0666u;
+  std::string temp;
+  int fd = plat::path::createTempBeside(target, "new", mode, temp);
   if (fd < 0) return false;
   // Until the new file is in place, every way out (memory running out
   // included) closes and removes it, and removes the backup being prepared.
@@ -480,17 +508,21 @@ bool writeWithBackup(const std::string& path, const DocumentRecord& doc) {
   // The backup is prepared under a temporary name; the previous ".MD~" is
   // replaced only once the new file is in place.
   const std::string backup = plat::path::withExtension(target, "MD~");
-  unplaced.backupTemp = plat::path::join(place, "." + base + ".bak" + pid);
-  const std::string& backupTemp = unplaced.backupTemp;
   bool haveBackup = false;
   if (hasOld) {
-    ::unlink(backupTemp.c_str());
-    haveBackup = ::link(target.c_str(), backupTemp.c_str()) == 0;
+    // A second name of the old file (a link never follows one planted at
+    // the new name), else a copy.
+    for (int attempt = 0; attempt < 10 && !haveBackup; ++attempt) {
+      unplaced.backupTemp = plat::path::tempNameBeside(target, "bak");
+      haveBackup = ::link(target.c_str(), unplaced.backupTemp.c_str()) == 0;
+      if (!haveBackup && errno != EEXIST) break;
+    }
     if (!haveBackup) {
-      std::string content;
-      haveBackup = plat::path::readFile(target, content) && plat::path::writeFileAtomic(backupTemp, content);
+      unplaced.backupTemp = copyBeside(target, target, mode);
+      haveBackup = !unplaced.backupTemp.empty();
     }
   }
+  const std::string& backupTemp = unplaced.backupTemp;
   if (::rename(temp.c_str(), target.c_str()) != 0) return false;
   unplaced.placed = true;
   if (haveBackup && ::rename(backupTemp.c_str(), backup.c_str()) != 0) ::unlink(backupTemp.c_str());
@@ -545,7 +577,7 @@ bool mdl_ReadAlloc(FileHandle file, std::size_t n, void*& block) {
 int gem_FileExists() {
   std::string p = ProjectPath;
   FileHandle h = 0;
-  if (gem_OpenExisting(p, h) < 1) return -1;
+  if (gem_OpenForReading(p, h) < 1) return -1;
   gem_Fclose(h);
   return 0;
 }
@@ -624,14 +656,17 @@ bool mdl_LoadReferencedModule(ProjectModule* module) {
 
 namespace {
 int saveAs(const std::string& path, bool placeholdersAgreed) {
+  SaveDeclined = false;
   DocumentRecord* d = CurrentDocument;
   if (!d || !d->FirstModule || !firstLogicOf(d->FirstModule)) return 1;
   if (!placeholdersAgreed) {
     if (const std::string kept = mdl_MissingLibrariesText(*d); !kept.empty() &&
         plat::ui::messageBox(kept + "\nSave the project anyway?", "Zerlo",
                              plat::ui::MB_YESNO | plat::ui::MB_ICONQUESTION | plat::ui::MB_DEFBUTTON2) !=
-            plat::ui::IDYES)
+            plat::ui::IDYES) {
+      SaveDeclined = true;
       return 0;
+    }
   }
   // The main module carries the file's name; a failed save keeps the old one.
   char oldName[12];

@@ -27,6 +27,7 @@ using namespace detail;
 MdlLoadStatus LoadStatus;
 std::uint32_t FileVersion = 0;
 std::string ProjectPath;
+bool SaveDeclined = false;
 std::string LibraryPath;
 LoadedModuleTableT LoadedModuleTable;
 

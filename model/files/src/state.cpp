@@ -102,7 +102,7 @@ int mdl_ReadLogicStateFile(LogicRecord* logic, const std::string& name) {
   if (!logic) return 0;
   std::string p = name;
   FileHandle h = 0;
-  if (gem_OpenExisting(p, h) < 1) return 0;
+  if (gem_OpenForReading(p, h) < 1) return 0;
   const int result = readFromHandle(logic, h, true);
   gem_Fclose(h);
   return result;

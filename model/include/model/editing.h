@@ -39,6 +39,10 @@ GateSpec gateSpecFrom(const CreateParams& p, void* sub, GateRecord* attachedTo, 
 
 // Creates a logic in the first module (created when the document has none).
 LogicRecord* ge_NewLogic(const char* name);
+// The same record set up as ge_NewLogic does, but in no module: a private
+// working logic that is never listed, saved or called. Freed with
+// ge_FreeDetachedLogic.
+LogicRecord* ge_NewDetachedLogic(const char* name);
 // Creates a gate. sequence receives its place among the counted gates. A
 // second Start gate creates nothing and succeeds with a null gate.
 bool ge_CreateGate(LogicRecord* logic, const GateSpec& spec, std::uint16_t& sequence, GateRecord*& gate,

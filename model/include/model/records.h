@@ -339,6 +339,10 @@ struct DocumentRecord {
   std::uint8_t ListSwitch4;
   std::uint8_t TrendView;         // shown in a trend window
   std::uint8_t LevelReturn;       // the level-return slots hold a level to go back to
+  // Setting bytes and words the option file carries into the document
+  // (offsets 11, 13 and 15, 17, 19 of the file); nothing else sets them.
+  std::uint8_t SettingBytes[2];
+  std::uint16_t SettingWords[3];
 };
 
 // The level-1 entries: the logic the worksheet shows and edits, and its instances.

@@ -5,6 +5,7 @@
 #include "internal.h"
 
 #include "platform/paths.h"
+#include "protocol/dlf.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,6 +15,8 @@ namespace onl32 {
 namespace {
 constexpr std::size_t kProgInfoSize = 23;
 constexpr std::size_t kPieceReserve = 8;
+// The largest download file read (far more than any target holds).
+constexpr std::size_t kMaxDownloadBytes = std::size_t(64) << 20;
 constexpr std::uint8_t kModeRun = 1, kModeLoad = 6;
 
 // Reads the download file front to back; every read must deliver all bytes.
@@ -29,14 +32,13 @@ struct Reader {
   bool u16(std::uint16_t& v) {
     std::uint8_t b[2];
     if (!get(b, 2)) return false;
-    v = static_cast<std::uint16_t>(b[0] | (b[1] << 8));
+    v = protocol::getU16(b);
     return true;
   }
   bool u32(std::uint32_t& v) {
     std::uint8_t b[4];
     if (!get(b, 4)) return false;
-    v = static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
-        (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+    v = protocol::getU32(b);
     return true;
   }
 };
@@ -57,8 +59,10 @@ bool OnlineServer::workDownload(OD01_DownloadRecord* rec) {
   msg(kMsgLoading, rec->hasIdent ? identName(*rec) : path);
   ONL32_HOLD_CHANNEL();
 
+  // Only a regular file of a bounded size: a FIFO or a device (/dev/zero)
+  // is refused at once, never waited on or read without end.
   std::string data;
-  if (plat::path::resolveExisting(path).empty() || !plat::path::readFile(path, data)) {
+  if (!plat::path::readRegularFile(path, data, kMaxDownloadBytes)) {
     msg(kMsgFileNotFound, path);
     return false;
   }
@@ -70,6 +74,23 @@ bool OnlineServer::workDownload(OD01_DownloadRecord* rec) {
   // Every piece needs room for its header and at least one data byte.
   if (usable <= kPieceReserve) return false;
   const std::size_t piece = usable - kPieceReserve;
+
+  // A download file names the description it was translated for: one made
+  // for another description than the one fetched from this target would run
+  // at that description's addresses. Nothing is changed on the target then.
+  if (data.size() >= protocol::dlf::kIdentityBytes) {
+    const auto* head = reinterpret_cast<const std::uint8_t*>(data.data());
+    if (protocol::dlf::identityKind(head) == protocol::dlf::IdentityKind::Description) {
+      const bool same = ddfOpen_ && !openDescription_.empty() &&
+                        std::memcmp(head, protocol::dlf::descriptionIdentity(openDescription_.data(),
+                                                                             openDescription_.size()).data(),
+                                    protocol::dlf::kIdentityBytes) == 0;
+      if (!same) {
+        msg(kMsgOtherDescription, rec->hasIdent ? identName(*rec) : path);
+        return false;
+      }
+    }
+  }
 
   // The download's addresses were placed with the description the target
   // gave when it was fetched; a target that has placed its memory anew since
@@ -89,7 +110,7 @@ bool OnlineServer::workDownload(OD01_DownloadRecord* rec) {
 
   progress(3);
   Reader rd{data};
-  std::uint8_t header[12];
+  std::uint8_t header[protocol::dlf::kIdentityBytes];
   std::uint16_t count = 0;
   if (!rd.get(header, sizeof header) || !rd.u16(count)) {
     msg(kMsgReadFile, path);
@@ -144,11 +165,7 @@ bool OnlineServer::workDownload(OD01_DownloadRecord* rec) {
       p[15] = rec->info.hour;
       p[16] = rec->info.minute;
       p[17] = rec->info.second;
-      std::uint32_t s = rec->info.size;
-      p[18] = static_cast<std::uint8_t>(s);
-      p[19] = static_cast<std::uint8_t>(s >> 8);
-      p[20] = static_cast<std::uint8_t>(s >> 16);
-      p[21] = static_cast<std::uint8_t>(s >> 24);
+      protocol::putU32(p + 18, rec->info.size);
       p[22] = rec->info.check;
       buf_[0] = 5;
       if (!convertAddress(infoAddr, buf_ + 1)) return false;
@@ -197,8 +214,7 @@ bool OnlineServer::workProgInfo(OD01_ProgInfo* info) {
   if (count + 1 > usable_.load()) return false;
   buf_[0] = 4;
   if (!convertAddress(addr, buf_ + 1)) return false;
-  buf_[5] = static_cast<std::uint8_t>(count);
-  buf_[6] = static_cast<std::uint8_t>(count >> 8);
+  protocol::putU16(buf_ + 5, static_cast<std::uint16_t>(count));
   std::uint16_t n = 0;
   if (!opExchange(7, n) || n != count + 1) return false;
   if (std::memcmp(buf_, "OBEL", 4) != 0) return true;
@@ -212,8 +228,7 @@ bool OnlineServer::workProgInfo(OD01_ProgInfo* info) {
   info->hour = p[3];
   info->minute = p[4];
   info->second = p[5];
-  info->size = static_cast<std::uint32_t>(p[6]) | (static_cast<std::uint32_t>(p[7]) << 8) |
-               (static_cast<std::uint32_t>(p[8]) << 16) | (static_cast<std::uint32_t>(p[9]) << 24);
+  info->size = protocol::getU32(p + 6);
   info->check = p[10];
   return true;
 }

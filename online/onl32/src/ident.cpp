@@ -4,6 +4,7 @@
 #include "internal.h"
 
 #include "platform/paths.h"
+#include "protocol/bytes.h"
 
 #include <cstring>
 
@@ -84,9 +85,7 @@ bool OnlineServer::workIdent(const std::string& path) {
     // The target announces the usable size itself: never more than the
     // buffer holds.
     if (n < 21) break;
-    std::uint32_t announced = static_cast<std::uint32_t>(buf_[17]) | (static_cast<std::uint32_t>(buf_[18]) << 8) |
-                              (static_cast<std::uint32_t>(buf_[19]) << 16) |
-                              (static_cast<std::uint32_t>(buf_[20]) << 24);
+    std::uint32_t announced = protocol::getU32(buf_ + 17);
     usable_ = std::min(usable_.load(), announced);
     if (cancelled()) break;
     buf_[0] = 33;

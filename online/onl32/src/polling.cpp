@@ -1,6 +1,7 @@
 // The watch list and the polling thread: watched values are fetched with
 // requests 13 every poll period while polling is on.
 #include "onl32/online_server.h"
+#include "protocol/bytes.h"
 
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -98,10 +99,7 @@ void OnlineServer::pollOnce() {
   };
   auto put = [&](WatchEntry* e) {
     std::uint8_t* p = buf_ + reqLen;
-    p[0] = static_cast<std::uint8_t>(e->address);
-    p[1] = static_cast<std::uint8_t>(e->address >> 8);
-    p[2] = static_cast<std::uint8_t>(e->address >> 16);
-    p[3] = static_cast<std::uint8_t>(e->address >> 24);
+    protocol::putU32(p, e->address);
     p[4] = e->size;
     reqLen += 5;
     sum += e->size;

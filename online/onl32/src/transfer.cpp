@@ -3,24 +3,23 @@
 #include "internal.h"
 
 #include "platform/paths.h"
+#include "protocol/bytes.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <sstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace onl32 {
 
 namespace {
 constexpr std::size_t kPieceReserve = 8;
-
-void putU32(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-  p[2] = static_cast<std::uint8_t>(v >> 16);
-  p[3] = static_cast<std::uint8_t>(v >> 24);
-}
+// The largest file a transfer sends to the target.
+constexpr std::uintmax_t kMaxSourceBytes = std::uintmax_t(64) << 20;
 
 // Copies a text of at most n bytes (ending at its zero byte) into an answer
 // buffer of size bytes, cut and terminated.
@@ -54,9 +53,8 @@ bool OnlineServer::workGetMemory(OD01_MemoryRecord* rec) {
     if (cancelled()) { ok = false; break; }
     std::size_t n = std::min(rest, usable - kPieceReserve);
     buf_[0] = 4;
-    putU32(buf_ + 1, address);
-    buf_[5] = static_cast<std::uint8_t>(n);
-    buf_[6] = static_cast<std::uint8_t>(n >> 8);
+    protocol::putU32(buf_ + 1, address);
+    protocol::putU16(buf_ + 5, static_cast<std::uint16_t>(n));
     std::uint16_t got = 0;
     if (!opExchange(7, got) || got != n + 1) { ok = false; break; }
     out.append(reinterpret_cast<const char*>(buf_), n);
@@ -84,7 +82,7 @@ bool OnlineServer::workSetMemory(OD01_MemoryRecord* rec) {
     if (cancelled()) return false;
     std::size_t n = std::min(rest, usable - kPieceReserve);
     buf_[0] = 5;
-    putU32(buf_ + 1, address);
+    protocol::putU32(buf_ + 1, address);
     std::memcpy(buf_ + 5, data, n);
     if (!opSend(5 + n)) return false;
     address += static_cast<std::uint32_t>(n);
@@ -127,16 +125,23 @@ bool OnlineServer::workFtpWrite(OD01_TextRecord* rec) {
   if (name.empty() || L > 0xFFFF || usable <= L + 14) return false;
   const std::size_t piece = usable - L - 14;
 
-  std::string resolved = plat::path::resolveExisting(source);
-  std::ifstream file;
-  if (!resolved.empty()) file.open(resolved, std::ios::binary);
-  if (source.empty() || resolved.empty() || !file) {
+  // Only a regular file, opened without waiting: a FIFO or a device as the
+  // source would hold the operation thread (and with it the server) for
+  // ever or without end.
+  struct Source {
+    int fd = -1;
+    ~Source() {
+      if (fd >= 0) ::close(fd);
+    }
+  } file;
+  if (!source.empty()) file.fd = plat::path::openRegularFile(source);
+  struct stat st {};
+  if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || st.st_size < 0 ||
+      static_cast<std::uintmax_t>(st.st_size) > kMaxSourceBytes) {
     setText(rec, "Error> Can't found source file");
     return false;
   }
-  file.seekg(0, std::ios::end);
-  std::size_t remaining = static_cast<std::size_t>(file.tellg());
-  file.seekg(0, std::ios::beg);
+  std::size_t remaining = static_cast<std::size_t>(st.st_size);
 
   buf_[0] = 35;
   char mode = 'w';
@@ -145,11 +150,16 @@ bool OnlineServer::workFtpWrite(OD01_TextRecord* rec) {
   std::vector<char> pieceBuf(piece);
   while (remaining > 0 && !cancelled()) {
     std::size_t n = std::min(remaining, piece);
-    file.read(pieceBuf.data(), static_cast<std::streamsize>(n));
-    if (static_cast<std::size_t>(file.gcount()) != n) { failed = true; break; }
+    std::size_t read = 0;
+    while (read < n) {
+      const ssize_t r = ::read(file.fd, pieceBuf.data() + read, n - read);
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      read += static_cast<std::size_t>(r);
+    }
+    if (read != n) { failed = true; break; }
     buf_[0] = 35;
-    buf_[1] = static_cast<std::uint8_t>(L);
-    buf_[2] = static_cast<std::uint8_t>(L >> 8);
+    protocol::putU16(buf_ + 1, static_cast<std::uint16_t>(L));
     std::memcpy(buf_ + 3, name.data(), L);
     buf_[3 + L] = 0;
     buf_[4 + L] = static_cast<std::uint8_t>(mode);

@@ -40,8 +40,9 @@ struct Od01Library::Fns {
 
 namespace {
 
-template <class F> bool find(void* lib, const char* name, F& out, std::string& failed) {
-  out = plat::lib::symbolAs<F>(lib, name);
+template <class F> bool find(const std::function<void*(const char*)>& symbol, const char* name, F& out,
+                              std::string& failed) {
+  out = reinterpret_cast<F>(symbol(name));
   if (!out) failed = name;
   return out != nullptr;
 }
@@ -124,46 +125,57 @@ bool Od01Library::bind(const std::string& path, std::string& failed) {
     failed = path;
     return false;
   }
-  auto ver = plat::lib::symbolAs<OD01_GetDLLVersion_t>(lib_, "OD01_GetDLLVersion");
+  void* lib = lib_;
+  if (!bindSymbols([lib](const char* name) { return plat::lib::symbol(lib, name); }, failed)) {
+    if (failed == "OD01_GetDLLVersion") failed = path;
+    return false;
+  }
+  return true;
+}
+
+bool Od01Library::bindSymbols(std::function<void*(const char*)> symbol, std::string& failed) {
+  if (!lib_) unbind();
+  symbol_ = std::move(symbol);
+  auto ver = reinterpret_cast<OD01_GetDLLVersion_t>(symbol_("OD01_GetDLLVersion"));
   if (!ver || (version_ = ver()) < 3.0) {
-    failed = path;
+    failed = "OD01_GetDLLVersion";
     unbind();
     return false;
   }
   f_ = std::make_unique<Fns>();
   Fns& f = *f_;
-  bool ok = find(lib_, "OD01_DeInitOnline", f.DeInitOnline, failed) &&
-            find(lib_, "OD01_SetDrvOptions", f.SetDrvOptions, failed) &&
-            find(lib_, "OD01_LoadDDF", f.LoadDDF, failed) &&
-            find(lib_, "OD01_SetResourceAndLoadDDF", f.SetResourceAndLoadDDF, failed) &&
-            find(lib_, "OD01_GetMode", f.GetMode, failed) && find(lib_, "OD01_SetMode", f.SetMode, failed) &&
-            find(lib_, "OD01_GetError", f.GetError, failed) && find(lib_, "OD01_SetError", f.SetError, failed) &&
-            find(lib_, "OD01_GetRealTimeErrorWord", f.GetRealTimeErrorWord, failed) &&
-            find(lib_, "OD01_GetKernelVersion", f.GetKernelVersion, failed) &&
-            find(lib_, "OD01_GetParaMode", f.GetParaMode, failed) &&
-            find(lib_, "OD01_SavePara", f.SavePara, failed) &&
-            find(lib_, "OD01_GetProgInfo", f.GetProgInfo, failed) &&
-            find(lib_, "OD01_LoadDLF", f.LoadDLF, failed) && find(lib_, "OD01_GetMemory", f.GetMemory, failed) &&
-            find(lib_, "OD01_SetMemory", f.SetMemory, failed) &&
-            find(lib_, "OD01_GetCommandResponse", f.GetCommandResponse, failed) &&
-            find(lib_, "OD01_FTPWriteFile", f.FTPWriteFile, failed) &&
-            find(lib_, "OD01_FTPReadFile", f.FTPReadFile, failed) &&
-            find(lib_, "OD01_GetDevice", f.GetDevice, failed) &&
-            find(lib_, "OD01_GetProcessor", f.GetProcessor, failed) &&
-            find(lib_, "OD01_GetMemoryElementNumber", f.GetMemoryElementNumber, failed) &&
-            find(lib_, "OD01_GetSizeAndAddressOfVarValue", f.GetSizeAndAddressOfVarValue, failed) &&
-            find(lib_, "OD01_GetMinCycleTime", f.GetMinCycleTime, failed) &&
-            find(lib_, "OD01_GetTargetFormat", f.GetTargetFormat, failed) &&
-            find(lib_, "OD01_GetComm", f.GetComm, failed) && find(lib_, "OD01_SetComm", f.SetComm, failed) &&
-            find(lib_, "OD01_ReadValue", f.ReadValue, failed) &&
-            find(lib_, "OD01_GetSysTime", f.GetSysTime, failed);
+  bool ok = find(symbol_, "OD01_DeInitOnline", f.DeInitOnline, failed) &&
+            find(symbol_, "OD01_SetDrvOptions", f.SetDrvOptions, failed) &&
+            find(symbol_, "OD01_LoadDDF", f.LoadDDF, failed) &&
+            find(symbol_, "OD01_SetResourceAndLoadDDF", f.SetResourceAndLoadDDF, failed) &&
+            find(symbol_, "OD01_GetMode", f.GetMode, failed) && find(symbol_, "OD01_SetMode", f.SetMode, failed) &&
+            find(symbol_, "OD01_GetError", f.GetError, failed) && find(symbol_, "OD01_SetError", f.SetError, failed) &&
+            find(symbol_, "OD01_GetRealTimeErrorWord", f.GetRealTimeErrorWord, failed) &&
+            find(symbol_, "OD01_GetKernelVersion", f.GetKernelVersion, failed) &&
+            find(symbol_, "OD01_GetParaMode", f.GetParaMode, failed) &&
+            find(symbol_, "OD01_SavePara", f.SavePara, failed) &&
+            find(symbol_, "OD01_GetProgInfo", f.GetProgInfo, failed) &&
+            find(symbol_, "OD01_LoadDLF", f.LoadDLF, failed) && find(symbol_, "OD01_GetMemory", f.GetMemory, failed) &&
+            find(symbol_, "OD01_SetMemory", f.SetMemory, failed) &&
+            find(symbol_, "OD01_GetCommandResponse", f.GetCommandResponse, failed) &&
+            find(symbol_, "OD01_FTPWriteFile", f.FTPWriteFile, failed) &&
+            find(symbol_, "OD01_FTPReadFile", f.FTPReadFile, failed) &&
+            find(symbol_, "OD01_GetDevice", f.GetDevice, failed) &&
+            find(symbol_, "OD01_GetProcessor", f.GetProcessor, failed) &&
+            find(symbol_, "OD01_GetMemoryElementNumber", f.GetMemoryElementNumber, failed) &&
+            find(symbol_, "OD01_GetSizeAndAddressOfVarValue", f.GetSizeAndAddressOfVarValue, failed) &&
+            find(symbol_, "OD01_GetMinCycleTime", f.GetMinCycleTime, failed) &&
+            find(symbol_, "OD01_GetTargetFormat", f.GetTargetFormat, failed) &&
+            find(symbol_, "OD01_GetComm", f.GetComm, failed) && find(symbol_, "OD01_SetComm", f.SetComm, failed) &&
+            find(symbol_, "OD01_ReadValue", f.ReadValue, failed) &&
+            find(symbol_, "OD01_GetSysTime", f.GetSysTime, failed);
   if (!ok) unbind();
   return ok;
 }
 
 bool Od01Library::init(const OnlineInitRecord& rec, bool& missing) {
   missing = false;
-  auto initFn = lib_ ? plat::lib::symbolAs<OD01_InitOnline_t>(lib_, "OD01_InitOnline") : nullptr;
+  auto initFn = symbol_ ? reinterpret_cast<OD01_InitOnline_t>(symbol_("OD01_InitOnline")) : nullptr;
   if (!initFn) {
     missing = true;
     return false;
@@ -180,6 +192,7 @@ void Od01Library::deinit() {
 void Od01Library::unbind() {
   deinit();
   f_.reset();
+  symbol_ = nullptr;
   if (lib_) plat::lib::unload(lib_);
   lib_ = nullptr;
 }

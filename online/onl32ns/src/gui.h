@@ -10,6 +10,9 @@ namespace onl32ns {
 // True when there is a display for windows: DISPLAY, WAYLAND_DISPLAY or
 // QT_QPA_PLATFORM set and not empty.
 bool haveDisplay();
+// True when a window would be seen by somebody: a display, and a platform
+// other than offscreen or minimal.
+bool haveScreen();
 // Creates the application when there is a display; true when one exists.
 bool startGui(int& argc, char** argv);
 // Serves until closed() is true: the event loop when the application exists

@@ -1,14 +1,16 @@
 // ONL32NS: the named server. Owns the one connection to a target under a
 // server name and serves the server command protocol on its endpoint until the
 // last client logs out. It has no window of its own; with a display it runs a
-// QApplication on its main thread for the diagnosis window of the software PLC
-// and shows its boxes through the dialog kit (headless they are logged).
+// QApplication on its main thread for the diagnosis window of the software PLC.
+// The boxes of its start show through the dialog kit (headless they are
+// logged); once it serves it shows nothing itself (ServerSink).
 #include "obeltool/obeltool.h"
 #include "gui.h"
 #include "onl32ns/bindings.h"
 #include "onl32ns/cmdline.h"
 #include "onl32ns/name_claim.h"
 #include "onl32ns/server_core.h"
+#include "onl32ns/server_sink.h"
 #include "platform/endpoint.h"
 #include "platform/handles.h"
 #include "platform/paths.h"
@@ -20,7 +22,9 @@
 #include <sys/resource.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstdio>
 #include <deque>
 #include <mutex>
@@ -42,7 +46,16 @@ const char* const kCaption = "ONL32NS";
 // The server's timer message: look for clients that are gone.
 constexpr std::uint32_t kWmTimer = 0x0113;
 
-void fatal(const std::string& text) { plat::ui::messageBox(text, kCaption, plat::ui::MB_OK | plat::ui::MB_ICONHAND); }
+// A start failure: shown in a box where somebody can see one; without a
+// screen (headless, or an offscreen platform, where a box would wait for an
+// answer nobody can give) it is logged and the start ends at once.
+void fatal(const std::string& text) {
+  if (!onl32ns::haveScreen()) {
+    std::fprintf(stderr, "%s: %s\n", kCaption, text.c_str());
+    return;
+  }
+  plat::ui::messageBox(text, kCaption, plat::ui::MB_OK | plat::ui::MB_ICONHAND);
+}
 
 std::string withArg(int id, const std::string& arg) {
   char buf[512];
@@ -116,7 +129,7 @@ bool bindConverter(toolbind::ToolBinding& tb, Mc01Converter& conv, std::uint8_t 
 int main(int argc, char** argv) {
   const std::string programDir = plat::path::programDir();
   // The GUI thread first, so that anything opening a window finds it.
-  onl32ns::startGui(argc, argv);
+  const bool haveGui = onl32ns::startGui(argc, argv);
   struct GuiEnd {
     ~GuiEnd() { onl32ns::stopGui(); }
   } guiEnd;
@@ -170,7 +183,7 @@ int main(int argc, char** argv) {
   if (role == StartRole::HandOver) {
     srv::Client client(endpoint);
     auto comm = client.query("COMM");
-    bool on = comm && srv::upperAscii(*comm) == "ON";
+    bool on = comm && plat::path::toUpper(*comm) == "ON";
     client.command("MODE", on ? "TERMINAL" : "TEST");
     conv.unbind();
     tb.unbind();
@@ -229,10 +242,21 @@ int main(int argc, char** argv) {
     if (id < plat::handles::kClaimedBase || id > plat::handles::kClaimedLast) return false;
     return plat::ipc::nameOfId(id).empty();
   };
+  // The server ends with the last of these: an id of nothing that some
+  // process logged in does not keep it (and the PLC) running after them.
+  hooks.isEndpointId = [](std::uint32_t id) {
+    return id >= plat::handles::kClaimedBase && id <= plat::handles::kClaimedLast;
+  };
   hooks.sleep = [](int ms) {
     struct timespec ts{ms / 1000, (ms % 1000) * 1000000L};
     nanosleep(&ts, nullptr);
   };
+  // Once started the server shows nothing: boxes of its requests and of the
+  // online library become log lines (and fail the request that raised them).
+  auto serverSink = std::make_shared<ServerSink>(
+      plat::ui::sink(), haveGui ? std::this_thread::get_id() : std::thread::id(),
+      [name = cl->name](const std::string& line) { std::fprintf(stderr, "ONL32NS %s: %s\n", name.c_str(), line.c_str()); });
+  hooks.unshownBoxes = [serverSink] { return serverSink->unshown(); };
   ServerCore core(online, hooks);
   core.setConverter(&conv);
   core.setTargetFormat(format);
@@ -257,6 +281,8 @@ int main(int argc, char** argv) {
     tb.unbind();
     return 1;
   }
+  const std::shared_ptr<plat::ui::Sink> startSink = plat::ui::setSink(serverSink);
+
   // 6. The endpoint (the hidden window), created once the online library is
   // ready, so that no client reaches an operation before the channel is open.
   // The runtime reads the window's id through its address when it needs it.
@@ -340,6 +366,14 @@ int main(int argc, char** argv) {
   // diagnosis window closes on the GUI thread: the event loop goes on while
   // another thread releases, and the GUI thread waits for nobody.
   clientCheck.join();
+  // Whatever the release below might wait for, the process ends within a
+  // bound, so that its name is free for the next start.
+  std::thread([bound = softReset + 15] {
+    std::this_thread::sleep_for(std::chrono::seconds(bound));
+    std::fprintf(stderr, "%s: the connection could not be ended within %u s; the server ends anyway\n", kCaption,
+                 unsigned(bound));
+    std::_Exit(0);
+  }).detach();
   ep->close();
   g_server.core = nullptr;
   {
@@ -351,6 +385,7 @@ int main(int argc, char** argv) {
     onl32ns::serveUntilClosed([&] { return released.load(); }, [] {});
     releaser.join();
   }
+  plat::ui::setSink(startSink);
   onl32ns::stopGui();
   online.unbind();
   conv.unbind();

@@ -1,4 +1,5 @@
 #include "onl32ns/server_core.h"
+#include "platform/paths.h"
 
 #include "srvclient/protocol.h"
 
@@ -71,7 +72,7 @@ ServerCore::ServerCore(OnlineApi& online, ServerHooks hooks) : online_(online), 
 
 void ServerCore::split(const std::string& t, std::string& keyword, std::string& arg) {
   auto eq = t.find('=');
-  keyword = srv::upperAscii(t.substr(0, eq));
+  keyword = plat::path::toUpper(t.substr(0, eq));
   arg = eq == std::string::npos ? std::string() : t.substr(eq + 1);
 }
 
@@ -169,9 +170,18 @@ bool ServerCore::removeGoneClients() {
   return clients_.size() != before;
 }
 
+void ServerCore::closeAfterLeaving(bool endpointClientLeft) {
+  // The last endpoint client gone: the ids of nothing that remain go too.
+  if (hooks_.isEndpointId && endpointClientLeft &&
+      std::none_of(clients_.begin(), clients_.end(), hooks_.isEndpointId))
+    clients_.clear();
+  if (clients_.empty() && hooks_.close) hooks_.close();
+}
+
 void ServerCore::checkClients() {
   if (clients_.empty()) return;
-  if (removeGoneClients() && clients_.empty() && hooks_.close) hooks_.close();
+  // Only endpoint clients are found gone.
+  if (removeGoneClients()) closeAfterLeaving(true);
 }
 
 void ServerCore::reportProgress(int percent) {
@@ -182,6 +192,7 @@ void ServerCore::reportProgress(int percent) {
 
 Reply ServerCore::query(const std::string& t) {
   busy_ = true;
+  const std::uint64_t since = unshownBoxes();
   std::string key, arg;
   split(t, key, arg);
   bool found = false;
@@ -192,20 +203,23 @@ Reply ServerCore::query(const std::string& t) {
       if (!online_.getMemoryElementNumber(key.substr(5), n)) n = 0;
       r = text(format("%lu", static_cast<unsigned long>(n)));
     } else {
-      r = readVariable(key);
+      r = readVariable(key, since);
     }
   }
+  // A query during which a box was raised (and logged, not shown) has no answer.
+  if (unshownBoxes() != since) r = none();
   busy_ = false;
   return r;
 }
 
 Reply ServerCore::command(const std::string& t) {
   busy_ = true;
+  const std::uint64_t since = unshownBoxes();
   std::string key, arg;
   split(t, key, arg);
   bool found = false;
   Reply r = commandKeyword(key, arg, found);
-  if (!found) r = writeVariable(key, arg);
+  if (!found) r = writeVariable(key, arg, since);
   busy_ = false;
   return r;
 }
@@ -319,10 +333,12 @@ Reply ServerCore::queryKeyword(const std::string& key, const std::string& arg, b
   return none();
 }
 
-Reply ServerCore::readVariable(const std::string& key) {
+Reply ServerCore::readVariable(const std::string& key, std::uint64_t since) {
   VariableRef ref;
   if (!parseVariable(key, ref)) return none();
   if (!online_.getSizeAndAddressOfVarValue(ref) || ref.size == 0 || ref.size >= 256) return none();
+  // The description warned (a sub-element of an area without any): not read.
+  if (unshownBoxes() != since) return none();
   ref.value.assign(ref.size, 0);
   if (online_.readValue(ref) != 1) return text("???");
   std::string out;
@@ -330,10 +346,12 @@ Reply ServerCore::readVariable(const std::string& key) {
   return text(out);
 }
 
-Reply ServerCore::writeVariable(const std::string& key, const std::string& value) {
+Reply ServerCore::writeVariable(const std::string& key, const std::string& value, std::uint64_t since) {
   VariableRef ref;
   if (!parseVariable(key, ref)) return number(0);
   if (!online_.getSizeAndAddressOfVarValue(ref) || ref.size == 0 || ref.size >= 65536) return number(0);
+  // The description warned: nothing is written to an address it did not give.
+  if (unshownBoxes() != since) return number(0);
   ref.value.assign(ref.size, 0);
   if (!conv_ || !conv_->stringToBin(ref, value)) return number(0);
   MemoryRecord rec;
@@ -353,7 +371,7 @@ bool ServerCore::afterIdent() {
 }
 
 Reply ServerCore::modeCommand(const std::string& value) {
-  int mode = srv::modeOfKeyword(srv::upperAscii(value));
+  int mode = srv::modeOfKeyword(plat::path::toUpper(value));
   if (mode == 0) return number(0);
   auto m8 = static_cast<std::uint8_t>(mode);
   if (runOperation([&](int k) { return online_.setMode(m8, k); }) != kDone) return number(0);
@@ -444,7 +462,7 @@ Reply ServerCore::commandKeyword(const std::string& key, const std::string& arg,
   found = true;
   if (key == "CLOSE" || key == "FILE_S") return number(0);
   if (key == "COMM") {
-    std::string v = srv::upperAscii(arg);
+    std::string v = plat::path::toUpper(arg);
     if (v == "ON") return number(online_.setComm(1) ? 1 : 0);
     if (v == "OFF") return number(online_.setComm(0) ? 1 : 0);
     return number(0);
@@ -474,9 +492,13 @@ Reply ServerCore::commandKeyword(const std::string& key, const std::string& arg,
       if (it == clients_.end()) clients_.push_back(id);
       return number(1);
     }
-    if (it != clients_.end()) clients_.erase(it);
-    removeGoneClients();
-    if (clients_.empty() && hooks_.close) hooks_.close();
+    bool endpointLeft = false;
+    if (it != clients_.end()) {
+      endpointLeft = hooks_.isEndpointId && hooks_.isEndpointId(id);
+      clients_.erase(it);
+    }
+    endpointLeft = removeGoneClients() || endpointLeft;
+    closeAfterLeaving(endpointLeft);
     return number(1);
   }
   if (key == "MODE") return modeCommand(arg);

@@ -1,9 +1,11 @@
-// The runtime's real surroundings: the kernel and the diagnosis library loaded
-// by name beside the runtime, server actions as messages to endpoints.
+// The runtime's real surroundings: the kernel loaded by name beside the
+// runtime, the diagnosis library from the settings library's program
+// directory, server actions as messages to endpoints.
 #include "runtime/runtime_env.h"
 
 #include "platform/endpoint.h"
 #include "platform/library.h"
+#include "platform/paths.h"
 
 namespace zrt {
 
@@ -14,7 +16,7 @@ template <class Fn> bool bindOne(plat::lib::Handle h, const char* name, Fn& out)
 }
 } // namespace
 
-RuntimeEnv makeLibraryEnv(const std::string& dir) {
+RuntimeEnv makeLibraryEnv(const std::string& dir, std::function<std::string()> programDir) {
   struct Modules {
     plat::lib::Handle kernel = nullptr;
     plat::lib::Handle diag = nullptr;
@@ -41,8 +43,12 @@ RuntimeEnv makeLibraryEnv(const std::string& dir) {
     if (mods->kernel) plat::lib::unload(mods->kernel);
     mods->kernel = nullptr;
   };
-  env.loadDiag = [mods, dir](DiagApi& d) {
-    if (!mods->diag) mods->diag = plat::lib::load("trmd001dll.dll", dir);
+  env.loadDiag = [mods, programDir](DiagApi& d) {
+    if (!mods->diag) {
+      const std::string bin = programDir ? programDir() : std::string();
+      if (bin.empty()) return false;
+      mods->diag = plat::lib::load(plat::path::join(bin, "trmd001dll.dll"));
+    }
     plat::lib::Handle h = mods->diag;
     if (!h) return false;
     d.module = h;

@@ -25,7 +25,7 @@ namespace {
 std::string resolveProgram(const std::string& path) {
   std::string p = plat::path::resolveExisting(path);
   if (!p.empty()) return p;
-  std::string ext = upperAscii(plat::path::extension(path));
+  std::string ext = plat::path::toUpper(plat::path::extension(path));
   if (ext == "EXE") return plat::path::resolveExisting(plat::path::withExtension(path, ""));
   return {};
 }

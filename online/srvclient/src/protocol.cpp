@@ -1,4 +1,5 @@
 #include "srvclient/protocol.h"
+#include "platform/paths.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,19 +24,12 @@ const char* keywordOfMode(int mode) {
   return nullptr;
 }
 
-std::string upperAscii(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
 std::string serverClassFromPath(std::string_view path) {
   auto cut = path.find_last_of("\\/:");
   std::string_view name = cut == std::string_view::npos ? path : path.substr(cut + 1);
   auto dot = name.rfind('.');
   if (dot != std::string_view::npos) {
-    std::string ext = upperAscii(name.substr(dot + 1));
+    std::string ext = plat::path::toUpper(name.substr(dot + 1));
     if (ext == "EXE" || ext == "DLL") name = name.substr(0, dot);
   }
   return std::string(name);

@@ -444,7 +444,12 @@ void DiagWindow::updateTest() {
     auto& cache = motorCache_[n - 1];
     if (pair[0] == cache[0] && pair[1] == cache[1]) {
       const int p = rotaries_[i]->position();
-      std::uint8_t w[2] = {static_cast<std::uint8_t>(p < 0 ? 1 : 0), static_cast<std::uint8_t>(p > 0 ? 1 : 0)};
+      // An output element is written whole (its eight bits): the motor's two
+      // bits changed, the others as read.
+      std::uint8_t w[8];
+      std::memcpy(w, pair, sizeof w);
+      w[0] = static_cast<std::uint8_t>(p < 0 ? 1 : 0);
+      w[1] = static_cast<std::uint8_t>(p > 0 ? 1 : 0);
       st_.writeValue("A", n, w);
       cache = {w[0], w[1]};
     } else {

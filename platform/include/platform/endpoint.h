@@ -54,6 +54,9 @@ inline constexpr int kEndpointHandleKind = 0x45505430;  // "EPT0"
 
 // The directory of the sockets (created 0700 when missing); "" when unsafe.
 PLATFORM_API std::string runtimeDir();
+// What is wrong with the runtime directory, naming it ("The folder
+// /tmp/zerlo-1000 belongs to another user (...)."), or "" when it can be used.
+PLATFORM_API std::string runtimeDirProblem();
 // The socket file of an endpoint name ("" when there is no runtime directory).
 PLATFORM_API std::string socketPath(const std::string& name);
 // The endpoint name of a window class and title: "<class>|<title>".

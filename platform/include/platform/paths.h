@@ -12,7 +12,9 @@
 //   open of an existing file  exact name first, then each component matched ignoring case
 //   names the system creates  keep the system's spelling ("OBEL.INI", "TMP001.ZCD")
 //   create a file             existing directories matched ignoring case, new name kept as given
-//   replace a file            temporary file beside it, fsync, rename (a link stays a link)
+//   replace a file            unguessable temporary file beside it, made exclusively, fsync,
+//                             rename (a link of this user stays a link; another's is replaced)
+//   a name from a file        kept inside its folder (pathInside)
 #include "platform/export.h"
 #include <cstddef>
 #include <string>
@@ -49,11 +51,18 @@ PLATFORM_API std::string toUpper(std::string_view s);
 // or digits of its base name ("_" when it has none), "~1", a point and the
 // first three letters or digits of its extension ("Long project.mdl" gives
 // "LONGPR~1.MDL"). The file on disk keeps its long name; only the field
-// holds the alias. Projects and the dialogs use this one rule.
+// holds the alias. Two long names of one folder can share it: name fields
+// take uniqueShortAlias, and findByShortAlias still reads this one.
 PLATFORM_API std::string shortAlias(std::string_view fileName);
 // The alias that names the file `path` in a 12-character name field among
 // the other files of its folder: no two long names of one folder share an
 // alias, and a file keeps the alias it was given when other files are added.
+// A name that fits stays as it is; a longer one becomes two letters of its
+// base, four hex digits of a hash of the whole name, "~n" and three letters
+// of its extension ("LongPicture_Red.bmp" -> e.g. "LO3F1A~1.BMP"). Made from
+// the name, it stays when the folder is copied; n only counts names of the
+// same letters, hash and extension (in name order) and skips short names of
+// the folder. The file need not exist yet (a save's target).
 PLATFORM_API std::string uniqueShortAlias(std::string_view path);
 // The file of `dir` whose name is `name` (ignoring case) or whose unique
 // alias is `name`; the path as on disk, or "" when none.
@@ -62,9 +71,39 @@ PLATFORM_API std::string findByShortAlias(std::string_view dir, std::string_view
 PLATFORM_API std::string programDir();
 // The directory of the shared object or program that contains this address.
 PLATFORM_API std::string moduleDirOf(const void* addressInModule);
-// Writes data to path through a temporary file in the same directory and an
-// atomic rename; on failure the old file is untouched. Returns false and sets
-// err on failure.
+// The file a save of `path` replaces: `path` itself, or, when `path` is a
+// symbolic link that this user owns, the file it points to (such a link stays
+// a link). A link of another owner is never followed: the save replaces the
+// link itself, so that a link planted in a shared folder cannot send a save
+// into a file elsewhere. "" when an own link cannot be resolved.
+PLATFORM_API std::string saveTarget(std::string_view path);
+// A name for a temporary file beside `target` that nobody can guess:
+// ".<base>.<tag><pid>-<16 random hex digits>" in target's folder. Only a name:
+// nothing is created.
+PLATFORM_API std::string tempNameBeside(std::string_view target, std::string_view tag);
+// Creates a new file for writing under such a name: exclusively (never over
+// an existing file, never through a symbolic link), with `mode` from the
+// start (narrowed by the umask), close-on-exec. Returns the descriptor and
+// the name in tempPath, or -1 with err set.
+PLATFORM_API int createTempBeside(std::string_view target, std::string_view tag, unsigned mode,
+                                  std::string& tempPath, std::string* err = nullptr);
+// Creates the file `path` anew for reading and writing: exclusively (a file,
+// link or anything else of that name makes it fail with EEXIST), never
+// through a symbolic link, with `mode` (narrowed by the umask). The
+// descriptor, or -1 with errno set.
+PLATFORM_API int createExclusive(std::string_view path, unsigned mode = 0666);
+// The path of a file named by a text from a file or from outside code, kept
+// inside `folder`: a relative name (either separator) is taken from folder;
+// ".." may be used as long as it stays inside; an absolute name is taken
+// only when it lies inside folder. False (out untouched) for anything that
+// would leave folder, and for an empty name or folder.
+PLATFORM_API bool pathInside(std::string_view folder, std::string_view name, std::string& out);
+// Writes data to path through a temporary file in the same directory
+// (createTempBeside, the mode of the file it replaces from the start) and an
+// atomic rename; on failure the old file is untouched. A symbolic link at
+// path is followed as saveTarget says; anything but a file at the name (a
+// device, a FIFO, a folder) is refused, never replaced. Returns false and
+// sets err on failure.
 PLATFORM_API bool writeFileAtomic(std::string_view path, std::string_view data, std::string* err = nullptr);
 // Reads a whole regular file (see openRegularFile); false when it cannot.
 PLATFORM_API bool readFile(std::string_view path, std::string& out);

@@ -4,9 +4,12 @@
 
 #include "platform/paths.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace plc {
 
@@ -246,7 +249,7 @@ void Kernel::dispatch(std::size_t len, std::vector<int>& tails) {
 
 namespace {
 
-// Request 35: stores a piece of a file inside the PLC's own file directory.
+// Request 35: stores a piece of a file inside the PLC's own file folder.
 std::string fileWrite(Kernel& k, const std::uint8_t* b, std::size_t len) {
   std::size_t nameLen = getU16(b + kOffFileNameLength);
   std::string name;
@@ -271,20 +274,48 @@ std::string fileWrite(Kernel& k, const std::uint8_t* b, std::size_t len) {
     if (rel.compare(s, e - s, "..") == 0 && e - s == 2) return "Error";
     s = e + 1;
   }
-  std::string base = k.fileDir;
-  if (base.empty()) base = plat::path::dirName(plat::path::normalize(k.configPath));
-  if (base.empty()) base = ".";
+  // The PLC's own file folder only: never the program's folder.
+  const std::string base = k.fileDir;
+  if (base.empty() || !isDirectory(base)) return "Can't found destination directorie";
   std::string path = plat::path::join(base, rel);
   std::string dir = plat::path::dirName(path);
   if (!dir.empty() && !isDirectory(dir)) return "Can't found destination directorie";
-  const char* fm = modeChar == kFileModeCreate ? "wb" : "ab";
-  std::FILE* f = std::fopen(path.c_str(), fm);
-  if (!f) return "Can't open destination file";
-  std::size_t w = dataLen ? std::fwrite(data, 1, dataLen, f) : 0;
-  bool closed = std::fclose(f) == 0;
+  // A plain file only: a link is not followed, a FIFO not waited on.
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY |
+                    (modeChar == kFileModeCreate ? O_TRUNC : O_APPEND);
+  const int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) return "Can't open destination file";
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return "Can't open destination file";
+  }
+  std::size_t w = 0;
+  while (w < dataLen) {
+    const ssize_t n = ::write(fd, data + w, dataLen - w);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    w += static_cast<std::size_t>(n);
+  }
+  const bool closed = ::close(fd) == 0;
   return (w == dataLen && closed) ? "OK" : "Can't write destination file";
 }
 
 } // namespace
+
+bool Kernel::makeFileDir() {
+  if (!fileDir.empty()) return isDirectory(fileDir);
+  const std::string temp = settings ? settings->tempPath() : std::string();
+  if (temp.empty()) return false;
+  // The temporary folder first (made as Zerlo makes it, when missing), then
+  // the PLC's own folder in it, for this user alone.
+  if (::mkdir(temp.c_str(), 0777) != 0 && errno != EEXIST) return false;
+  const std::string dir = plat::path::join(plat::path::normalize(temp), "PLCFILES");
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  struct stat st {};
+  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
+  fileDir = dir;
+  return true;
+}
 
 } // namespace plc

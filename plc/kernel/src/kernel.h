@@ -78,6 +78,8 @@ public:
   virtual ~SettingsSource() = default;
   virtual bool getKXIFSettings(IfSettings& out) = 0;
   virtual bool getKXIFPort(int n, IfPort& out) = 0;
+  // The temporary folder of the settings ("" when it has none).
+  virtual std::string tempPath() { return {}; }
 };
 
 struct KxFunctions {
@@ -264,9 +266,13 @@ public:
   bool answerPending = false;
   std::size_t answerStart = 0, answerLen = 0;
   std::uint8_t paramChanged = 0;
-  // Directory that request 35 writes into ("" = the directory of the
-  // configuration path, else the current directory).
+  // The folder request 35 writes into: a folder of the PLC's own, never the
+  // program's folder (where the settings, the libraries and this kernel lie).
+  // Made at start (DSPS_Init) as "PLCFILES" in the settings' temporary
+  // folder; "" while there is none, and then request 35 writes nothing.
   std::string fileDir;
+  // Makes the file folder when none is set: true when there is one.
+  bool makeFileDir();
   void dispatch(std::size_t len, std::vector<int>& tails);
 
   // --- interface ---------------------------------------------------------------

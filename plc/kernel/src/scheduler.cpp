@@ -35,6 +35,9 @@ void Kernel::resetTasks() {
 }
 
 int Kernel::dspsInit(int n, const DspsInitRecord* rec) {
+  // The folder of the files written by request 35, before the lock (the
+  // settings library is asked where the temporary folder lies).
+  makeFileDir();
   std::vector<int> tails;
   {
     std::lock_guard lk(mu);

@@ -32,6 +32,11 @@ public:
     if (auto release = tb.fn<FreeKXIFPortFn>("FreeKXIFPort")) release(&p);
     return r != 0;
   }
+  std::string tempPath() override {
+    std::string temp;
+    toolbind::moduleBinding().getPath("GetTEMPPath", temp);
+    return temp;
+  }
 };
 
 struct LibraryEntry {
@@ -40,7 +45,7 @@ struct LibraryEntry {
     o.anchor = toolbind::Anchor::ThisModule;
     o.minVersion = 0.01;
     o.names = {"GetDLLVersion", "AppendMsgLine", "AppendMsgFile", "EmptyMsgWnd", "CloseMsgWnd",
-               "GetKXIFSettings", "GetKXIFPort", "SetBINPath", "FreeKXIFPort"};
+               "GetKXIFSettings", "GetKXIFPort", "SetBINPath", "FreeKXIFPort", "GetTEMPPath", "DeleteMStrBuf"};
     auto& tb = toolbind::moduleBinding();
     if (tb.bind(o) == toolbind::BindStatus::Bound) {
       globalKernel().settings = std::make_shared<ToolSettings>();

@@ -3,7 +3,9 @@
 
 #include "display/gdi.h"
 #include "editor/editor.h"
+#include "editor/gatecmd.h"
 #include "editor/gatescript.h"
+#include "editor/scratchpicture.h"
 #include "editor/ws.h"
 #include "model/editing.h"
 #include "model/geometry.h"
@@ -13,11 +15,24 @@
 #include <QCursor>
 #include <QMdiArea>
 
+#include <map>
+
 namespace zapp {
 
 void FrameBlockEditor::frameCommand(int id) { frame_.onCommand(id); }
 
+// The insert box's scratch records hold a picture of the editor's own
+// (editor/scratchpicture.h): their blocks are made in a private document for
+// each draw and never in the project.
 namespace {
+std::map<const WorksheetWindowData*, editor::ScratchPicture*>& pictures() {
+  static std::map<const WorksheetWindowData*, editor::ScratchPicture*> p;
+  return p;
+}
+editor::ScratchPicture* pictureOf(const WorksheetWindowData& record) {
+  const auto it = pictures().find(&record);
+  return it == pictures().end() ? nullptr : it->second;
+}
 // The editor's work on a scratch record leaves the sheets' pointers alone.
 struct ScratchWork {
   explicit ScratchWork(Frame& f) : f_(f) { ++f_.scratchWork; }
@@ -29,39 +44,35 @@ struct ScratchWork {
 void FrameBlockEditor::newScratchDocument(WorksheetWindowData& record) {
   ScratchWork scratch(frame_);
   record.document = nullptr;
-  EngineEvent e;
-  e.type = editor::kMsgCommand;
-  e.code = 232;
-  editor::ui_NewDocument3(&record, &e);
+  record.kind = editor::kKindSubFromList;
+  freeScratchDocument(record);
+  if (editor::ScratchPicture* p = editor::pic_New("999FBPICW")) pictures()[&record] = p;
 }
 
 void FrameBlockEditor::freeScratchDocument(WorksheetWindowData& record) {
-  ScratchWork scratch(frame_);
-  // The destroy event frees the record's own document and forgets the record.
-  EngineEvent e;
-  e.type = editor::kMsgDestroy;
-  editor::ui_Dispatch(&record, &e);
+  const auto it = pictures().find(&record);
+  if (it == pictures().end()) return;
+  editor::pic_Free(it->second);
+  pictures().erase(it);
   record.document = nullptr;
 }
 
 void FrameBlockEditor::drawRecord(WorksheetWindowData& record) {
-  if (!record.document || !disp::gdi_CurrentDevice()) return;
-  ScratchWork scratch(frame_);
-  EngineEvent e;
-  e.type = editor::kMsgPaint;
-  e.right = record.clientW;
-  e.bottom = record.clientH;
-  editor::ui_Dispatch(&record, &e);
+  if (editor::ScratchPicture* p = pictureOf(record)) {
+    ScratchWork scratch(frame_);
+    editor::pic_Draw(p, record.clientW, record.clientH);
+  }
 }
 
-// Slot 5: the editor's gate insertion (scr_InsertLibraryGate) into the
-// record's document at (x, y); a gate in a scratch record is no change of the
-// project.
+// Slot 5: on a scratch record the block goes into its picture; on a worksheet
+// through the editor's gate insertion (scr_InsertLibraryGate) into the
+// record's document at (x, y), a picture placed, no change of the project.
 void* FrameBlockEditor::insertGate(WorksheetWindowData& window, const std::string& module, const std::string& name,
                                    int parameter, std::int16_t x, std::int16_t y) {
+  ScratchWork scratch(frame_);
+  if (editor::ScratchPicture* p = pictureOf(window)) return editor::pic_AddBlock(p, module, name, parameter, x, y);
   model::DocumentRecord* doc = window.document;
   if (!doc) return nullptr;
-  ScratchWork scratch(frame_);
   model::DocumentRecord* previous = model::CurrentDocument;
   doc->ScrollX = window.scrollX;
   doc->ScrollY = window.scrollY;
@@ -70,7 +81,8 @@ void* FrameBlockEditor::insertGate(WorksheetWindowData& window, const std::strin
   return gate;
 }
 
-bool FrameBlockEditor::gateSize(WorksheetWindowData&, void* gate, int& width, int& height) {
+bool FrameBlockEditor::gateSize(WorksheetWindowData& record, void* gate, int& width, int& height) {
+  if (editor::ScratchPicture* p = pictureOf(record)) return editor::pic_BlockSize(p, gate, width, height);
   if (!gate) return false;
   std::int16_t x = 0, y = 0, w = 0, h = 0;
   // The gate's rectangle without the margins of its texts.
@@ -81,6 +93,10 @@ bool FrameBlockEditor::gateSize(WorksheetWindowData&, void* gate, int& width, in
 }
 
 void FrameBlockEditor::deleteGate(WorksheetWindowData& record, void* gate) {
+  if (editor::ScratchPicture* p = pictureOf(record)) {
+    editor::pic_RemoveBlock(p, gate);
+    return;
+  }
   model::DocumentRecord* doc = record.document;
   if (!doc || !gate) return;
   model::DocumentRecord* previous = model::CurrentDocument;

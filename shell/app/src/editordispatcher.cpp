@@ -4,6 +4,7 @@
 #include "shell/windowhost.h"
 
 #include "editor/context.h"
+#include "editor/documents.h"
 #include "editor/editor.h"
 #include "editor/hooks.h"
 #include "editor/host.h"
@@ -208,6 +209,8 @@ EditorDispatcher::~EditorDispatcher() { shutDown(); }
 void EditorDispatcher::mainInit() {
   if (started_) return;
   editor::ui_MainInit();
+  // The option file's worksheet zoom, when one was there.
+  if (double z = 1.0; editor::de_OptionZoom(z)) app().settings.zoom = float(z);
   // The version title the status line begins with.
   rec::rs_UnitInitTitle();
   // Record gates choose their files in the program's file dialog.
@@ -401,6 +404,30 @@ std::vector<std::uint8_t> savedImage(const WorksheetWindowData* window) {
   return window->document ? modelfiles::mdl_EncodeProject(*window->document) : std::vector<std::uint8_t>{};
 }
 
+// A mouse gesture on a sheet (a press, the moves and releases that follow,
+// a double-click) changes the project only when what a save would write
+// differs from what it was before the gesture began: a gate pressed and let
+// go where it was, or double-clicked, changes nothing. Kept only while the
+// project is not yet marked changed.
+struct Gesture {
+  bool open = false;
+  bool seemsChanged = false;
+  std::vector<std::uint8_t> before;
+};
+Gesture g_gesture;
+
+bool mouseButton(const EngineEvent& e) {
+  return e.type == editor::kMsgLButtonDown || e.type == editor::kMsgLButtonUp ||
+         e.type == editor::kMsgLButtonDblClk || e.type == editor::kMsgRButtonDown ||
+         e.type == editor::kMsgRButtonUp || e.type == editor::kMsgMouseMove;
+}
+
+// The editor states of a gesture in hand: the decision waits for its end.
+bool inGesture(std::uint32_t state) {
+  return state == 1 || state == 4 || state == 5 || state == 9 || state == 11 || state == 22 || state == 23 ||
+         state == 24;
+}
+
 } // namespace
 
 // The project is marked changed by what a user's edit leaves behind: gates,
@@ -415,13 +442,26 @@ int EditorDispatcher::dispatch(WorksheetWindowData* window, EngineEvent* event) 
   const std::uint64_t structure = model::structureChanges();
   const model::LogicRecord* undo = window->document ? window->document->UndoLogic : nullptr;
   const bool onGate = rightPressOnGate(window, *event);
-  const std::vector<std::uint8_t> before = onGate ? savedImage(window) : std::vector<std::uint8_t>{};
+  const bool mouse = mouseButton(*event) && editor::ui_ProjectChanged() == 0;
+  if (mouse && !g_gesture.open && event->type != editor::kMsgMouseMove) {
+    g_gesture = Gesture{true, false, savedImage(window)};
+  }
+  const std::vector<std::uint8_t> before =
+      onGate && !g_gesture.open ? savedImage(window) : std::vector<std::uint8_t>{};
   const int answer = dispatchEvent(window, event);
   const model::LogicRecord* undoNow = window->document ? window->document->UndoLogic : nullptr;
   const bool undone = event->type == editor::kMsgCommand && event->code == 256 && undo;
-  if (model::structureChanges() != structure || (undoNow && undoNow != undo) || undone ||
-      (onGate && savedImage(window) != before))
-    editor::ui_SetProjectChanged(1);
+  bool changed = model::structureChanges() != structure || (undoNow && undoNow != undo) || undone ||
+                 (onGate && !g_gesture.open && savedImage(window) != before);
+  if (mouse && g_gesture.open) {
+    g_gesture.seemsChanged = g_gesture.seemsChanged || changed || onGate;
+    if (inGesture(editor::editorState())) return answer;
+    changed = g_gesture.seemsChanged && savedImage(window) != g_gesture.before;
+    g_gesture = Gesture{};
+  } else if (!mouseButton(*event) && !inGesture(editor::editorState())) {
+    g_gesture = Gesture{};   // a key or a command ends what a gesture began
+  }
+  if (changed) editor::ui_SetProjectChanged(1);
   return answer;
 }
 

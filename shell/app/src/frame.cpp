@@ -14,6 +14,7 @@
 #include "model/document.h"
 #include "engine/externs.h"
 #include "engine/workers.h"
+#include "platform/endpoint.h"
 #include "platform/uisink.h"
 #include "shell/binding.h"
 #include "shell/dialogs.h"
@@ -51,6 +52,7 @@
 #include <QThread>
 #include <QUrl>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -62,6 +64,17 @@ namespace {
 
 constexpr int kMfPopup = 0x10;
 constexpr int kMfSysMenu = 0x2000;
+
+// While online: the server the program talks to is gone (its process ended
+// or was killed). Looked at once a second at most.
+bool serverGone() {
+  static std::chrono::steady_clock::time_point next{};
+  const auto now = std::chrono::steady_clock::now();
+  if (now < next) return false;
+  next = now + std::chrono::seconds(1);
+  const std::string server = srv::kc::client().server();
+  return !server.empty() && !plat::ipc::exists(server);
+}
 
 // The frame's window host for the shell utilities.
 class FrameHost : public shell::WindowHost {
@@ -521,6 +534,19 @@ void Frame::stopSheetTimer() {
 void Frame::onSheetTimer() {
   Worksheet* w = timerWindow;
   if (!w) return;
+  if (app().online && !quitQuestionOpen && !transferringParameters && serverGone()) {
+    // The connection is lost: the online state ends as F9 ends it (without
+    // asking the server that is gone), and the user is told.
+    app_LogStep("online off: the server is gone");
+    app().online = false;
+    srv::kc::BindServer(0);
+    redrawAll();
+    setMenuState(5);
+    sendEngineEvent(w, editor::kMsgCommand, 263);
+    helpContext = 653;
+    app_Message(40007, ui::MB_OK | ui::MB_ICONHAND);
+    return;
+  }
   if (!quitQuestionOpen && !transferringParameters) {
     ++timerTicks;
     // The engine's deferred calls run first, then the display steps.
@@ -821,7 +847,9 @@ std::int64_t Frame::wndProc(std::uint32_t msg, std::int64_t w, std::int64_t l) {
     case 0: return app().instance;
     case 1000: return std::int64_t(std::uint32_t(shell::ws_GetSheetSize()));
     case 1001:
-      if (!shell::ws_SetSheetSize(std::uint32_t(l))) return 0;
+      // Only a size the settings hold (a 65535 x 65535 sheet is no sheet).
+      if (!inst_SheetSizeAllowed(int((l >> 16) & 0xFFFF), int(l & 0xFFFF)) || !shell::ws_SetSheetSize(std::uint32_t(l)))
+        return 0;
       applySheetSize();
       return 1;
     default: return 0;

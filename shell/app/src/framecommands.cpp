@@ -365,8 +365,19 @@ bool Frame::saveProject(bool saveAs) {
     dispatcher.openName = chosen;
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);
+  modelfiles::SaveDeclined = false;
   const int saved = sendEngineEvent(nullptr, editor::kMsgCommand, saveAs ? 207 : 203);
   QApplication::restoreOverrideCursor();
+  // A save the user declined (No to "Save the project anyway?") wrote
+  // nothing and failed at nothing: no failure to report, nothing offered.
+  if (saved != 0 && modelfiles::SaveDeclined) return false;
+  if (saved == 9) {
+    // The editor refused the command without writing anything: no disk
+    // failure to report, only that nothing was saved.
+    ui::messageBox("The project was not saved: the worksheet is busy with an action in hand.", "Zerlo",
+                   ui::MB_OK | ui::MB_ICONEXCLAMATION);
+    return false;
+  }
   if (saved != 0) {
     const std::string target = saveAs ? dispatcher.openName : path;
     const std::string why = app_SaveFailureReason(target);

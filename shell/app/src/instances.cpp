@@ -12,6 +12,25 @@ std::string instanceEndpointName(int n) {
   return plat::ipc::endpointName(kFrameClass, std::to_string(n));
 }
 
+bool inst_SheetSizeAllowed(int width, int height) {
+  static constexpr int kSizes[][2] = {{2500, 1770}, {1600, 1130}, {1250, 885}};
+  for (const auto& s : kSizes)
+    if ((width == s[0] && height == s[1]) || (width == s[1] && height == s[0])) return true;
+  return false;
+}
+
+bool inst_IsProtocolMessage(std::uint32_t msg, std::int64_t wParam, std::int64_t lParam) {
+  if (msg == kStopRequest || msg == kInterfaceChanged) return wParam == 0 && lParam == 0;
+  if (msg != kInstanceQuery) return false;
+  switch (wParam) {
+  case 0: case 1: case 1000: return true;
+  case 1001:
+    return lParam >= 0 && lParam <= 0xFFFFFFFF &&
+           inst_SheetSizeAllowed(int((lParam >> 16) & 0xFFFF), int(lParam & 0xFFFF));
+  default: return false;
+  }
+}
+
 std::unique_ptr<plat::ipc::Endpoint> app_AssignInstanceNumber(int& number, plat::ipc::Endpoint::Handler handler) {
   number = 0;
   for (int n = 1; n <= kMaxInstances; ++n) {

@@ -45,6 +45,11 @@ std::atomic<std::uint32_t> g_frameId{0};
 
 plat::ipc::Answer onInstanceMessage(const plat::ipc::Message& m) {
   plat::ipc::Answer a;
+  // Only the messages of the instance protocol reach the frame: the query
+  // (its four kinds), the stop request and the interface notice. Any other
+  // number from a process of the user (a command, a close) is answered 0
+  // and goes nowhere.
+  if (!zapp::inst_IsProtocolMessage(m.msg, m.wParam, m.lParam)) return a;
   if (m.msg == zapp::kInstanceQuery && m.wParam == 0) {
     a.result = zapp::app().instance;
     return a;

@@ -8,6 +8,10 @@
 //                                                DIR/GATES/GATES.MDL)
 // LIBDIR holds the standard block library ZRLFB02.MCO; the sample and the flow
 // template carry it (a project file holds the block libraries it uses).
+// The sample and the flow template are a counting loop of the standard
+// library's flow blocks, which act in the simulation and on the software PLC
+// alike; the built-in gate kinds (AND, OR, oscillator, ...) are drawn and
+// saved but have no step, so only the drawing template holds them.
 #include "engine/params.h"
 #include "engine/services.h"
 #include "engine/vm.h"
@@ -27,8 +31,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -136,10 +142,17 @@ public:
     setExtra(g, extra);
     return g;
   }
+  struct Point {
+    int x, y;
+  };
   // Output pin `out` of `from` to input pin `in` of `to` (pins from 1), with
   // a drawn route as the editor's wiring leaves it: a step out of each pin's
-  // side, joined at right angles; through the column at channelX when given.
-  void wire(model::GateRecord* from, unsigned out, model::GateRecord* to, unsigned in, int channelX = -1) {
+  // side, joined at right angles.
+  void wire(model::GateRecord* from, unsigned out, model::GateRecord* to, unsigned in) {
+    wireVia(from, out, to, in, {});
+  }
+  // The same along the corners `via` (between the steps out of the pins).
+  void wireVia(model::GateRecord* from, unsigned out, model::GateRecord* to, unsigned in, std::vector<Point> via) {
     std::int16_t ox = 0, oy = 0, ix = 0, iy = 0;
     std::uint16_t side = 0;
     if (!from || !to || !model::gg_OutputPinPos(from, out, ox, oy, side) ||
@@ -150,9 +163,8 @@ public:
     const Point s{from->X + ox, from->Y + oy}, d{to->X + ix, to->Y + iy};
     const Point s1 = stepOut(from, s), d1 = stepOut(to, d);
     std::vector<Point> pts{s, s1};
-    if (channelX >= 0) {
-      pts.push_back({channelX, s1.y});
-      pts.push_back({channelX, d1.y});
+    if (!via.empty()) {
+      pts.insert(pts.end(), via.begin(), via.end());
     } else if (s1.x != d1.x && s1.y != d1.y) {
       const bool outSide = s1.y == s.y, inSide = d1.y == d.y;
       if (outSide && inSide) {  // side to side: turn in the middle column
@@ -212,9 +224,6 @@ public:
   }
 
 private:
-  struct Point {
-    int x, y;
-  };
   // The point 10 units out of the gate from its pin at `at`, on the side of
   // the gate's box the pin lies on.
   static Point stepOut(model::GateRecord* g, Point at) {
@@ -278,12 +287,21 @@ private:
 constexpr std::uint8_t kAnd = 1, kOr = 2, kExor = 3, kOscillator = 7, kCounter = 11, kBinIndicator = 46,
                        kDigIndicator = 47, kBinConstant = 49;
 
-// A few wired gates with x0, y0 as their top-left corner: an oscillator
-// through an AND (released by a constant) to a lamp, and counted into a number
-// display; an OR shows the oscillator or the constant.
+// A value slot of an integer signal: the value in its first 16 bits, as the
+// step, the parameter form, the parameter list and the drawing read it.
+double wordSlot(std::uint16_t w) {
+  double slot = 0.0;
+  std::memcpy(&slot, &w, sizeof w);
+  return slot;
+}
+
+// A drawing of wired built-in gates with x0, y0 as their top-left corner: an
+// oscillator through an AND (released by a constant) to a lamp, and counted
+// into a number display; an OR shows the oscillator or the constant. The
+// built-in kinds have no step: the gates are drawn and saved, nothing more.
 void basicGates(Project& p, int x0, int y0) {
   auto* osc = p.gate(kOscillator, x0, y0 + 40);
-  auto* one = p.gate(kBinConstant, x0, y0 + 160, {1.0});
+  auto* one = p.gate(kBinConstant, x0, y0 + 160, {wordSlot(1)});
   auto* both = p.gate(kAnd, x0 + 140, y0 + 80);
   auto* either = p.gate(kOr, x0 + 140, y0 + 200);
   // The indicators take their input from below: they sit above the lines
@@ -302,28 +320,67 @@ void basicGates(Project& p, int x0, int y0) {
   p.wire(count, 1, shown, 1);
 }
 
-// A blinking motor on the standard block library: START -> motor 1 cw ->
-// wait 1 s -> motor 1 off -> wait 1 s -> back to cw.
-void blinkingFlow(Project& p, int x0, int y0) {
-  auto* start = p.block("STARTV3", x0, y0);
-  auto* cw = p.block("MOUTPUTV3", x0, y0 + 80, flowAux({1, 0, 2}));
-  auto* on = p.block("WAITV3", x0, y0 + 160, flowAux({}, 1.0));
-  auto* off = p.block("MOUTPUTV3", x0, y0 + 240, flowAux({1, 0, 3}));
-  auto* pause = p.block("WAITV3", x0, y0 + 320, flowAux({}, 1.0));
-  p.wire(start, 1, cw, 1);
-  p.wire(cw, 1, on, 1);
-  p.wire(on, 1, off, 1);
-  p.wire(off, 1, pause, 1);
-  p.wire(pause, 1, cw, 2, x0 - 30);
+// The extra values of a block with a text: the text buffer from byte 16 (a
+// formula block's variable in bytes 16-25, its formula from byte 26); an
+// operand's handle (class, index) in slots 13 and 14, as its dialog writes it.
+std::vector<double> textAux(std::vector<std::int16_t> words, std::initializer_list<std::pair<int, const char*>> texts,
+                            double cls = 0, double index = 0) {
+  std::vector<double> slots = flowAux(std::move(words));
+  slots.resize(28, 0.0);
+  auto* bytes = reinterpret_cast<char*>(slots.data());
+  for (const auto& [at, text] : texts) std::memcpy(bytes + at, text, std::strlen(text));
+  slots[13] = cls;
+  slots[14] = index;
+  return slots;
+}
+
+// The places of the counting loop's blocks (sheet units, top-left corners):
+// one column, a block every 50 units; the two loops run back up on the
+// column's left, the value display stands right of it. From 160,30 the
+// whole loop lies in the left part of the first screen, where the insert box
+// (at the window's lower right or its middle) leaves it in sight.
+struct LoopLayout {
+  int x, y;  // the column's top-left corner
+  int row(int n) const { return y + 50 * n; }
+};
+
+// A counting loop of the standard block library, in a column from x0, y0:
+//   START -> VAR1 = 0 -> motor 1 cw -> wait 0.2 s -> VAR1 + 1 -> motor 1 off
+//   -> VAR1 < 5 ? holds: back to motor 1 cw; else: back to VAR1 = 0,
+// with a VISUAL right of it showing VAR1. A step of 0.1 s moves the step mark
+// from block to block; VAR1 counts 0..5 and over again, the motor output
+// switches on and off, on the PC and on the software PLC alike.
+void countingLoop(Project& p, int x0, int y0) {
+  const LoopLayout at{x0, y0};
+  constexpr std::int16_t kMotor = 1, kCw = 2, kOff = 3;
+  auto* start = p.block("STARTV3", at.x, at.row(0));
+  auto* reset = p.block("ASSIGNV3", at.x, at.row(1), textAux({}, {{16, "VAR1"}, {26, "0"}}));
+  auto* cw = p.block("MOUTPUTV3", at.x, at.row(2), flowAux({kMotor, 0, kCw}));
+  auto* wait = p.block("WAITV3", at.x, at.row(3), flowAux({}, 0.2));
+  auto* count = p.block("ICDCVARV3", at.x, at.row(4), textAux({0, 0}, {{16, "VAR1"}}, 5, 1));
+  auto* off = p.block("MOUTPUTV3", at.x, at.row(5), flowAux({kMotor, 0, kOff}));
+  // Branch 0: the condition's holding exit is OUT (below), the other YES.
+  auto* below = p.block("COMPAREV3", at.x, at.row(6), textAux({0, 0, 0, 0}, {{16, "VAR1<5"}}));
+  p.block("VISUALV3", at.x + 120, at.row(4), textAux({0, 0}, {{16, "VAR1"}}, 5, 1));
+  p.wire(start, 1, reset, 1);
+  p.wire(reset, 1, cw, 1);
+  p.wire(cw, 1, wait, 1);
+  p.wire(wait, 1, count, 1);
+  p.wire(count, 1, off, 1);
+  p.wire(off, 1, below, 1);
+  // Holds: from below the block round its left to motor 1 cw's second input.
+  const int bottom = at.row(6) + 40, inner = at.x - 50, outer = at.x - 70;
+  p.wireVia(below, 1, cw, 2, {{inner, bottom + 10}, {inner, at.row(2) + 20}});
+  // Does not hold: from its right down under it and up the outer column to
+  // VAR1 = 0's second input.
+  p.wireVia(below, 2, reset, 2, {{at.x + 70, bottom + 20}, {outer, bottom + 20}, {outer, at.row(1) + 20}});
 }
 
 bool writeSample(const std::string& libDir, const std::string& out) {
   Project p(libDir);
   if (!p.ready()) return false;
-  // The gates first, the oscillator near the sheet's top-left corner; the
-  // flow beside them: everything on the first screen at zoom 1.
-  basicGates(p, 150, 60);
-  blinkingFlow(p, 560, 40);
+  // Everything on the first screen at zoom 1.
+  countingLoop(p, 160, 30);
   return p.save(out);
 }
 
@@ -346,9 +403,7 @@ bool writeTemplates(const std::string& libDir, const std::string& dir) {
   {
     Project p(libDir);
     if (p.ready()) {
-      auto* start = p.block("STARTV3", 60, 40);
-      auto* end = p.block("ENDEV3", 60, 200);
-      p.wire(start, 1, end, 1);
+      countingLoop(p, 160, 30);
       ok = p.save(plat::path::join(dir, "FLOW/FLOW.MDL")) && ok;
     } else {
       ok = false;
@@ -357,7 +412,7 @@ bool writeTemplates(const std::string& libDir, const std::string& dir) {
   {
     Project p("");
     if (p.readyWithoutLibrary()) {
-      basicGates(p, 60, 20);
+      basicGates(p, 150, 60);
       ok = p.save(plat::path::join(dir, "GATES/GATES.MDL")) && ok;
     } else {
       ok = false;
@@ -402,13 +457,18 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
-  if (libDir.empty()) {
+  if (templates.empty() == out.empty()) return usage();
+  if (libDir.empty() && !out.empty()) {
     // The library directory beside the project folder the output lies in
     // (PROJECT/X.MDL -> LIB beside PROJECT, as from bin).
-    const fs::path guess = fs::absolute(out).parent_path().parent_path() / "LIB";
+    std::error_code ec;
+    const fs::path guess = fs::absolute(out, ec).parent_path().parent_path() / "LIB";
+    if (ec) {
+      std::fprintf(stderr, "zerlo_mksample: %s: %s\n", out.c_str(), ec.message().c_str());
+      return 1;
+    }
     libDir = guess.string();
   }
-  if (templates.empty() == out.empty()) return usage();
   model::FakeShell shell;
   model::setShell(&shell);
   model::mm_UnitInit();

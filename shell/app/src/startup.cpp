@@ -2,6 +2,7 @@
 // settings over the settings library.
 #include "zerloapp/startup.h"
 
+#include "platform/endpoint.h"
 #include "platform/uisink.h"
 #include "platform/paths.h"
 #include "shell/binding.h"
@@ -209,6 +210,16 @@ int app_StartChecks(int (*claimInstance)(), void (*registerClipboard)()) {
   }
   app().instance = claimInstance();
   if (app().instance == 0) {
+    // No number for want of the folder the instances and the server talk
+    // through: what is wrong with which folder, not "further instances".
+    if (const std::string problem = plat::ipc::runtimeDirProblem(); !problem.empty()) {
+      ui::messageBox(problem +
+                         "\nZerlo and its programs talk to each other through this folder; it must be a folder "
+                         "of this user that nobody else can reach. Remove it, or set ZERLO_RUNTIME_DIR to "
+                         "another folder.",
+                     "Zerlo", ui::MB_OK | ui::MB_ICONHAND);
+      return fail();
+    }
     app_Message(50002, ui::MB_OK | ui::MB_ICONHAND);
     return fail();
   }

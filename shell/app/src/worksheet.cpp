@@ -5,6 +5,7 @@
 #include "frameparts.h"
 
 #include "display/gdi.h"
+#include "display/viewport.h"
 #include "editor/clipboard.h"
 #include "editor/dragmarker.h"
 #include "editor/editor.h"
@@ -25,6 +26,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <algorithm>
 #include <map>
 
@@ -64,11 +66,17 @@ QCursor cursorOf(int id) {
   return made.emplace(id, QCursor(QPixmap::fromImage(img), c->hotX, c->hotY)).first->second;
 }
 
+// The scroll bars' range: per mille of the sheet's scroll range.
+constexpr int kPermille = 1000;
+
 Worksheet* worksheetOfCanvas(QWidget* canvas) {
   return dynamic_cast<Worksheet*>(canvas->parentWidget() ? canvas->parentWidget()->parentWidget() : nullptr);
 }
 
 } // namespace
+
+// Sets the scroll bars' steps and thumbs from the window's sheet units.
+void updateScrollSteps(Worksheet& w);
 
 // ---- worksheet canvas ----
 
@@ -189,12 +197,24 @@ Worksheet::Worksheet(Frame& frame, int kind) : frame_(frame) {
     hbar->hide();
     vbar->hide();
   }
-  hbar->setRange(0, data.rangeX);
-  vbar->setRange(0, data.rangeY);
-  hbar->setSingleStep(kScrollStep);
-  vbar->setSingleStep(kScrollStep);
-  QObject::connect(hbar, &QScrollBar::actionTriggered, [this](int) { scroll(false, 4, hbar->sliderPosition()); });
-  QObject::connect(vbar, &QScrollBar::actionTriggered, [this](int) { scroll(true, 4, vbar->sliderPosition()); });
+  // The scroll bars run in per mille of the scroll range; the thumb's place
+  // becomes the scroll position through the view (vp_ScrollToPermille).
+  for (QScrollBar* bar : {hbar, vbar}) {
+    bar->setRange(0, kPermille);
+    const bool vertical = bar == vbar;
+    QObject::connect(bar, &QScrollBar::actionTriggered, [this, bar, vertical](int action) {
+      switch (action) {
+      case QAbstractSlider::SliderSingleStepAdd: return scroll(vertical, 1);
+      case QAbstractSlider::SliderSingleStepSub: return scroll(vertical, 0);
+      case QAbstractSlider::SliderPageStepAdd: return scroll(vertical, 3);
+      case QAbstractSlider::SliderPageStepSub: return scroll(vertical, 2);
+      case QAbstractSlider::SliderToMinimum: return scroll(vertical, 6);
+      case QAbstractSlider::SliderToMaximum: return scroll(vertical, 7);
+      default: return scroll(vertical, 8, bar->sliderPosition());
+      }
+    });
+  }
+  updateScrollSteps(*this);
 }
 
 Worksheet::~Worksheet() {
@@ -250,8 +270,21 @@ void Worksheet::updateVisibleSize() {
   const float z = zoom();
   data.clientW = std::int16_t(canvas->width() / z);
   data.clientH = std::int16_t(canvas->height() / z);
-  hbar->setPageStep(std::max<int>(1, data.clientW));
-  vbar->setPageStep(std::max<int>(1, data.clientH));
+  updateScrollSteps(*this);
+}
+
+void updateScrollSteps(Worksheet& w) {
+  const WorksheetWindowData& data = w.data;
+  QScrollBar* hbar = w.hbar;
+  QScrollBar* vbar = w.vbar;
+  // A line is kScrollStep sheet units, a page the visible size: in per mille.
+  auto permille = [](int units, int range) { return range > 0 ? std::max(1, units * kPermille / range) : 1; };
+  hbar->setSingleStep(permille(kScrollStep, data.rangeX));
+  vbar->setSingleStep(permille(kScrollStep, data.rangeY));
+  hbar->setPageStep(permille(data.clientW, data.rangeX));
+  vbar->setPageStep(permille(data.clientH, data.rangeY));
+  hbar->setValue(disp::vp_PermilleOf(data.scrollX, data.rangeX, 0));
+  vbar->setValue(disp::vp_PermilleOf(data.scrollY, data.rangeY, 0));
 }
 
 void Worksheet::invalidate() {
@@ -273,11 +306,29 @@ void Worksheet::scroll(bool vertical, int code, int pos) {
   case 4: v = pos; break;
   case 6: v = 0; break;
   case 7: v = range; break;
+  case 8: {
+    // The thumb at pos per mille: the view's scroll operation on this
+    // window's scroll range places the sheet.
+    disp::ViewFields fields;
+    fields.worldX = fields.worldY = 0;
+    fields.maxX = data.rangeX;
+    fields.maxY = data.rangeY;
+    fields.scrollX = data.scrollX;
+    fields.scrollY = data.scrollY;
+    disp::ViewFields* previous = disp::vp_DocumentView();
+    disp::vp_SetDocumentView(&fields);
+    disp::vp_ScrollToPermille(!vertical, std::clamp(pos, 0, kPermille));
+    disp::vp_SetDocumentView(previous);
+    v = vertical ? fields.scrollY : fields.scrollX;
+    break;
+  }
   default: return;
   }
   v = std::clamp(v, 0, range);
   at = std::int16_t(v);
-  (vertical ? vbar : hbar)->setValue(v);
+  QScrollBar* bar = vertical ? vbar : hbar;
+  const QSignalBlocker quiet(bar);
+  bar->setValue(disp::vp_PermilleOf(v, range, 0));
   invalidate();
 }
 

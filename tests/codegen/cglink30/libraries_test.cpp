@@ -6,7 +6,9 @@
 
 #include "cglink30/cglink30.h"
 #include "ddfreader/ddf_writer.h"
+#include "protocol/dlf.h"
 #include "library_binder.h"
+#include "platform/paths.h"
 #include "platform/uisink.h"
 #include "small_program.h"
 
@@ -93,7 +95,13 @@ TEST_F(LibrariesTest, SmallProgramGivesTheHandImageForBothAddressWidths) {
     EXPECT_EQ(r.adv.errors, 0u);
     EXPECT_EQ(r.adv.warnings, 0u);
     EXPECT_DOUBLE_EQ(r.adv.memoryUse, (w == 4 ? 84.0 : 42.0) / 4096.0 * 100.0);
-    EXPECT_EQ(r.download, smallProgramImage(w));
+    // The hand image behind the identity of the description translated for.
+    std::vector<uint8_t> image = smallProgramImage(w);
+    std::string description;
+    ASSERT_TRUE(plat::path::readFile(path("target.ddf"), description));
+    const auto id = protocol::dlf::descriptionIdentity(description.data(), description.size());
+    std::copy(id.begin(), id.end(), image.begin());
+    EXPECT_EQ(r.download, image);
     EXPECT_NE(r.listing.find(w == 4 ? "line:0005\tFUNC             AWW\t\t00000020 \n"
                                     : "1008 | 0020\n100A | 1010\n100C | 500A\n100E | 0007\n"),
               std::string::npos);

@@ -2,6 +2,8 @@
 #include "sw_dialogs.h"
 
 #include <QListWidget>
+
+#include "platform/paths.h"
 #include <QTreeWidget>
 #include <QComboBox>
 
@@ -222,20 +224,27 @@ TEST_F(Bitmaps, SymbolOpensOnTheStoredFileAndStoresTheChosenName) {
   EXPECT_TRUE(texts().empty());
 }
 
-// A name over 12 characters goes into the field as its 8.3 alias (no 521),
-// and the dialog opens again on the file that alias stands for; in both
-// dialogs, and only in the field of the dialog.
+// A name over 12 characters goes into the field as its alias in the folder
+// (no 521), and the dialog opens again on the file that alias stands for; in
+// both dialogs, and only in the field of the dialog. Two long names that
+// begin alike ("LongPicture_Red", "LongPicture_Blue") get two aliases.
 TEST_F(Bitmaps, LongNamesAreStoredByTheirAlias) {
   writeBmp(dir / "Motor front view.BMP", 20, 20, Qt::yellow);
+  writeBmp(dir / "LongPicture_Red.bmp", 20, 20, Qt::red);
+  writeBmp(dir / "LongPicture_Blue.bmp", 20, 20, Qt::blue);
+  const auto alias = [&](const char* n) { return plat::path::uniqueShortAlias((dir / n).string()); };
+  ASSERT_NE(alias("LongPicture_Red.bmp"), alias("LongPicture_Blue.bmp"));
   struct Case {
     bool symbolDialog;
     const char* chosen;
-    const char* stored;
+    std::string stored;
   };
   const Case cases[] = {
-      {true, "a_very_long_name.bmp", "AVERYL~1.BMP"},
-      {false, "a_very_long_name.bmp", "AVERYL~1.BMP"},
-      {true, "Motor front view.BMP", "MOTORF~1.BMP"},
+      {true, "a_very_long_name.bmp", alias("a_very_long_name.bmp")},
+      {false, "a_very_long_name.bmp", alias("a_very_long_name.bmp")},
+      {true, "Motor front view.BMP", alias("Motor front view.BMP")},
+      {true, "LongPicture_Red.bmp", alias("LongPicture_Red.bmp")},
+      {true, "LongPicture_Blue.bmp", alias("LongPicture_Blue.bmp")},
       {false, "small.bmp", "small.bmp"},
   };
   for (const Case& c : cases) {
@@ -247,7 +256,7 @@ TEST_F(Bitmaps, LongNamesAreStoredByTheirAlias) {
       click(d, 1);
     };
     ASSERT_EQ(c.symbolDialog ? symbol(&p) : background(&p), 1) << c.chosen;
-    EXPECT_STREQ(c.symbolDialog ? p.symbol : p.background, c.stored) << c.chosen;
+    EXPECT_STREQ(c.symbolDialog ? p.symbol : p.background, c.stored.c_str()) << c.chosen;
     EXPECT_STREQ(c.symbolDialog ? p.background : p.symbol, "") << c.chosen;
     EXPECT_TRUE(texts().empty()) << c.chosen;
     QString reopened;

@@ -1,6 +1,7 @@
 // File helpers, templates and new projects of the standard dialogs library.
 #include "projects.h"
 
+#include "platform/paths.h"
 #include "platform/uisink.h"
 
 #include <gtest/gtest.h>
@@ -233,12 +234,20 @@ TEST(Projects, SelfCopyIsRefusedAndTheTemplateStaysWhole) {
   EXPECT_FALSE(fs::exists(tpl / "INNER" / "PUMP.MDL"));
 }
 
+// A long name's field holds its alias in the folder: two new projects whose
+// names begin alike get two names (the plain rule gave both LONGPR~1.MDL).
 TEST(Projects, NameFieldOfALongNameIsItsAlias) {
   Dir d;
   put(d.p / "LONG PROJECT NAME.MDL", std::string(30, 'z'));
+  put(d.p / "LONG PROJECT OTHER.MDL", std::string(30, 'z'));
   Messages m;
-  ASSERT_TRUE(writeProjectNameField((d.p / "LONG PROJECT NAME.MDL").string(), m.say()));
-  EXPECT_EQ(get(d.p / "LONG PROJECT NAME.MDL").substr(4, 12), std::string("LONGPR~1.MDL", 12));
+  for (const char* n : {"LONG PROJECT NAME.MDL", "LONG PROJECT OTHER.MDL"}) {
+    ASSERT_TRUE(writeProjectNameField((d.p / n).string(), m.say()));
+    std::string alias = plat::path::uniqueShortAlias((d.p / n).string());
+    alias.resize(12, '\0');
+    EXPECT_EQ(get(d.p / n).substr(4, 12), alias) << n;
+  }
+  EXPECT_NE(get(d.p / "LONG PROJECT NAME.MDL").substr(4, 12), get(d.p / "LONG PROJECT OTHER.MDL").substr(4, 12));
   EXPECT_FALSE(writeProjectNameField((d.p / "MISSING.MDL").string(), m.say()));
   EXPECT_FALSE(writeProjectNameField("", m.say()));
   EXPECT_EQ(m.ids(), (std::vector<unsigned>{506, 506}));

@@ -106,7 +106,7 @@ TEST(Caller, BoundedTextsAndOwner) {
   EXPECT_EQ(readBounded(nullptr, 10), "");
   char buf[8];
   std::memset(buf, 'x', sizeof buf);
-  writeBounded(buf, "abcdefgh", 5);
+  kit::copyBounded(buf, "abcdefgh", 5);
   EXPECT_EQ(std::string(buf), "abcde");
   EXPECT_EQ(buf[6], 'x');
 

@@ -572,6 +572,47 @@ TEST_F(Dialogs, DisplayChoosesDisplayAndValue) {
   EXPECT_EQ(vec[2], 106);
 }
 
+// The value field takes six typed characters, but the caller's text of up
+// to nine is shown and kept whole: OK writes it back uncut. While it holds
+// more than six, typing adds nothing; deleting shortens it.
+TEST_F(Dialogs, DisplayShowsAndKeepsTheCallersWholeText) {
+  char text[10] = "ABCDEFGHI";
+  std::int16_t aux[3] = {1, 1, 0};
+  double vec[4] = {ownerId};
+  std::int16_t changed = 0;
+  auto type = [](QLineEdit* e, Qt::Key key, const QString& t) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, t);
+    QApplication::sendEvent(e, &press);
+  };
+  driver->onShown = [&](const DialogShown& d) {
+    QLineEdit* e = edit(d, "c1037");
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->text(), "ABCDEFGHI");
+    button(d, "c1")->click();
+  };
+  fn("FB13_CallParaDisplayDlg")(text, aux, vec, nullptr, nullptr, &changed);
+  EXPECT_EQ(changed, 1);
+  EXPECT_STREQ(text, "ABCDEFGHI");
+  EXPECT_EQ(aux[1], 1);
+
+  driver->onShown = [&](const DialogShown& d) {
+    QLineEdit* e = edit(d, "c1037");
+    ASSERT_TRUE(e);
+    e->setFocus();
+    e->end(false);
+    type(e, Qt::Key_J, "J");
+    EXPECT_EQ(e->text(), "ABCDEFGHI");  // nothing typed past the text it holds
+    for (int i = 0; i < 4; ++i) type(e, Qt::Key_Backspace, QString());
+    EXPECT_EQ(e->text(), "ABCDE");
+    type(e, Qt::Key_X, "X");
+    type(e, Qt::Key_Y, "Y");
+    EXPECT_EQ(e->text(), "ABCDEX");     // six typed characters at most
+    button(d, "c1")->click();
+  };
+  fn("FB13_CallParaDisplayDlg")(text, aux, vec, nullptr, nullptr, &changed);
+  EXPECT_STREQ(text, "ABCDEX");
+}
+
 TEST_F(Dialogs, MessageColourButtons) {
   char text[18] = "Hello";
   std::int16_t aux[1] = {113};

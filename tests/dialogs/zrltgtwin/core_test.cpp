@@ -5,6 +5,7 @@
 #include "fake_server.h"
 #include "texts.h"
 
+#include "platform/paths.h"
 #include "platform/uisink.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace tw;
@@ -105,19 +107,35 @@ TEST(LoadValue, ByteForByteWithAndWithoutIdentity) {
   static_assert(sizeof(LoadFileIdent) == 24);
 }
 
-TEST_F(Fixture, FileIdentCutsAtTheFirstDotAndEightCharacters) {
+// The name is the file's short (8.3) alias of the system's one alias rule,
+// cut at its first dot: a long name with several dots is not cut at its
+// own first dot ("my.project.v2.mdl" is not "MY" but "MY" with the hash of
+// the name and "~1"), and an 8.3 name stays.
+TEST_F(Fixture, FileIdentTakesTheShortNameCutAtItsFirstDot) {
   struct Case {
     const char* file;
+    const char* prefix;  // the alias's first letters (then its hash and "~n"); null: the name itself
     const char* name;
   };
-  const Case cases[] = {{"my.project.v2.mdl", "MY"}, {"LongProjectName.mdl", "LONGPROJ"}, {"abcdefgh.mdl", "ABCDEFGH"},
-                        {"plain", "PLAIN"}};
+  const Case cases[] = {{"my.project.v2.mdl", "MY", nullptr},
+                        {"LongProjectName.mdl", "LO", nullptr},
+                        {"abcdefgh.mdl", nullptr, "abcdefgh"},
+                        {"plain", nullptr, "plain"}};
   for (const Case& c : cases) {
     std::string path = t.p(c.file);
     write(path, "12345");
     LoadFileIdent id;
     ASSERT_EQ(srvFileIdent(path, id), 1) << c.file;
-    EXPECT_EQ(std::string(id.name, strnlen(id.name, 10)), c.name);
+    const std::string name(id.name, strnlen(id.name, 10));
+    std::string alias = plat::path::uniqueShortAlias(path);
+    EXPECT_EQ(name, alias.substr(0, alias.find('.'))) << c.file;
+    if (c.prefix) {
+      EXPECT_EQ(name.rfind(c.prefix, 0), 0u) << c.file << " gives " << name;
+      EXPECT_NE(name.find('~'), std::string::npos) << name;
+      EXPECT_LE(name.size(), 8u);
+    } else {
+      EXPECT_EQ(name, c.name);
+    }
     EXPECT_EQ(id.size, 5u);
     EXPECT_EQ(id.attribute, 0xFF);
     EXPECT_GE(id.month, 1);
@@ -211,7 +229,7 @@ TEST_F(Fixture, DownloadWorkerStatuses) {
   downloadWorker(st, 42);
   EXPECT_EQ(st.status.load(), 0);
   std::string load = s.cmds().back();
-  EXPECT_NE(load.find(",42,1025,PROJ "), std::string::npos) << load;
+  EXPECT_NE(load.find(",42,1025,proj "), std::string::npos) << load;  // its short name as it is
   EXPECT_EQ(load.substr(load.size() - 6), " 10 FF");
 }
 
@@ -354,3 +372,28 @@ TEST_F(Fixture, PortListEndsWithNone) {
   EXPECT_EQ(v[2].number, 0);
   EXPECT_EQ(v[2].name, "none");
 }
+
+namespace {
+
+// The files a translation or download names (the translator, the target
+// text, the description, the download and message files) are checked before
+// use: a FIFO or a device is no file there, and is refused without waiting
+// for a writer or reading without end.
+TEST(TargetFiles, OnlyRegularFilesOpenAndHaveASize) {
+  const fs::path dir = fs::temp_directory_path() / ("twfiles-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string fifo = (dir / "PROG.ERR").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string file = (dir / "PROG.LST").string();
+  std::ofstream(file) << "12345";
+  struct Case { std::string path; bool opens; long long size; };
+  const Case cases[] = {{fifo, false, 0}, {"/dev/zero", false, 0}, {dir.string(), false, 0},
+                        {(dir / "missing").string(), false, 0}, {file, true, 5}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(fileOpens(c.path), c.opens) << c.path;
+    EXPECT_EQ(fileSize(c.path), c.size) << c.path;
+  }
+  fs::remove_all(dir);
+}
+
+} // namespace

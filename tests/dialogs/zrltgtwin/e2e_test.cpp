@@ -117,7 +117,11 @@ TEST(AcrossProcesses, LoginIdentCompileDownloadLogout) {
   EXPECT_GT(watch->maxBar, 0);
   EXPECT_EQ(watch->seen, (std::vector<int>{129, 131}));
   srv::Client c(endpoint);
-  EXPECT_EQ(c.query("PROGINFO").value_or("").substr(0, 7), "SAMPLE ");
+  // The program is named by the project file's short name ("SA" + hash + "~1"), cut at its first dot.
+  const std::string alias = plat::path::uniqueShortAlias((dir / "Sample.Project.mdl").string());
+  EXPECT_EQ(c.query("PROGINFO").value_or("").substr(0, 9), alias.substr(0, alias.find('.')) + " ");
+  EXPECT_EQ(alias.rfind("SA", 0), 0u) << alias;
+  EXPECT_NE(alias.find('~'), std::string::npos) << alias;
 
   EXPECT_EQ(fn<TA01_LogoutByServerFn>(h, "TA01_LogoutByServer")(0, ep->id()), 1);
   bool gone = false;

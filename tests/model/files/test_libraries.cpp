@@ -312,8 +312,10 @@ TEST_F(Libraries, DamagedLibraryKeepsTheGatesAndTheirConnections) {
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_NE(messages()[0].find("Save the project anyway?"), std::string::npos);
     EXPECT_EQ(readBytes("P.MDL"), saved);
+    EXPECT_TRUE(SaveDeclined) << "a declined save is told apart from a failed one";
     sink->answerBox(plat::ui::IDYES);
     ASSERT_EQ(mdl_SaveProjectAs(path("P.MDL")), 1);
+    EXPECT_FALSE(SaveDeclined);
 
     writeBytes(c.library, library);
     newDocument();

@@ -2,6 +2,8 @@
 #include "failing_new.h"
 #include "files_fixture.h"
 
+#include "platform/paths.h"
+
 #include <algorithm>
 #include <new>
 #include <sys/resource.h>
@@ -345,14 +347,17 @@ TEST_F(ProjectRoundTrip, LongFileNamesKeepTheirNameOnDiskAndAnAliasInTheNameFiel
   EXPECT_TRUE(sink->shown().empty());
   EXPECT_TRUE(std::filesystem::exists(path("Longer Name.mdl")));
   EXPECT_EQ(ProjectPath, path("Longer Name.mdl"));
-  EXPECT_EQ(std::string(doc->FirstModule->Name, 12), "LONGER~1.MDL");
+  // The field holds the file's alias in its folder.
+  std::string alias = plat::path::uniqueShortAlias(path("Longer Name.mdl"));
+  ASSERT_EQ(alias.size(), 12u);
+  EXPECT_EQ(std::string(doc->FirstModule->Name, 12), alias);
   const auto saved = readBytes("Longer Name.mdl");
   ASSERT_EQ(mdl_SaveProjectFile(0), 1) << "saved again under its own name";
   EXPECT_EQ(readBytes("Longer Name.mdl"), saved);
   EXPECT_TRUE(std::filesystem::exists(path("Longer Name.MD~")));
   newDocument();
   ASSERT_EQ(load("Longer Name.mdl", 1), 1);
-  EXPECT_EQ(std::string(doc->FirstModule->Name, 12), "LONGER~1.MDL");
+  EXPECT_EQ(std::string(doc->FirstModule->Name, 12), alias);
   ASSERT_EQ(mdl_SaveProjectAs(path("SAMPLE.MDL")), 1);
   std::filesystem::copy_file(path("SAMPLE.MDL"), path("LONGLIBRARY.MDL"));
   newDocument();

@@ -3,12 +3,22 @@
 
 #include "platform/paths.h"
 
+#include "protocol/dlf.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+
+#include <condition_variable>
+#include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -466,6 +476,55 @@ TEST_F(Onl32, DownloadForAnotherDescriptionIsRefusedBeforeTheTargetChanges) {
   EXPECT_EQ(target.mem[0x1000], 0x11);
 }
 
+// A download file names the description it was translated for (its first
+// twelve bytes): a file made for another description than the one fetched
+// from the target is refused before the target changes. A file that names
+// none (twelve zero bytes, or an identity of another kind) goes as before.
+TEST_F(Onl32, DownloadFileNamingAnotherDescriptionIsRefused) {
+  ASSERT_TRUE(init());
+  ident();
+  const std::string fetched = file("target.ddf");
+  ASSERT_FALSE(fetched.empty());
+  const std::string other = fetched + "x";
+  const auto idOf = [](const std::string& d) {
+    const auto id = protocol::dlf::descriptionIdentity(d.data(), d.size());
+    return std::string(id.begin(), id.end());
+  };
+  struct Case {
+    const char* name;
+    std::string head;
+    int result;
+  };
+  const Case cases[] = {{"the fetched one", idOf(fetched), OD01_DONE},
+                        {"another one", idOf(other), OD01_FAILED},
+                        {"none", std::string(12, '\0'), OD01_DONE},
+                        {"of another kind", "ZZZZ12345678", OD01_DONE}};
+  std::uint8_t value = 0x20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ++value;
+    std::string image = dlf({{target.memBase + 0x1000, std::vector<std::uint8_t>(16, value)}});
+    image.replace(0, 12, c.head);
+    const std::string path = (dir / "prog.dlf").string();
+    ASSERT_TRUE(plat::path::writeFileAtomic(path, image));
+    OD01_DownloadRecord rec{};
+    rec.path = path.c_str();
+    {
+      std::lock_guard<std::mutex> lk(msgMu);
+      messages.clear();
+    }
+    const std::size_t loadsBefore = target.requestsWithCode(1).size();
+    EXPECT_EQ(fake::runToEnd([&](int k) { return server->loadDLF(&rec, k); }), c.result);
+    if (c.result == OD01_DONE) {
+      EXPECT_EQ(target.mem[0x1000], value);
+    } else {
+      EXPECT_TRUE(sawMessage(onl32::kMsgOtherDescription));
+      EXPECT_EQ(target.requestsWithCode(1).size(), loadsBefore) << "the mode never changed";
+      EXPECT_NE(target.mem[0x1000], value);
+    }
+  }
+}
+
 TEST_F(Onl32, DownloadFailures) {
   ASSERT_TRUE(init(1));
   ident();
@@ -599,6 +658,77 @@ TEST_F(Onl32, ImmediateQueriesNeedAnOpenDescription) {
   EXPECT_EQ(ms, 10u);
   EXPECT_EQ(server->setDrvOptions(), 1);    // the fake installs nothing
   EXPECT_EQ(target.installs, 1);
+}
+
+// ---- sources from outside ---------------------------------------------------
+
+// Opens a FIFO for a moment after a delay, so that a reader that waits in
+// its open is let go (and the test cannot hang); joined at its end.
+struct FifoRelease {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool ending = false;
+  std::thread t;
+  explicit FifoRelease(const std::string& fifo) : t([this, fifo] {
+    {
+      std::unique_lock<std::mutex> lock(mu);
+      cv.wait_for(lock, std::chrono::seconds(3), [this] { return ending; });
+    }
+    const int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  }) {}
+  ~FifoRelease() {
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      ending = true;
+    }
+    cv.notify_all();
+    t.join();
+  }
+};
+
+// The source of a file transfer and the download file are regular files:
+// a FIFO is refused at once (a transfer waited for a writer on the operation
+// thread, holding the server), a device likewise (/dev/zero sent nothing and
+// answered "OK", or was read without end), a file beyond the bound is not
+// read at all.
+TEST_F(Onl32, SourcesThatAreNoRegularFilesAreRefusedAtOnce) {
+  ASSERT_TRUE(init());
+  target.announced = 300;
+  ident();
+  const std::string fifo = (dir / "pipe").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string big = (dir / "big.dlf").string();
+  {
+    const int fd = ::open(big.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t(65) << 20), 0);   // sparse, beyond the bound
+    ::close(fd);
+  }
+  FifoRelease release(fifo);
+  for (const std::string& source : {fifo, std::string("/dev/zero")}) {
+    SCOPED_TRACE(source);
+    char answer[128] = {};
+    const std::string cmd = "6 TRMD001DLL.INI " + source;
+    OD01_TextRecord t{cmd.c_str(), answer, sizeof answer};
+    const std::size_t before = target.requestsWithCode(35).size();
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(fake::runToEnd([&](int k) { return server->ftpWriteFile(&t, k); }), OD01_FAILED);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+    EXPECT_STREQ(answer, "Error> Can't found source file");
+    EXPECT_EQ(target.requestsWithCode(35).size(), before);
+  }
+  for (const std::string& path : {fifo, std::string("/dev/zero"), big}) {
+    SCOPED_TRACE(path);
+    OD01_DownloadRecord rec{};
+    rec.path = path.c_str();
+    const std::size_t before = target.requests.size();
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(fake::runToEnd([&](int k) { return server->loadDLF(&rec, k); }), OD01_FAILED);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+    EXPECT_EQ(target.requests.size(), before) << "the target was changed";
+    EXPECT_TRUE(sawMessage(onl32::kMsgFileNotFound));
+  }
 }
 
 } // namespace

@@ -327,3 +327,47 @@ TEST_F(ServerFixture, UnknownKeywordsAndBusyFlag) {
 
 } // namespace
 } // namespace onl32ns
+
+namespace onl32ns {
+namespace {
+
+// Any number may log in, but the server ends with its last endpoint client:
+// when that one logs out or is gone, ids of nothing do not keep it (and
+// the PLC) running. Ids of nothing alone still log in and out as before.
+TEST_F(ServerFixture, TheLastEndpointClientEndsTheServer) {
+  ServerHooks h;
+  h.close = [this] { ++closed; };
+  h.clientGone = [this](std::uint32_t id) { return gone.count(id) != 0; };
+  h.isEndpointId = [](std::uint32_t id) { return id >= 0x40000000u; };
+  core = std::make_unique<ServerCore>(online, h);
+  const std::string window = std::to_string(0x40000001u), other = std::to_string(0x40000002u);
+  EXPECT_EQ(c("LOGIN=" + window), 1);
+  EXPECT_EQ(c("LOGIN=12345"), 1);
+  EXPECT_EQ(c("LOGIN=" + other), 1);
+  EXPECT_EQ(c("LOGOUT=" + window), 1);
+  EXPECT_EQ(closed, 0) << "an endpoint client is still there";
+  EXPECT_EQ(c("LOGOUT=" + other), 1);
+  EXPECT_EQ(closed, 1);
+  EXPECT_TRUE(core->clients().empty());
+
+  // The last endpoint client gone without LOGOUT.
+  closed = 0;
+  EXPECT_EQ(c("LOGIN=" + window), 1);
+  EXPECT_EQ(c("LOGIN=77"), 1);
+  gone.insert(0x40000001u);
+  core->checkClients();
+  EXPECT_EQ(closed, 1);
+  EXPECT_TRUE(core->clients().empty());
+
+  // Ids of nothing alone: the server ends with the last of them.
+  closed = 0;
+  gone.clear();
+  EXPECT_EQ(c("LOGIN=77"), 1);
+  core->checkClients();
+  EXPECT_EQ(closed, 0);
+  EXPECT_EQ(c("LOGOUT=77"), 1);
+  EXPECT_EQ(closed, 1);
+}
+
+} // namespace
+} // namespace onl32ns

@@ -222,6 +222,22 @@ TEST_F(StockBars, LabelsAreUniqueAndTheSwitchTextReachesTheButton) {
 
 // In a frame 800 points wide every tool-bar button shows in its row; none is
 // pushed behind the bar's extension arrow (with the longer switch text too).
+// The keys beside the items (F5, F9, Ctrl+C, ...) are shown, not bound: the
+// frame's accelerators are the one binding of each key. A second binding on
+// an enabled item made the key ambiguous, and it then did nothing (F9 did
+// not end the online mode under a real X server).
+TEST_F(StockBars, ItemsShowTheirKeysWithoutBindingThem) {
+  createAll();
+  int shown = 0;
+  for (QAction* top : frame_->menuBar()->actions())
+    for (QAction* a : top->menu()->actions()) {
+      if (a->isSeparator()) continue;
+      EXPECT_TRUE(a->shortcut().isEmpty()) << a->text().toStdString();
+      shown += a->text().contains(QLatin1Char('\t'));
+    }
+  EXPECT_GE(shown, 10);
+}
+
 TEST_F(StockBars, EveryButtonShowsAtEightHundredPoints) {
   createAll();
   fn<int (*)(std::int32_t, const char*)>("SB06_SetMenuItemText")(282, "Simulation aus");

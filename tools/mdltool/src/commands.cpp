@@ -35,18 +35,19 @@ public:
   }
 };
 
-// Installs the library search for the time of one command.
+modelfiles::FileServices& libraryFileServices() {
+  static LibraryFileServices files;
+  return files;
+}
+
+// Installs the library search for the time of one command: every command
+// (dump, resave, step, zcd, render, equiv) finds libraries the same way.
 struct UseLibraryPaths {
   modelfiles::FileServices* previous = modelfiles::setFileServices(&libraryFileServices());
   ~UseLibraryPaths() { modelfiles::setFileServices(previous); }
 };
 
 } // namespace
-
-modelfiles::FileServices& libraryFileServices() {
-  static LibraryFileServices files;
-  return files;
-}
 
 ToolDocument::ToolDocument() {
   mm_UnitInit();
@@ -104,7 +105,6 @@ bool reportPlaceholders(const std::string& file, std::ostream& err) {
 }
 
 int cmdDump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  UseLibraryPaths libraries;
   ToolDocument td;
   if (!loadAny(args[0], err)) return 1;
   reportPlaceholders(args[0], err);
@@ -133,7 +133,6 @@ int cmdResave(const std::vector<std::string>& args, std::ostream& out, std::ostr
     err << "mdltool: unknown option " << args[2] << "\n";
     return 2;
   }
-  UseLibraryPaths libraries;
   ToolDocument td;
   if (!loadAny(args[0], err)) return 1;
   if (reportPlaceholders(args[0], err) && !force) {
@@ -179,6 +178,7 @@ int runCommandLine(const std::vector<std::string>& argv, std::ostream& out, std:
     if (argv[0] != c.name) continue;
     const int n = int(argv.size()) - 1;
     if (n < c.minArgs || n > c.maxArgs) return usage();
+    UseLibraryPaths libraries;
     return c.run(std::vector<std::string>(argv.begin() + 1, argv.end()), out, err);
   }
   return usage();

@@ -9,9 +9,6 @@
 namespace model {
 struct DocumentRecord;
 }
-namespace modelfiles {
-class FileServices;
-}
 
 namespace mdltool {
 
@@ -40,10 +37,9 @@ void addCommand(const Command& c);
 // Loads a project file, or a block library into an empty project, into the
 // current document; false with a message on err.
 bool loadAny(const std::string& file, std::ostream& err);
-// File services that search block libraries beside the project, then in
-// the program's library directory.
-modelfiles::FileServices& libraryFileServices();
 // Runs argv (without the program name); prints the usage on a bad call.
+// Every command searches the block libraries a project uses beside the
+// project, then in the program's library directory.
 int runCommandLine(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err);
 
 } // namespace mdltool

@@ -116,7 +116,6 @@ int cmdEquiv(const std::vector<std::string>& args, std::ostream& out, std::ostre
   o.workDir = dir.path.string();
 
   const auto previous = modelfiles::setModuleLinker(engine::vm_LinkCode);
-  modelfiles::FileServices* previousFiles = modelfiles::setFileServices(&libraryFileServices());
   int rc = 2;
   {
     ToolDocument td;
@@ -141,7 +140,6 @@ int cmdEquiv(const std::vector<std::string>& args, std::ostream& out, std::ostre
     engine::vm_ForgetDocument(td.doc);
   }
   modelfiles::setModuleLinker(previous);
-  modelfiles::setFileServices(previousFiles);
   return rc;
 }
 

@@ -35,7 +35,6 @@ int cmdStep(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   }
   gLinkFailures = 0;
   const auto previous = modelfiles::setModuleLinker(countingLinker);
-  modelfiles::FileServices* previousFiles = modelfiles::setFileServices(&libraryFileServices());
   int rc = 1;
   {
     ToolDocument td;
@@ -57,7 +56,6 @@ int cmdStep(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     engine::vm_ForgetDocument(td.doc);
   }
   modelfiles::setModuleLinker(previous);
-  modelfiles::setFileServices(previousFiles);
   return rc;
 }
 

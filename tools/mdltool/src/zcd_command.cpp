@@ -45,7 +45,6 @@ int cmdZcd(const std::vector<std::string>& args, std::ostream& out, std::ostream
   env.tempDir = [temp] { return temp.empty() || temp.back() == '/' ? temp : temp + "/"; };
 
   const auto previous = modelfiles::setModuleLinker(engine::vm_LinkCode);
-  modelfiles::FileServices* previousFiles = modelfiles::setFileServices(&libraryFileServices());
   int rc = 1;
   {
     ToolDocument td;
@@ -62,7 +61,6 @@ int cmdZcd(const std::vector<std::string>& args, std::ostream& out, std::ostream
     engine::vm_ForgetDocument(td.doc);
   }
   modelfiles::setModuleLinker(previous);
-  modelfiles::setFileServices(previousFiles);
   env = previousEnv;
   return rc;
 }

@@ -96,7 +96,9 @@ void pc_ClearModuleRecords();
 // The current sequence number (0: main text) and the last number given.
 std::uint16_t pc_CurrentSequence();
 std::uint16_t pc_SequenceCounter();
-// Message 50049 is shown once until this clears its flag.
+// Message 50049 is shown once until this clears its flag. Every command that
+// runs a pass (the allocation hook, the opening of the output, the whole
+// road) clears it first, so that each such command tells of the overflow once.
 void pc_ClearTooManyFlag();
 // The next label number of the Disable-Logic frames (never reset by the passes).
 std::uint16_t& pc_LabelCounter();

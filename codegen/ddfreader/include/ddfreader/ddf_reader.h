@@ -7,6 +7,7 @@
 #include "msgconv/mc01_table.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,6 +15,10 @@
 #include <vector>
 
 namespace ddf {
+
+// The largest description file read (a description is a few kilobytes; a
+// larger file, a device or a pipe is not a description).
+constexpr std::size_t kMaxDescriptionBytes = std::size_t(16) << 20;
 
 // ---- seams ---------------------------------------------------------------
 

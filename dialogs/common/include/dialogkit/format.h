@@ -8,6 +8,7 @@
 // argument left, unknown conversion, width or precision above 1024) stays in
 // the text as written and takes no argument. "%%" gives "%". Numbers are
 // written without the locale.
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -30,5 +31,9 @@ private:
 };
 
 std::string formatChecked(std::string_view tmpl, const std::vector<FormatArg>& args);
+
+// Copies at most max characters of s and a terminating zero into a caller's
+// buffer of at least max + 1 bytes (nothing for a null buffer).
+void copyBounded(char* dst, std::string_view s, std::size_t max);
 
 } // namespace kit

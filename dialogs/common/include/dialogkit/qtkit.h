@@ -6,6 +6,7 @@
 #include "platform/handles.h"
 #include "platform/uisink.h"
 #include <QDialog>
+#include <QImage>
 #include <QPointer>
 #include <functional>
 #include <string>
@@ -90,5 +91,12 @@ private:
 
 // True on the thread of the QApplication (false without one).
 bool onGuiThread();
+// Runs fn on the GUI thread and waits for it (in place on that thread; a
+// worker may wait for the GUI thread); false when there is no application.
+bool runOnGuiThread(const std::function<void()>& fn);
+
+// A picture of a library's resources (a null image when it has none or its
+// bytes are no picture).
+QImage resourceImage(const Resources& resources, unsigned id);
 
 } // namespace kit

@@ -80,9 +80,17 @@ FileHandle gem_OpenSelected(std::string& path, std::string_view kind);
 // closed first. A relative name that does not start with "." lies in the
 // temporary folder. name receives the path used. Returns the handle (-1).
 FileHandle gem_OpenOrCreate(std::string& name, FileHandle& handle);
-// Opens an existing, non-empty file (read-write, else read-only); -1 when
-// missing or empty. A bare name lies in the temporary folder.
+// Opens an existing, non-empty regular file (read-write, else read-only); -1
+// when missing, empty or no regular file (a FIFO is refused, never waited
+// on). A bare name lies in the temporary folder.
 FileHandle gem_OpenExisting(std::string& name, FileHandle& handle);
+// The same, for reading only (projects, libraries and data files that are
+// only read are never opened for writing).
+FileHandle gem_OpenForReading(std::string& name, FileHandle& handle);
+// Creates a new file for reading and writing, exclusively: a file, link or
+// anything else already of that name makes it fail (-1), so that nothing
+// planted at the name is ever written through. Placed as gem_OpenOrCreate.
+FileHandle gem_CreateNew(std::string& name, FileHandle& handle);
 // The same; a missing or empty file is created empty before -1 is returned.
 FileHandle gem_OpenExistingOrMark(std::string& name, FileHandle& handle);
 // Creates (truncates) a file for writing; -1 on failure. No temp-folder rule.

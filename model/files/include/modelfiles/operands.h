@@ -37,6 +37,9 @@ void va_ResetAll();
 void va_FreeDescriptors();
 void va_ClearAll();
 void va_ClearReserved();
+// Marks the reserved slots of every class (1 up to its reserved count) used,
+// as a reset does, without freeing anything allocated since.
+void va_TakeReserved();
 void va_SetModeSearch();
 void va_SetModeFixed();
 void va_Nop();

@@ -37,6 +37,9 @@ extern std::uint32_t FileVersion;
 // file chosen); the project's directory is searched first for library modules.
 extern std::string ProjectPath;
 extern std::string LibraryPath;
+// Set when the last save was not written because the user declined it (No
+// to "Save the project anyway?"): nothing failed, the file is as it was.
+extern bool SaveDeclined;
 
 // Compiled module sections read from project files since the last project open.
 struct LoadedModuleRow {

@@ -5,6 +5,7 @@
 #include "onl32ns/online_api.h"
 #include "msgconv/mc01.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,10 @@ public:
   // operations; on failure `failedName` tells what was missing (the path when
   // the library itself could not be loaded or is too old).
   bool bind(const std::string& path, std::string& failedName);
+  // The same over operations found by name through `symbol` (an online
+  // server library linked in, for the fuzz targets): the version is asked
+  // as from the library.
+  bool bindSymbols(std::function<void*(const char*)> symbol, std::string& failedName);
   // OD01_InitOnline with the record; false when missing or refused.
   bool init(const OnlineInitRecord& rec, bool& missing);
   void deinit();
@@ -56,6 +61,7 @@ public:
 private:
   struct Fns;
   void* lib_ = nullptr;
+  std::function<void*(const char*)> symbol_;
   std::unique_ptr<Fns> f_;
   double version_ = 0;
   bool inited_ = false;

@@ -34,6 +34,15 @@ struct ServerHooks {
   // True when a logged-in client id certainly names nothing any more (its
   // window's process has ended); null: every id counts as alive.
   std::function<bool(std::uint32_t id)> clientGone;
+  // How many boxes were answered without being shown so far (the server's
+  // sink, ServerSink); one raised while a request is handled (a warning of
+  // the device description reader) fails that request. Null: none are.
+  std::function<std::uint64_t()> unshownBoxes;
+  // True when an id is one of an endpoint (a window), whose life the server
+  // can check; null: none is. The server ends with the last such client:
+  // ids of nothing (any number may log in) never keep it once the last
+  // endpoint client has left.
+  std::function<bool(std::uint32_t id)> isEndpointId;
 };
 
 // The pause between the reads of the mode after TEST or CHECK.
@@ -55,8 +64,9 @@ public:
   void reportProgress(int percent);
 
   // Drops the logged-in clients that are gone (ServerHooks::clientGone); when
-  // that empties the list the server closes, as after the last LOGOUT. The
-  // program calls it every second; LOGOUT does it too.
+  // that empties the list, or leaves no endpoint client, the server closes,
+  // as after the last LOGOUT. The program calls it every second; LOGOUT does
+  // it too.
   void checkClients();
 
   const std::list<std::uint32_t>& clients() const { return clients_; }
@@ -74,13 +84,18 @@ private:
   int runOperation(const std::function<int(int)>& op);
   Reply queryKeyword(const std::string& key, const std::string& arg, bool& found);
   Reply commandKeyword(const std::string& key, const std::string& arg, bool& found);
-  Reply readVariable(const std::string& key);
-  Reply writeVariable(const std::string& key, const std::string& value);
+  // since: the count of unshown boxes when the request began.
+  Reply readVariable(const std::string& key, std::uint64_t since);
+  Reply writeVariable(const std::string& key, const std::string& value, std::uint64_t since);
   Reply modeCommand(const std::string& value);
   Reply loadCommand(const std::string& value);
   Reply ftpCommand(const std::string& value);
   bool afterIdent();
+  std::uint64_t unshownBoxes() const { return hooks_.unshownBoxes ? hooks_.unshownBoxes() : 0; }
   bool removeGoneClients();
+  // Closes the server when no client is left, or when an endpoint client
+  // has just left and none remains (the others are dropped then).
+  void closeAfterLeaving(bool endpointClientLeft);
 
   OnlineApi& online_;
   ServerHooks hooks_;

@@ -41,9 +41,6 @@ int modeOfKeyword(std::string_view upperKeyword);
 // The keyword of a mode 1..11; nullptr for any other number.
 const char* keywordOfMode(int mode);
 
-// Upper-cases ASCII letters, leaves everything else.
-std::string upperAscii(std::string_view s);
-
 // The class name of the server program from its path: the file name without
 // directory, without an extension "EXE" or "DLL" in any case; another
 // extension stays. Empty when there is no name.

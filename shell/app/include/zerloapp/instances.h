@@ -23,6 +23,15 @@ inline constexpr std::uint32_t kInterfaceChanged = kWmUser + 47;
 // The endpoint name of instance n.
 std::string instanceEndpointName(int n);
 
+// True for the messages other instances (and the diagnosis window) send to
+// a frame: the instance query with wParam 0, 1, 1000, or 1001 with a
+// worksheet size the settings can hold (inst_SheetSizeAllowed), the stop
+// request and the interface notice. Everything else is refused.
+bool inst_IsProtocolMessage(std::uint32_t msg, std::int64_t wParam, std::int64_t lParam);
+// A worksheet size the settings hold: one of the three sizes, lying or
+// upright (2500 x 1770, 1600 x 1130, 1250 x 885).
+bool inst_SheetSizeAllowed(int width, int height);
+
 // Claims the lowest free instance number: the endpoint of that number is
 // created with the handler. Null (and number 0) when all ten are taken.
 std::unique_ptr<plat::ipc::Endpoint> app_AssignInstanceNumber(int& number, plat::ipc::Endpoint::Handler handler);

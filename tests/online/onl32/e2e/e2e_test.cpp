@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -288,17 +289,22 @@ TEST_F(EndToEnd, IdentDownloadRunWatchAndTransfer) {
   OD01_TextRecord t{"getvalue DW 10", answer, sizeof answer};
   EXPECT_EQ(o.run([&](int k) { return command(&t, k); }), OD01_DONE);
   EXPECT_EQ(std::string(answer).rfind("DW10=", 0), 0u) << answer;
-  std::string src = (dir / "src.txt").string(), dst = (dir / "copy.txt").string();
-  // The target stores files relative to its own directory (that of its configuration).
+  // The target stores files in a folder of its own, PLCFILES in the
+  // temporary folder of its settings (the program's: bin/../TEMP), never
+  // beside its configuration.
+  const std::string copyName = "copy" + std::to_string(::getpid()) + ".txt";
+  std::string src = (dir / "src.txt").string(), dst = bin + "/../TEMP/PLCFILES/" + copyName;
   std::string content(5000, 'z');
   ASSERT_TRUE(plat::path::writeFileAtomic(src, content));
-  std::string cmdline = "6 copy.txt " + src;
+  std::string cmdline = "6 " + copyName + " " + src;
   OD01_TextRecord f{cmdline.c_str(), answer, sizeof answer};
   EXPECT_EQ(o.run([&](int k) { return ftp(&f, k); }), OD01_DONE);
   EXPECT_STREQ(answer, "OK");
   std::string copied;
   EXPECT_TRUE(plat::path::readFile(dst, copied));
   EXPECT_TRUE(copied == content) << copied.size() << " bytes copied";
+  EXPECT_FALSE(fs::exists(dir / copyName)) << "written beside the configuration";
+  std::remove(dst.c_str());
 
   // Stop the program again.
   EXPECT_EQ(o.run([&](int k) { return setMode(4, k); }), OD01_DONE);

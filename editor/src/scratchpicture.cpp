@@ -1,0 +1,179 @@
+// The insert box's pictures, made in a private document (see scratchpicture.h).
+#include "editor/scratchpicture.h"
+
+#include "display/gdi.h"
+#include "editor/context.h"
+#include "editor/documents.h"
+#include "editor/editor.h"
+#include "editor/gatecmd.h"
+#include "model/doccache.h"
+#include "model/editing.h"
+#include "model/geometry.h"
+#include "model/memory.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace editor {
+
+struct PictureBlock {
+  std::string module, name;
+  int parameter = 0;
+  int x = 0, y = 0;
+};
+
+struct ScratchPicture {
+  std::string name;
+  std::vector<std::unique_ptr<PictureBlock>> blocks;
+};
+
+namespace {
+
+// Makes the blocks (all, or the one given) in a private document on a logic
+// of its own, hands the document, its logic and the gates made (null where a
+// block could not be made) to use, and frees it all again. The project's
+// changed mark and the current document are as they were afterwards.
+template <class Use>
+bool withGates(const ScratchPicture& picture, const PictureBlock* only, Use use) {
+  model::DocumentRecord* tmpl = model::TemplateDocument;
+  if (!tmpl) return false;
+  model::DocumentRecord* doc = nullptr;
+  if (!model::mm_New(doc)) return false;
+  doc_CopyWhole(*doc, *tmpl);
+  model::doc_Register(doc);
+  model::DocumentRecord* previous = model::CurrentDocument;
+  const std::uint8_t changed = ctx().projectChanged;
+  model::CurrentDocument = doc;
+  model::LogicRecord* logic = model::ge_NewDetachedLogic(picture.name.c_str());
+  bool ok = logic != nullptr;
+  if (ok) {
+    for (int level = 0; level <= model::kMaxMacroLevel; ++level) {
+      doc->LevelLogics[level] = nullptr;
+      doc->LevelInstances[level] = nullptr;
+    }
+    doc->MacroLevel = 1;
+    doc->LevelLogics[1] = logic;
+    doc->EditView = 1;
+    doc->RunView = 0;
+    doc->ListSwitch4 = 0;
+    doc->TrendView = 0;
+    doc->ScrollX = doc->ScrollY = 0;
+    doc->UndoLogic = nullptr;
+    std::vector<model::GateRecord*> gates;
+    for (const auto& b : picture.blocks) {
+      if (only && b.get() != only) continue;
+      doc->CurrentGate = nullptr;
+      const int made = b->module.empty() || b->module == "%STD"
+                           ? fn_InsertLibraryGate(b->name, true, b->x, b->y)
+                           : fn_InsertGateByName(b->module, b->name, true, b->x, b->y, b->parameter);
+      gates.push_back(made == 1 ? doc->CurrentGate : nullptr);
+    }
+    doc->CurrentGate = nullptr;
+    doc->CurrentInstance = nullptr;
+    model::doc_SyncLevelOne(*doc);
+    use(*doc, gates);
+    model::ge_FreeDetachedLogic(logic);
+  }
+  model::doc_Unregister(doc);
+  model::CurrentDocument = previous == doc ? tmpl : previous;
+  model::mm_Delete(doc);
+  ctx().projectChanged = changed;
+  return ok;
+}
+
+// The picture's entry of a block handle (the end when it is none of its own).
+std::vector<std::unique_ptr<PictureBlock>>::iterator findBlock(ScratchPicture* picture, const void* block) {
+  static std::vector<std::unique_ptr<PictureBlock>> none;
+  if (!picture) return none.end();
+  return std::find_if(picture->blocks.begin(), picture->blocks.end(),
+                      [&](const auto& b) { return block && b.get() == block; });
+}
+
+} // namespace
+
+ScratchPicture* pic_New(const std::string& name) {
+  auto* p = new (std::nothrow) ScratchPicture;
+  if (p) p->name = name;
+  return p;
+}
+
+void pic_Free(ScratchPicture* picture) { delete picture; }
+
+void* pic_AddBlock(ScratchPicture* picture, const std::string& module, const std::string& name, int parameter,
+                   int x, int y) {
+  if (!picture || name.empty()) return nullptr;
+  auto block = std::make_unique<PictureBlock>(PictureBlock{module, name, parameter, x, y});
+  ScratchPicture probe{picture->name, {}};
+  probe.blocks.push_back(std::move(block));
+  bool made = false;
+  withGates(probe, nullptr, [&](model::DocumentRecord&, const std::vector<model::GateRecord*>& gates) {
+    made = !gates.empty() && gates.front();
+  });
+  if (!made) return nullptr;
+  picture->blocks.push_back(std::move(probe.blocks.front()));
+  return picture->blocks.back().get();
+}
+
+bool pic_BlockSize(ScratchPicture* picture, void* block, int& width, int& height) {
+  const auto it = findBlock(picture, block);
+  if (!picture || it == picture->blocks.end()) return false;
+  bool sized = false;
+  withGates(*picture, it->get(), [&](model::DocumentRecord&, const std::vector<model::GateRecord*>& gates) {
+    if (gates.empty() || !gates.front()) return;
+    std::int16_t x = 0, y = 0, w = 0, h = 0;
+    // The block's rectangle without the margins of its texts: the drag
+    // window fits the block.
+    model::gg_GateRect(gates.front(), x, y, w, h, false);
+    width = w;
+    height = h;
+    sized = true;
+  });
+  return sized;
+}
+
+bool pic_BlockBox(const void* block, int& x, int& y, int& width, int& height) {
+  if (!block) return false;
+  ScratchPicture one;
+  one.name = "999FBTMPW";
+  one.blocks.push_back(std::make_unique<PictureBlock>(*static_cast<const PictureBlock*>(block)));
+  bool boxed = false;
+  withGates(one, nullptr, [&](model::DocumentRecord&, const std::vector<model::GateRecord*>& gates) {
+    if (gates.empty() || !gates.front()) return;
+    std::int16_t bx = 0, by = 0, bw = 0, bh = 0;
+    model::gg_GateBox(gates.front(), bx, by, bw, bh, false);
+    x = bx;
+    y = by;
+    width = bw;
+    height = bh;
+    boxed = true;
+  });
+  return boxed;
+}
+
+bool pic_RemoveBlock(ScratchPicture* picture, void* block) {
+  const auto it = findBlock(picture, block);
+  if (!picture || it == picture->blocks.end()) return false;
+  picture->blocks.erase(it);
+  return true;
+}
+
+void pic_Draw(ScratchPicture* picture, int clientW, int clientH) {
+  if (!picture || picture->blocks.empty() || !disp::gdi_CurrentDevice()) return;
+  withGates(*picture, nullptr, [&](model::DocumentRecord& doc, const std::vector<model::GateRecord*>&) {
+    WorksheetWindowData sheet;
+    sheet.kind = kKindSubFromList;
+    sheet.document = &doc;
+    sheet.clientW = std::int16_t(clientW);
+    sheet.clientH = std::int16_t(clientH);
+    EngineEvent paint;
+    paint.type = kMsgPaint;
+    paint.right = sheet.clientW;
+    paint.bottom = sheet.clientH;
+    ui_Dispatch(&sheet, &paint);
+  });
+}
+
+int pic_BlockCount(const ScratchPicture* picture) { return picture ? int(picture->blocks.size()) : 0; }
+
+} // namespace editor

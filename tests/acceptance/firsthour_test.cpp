@@ -1,0 +1,203 @@
+// The first hour of a new user, as the README tells it: the shipped sample,
+// and a new project from the flow template, stepped in the simulation
+// (Next Step changes the numbers on the sheet, not only the step mark) and
+// run on the software PLC (F5): the sheet shows the PLC's values as they move.
+#include "sheet_pictures.h"
+#include "zerlo_process.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QRect>
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using zerlotest::distinctViews;
+using zerlotest::openByFileSelector;
+using zerlotest::scriptWord;
+using zerlotest::stepMarks;
+using zerlotest::ZerloProcess;
+
+// The counting loop of the sample and the flow template: its column of flow
+// blocks at x = 160 (sheet units), the VISUAL that shows VAR1 at x = 280 right
+// of it, 60 units wide. A step mark lies 53 units right of its block's left.
+constexpr int kColumnX = 160, kVisualX = 280, kBlockWidth = 60, kMarkX = 53;
+
+class FirstHour : public ZerloProcess {
+protected:
+  fs::path shots;
+  void SetUp() override {
+    ZerloProcess::SetUp();
+    makeProgramDir();
+    placeFolders();
+    shots = fs::path(ZERLO_SCREEN_DIR) / "firsthour";
+    fs::create_directories(shots);
+  }
+  fs::path copyOf(const fs::path& from, const std::string& name) {
+    const fs::path p = base / "Meine Projekte ü" / name;
+    fs::create_directories(p.parent_path());
+    fs::copy_file(from, p, fs::copy_options::overwrite_existing);
+    return p;
+  }
+  std::string shot(const std::string& name, int n) const {
+    return (shots / (name + std::to_string(n) + ".png")).string();
+  }
+  static std::vector<QImage> load(const std::vector<std::string>& files) {
+    std::vector<QImage> out;
+    for (const std::string& f : files) out.emplace_back(QString::fromStdString(f));
+    return out;
+  }
+  // The right end of the text in a part of a picture: its rightmost dark
+  // point (the part's left edge when there is none).
+  static int textEnd(const QImage& picture, const QRect& part) {
+    int end = part.left();
+    for (int y = part.top(); y <= part.bottom(); ++y)
+      for (int x = part.left(); x <= part.right(); ++x)
+        if (qGray(picture.pixel(x, y)) < 80) end = std::max(end, x);
+    return end;
+  }
+  // The sheet's x offset in a picture, from a step mark of the column.
+  static int offsetOf(const QPoint& mark) { return mark.x() - kColumnX - kMarkX; }
+  // The VISUAL's second line (where "VAR1" or "VAR1 = 3" stands) in a
+  // picture whose sheet begins offsetX points to the right: below the top
+  // edge of its box, the one long dark line across its column.
+  static QRect visualLine(const QImage& picture, int offsetX) {
+    const int left = kVisualX + offsetX;
+    for (int y = picture.height() / 10; y < picture.height(); ++y) {
+      bool edge = true;
+      for (int x = left + 5; x < left + kBlockWidth - 5 && edge; ++x) edge = qGray(picture.pixel(x, y)) < 80;
+      if (edge) return QRect(left + 3, y + 21, kBlockWidth - 4, 18);
+    }
+    return QRect();
+  }
+
+  // Steps the project open in the simulation sheet from time zero, n times,
+  // with a picture after each; checks what a user sees.
+  void stepsChangeTheShownValues(const std::string& open, const std::string& name) {
+    std::vector<std::string> files;
+    std::string script = open + "menu \"View>Simulation Sheet\"\nwait 300\n" +
+                         "menu \"Simulation>Simulation ein\"\nwait 200\nmenu \"Simulation>Start from Time Zero\"\nwait 300\n";
+    constexpr int kSteps = 24;
+    for (int n = 0; n <= kSteps; ++n) {
+      if (n > 0) script += "menu \"Simulation>Next Step\"\nwait 200\n";
+      files.push_back(shot(name, n));
+      script += "shot " + scriptWord(files.back()) + "\n";
+    }
+    ASSERT_EQ(run(script + "box 7\nclose\n", 90000), 0) << boxes() << output();
+    const std::vector<QImage> pictures = load(files);
+    // One step mark in every picture, always in the column; it moves.
+    std::vector<QPoint> at;
+    for (std::size_t n = 0; n < pictures.size(); ++n) {
+      const auto marks = stepMarks(pictures[n]);
+      ASSERT_EQ(marks.size(), 1u) << "picture " << n << " shows " << marks.size() << " step marks";
+      at.push_back(marks[0]);
+    }
+    for (const QPoint& p : at) EXPECT_EQ(p.x(), at[0].x()) << "the flow's column";
+    // The numbers change: VAR1 counts while the loop runs (and starts over
+    // from 0 after 5), so its VISUAL shows several values ...
+    const QRect shown = visualLine(pictures[0], offsetOf(at[0]));
+    ASSERT_FALSE(shown.isEmpty()) << "no VISUAL block in the picture";
+    EXPECT_GE(distinctViews(pictures, shown), 4) << "VAR1 shown on the sheet changes as the steps go";
+    // The marks visit the blocks: the first WAIT holds it for its 0.2 s.
+    int places = 1;
+    for (std::size_t n = 1; n < at.size(); ++n) places += at[n] != at[n - 1];
+    EXPECT_GE(places, 12) << "the mark moves from block to block";
+  }
+
+  // Goes online with the project open (F5: compile, download, online) and
+  // takes pictures while the PLC runs; nobody steps the simulation, so what
+  // changes on the sheet comes from the PLC. F9 ends the online mode.
+  void onlineShowsThePlcsValues(const std::string& open, const std::string& name) {
+    std::vector<std::string> files;
+    const std::string offline = shot(name + "_offline", 0);
+    std::string script = open + "menu \"View>Simulation Sheet\"\nwait 300\nshot " + scriptWord(offline) +
+                         "\nmenu \"Target>Start: Compile, Download, Go Online\"\nwait 1500\nmenustate Target\n";
+    constexpr int kShots = 8;
+    for (int n = 0; n < kShots; ++n) {
+      files.push_back(shot(name + "_online", n));
+      script += "shot " + scriptWord(files.back()) + "\nwait 700\n";
+    }
+    script += "key F9\nwait 300\nmenustate Target\nbox 7\nclose\n";
+    ASSERT_EQ(run(script, 90000), 0) << boxes() << output();
+    const std::string log = boxes();
+    EXPECT_NE(log.find("online on: COMM ON answered 1"), std::string::npos) << log;
+    // While online Target > Online Mode is checked, and F9 ends it.
+    const std::size_t first = log.find("state Target>Online Mode");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.substr(first, log.find('\n', first) - first), "state Target>Online Mode e c") << log;
+    const std::size_t second = log.find("state Target>Online Mode", first + 1);
+    ASSERT_NE(second, std::string::npos) << log;
+    EXPECT_EQ(log.substr(second, log.find('\n', second) - second), "state Target>Online Mode d") << log;
+
+    const QImage before(QString::fromStdString(offline));
+    const std::vector<QImage> pictures = load(files);
+    // The sheet's offset from a step mark of the PLC's flow (a picture may
+    // fall between two steps and show none).
+    int offset = 0;
+    bool found = false;
+    for (const QImage& p : pictures)
+      if (const auto marks = stepMarks(p); !found && marks.size() == 1) {
+        offset = offsetOf(marks[0]);
+        found = true;
+      }
+    ASSERT_TRUE(found) << "no picture shows the PLC's step";
+    const QRect line = visualLine(pictures[0], offset);
+    ASSERT_FALSE(line.isEmpty()) << "no VISUAL block in the picture";
+    // Every picture shows a value after "VAR1", as long a text as the
+    // simulation sheet's "VAR1 = 0" before Start, and the values move.
+    const int valueEnd = textEnd(before, visualLine(before, offset));
+    ASSERT_GT(valueEnd, line.left() + 20) << "the simulation sheet shows no value";
+    for (std::size_t n = 0; n < pictures.size(); ++n)
+      EXPECT_GE(textEnd(pictures[n], line), valueEnd - 1) << "picture " << n << " shows no value";
+    EXPECT_GE(distinctViews(pictures, line), 2) << "the PLC's VAR1 does not move on the sheet";
+  }
+};
+
+TEST_F(FirstHour, TheSampleStepsWithChangingValues) {
+  const fs::path project = copyOf(ZERLO_SAMPLE_PROJECT, "SAMPLE.MDL");
+  stepsChangeTheShownValues(openByFileSelector(project), "sample_step");
+}
+
+TEST_F(FirstHour, TheSampleOnlineShowsThePlcsValues) {
+  const fs::path project = copyOf(ZERLO_SAMPLE_PROJECT, "SAMPLE.MDL");
+  onlineShowsThePlcsValues(openByFileSelector(project), "sample");
+}
+
+// A key does what its menu item does, and only while the item is enabled:
+// F5 (Start) while the simulation runs does nothing (its item is disabled
+// then: switch the simulation off first), F9 (Online Mode) offline neither.
+TEST_F(FirstHour, KeysOfDisabledItemsDoNothing) {
+  const fs::path project = copyOf(ZERLO_SAMPLE_PROJECT, "SAMPLE.MDL");
+  const std::string script = openByFileSelector(project) + "key F8\nwait 300\nmenu \"Simulation>Simulation ein\"\n" +
+                             "wait 200\nmenustate Target\nnote ---keys\nkey F5\nkey F9\nwait 500\nmenustate Target\n" +
+                             "menustate Simulation\nbox 7\nclose\n";
+  ASSERT_EQ(run(script), 0) << boxes() << output();
+  const std::string log = boxes();
+  const std::size_t keys = log.find("note ---keys");
+  ASSERT_NE(keys, std::string::npos) << log;
+  EXPECT_NE(log.find("state Target>Start: Compile, Download, Go Online d"), std::string::npos) << log;
+  EXPECT_EQ(log.find("login", keys), std::string::npos) << "F5 ran Start\n" << log;
+  EXPECT_NE(log.find("state Target>Online Mode d", keys), std::string::npos) << log;
+  EXPECT_NE(log.find("state Simulation>Simulation aus e", keys), std::string::npos) << log;
+}
+
+// The template that says it runs: a new project made from it by File > New
+// Project runs as the sample does, stepped and online.
+TEST_F(FirstHour, TheFlowTemplateRunsLikeTheSample) {
+  const fs::path folder = base / "Neue Projekte ü";
+  const std::string make = "menu \"File>New Project...\"\ndialog \"New Project\"\n"
+                           "choose \"Select a template\" \"Counting loop of flow blocks (runs)\"\n"
+                           "fill \"Enter project name\" LOOP\nfill Directory " +
+                           scriptWord(folder.string() + "/") + "\npress OK\nwait 300\n";
+  stepsChangeTheShownValues(make, "template_step");
+  fs::remove(base / "boxes.log");
+  ASSERT_TRUE(fs::exists(folder / "LOOP.MDL")) << boxes();
+  onlineShowsThePlcsValues(openByFileSelector(folder / "LOOP.MDL"), "template");
+}
+
+} // namespace

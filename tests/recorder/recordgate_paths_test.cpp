@@ -1,0 +1,147 @@
+// Where a record gate's file may lie when its name comes from a project file:
+// inside the project's folder only. An absolute path elsewhere or a ".." that
+// leaves the folder is refused with "Error!   Invalid file." and nothing
+// outside is read or written.
+#include "fixture.h"
+#include "recordgate_helpers.h"
+
+#include "modelfiles/filelayer.h"
+#include "modelfiles/project.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include <unistd.h>
+
+namespace rec::test {
+namespace {
+
+class RecordGatePaths : public RecFixture {
+protected:
+  std::string savedProject;
+  void SetUp() override {
+    RecFixture::SetUp();
+    savedProject = modelfiles::ProjectPath;
+    std::filesystem::create_directories(path("proj/DATA"));
+    modelfiles::ProjectPath = path("proj/P.MDL");
+  }
+  void TearDown() override {
+    vdb_CloseAllRecordFiles();
+    modelfiles::ProjectPath = savedProject;
+    RecFixture::TearDown();
+  }
+  // The file state as a project file hands it over: a name, the kind of
+  // that name, no file open.
+  static void fromProject(RecordGate& g, const std::string& name, std::uint16_t kind) {
+    RecordFileState st;
+    std::memset(st.name, 0, sizeof st.name);
+    std::memcpy(st.name, name.data(), std::min<std::size_t>(16, name.size()));
+    st.kind = kind;
+    vdb_StoreState(&g.gate, &g.inst, st);
+  }
+  static std::string contentOf(const std::string& p) {
+    const auto b = bytesOf(p);
+    return std::string(b.begin(), b.end());
+  }
+};
+
+// A Write-Record gate whose stored name leads out of the project's folder,
+// simulated three steps: the file there keeps its content and its mode.
+TEST_F(RecordGatePaths, AWriteRecordNameFromAProjectNeverLeavesItsFolder) {
+  // An absolute name short enough for the 16-character field.
+  char victimName[] = "/tmp/zrlXXXXXX";
+  const int fd = ::mkstemp(victimName);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  const std::string absoluteVictim = victimName;
+  writeBytes(absoluteVictim, "keep me");
+  ::chmod(absoluteVictim.c_str(), 0640);
+  writeBytes(path("Z2.VDB"), "keep me too");
+  struct Case {
+    std::string name;
+    std::string victim;
+  };
+  const Case cases[] = {{absoluteVictim, absoluteVictim},
+                        {"..\\Z2.VDB", path("Z2.VDB")},
+                        {"DATA\\..\\..\\Z2.VDB", path("Z2.VDB")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordGate w(kKindWriteRecord, 1, 0, 2);
+    std::vector<double> in(1, 5.0);
+    w.inst.InputValues = in.data();
+    w.inst.InputSlotCount = 1;
+    fromProject(w, c.name, kKindVdb);
+    EXPECT_EQ(vdb_RecordFilePath(&w.gate, &w.inst), "");
+    ui->clear();
+    vdb_ReopenWriteFile(&w.gate, &w.inst);
+    for (int step = 0; step < 3; ++step) vdb_StepRecordGate(&w.gate, &w.inst, 0.1 * step);
+    vdb_CloseRecordFile(&w.gate, &w.inst);
+    EXPECT_EQ(w.fileState().handle, -1);
+    ASSERT_EQ(ui->shown().size(), 1u);
+    EXPECT_EQ(ui->shown()[0].text, "Error!   Invalid file.");
+  }
+  EXPECT_EQ(contentOf(absoluteVictim), "keep me");
+  EXPECT_EQ(std::filesystem::status(absoluteVictim).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                std::filesystem::perms::group_read);
+  EXPECT_EQ(contentOf(path("Z2.VDB")), "keep me too");
+  EXPECT_FALSE(std::filesystem::exists(absoluteVictim + "~"));
+  EXPECT_FALSE(std::filesystem::exists(path("Z2.VDB~")));
+  std::filesystem::remove(absoluteVictim);
+  EXPECT_EQ(modelfiles::gem_OpenCount(), 0);
+}
+
+// A Read-Record gate is refused the same way; names inside the folder, with
+// a ".." that stays inside, are taken.
+TEST_F(RecordGatePaths, ReadRecordNamesAreTakenOnlyInsideTheProjectsFolder) {
+  const std::string records = vdb(1, {{0.0, 5}, {1.0, 6}});
+  writeBytes(path("SECRET.VDB"), records);
+  writeBytes(path("proj/IN.VDB"), records);
+  writeBytes(path("proj/DATA/IN2.VDB"), records);
+  struct Case {
+    const char* name;
+    bool opens;
+  };
+  const Case cases[] = {{"IN.VDB", true},           {"DATA\\IN2.VDB", true}, {"DATA\\..\\IN.VDB", true},
+                        {"..\\SECRET.VDB", false}, {"/etc/passwd", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordGate r(kKindReadRecord, 0, 1, 1);
+    fromProject(r, c.name, kKindVdb);
+    ui->clear();
+    vdb_ReopenRecordFile(&r.gate, &r.inst);
+    EXPECT_EQ(r.fileState().handle >= 1, c.opens);
+    EXPECT_EQ(ui->shown().size(), c.opens ? 0u : 1u);
+    if (!c.opens && !ui->shown().empty()) EXPECT_EQ(ui->shown()[0].text, "Error!   Invalid file.");
+    vdb_CloseRecordFile(&r.gate, &r.inst);
+  }
+  EXPECT_EQ(modelfiles::gem_OpenCount(), 0);
+}
+
+// A file the user chooses outside the project's folder is used in this
+// process, but stored by its bare name: the project never carries a name
+// that leads out of its folder.
+TEST_F(RecordGatePaths, AFileChosenOutsideIsStoredByItsBareName) {
+  std::filesystem::create_directories(path("d2"));
+  writeBytes(path("d2/B.VDB"), vdb(1, {{0.0, 5}}));
+  RecordGate r(kKindReadRecord, 0, 1, 1);
+  ASSERT_TRUE(vdb_OpenRecordFile(&r.gate, &r.inst, path("d2/B.VDB")));
+  EXPECT_STREQ(r.fileState().name, "B.VDB");
+  EXPECT_EQ(vdb_RecordFilePath(&r.gate, &r.inst), path("d2/B.VDB"));
+  vdb_CloseRecordFile(&r.gate, &r.inst);
+}
+
+// The work file a Write-Record gate writes into is made exclusively: a link
+// put at its name is never followed.
+TEST_F(RecordGatePaths, TheWorkFileIsMadeExclusively) {
+  writeBytes(path("victim"), "keep");
+  ASSERT_EQ(::symlink(path("victim").c_str(), path("proj/W.VDB~").c_str()), 0);
+  std::string work = path("proj/W.VDB~");
+  modelfiles::FileHandle h = -1;
+  EXPECT_LT(modelfiles::gem_CreateNew(work, h), 1);
+  EXPECT_EQ(contentOf(path("victim")), "keep");
+  EXPECT_EQ(modelfiles::gem_OpenCount(), 0);
+}
+
+} // namespace
+} // namespace rec::test
