@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef ZERLO_TEST_HOLDS_QT
+#include <QtGlobal>
+#endif
+
 #include <filesystem>
 #include <unistd.h>
 
@@ -56,6 +60,10 @@ TEST(RuntimeLibrary, LoadsOnlyWithTheSettingsLibraryOfVersion004OrLater) {
 }
 
 TEST(RuntimeLibrary, DiagnosisLibraryComesFromTheProgramDirectory) {
+#ifdef ZERLO_TEST_HOLDS_QT
+  // Qt stays loaded over the library's unload, as in the program.
+  ASSERT_NE(qVersion(), nullptr);
+#endif
   Dir runtimeDir("own"), programDir("program"), empty("empty");
   runtimeDir.copy(kBin / "trmd001dll.so");
   programDir.copy(kBin / "trmd001dll.so");
