@@ -53,16 +53,7 @@ protected:
   }
   std::string shot(const std::string& name) { return std::string(ZERLO_SCREEN_DIR) + "/sheets_" + name + ".png"; }
 
-  // `mdltool dump` of a project (the block libraries put beside it first).
-  std::string dump(const fs::path& project) {
-    for (const auto& f : fs::directory_iterator(base / "LIB"))
-      fs::copy_file(f.path(), project.parent_path() / f.path().filename(), fs::copy_options::overwrite_existing);
-    const fs::path out = base / "dump.txt";
-    const std::string cmd = std::string("'") + ZERLO_BIN_DIR + "/mdltool' dump '" + project.string() + "' > '" +
-                            out.string() + "' 2>&1";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << readAll(out);
-    return readAll(out);
-  }
+  std::string dump(const fs::path& project) { return mdltoolDump(project); }
 };
 
 // Dark pixels of a picture inside a rectangle.
