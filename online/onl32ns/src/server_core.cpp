@@ -447,6 +447,11 @@ Reply ServerCore::ftpCommand(const std::string& value) {
     answer = "ESC";
   } else if (kind == kQuery && transfer_) {
     last = online_.ftpWriteFile(transfer_->rec, kQuery) & 0xFFFF;
+    // A transfer that ended without a word of its own (the PLC's channel
+    // could not be had) still reads "running": its last status must say
+    // that it failed, since the record is gone after this answer.
+    if (last != kRunning && last != kDone && std::strcmp(transfer_->rec.answer, serverText(643)) == 0)
+      transfer_->rec.setAnswer(serverText(642));
     answer = transfer_->rec.answer;
   } else {
     answer = serverText(644);

@@ -122,10 +122,16 @@ TEST_F(ServerSafety, FilesSentToThePlcLandInItsOwnFolder) {
   const std::string target = "E2E" + std::to_string(::getpid()) + ".TXT";
   const std::string source = (dir / "source.txt").string();
   std::ofstream(source) << "sent";
-  std::string status = ftp(*c, "6 " + target + " " + source);
-  for (int i = 0; i < 100 && status != "OK" && status.rfind("Error", 0) != 0; ++i) {
-    std::this_thread::sleep_for(50ms);
-    status = ftp(*c, "8");
+  // A transfer that could not have the PLC's channel (a busy machine) says
+  // so and is tried again.
+  std::string status;
+  for (int attempt = 0; attempt < 3 && status != "OK"; ++attempt) {
+    status = ftp(*c, "6 " + target + " " + source);
+    for (int i = 0; i < 100 && status != "OK" && status.rfind("Error", 0) != 0; ++i) {
+      std::this_thread::sleep_for(50ms);
+      status = ftp(*c, "8");
+    }
+    if (status != "Error> can not start file transfer") break;
   }
   EXPECT_EQ(status, "OK");
   const fs::path landed = fs::path(kBin) / ".." / "TEMP" / "PLCFILES" / target;

@@ -14,7 +14,8 @@ namespace onl32ns::test {
 class FakeOnline : public OnlineApi {
 public:
   std::vector<std::string> calls;
-  int pollsPerOp = 1;          // how many polls answer 2 before the result
+  int pollsPerOp = 1;
+  bool ftpFailsSilently = false;   // a failed transfer leaves its status text alone          // how many polls answer 2 before the result
   int opResult = kDone;        // the result of every threaded operation
   std::uint8_t mode = 4;       // the target mode
   std::vector<std::uint8_t> modeSequence;  // modes getMode reports after setMode (then `mode`)
@@ -131,7 +132,8 @@ public:
     }
     if (running_) {
       running_ = false;
-      rec.setAnswer(opResult == kDone ? "OK" : "Error> No response");
+      if (opResult == kDone) rec.setAnswer("OK");
+      else if (!ftpFailsSilently) rec.setAnswer("Error> No response");
       last_ = opResult;
     }
     return last_;

@@ -314,6 +314,13 @@ TEST_F(ServerFixture, FileTransfer) {
   core->command("FTP>=6 t /s");
   EXPECT_EQ(core->command("FTP>=7").text, "ESC");
   EXPECT_EQ(core->command("FTP>=8").text, "Error> Action is invalid ");
+  // A transfer that fails without a status of its own is not left "running"
+  // in its last answer.
+  online.pollsPerOp = 0;
+  online.opResult = kFailed;
+  online.ftpFailsSilently = true;
+  EXPECT_EQ(core->command("FTP>=6 t /s").text, "FTP> running ...");
+  EXPECT_EQ(core->command("FTP>=8").text, "Error> can not start file transfer");
 }
 
 TEST_F(ServerFixture, UnknownKeywordsAndBusyFlag) {
