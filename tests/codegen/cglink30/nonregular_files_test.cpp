@@ -11,7 +11,7 @@
 namespace cgtest {
 namespace {
 
-class SpecialFiles : public TempDirTest {
+class NonRegularFiles : public TempDirTest {
 protected:
   // The run's boxes, result and what it left, as one line (none: no end).
   std::optional<std::string> runBounded(const std::vector<std::string>& args) {
@@ -29,7 +29,7 @@ protected:
   }
 };
 
-TEST_F(SpecialFiles, SourcesThatAreNoRegularFilesAreRefusedAtOnce) {
+TEST_F(NonRegularFiles, SourcesThatAreNoRegularFilesAreRefusedAtOnce) {
   const std::string fifo = path("pipe.zcd");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   std::filesystem::create_directories(path("dir.zcd"));
@@ -56,7 +56,7 @@ TEST_F(SpecialFiles, SourcesThatAreNoRegularFilesAreRefusedAtOnce) {
   }
 }
 
-TEST_F(SpecialFiles, DataFilesThatAreNoRegularFilesAreRefused) {
+TEST_F(NonRegularFiles, DataFilesThatAreNoRegularFilesAreRefused) {
   const std::string fifo = path("pipe.bin");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   for (const std::string& file : {std::string("/dev/zero"), fifo}) {

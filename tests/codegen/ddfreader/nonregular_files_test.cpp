@@ -9,9 +9,9 @@
 namespace ddftest {
 namespace {
 
-struct SpecialFiles : ReaderFixture {};
+struct NonRegularFiles : ReaderFixture {};
 
-TEST_F(SpecialFiles, DevicesAndPipesAreNoDescriptions) {
+TEST_F(NonRegularFiles, DevicesAndPipesAreNoDescriptions) {
   const std::string fifo = tmp.path("pipe.ddf");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   for (const std::string& file : {std::string("/dev/zero"), fifo}) {
