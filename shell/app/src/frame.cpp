@@ -15,6 +15,7 @@
 #include "engine/externs.h"
 #include "engine/workers.h"
 #include "platform/endpoint.h"
+#include "platform/paths.h"
 #include "platform/uisink.h"
 #include "shell/binding.h"
 #include "shell/dialogs.h"
@@ -737,9 +738,8 @@ void Frame::setTitleFromProject() {
   // caption is the program's title and the project's name without its
   // extension (language strings 1 and 2).
   shell::FileState& files = shell::fileState();
-  const std::size_t slash = p.find_last_of('/');
-  files.projectFile = slash == std::string::npos ? p : p.substr(slash + 1);
-  files.projectDir = slash == std::string::npos ? std::string() : p.substr(0, slash);
+  files.projectFile = plat::path::baseName(p);
+  files.projectDir = plat::path::dirName(p);
   shell::app_SetFrameTitle();
 }
 

@@ -18,6 +18,7 @@
 #include "model/geometry.h"
 #include "modelfiles/project.h"
 #include "modelfiles/selection.h"
+#include "platform/paths.h"
 #include "platform/uisink.h"
 #include "shell/binding.h"
 #include "shell/help.h"
@@ -198,9 +199,8 @@ void Frame::openSheet(int id, int kind, int pending, bool running) {
   if (answer != 1) {
     pendingKind = 0;
     if (id == 233 && answer != 0) {
-      const std::uint16_t previous = shell::help_SetContext(650);
+      const shell::HelpContextScope help(650);
       app_Message(50008, ui::MB_OK | ui::MB_ICONHAND);
-      shell::help_SetContext(previous);
     }
     return;
   }
@@ -244,9 +244,10 @@ void Frame::loadProject() {
     char buffer[kOpenBufferSize] = {};
     std::snprintf(buffer, sizeof buffer, "%s", openBuffer.c_str());
     shell::FileDlgParams p{id, buffer, std::int32_t(sizeof buffer)};
-    const std::uint16_t previous = shell::help_SetContext(78);
-    const int chosen = shell::bind_SW51_OpenMDLProject(&p);
-    shell::help_SetContext(previous);
+    const int chosen = [&] {
+      const shell::HelpContextScope help(78);
+      return shell::bind_SW51_OpenMDLProject(&p);
+    }();
     if (chosen != 1) {
       openPending = openedByName = false;
       return;
@@ -347,11 +348,7 @@ void Frame::arrangeIcons() {
 
 bool Frame::saveProject(bool saveAs) {
   // The save and its file selector run under the save's help context.
-  const std::uint16_t previousHelp = shell::help_SetContext(618);
-  struct RestoreHelp {
-    std::uint16_t id;
-    ~RestoreHelp() { shell::help_SetContext(id); }
-  } restoreHelp{previousHelp};
+  const shell::HelpContextScope help(618);
   sendEngineEvent(nullptr, editor::kMsgCommand, 371);
   const std::string path = dispatcher.projectPath();
   if (!saveAs && !path.empty() && isNewFileSuggestion && isNewFileSuggestion(path)) saveAs = true;
@@ -359,8 +356,7 @@ bool Frame::saveProject(bool saveAs) {
     // The file selector starts in the open project's folder (the dialog
     // takes what it is given as its folder): a bare name typed there lands
     // in that folder.
-    const std::size_t slash = path.find_last_of('/');
-    std::string chosen = slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
+    std::string chosen = plat::path::dirName(path);
     if (!saveAsDialog || !saveAsDialog(chosen) || chosen.empty()) return false;
     dispatcher.openName = chosen;
   }
@@ -938,9 +934,10 @@ void Frame::worksheetSetup() {
   r.crossText = route.crosstext ? 1 : 0;
   r.refreshMs = std::int32_t(s.cycleTime);
   // The dialog's help context while it is open, the previous one after it.
-  const std::uint16_t previousHelp = shell::help_SetContext(34);
-  const int answer = worksheetSetupDialog ? worksheetSetupDialog(r) : 2;
-  shell::help_SetContext(previousHelp);
+  const int answer = [&] {
+    const shell::HelpContextScope help(34);
+    return worksheetSetupDialog ? worksheetSetupDialog(r) : 2;
+  }();
   if (answer != 1) return;
   const auto& size = kSheetSizes[std::size_t(std::clamp(r.format, 0, 5))];
   route.crosstext = r.crossText ? 1 : 0;

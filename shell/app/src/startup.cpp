@@ -249,9 +249,8 @@ bool app_LanguageInstalled(int language) {
   if (shell::bind_GetObelLanguagePath(&b, language) && b.text) dir = std::string(b.text, std::size_t(std::max(0, b.length)));
   shell::bind_DeleteMStrBuf(&b);
   if (dir.empty()) return false;
-  if (dir.back() != '/') dir += '/';
   // The language library as the loader finds it ("ZEZODAR.DLL" -> ZEZODAR.so).
-  return !plat::path::resolveExisting(dir + "ZEZODAR.so").empty();
+  return !plat::path::resolveExisting(plat::path::join(dir, "ZEZODAR.so")).empty();
 }
 
 } // namespace zapp

@@ -18,6 +18,17 @@ enum : unsigned { HELP_CONTEXT = 1, HELP_QUIT = 2, HELP_INDEX = 3, HELP_HELPONHE
 // and shows the status text of id.
 std::uint16_t help_SetContext(std::uint16_t id);
 std::uint16_t help_GetContext();
+// A help context for as long as the object lives (a dialog, a save): the
+// previous one comes back at its end, on every road out.
+class HelpContextScope {
+public:
+  explicit HelpContextScope(std::uint16_t id) : previous_(help_SetContext(id)) {}
+  ~HelpContextScope() { help_SetContext(previous_); }
+  HelpContextScope(const HelpContextScope&) = delete;
+  HelpContextScope& operator=(const HelpContextScope&) = delete;
+private:
+  std::uint16_t previous_;
+};
 void help_SetCurrentOnly(std::uint16_t id);
 void help_ResetContext();   // both back to 601 (tests)
 // Opens the help at the current context (message 102 first when
