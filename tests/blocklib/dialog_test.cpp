@@ -120,8 +120,8 @@ TEST_F(BlockDialogs, OnlyADropOrAPressOpensIt) {
 // owner window is in vector[0] only while the dialog runs. (Only what the
 // dialog itself writes, here the stand-in's answers, changes the block.)
 TEST_F(BlockDialogs, AParameterDialogLeavesNoTraceOfItsOpening) {
-  for (const char* type : {"WAITV3", "ASSIGNV3", "MOUTPUTV3", "BINPUTV3", "BEDGEV3", "POSITIONV3", "RESETV3", "VISUALV3",
-                           "SIGBEEPV3", "ICDCVARV3", "DISPLAYV3", "MESSAGEV3", "TERMINALV3", "COMPAREV3"}) {
+  for (const char* type : {"WAITV3", "ASSIGNV3", "MOUTPUTV3", "BINPUTV3", "BEDGEV3", "POSITIONV3", "RESETV3", "STOPV3",
+                           "VISUALV3", "SIGBEEPV3", "ICDCVARV3", "DISPLAYV3", "MESSAGEV3", "TERMINALV3", "COMPAREV3"}) {
     auto* g = D.block(D.main, type);
     ASSERT_NE(g, nullptr) << type;
     model::GateInstance* gi = D.inst(D.main, g);
