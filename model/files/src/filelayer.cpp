@@ -38,12 +38,6 @@ FileHandle toHandle(int fd) {
   return FileHandle(fd);
 }
 
-int openRw(const std::string& p, bool create) {
-  int fd = ::open(p.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
-  if (fd < 0 && !create) fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-  return fd;
-}
-
 // An existing, non-empty regular file: for reading and writing (or reading
 // only when that fails), or for reading only. The open never waits (a FIFO
 // put in the file's place is refused, not waited on).
@@ -160,14 +154,20 @@ static std::string placeTemp(const std::string& name, bool anySeparator) {
   return plat::path::join(fileServices().tempDir(), n);
 }
 
-FileHandle gem_OpenOrCreate(std::string& name, FileHandle& handle) {
+// Opens the file a name for writing stands for (placed as gem_OpenOrCreate
+// says) with open(path); name receives the path used.
+template <class Open> static FileHandle openForWrite(std::string& name, FileHandle& handle, Open open) {
   if (handle >= 1) gem_Fclose(handle);
   handle = -1;
-  std::string p = replacePlaceholder(placeTemp(name, true));
-  p = plat::path::resolveForWrite(p);
-  handle = toHandle(openRw(p, true));
+  const std::string p = plat::path::resolveForWrite(replacePlaceholder(placeTemp(name, true)));
+  handle = toHandle(open(p));
   if (handle >= 1) name = p.substr(0, 250);
   return handle;
+}
+
+FileHandle gem_OpenOrCreate(std::string& name, FileHandle& handle) {
+  return openForWrite(name, handle,
+                      [](const std::string& p) { return ::open(p.c_str(), O_RDWR | O_CLOEXEC | O_CREAT, 0666); });
 }
 
 static FileHandle openExisting(std::string& name, FileHandle& handle, bool mark, bool readOnly = false) {
@@ -196,13 +196,7 @@ FileHandle gem_OpenForReading(std::string& name, FileHandle& handle) {
 }
 
 FileHandle gem_CreateNew(std::string& name, FileHandle& handle) {
-  if (handle >= 1) gem_Fclose(handle);
-  handle = -1;
-  std::string p = replacePlaceholder(placeTemp(name, true));
-  p = plat::path::resolveForWrite(p);
-  handle = toHandle(plat::path::createExclusive(p, 0666));
-  if (handle >= 1) name = p.substr(0, 250);
-  return handle;
+  return openForWrite(name, handle, [](const std::string& p) { return plat::path::createExclusive(p, 0666); });
 }
 FileHandle gem_OpenExistingOrMark(std::string& name, FileHandle& handle) { return openExisting(name, handle, true); }
 
