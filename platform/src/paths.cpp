@@ -3,7 +3,6 @@
 #include "platform/paths.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -466,12 +465,11 @@ bool writeFileAtomic(std::string_view path, std::string_view data, std::string* 
   const bool exists = ::stat(target.c_str(), &st) == 0;
   // Only a file is replaced: a device, FIFO or folder at the name stays.
   if (exists && !S_ISREG(st.st_mode)) return fail(target + ": not a regular file");
-  const bool replaces = exists;
-  const unsigned mode = replaces ? unsigned(st.st_mode & 07777) : 0666u;
+  const unsigned mode = exists ? unsigned(st.st_mode & 07777) : 0666u;
   std::string tmp;
   int fd = createTempBeside(target, "tmp", mode, tmp, err);
   if (fd < 0) return false;
-  if (replaces) (void)::fchmod(fd, mode);   // past the umask, to the old file's own mode
+  if (exists) (void)::fchmod(fd, mode);   // past the umask, to the old file's own mode
   std::size_t done = 0;
   while (done < data.size()) {
     ssize_t w = ::write(fd, data.data() + done, data.size() - done);
