@@ -9,12 +9,10 @@
 #include "texts.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <thread>
@@ -460,8 +458,7 @@ std::string driverResourcePath(const std::string& dir, const std::string& driver
   std::string base = driver;
   auto dot = base.rfind('.');
   if (dot != std::string::npos && dot > 0) base.resize(dot);
-  std::string name = base + "RES.DLL";
-  for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+  const std::string name = plat::path::toUpper(base + "RES.DLL");
   char last = dir.back();
   return dir + ((last == '/' || last == '\\') ? "" : "/") + name;
 }

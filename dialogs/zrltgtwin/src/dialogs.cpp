@@ -20,7 +20,6 @@
 #include <QVBoxLayout>
 
 #include <atomic>
-#include <fstream>
 #include <thread>
 #include <unistd.h>
 
