@@ -371,11 +371,11 @@ void removeStaleTemporaries(const std::string& place, const std::string& base) {
   }
 }
 
-// A copy of the file at `from` under a new temporary name beside `target`
-// (made exclusively, with the given mode); "" when it cannot be made.
-std::string copyBeside(const std::string& from, const std::string& target, unsigned mode) {
+// A copy of the file `target` under a new temporary name beside it (made
+// exclusively, with the given mode); "" when it cannot be made.
+std::string copyBeside(const std::string& target, unsigned mode) {
   std::string content;
-  if (!plat::path::readRegularFile(from, content, kMaxFileBytes)) return {};
+  if (!plat::path::readRegularFile(target, content, kMaxFileBytes)) return {};
   std::string copy;
   const int fd = plat::path::createTempBeside(target, "bak", mode, copy);
   if (fd < 0) return {};
@@ -518,7 +518,7 @@ bool writeWithBackup(const std::string& path, const DocumentRecord& doc) {
       if (!haveBackup && errno != EEXIST) break;
     }
     if (!haveBackup) {
-      unplaced.backupTemp = copyBeside(target, target, mode);
+      unplaced.backupTemp = copyBeside(target, mode);
       haveBackup = !unplaced.backupTemp.empty();
     }
   }
