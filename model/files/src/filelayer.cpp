@@ -38,12 +38,6 @@ FileHandle toHandle(int fd) {
   return FileHandle(fd);
 }
 
-int openRw(const std::string& p, bool create) {
-  int fd = ::open(p.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
-  if (fd < 0 && !create) fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-  return fd;
-}
-
 // An existing, non-empty regular file: for reading and writing (or reading
 // only when that fails), or for reading only. The open never waits (a FIFO
 // put in the file's place is refused, not waited on).
@@ -165,7 +159,7 @@ FileHandle gem_OpenOrCreate(std::string& name, FileHandle& handle) {
   handle = -1;
   std::string p = replacePlaceholder(placeTemp(name, true));
   p = plat::path::resolveForWrite(p);
-  handle = toHandle(openRw(p, true));
+  handle = toHandle(::open(p.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
   if (handle >= 1) name = p.substr(0, 250);
   return handle;
 }
