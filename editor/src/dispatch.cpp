@@ -137,14 +137,12 @@ int dispatchInner(WorksheetWindowData* window, EngineEvent* event, DocumentRecor
   if (model::TemplateDocument) model::TemplateDocument->LastEventParam = event->code;
   // A command during a gesture (a wire being drawn, a gate being placed or
   // dragged) ends the gesture first and then runs as in state 0: a save
-  // saves, Select All selects, nothing is dropped unseen.
+  // saves, Select All selects, nothing is dropped unseen. In any other state
+  // ui_EndGesture does nothing.
   if (event->type == kMsgCommand) {
-    const std::uint32_t gesture = editorState();
-    if (gesture == 1 || gesture == 4 || gesture == 5 || gesture == 9 || gesture == 11) {
-      DocumentRecord* current = model::CurrentDocument;
-      ui_EndGesture();
-      model::CurrentDocument = current;
-    }
+    DocumentRecord* current = model::CurrentDocument;
+    ui_EndGesture();
+    model::CurrentDocument = current;
   }
   // Undo follows the sheet the user works in: a paint or a tick of another
   // sheet leaves it as it is.

@@ -753,6 +753,8 @@ void ui_EndGesture() {
     gState.segmentGate = nullptr;
     gState.segmentPoint = nullptr;
     setEditorState(0);
+    // The shift emptied the status line's title; it comes back as at a release.
+    if (state == 11) de_ShowDocTitle();
     break;
   }
   // No window follows the mouse any more; their pictures are drawn anew.

@@ -11,7 +11,6 @@
 #include "model/geometry.h"
 #include "model/memory.h"
 
-#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -76,18 +75,18 @@ bool withGates(const ScratchPicture& picture, const PictureBlock* only, Use use)
     model::ge_FreeDetachedLogic(logic);
   }
   model::doc_Unregister(doc);
-  model::CurrentDocument = previous == doc ? tmpl : previous;
+  model::CurrentDocument = previous;
   model::mm_Delete(doc);
   ctx().projectChanged = changed;
   return ok;
 }
 
-// The picture's entry of a block handle (the end when it is none of its own).
-std::vector<std::unique_ptr<PictureBlock>>::iterator findBlock(ScratchPicture* picture, const void* block) {
-  static std::vector<std::unique_ptr<PictureBlock>> none;
-  if (!picture) return none.end();
-  return std::find_if(picture->blocks.begin(), picture->blocks.end(),
-                      [&](const auto& b) { return block && b.get() == block; });
+// The picture's block of a handle; null when it is none of its own.
+const PictureBlock* findBlock(const ScratchPicture* picture, const void* block) {
+  if (!picture || !block) return nullptr;
+  for (const auto& b : picture->blocks)
+    if (b.get() == block) return b.get();
+  return nullptr;
 }
 
 } // namespace
@@ -116,10 +115,10 @@ void* pic_AddBlock(ScratchPicture* picture, const std::string& module, const std
 }
 
 bool pic_BlockSize(ScratchPicture* picture, void* block, int& width, int& height) {
-  const auto it = findBlock(picture, block);
-  if (!picture || it == picture->blocks.end()) return false;
+  const PictureBlock* own = findBlock(picture, block);
+  if (!own) return false;
   bool sized = false;
-  withGates(*picture, it->get(), [&](model::DocumentRecord&, const std::vector<model::GateRecord*>& gates) {
+  withGates(*picture, own, [&](model::DocumentRecord&, const std::vector<model::GateRecord*>& gates) {
     if (gates.empty() || !gates.front()) return;
     std::int16_t x = 0, y = 0, w = 0, h = 0;
     // The block's rectangle without the margins of its texts: the drag
@@ -152,9 +151,8 @@ bool pic_BlockBox(const void* block, int& x, int& y, int& width, int& height) {
 }
 
 bool pic_RemoveBlock(ScratchPicture* picture, void* block) {
-  const auto it = findBlock(picture, block);
-  if (!picture || it == picture->blocks.end()) return false;
-  picture->blocks.erase(it);
+  if (!findBlock(picture, block)) return false;
+  std::erase_if(picture->blocks, [&](const auto& b) { return b.get() == block; });
   return true;
 }
 
@@ -173,7 +171,5 @@ void pic_Draw(ScratchPicture* picture, int clientW, int clientH) {
     ui_Dispatch(&sheet, &paint);
   });
 }
-
-int pic_BlockCount(const ScratchPicture* picture) { return picture ? int(picture->blocks.size()) : 0; }
 
 } // namespace editor

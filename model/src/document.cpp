@@ -3,9 +3,10 @@
 #include "internal.h"
 #include "model/doccache.h"
 #include "model/instances.h"
+#include "platform/paths.h"
 
-#include <cctype>
 #include <string>
+#include <string_view>
 
 namespace model {
 
@@ -190,9 +191,9 @@ ProjectModule* doc_AddModule(DocumentRecord& doc, const char* name, std::uint16_
 ProjectModule* doc_ModuleNamed(const DocumentRecord* doc, const char* name) {
   if (!doc || !name) return nullptr;
   auto field = [](const char* f) {
-    std::string s;
-    for (std::size_t i = 0; i < 12 && f[i] && f[i] != ' '; ++i) s += char(std::toupper(static_cast<unsigned char>(f[i])));
-    return s;
+    std::size_t n = 0;
+    while (n < 12 && f[n] && f[n] != ' ') ++n;
+    return plat::path::toUpper(std::string_view(f, n));
   };
   const std::string want = field(name);
   for (ProjectModule* m = doc->FirstModule; m; m = m->Next)

@@ -2,8 +2,11 @@
 // not been begun, and the command runs.
 #include "fixture.h"
 
+#include "display/viewport.h"
 #include "editor/gestures.h"
+#include "editor/titles.h"
 #include "editor/wiring.h"
+#include "recorder/trend.h"
 
 namespace editor_test {
 namespace {
@@ -80,6 +83,23 @@ TEST_F(EndGesture, ALiftedGateGoesBack) {
   EXPECT_EQ(a->X, 100);
   EXPECT_EQ(a->Y, 100);
   EXPECT_EQ(w->drag, nullptr);
+}
+
+// The whole sheet being shifted: a command ends the shift, and the status
+// line shows the document's title again, as after a shift let go.
+TEST_F(EndGesture, ASheetShiftEndedShowsTheTitleAgain) {
+  rec::rs_UnitInitTitle();
+  model::TemplateDocument->EditView = 1;
+  host.language[1007] = "Edit: ";
+  de_RefreshAllLevels(w);
+  const std::string shown = disp::ui_StatusText();
+  ASSERT_EQ(shown, rec::rs_Title() + "Edit: MAIN");
+  ScriptRunner run(host, w);
+  ASSERT_TRUE(run.run("down 600 500\nexpect state 11\n")) << ::testing::PrintToString(run.failures);
+  EXPECT_EQ(disp::ui_StatusText(), rec::rs_Title()) << "no title while the sheet is shifted";
+  run.dispatch(kMsgCommand, 370);
+  EXPECT_EQ(disp::ui_StatusText(), shown);
+  EXPECT_EQ(a->X, 100) << "nothing moved";
 }
 
 } // namespace

@@ -33,7 +33,5 @@ bool pic_RemoveBlock(ScratchPicture* picture, void* block);
 // Draws every block on the drawing layer's current device as a sheet of
 // clientW x clientH draws them.
 void pic_Draw(ScratchPicture* picture, int clientW, int clientH);
-// The number of blocks (for tests).
-int pic_BlockCount(const ScratchPicture* picture);
 
 } // namespace editor

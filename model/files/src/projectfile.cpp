@@ -371,6 +371,20 @@ void removeStaleTemporaries(const std::string& place, const std::string& base) {
   }
 }
 
+// Writes all size bytes to fd (a write cut short by a signal goes on);
+// false when the file takes no more.
+bool writeAll(int fd, const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const char*>(data);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += std::size_t(n);
+  }
+  return true;
+}
+
 // A copy of the file `target` under a new temporary name beside it (made
 // exclusively, with the given mode); "" when it cannot be made.
 std::string copyBeside(const std::string& target, unsigned mode) {
@@ -379,14 +393,7 @@ std::string copyBeside(const std::string& target, unsigned mode) {
   std::string copy;
   const int fd = plat::path::createTempBeside(target, "bak", mode, copy);
   if (fd < 0) return {};
-  std::size_t done = 0;
-  while (done < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += std::size_t(n);
-  }
-  const bool ok = done == content.size() && ::fsync(fd) == 0;
+  const bool ok = writeAll(fd, content.data(), content.size()) && ::fsync(fd) == 0;
   if (::close(fd) != 0 || !ok) {
     ::unlink(copy.c_str());
     return {};
@@ -477,13 +484,7 @@ bool writeWithBackup(const std::string& path, const DocumentRecord& doc) {
   try {
     out.setSink(
         [fd, &offset, &started](const std::uint8_t* data, std::size_t size) {
-          std::size_t done = 0;
-          while (done < size) {
-            const ssize_t n = ::write(fd, data + done, size - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            done += std::size_t(n);
-          }
+          if (!writeAll(fd, data, size)) return false;
           offset += off_t(size);
 #if defined(__linux__)
           // The disk starts on the pieces while the next are encoded, so that
