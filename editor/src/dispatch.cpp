@@ -237,6 +237,8 @@ int dispatchInner(WorksheetWindowData* window, EngineEvent* event, DocumentRecor
     return ws_OnTimerOrEvent(window, event);
   case kMsgMouseMove:
     restore = false;
+    // The wire being drawn follows the mouse.
+    if (state == 5) return ws_WiringFollow(window, event);
     return 0;
   default:
     break;
@@ -380,6 +382,8 @@ int ui_Paint(WorksheetWindowData* window, EngineEvent*) {
   // The level's own values: below the top they are those of the call entered
   // (a subprogram's own instance list holds no simulated values).
   disp::ws_Redraw(level, level ? doc->LevelInstances[doc->MacroLevel] : nullptr);
+  // The wire being drawn lies over the sheet.
+  if (editorState() == 5 && ui_CurrentToolMode() == 7) ws_DrawWireInProgress(window);
   return 0;
 }
 
