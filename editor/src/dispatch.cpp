@@ -20,6 +20,7 @@
 #include "display/gatedraw.h"
 #include "display/sheet.h"
 #include "display/view.h"
+#include "display/viewport.h"
 #include "engine/levels.h"
 #include "recorder/faceedit.h"
 #include "model/doccache.h"
@@ -71,6 +72,9 @@ void prepareDocument(WorksheetWindowData* window, DocumentRecord* doc, const Eng
   doc->LineHeight = 10;
   doc->ScrollX = window->scrollX;
   doc->ScrollY = window->scrollY;
+  // The largest scroll offsets: the window's scroll range over the sheet.
+  doc->MaxScrollX = window->rangeX;
+  doc->MaxScrollY = window->rangeY;
   doc->ViewLeft = 0;
   doc->ViewTop = 0;
   doc->ViewRight = window->clientW;
@@ -459,6 +463,11 @@ void ui_MainInit() {
   // The option file lies in the directory that is current at start-up.
   std::error_code ec;
   ctx().optionDirectory = std::filesystem::current_path(ec).string();
+  // The worksheet view of the document the editor starts with.
+  {
+    disp::DocumentViewScope view(model::TemplateDocument);
+    disp::vp_StartView();
+  }
   bool read = de_ReadOptions();
   if (read) {
     ctx().options.ioLabels = 1;
