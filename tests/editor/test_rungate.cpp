@@ -1,6 +1,7 @@
 // Opening gates in a run window: macro levels, parameter forms and lists,
 // the cycle time of a task, the instance name and the run-window rows.
 #include "fixture.h"
+#include "../support/editor_view_services.h"
 
 #include "editor/context.h"
 #include "editor/hooks.h"
@@ -27,6 +28,8 @@ std::vector<std::pair<GateRecord*, bool>> gLists;
 
 class RunGate : public EditorFixture {
 protected:
+  // The main program's view services: a level entered rebuilds the view.
+  EditorViewServicesScope viewServices;
   LogicRecord* main = nullptr;
   LogicRecord* subA = nullptr;
   LogicRecord* subB = nullptr;
