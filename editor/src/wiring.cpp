@@ -361,18 +361,10 @@ void ws_WiringLoop(int x, int y) {
   }
   GateRecord* dest = gWiring.targetGate;
   model::InputPin& in = dest->Inputs[gWiring.targetPin - 1];
-  model::RouteOptions route = model::shell().blk_GetRouteOptions();
-  bool routed = false;
-  if (route.onoff && ctx().routeHook) {
-    for (WirePoint* p = in.Wire; p; p = p->Next) ws_DirtyAddPoint(p->X, p->Y);
-    host().setCursor(5);
-    ctx().routeHook(in.Wire, 1, 1);
-    host().setCursor(2);
-    for (WirePoint* p = in.Wire; p; p = p->Next) ws_DirtyAddPoint(p->X, p->Y);
-    routed = true;
-  } else if (in.Wire) {
-    // Routing off: the wire keeps the user's corners and leaves and enters
-    // its pins along their sides; a branch starts where it meets its net.
+  // The wire through the user's corners, leaving and entering its pins
+  // along their sides; a branch starts where it meets its net.
+  auto shapeByCorners = [&] {
+    if (!in.Wire) return;
     int sx = in.Wire->X, sy = in.Wire->Y, sSide = 0, ex, ey, eSide;
     if (!in.BranchOf) pinPos(gWiring.startGate, gWiring.startPin, false, sx, sy, sSide);
     pinPos(dest, gWiring.targetPin, true, ex, ey, eSide);
@@ -383,6 +375,26 @@ void ws_WiringLoop(int x, int y) {
       model::ge_FreeWirePoints(in.Wire);
       in.Wire = shaped;
     }
+  };
+  auto slanted = [&] {
+    for (const WirePoint* p = in.Wire; p && p->Next; p = p->Next)
+      if (p->X != p->Next->X && p->Y != p->Next->Y) return true;
+    return false;
+  };
+  model::RouteOptions route = model::shell().blk_GetRouteOptions();
+  bool routed = false;
+  if (route.onoff && ctx().routeHook) {
+    for (WirePoint* p = in.Wire; p; p = p->Next) ws_DirtyAddPoint(p->X, p->Y);
+    host().setCursor(5);
+    ctx().routeHook(in.Wire, 1, 1);
+    host().setCursor(2);
+    // A wire the router could not lay keeps a slanted stretch: it is shaped
+    // through the user's corners as with routing off.
+    routed = !slanted();
+    if (!routed) shapeByCorners();
+    for (WirePoint* p = in.Wire; p; p = p->Next) ws_DirtyAddPoint(p->X, p->Y);
+  } else {
+    shapeByCorners();
   }
   // A connection under the end point (within the pick tolerance) is rebuilt
   // through it, as a dragged segment would be.
