@@ -357,10 +357,17 @@ void gd_DrawGate(GateRecord* g, GateInstance* inst, int) {
   selectionMarks(g);
 }
 
+bool gd_LeftOutWhileEdited(const GateRecord* g) {
+  const DrawView& v = currentView();
+  const int s = v.editorState;
+  return g && g == v.editedGate && (s == 1 || s == 6 || s == 9 || s == 12);
+}
+
 void gd_DrawGateList(GateRecord* gates, GateInstance* insts, bool withConstants) {
   const DrawView& v = currentView();
   GateInstance* inst = insts;
   for (GateRecord* g = gates; g; g = g->Next, inst = inst ? inst->Next : nullptr) {
+    if (gd_LeftOutWhileEdited(g)) continue;
     const int x = g->X - v.scrollX, y = g->Y - v.scrollY;
     const int by = y + v.baseline;
     const unsigned k = g->Kind;

@@ -24,12 +24,6 @@ bool counted(const GateRecord* g) {
   return true;
 }
 
-bool skippedWhileEdited(const GateRecord* g) {
-  const DrawView& v = currentView();
-  const int s = v.editorState;
-  return g == v.editedGate && (s == 1 || s == 6 || s == 9 || s == 12);
-}
-
 void gateWithWires(GateRecord* g, GateInstance* inst, int counter) {
   gd_DrawGate(g, inst, counter);
   gd_DrawInputWires(g, 2);
@@ -127,7 +121,7 @@ void ws_DrawSheet(GateRecord* gates, GateInstance* insts) {
   int counter = 0;
   GateInstance* inst = insts;
   for (GateRecord* g = gates; g; g = g->Next, inst = inst ? inst->Next : nullptr) {
-    if (skippedWhileEdited(g)) continue;
+    if (gd_LeftOutWhileEdited(g)) continue;
     if (counted(g)) ++counter;
     gateWithWires(g, inst, counter);
   }

@@ -48,6 +48,8 @@ void vdi_UnitInit(TextHeights& th) {
 }
 
 void vdi_UnitInitZoom() { g_vdiZoom = 1.0f; }
+float vdi_GetZoom() { return g_vdiZoom; }
+void vdi_SetZoom(float zoom) { g_vdiZoom = zoom; }
 
 void vdi_ScaleCoord(std::int16_t& c) {
   if (g_vdiZoom >= 0.09f && g_vdiZoom < 0.1f) return;

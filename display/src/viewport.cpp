@@ -19,6 +19,7 @@ ViewFields g_defaultView;
 ViewFields* g_view = &g_defaultView;
 std::string g_status;
 std::string* g_sink = &g_status;
+std::function<void(const std::string&)> g_statusSink;
 
 struct Strip {
   int x = 0, y = 0, w = 0, h = 0;
@@ -54,12 +55,57 @@ void loadInto(ViewFields& v) {
 void vp_SetDocumentView(ViewFields* fields) { g_view = fields ? fields : &g_defaultView; }
 ViewFields* vp_DocumentView() { return g_view; }
 
+DocumentViewScope::DocumentViewScope(model::DocumentRecord* doc) : doc_(doc), previous_(g_view) {
+  if (!doc_) return;
+  const model::DocumentRecord& d = *doc_;
+  fields_.handle = d.ViewHandle;
+  fields_.worldX = d.WorldX;
+  fields_.worldY = d.WorldY;
+  fields_.worldW = d.WorldW;
+  fields_.worldH = d.WorldH;
+  fields_.scrollX = d.ScrollX;
+  fields_.scrollY = d.ScrollY;
+  fields_.maxX = d.MaxScrollX;
+  fields_.maxY = d.MaxScrollY;
+  fields_.world2X = d.SavedWorldX;
+  fields_.world2Y = d.SavedWorldY;
+  fields_.world2W = d.SavedWorldW;
+  fields_.world2H = d.SavedWorldH;
+  fields_.printScrollX = d.PrintScrollX;
+  fields_.printScrollY = d.PrintScrollY;
+  g_view = &fields_;
+}
+
+DocumentViewScope::~DocumentViewScope() {
+  g_view = previous_;
+  if (!doc_) return;
+  model::DocumentRecord& d = *doc_;
+  d.ViewHandle = fields_.handle;
+  d.WorldX = fields_.worldX;
+  d.WorldY = fields_.worldY;
+  d.WorldW = fields_.worldW;
+  d.WorldH = fields_.worldH;
+  d.ScrollX = fields_.scrollX;
+  d.ScrollY = fields_.scrollY;
+  d.MaxScrollX = fields_.maxX;
+  d.MaxScrollY = fields_.maxY;
+  d.SavedWorldX = fields_.world2X;
+  d.SavedWorldY = fields_.world2Y;
+  d.SavedWorldW = fields_.world2W;
+  d.SavedWorldH = fields_.world2H;
+  d.PrintScrollX = fields_.printScrollX;
+  d.PrintScrollY = fields_.printScrollY;
+}
+
 void vp_UnitInit() {
   g_saved = Saved{};
   vdi_UnitInitZoom();
 }
 
 void vp_ResetView() {
+  // The outermost reset keeps the zoom the view had: the last restore puts
+  // it back.
+  if (g_saved.nesting < 1) g_saved.zoom = vdi_GetZoom();
   vdi_UnitInitZoom();
   loadInto(*g_view);
   ++g_saved.nesting;
@@ -68,7 +114,10 @@ void vp_ResetView() {
 void vp_RestoreView() {
   --g_saved.nesting;
   saveInto(*g_view);
-  if (g_saved.nesting < 1) loadInto(*g_view);
+  if (g_saved.nesting < 1) {
+    vdi_SetZoom(g_saved.zoom);
+    loadInto(*g_view);
+  }
 }
 
 int vp_Nesting() { return g_saved.nesting; }
@@ -127,7 +176,9 @@ void vp_ClampScroll() {
 
 void ui_SetStatusText(const std::string& prefix, const std::string& field) {
   g_status = (prefix + field).substr(0, kStatusMax);
+  if (g_statusSink) g_statusSink(g_status);
 }
+void ui_SetStatusSink(std::function<void(const std::string&)> sink) { g_statusSink = std::move(sink); }
 const std::string& ui_StatusText() { return g_status; }
 
 std::string* vp_SetOutputSink(std::string* buffer) {
@@ -255,9 +306,17 @@ bool drg_SaveFrameArea(DrawWindow* window, int x, int y, int w, int h) {
 
 bool drg_FrameAreaSaved() { return g_frame.bitmap != nullptr; }
 
-void ws_BlitSavedBackground() {
+void drg_RestoreFrameArea() {
   if (g_frame.bitmap) drw_BlitBitmap(g_frame.window, g_frame.bitmap.get(), g_frame.x, g_frame.y);
   g_frame = FrameArea{};
+}
+
+void drg_ForgetFrameArea(const DrawWindow* window) {
+  if (!window || g_frame.window == window) g_frame = FrameArea{};
+}
+
+void ws_BlitSavedBackground() {
+  drg_RestoreFrameArea();
   gdi_SetMouseShape(2);
 }
 

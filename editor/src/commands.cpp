@@ -50,6 +50,9 @@ void resetDefaultSteps(DocumentRecord& doc) {
   s.maxInterval = 2.0;
   s.incrInterval = 2.0;
   s.maxIterations = 20;
+  // The step flags (variable step width) are the program's defaults, which
+  // the template carries (from the option file, or built in).
+  if (model::TemplateDocument) s.stepFlags = model::TemplateDocument->DefaultStepBlock.stepFlags;
 }
 
 // 282 and 262: one flag for the simulation and the online display.

@@ -9,6 +9,8 @@
 #include "editor/library.h"
 #include "editor/tables.h"
 #include "editor/setup.h"
+#include "editor/titles.h"
+#include "editor/views.h"
 #include "editor/ws.h"
 #include "editor/wiring.h"
 #include "display/gdi.h"
@@ -20,6 +22,7 @@
 #include "display/gatedraw.h"
 #include "display/sheet.h"
 #include "display/view.h"
+#include "display/viewport.h"
 #include "engine/levels.h"
 #include "recorder/faceedit.h"
 #include "model/doccache.h"
@@ -71,6 +74,9 @@ void prepareDocument(WorksheetWindowData* window, DocumentRecord* doc, const Eng
   doc->LineHeight = 10;
   doc->ScrollX = window->scrollX;
   doc->ScrollY = window->scrollY;
+  // The largest scroll offsets: the window's scroll range over the sheet.
+  doc->MaxScrollX = window->rangeX;
+  doc->MaxScrollY = window->rangeY;
   doc->ViewLeft = 0;
   doc->ViewTop = 0;
   doc->ViewRight = window->clientW;
@@ -237,6 +243,8 @@ int dispatchInner(WorksheetWindowData* window, EngineEvent* event, DocumentRecor
     return ws_OnTimerOrEvent(window, event);
   case kMsgMouseMove:
     restore = false;
+    // The wire being drawn follows the mouse.
+    if (state == 5) return ws_WiringFollow(window, event);
     return 0;
   default:
     break;
@@ -297,14 +305,91 @@ int dispatchInner(WorksheetWindowData* window, EngineEvent* event, DocumentRecor
   }
 }
 
-// Every other sheet may show what the event changed (another window on the
-// same logic, a caller of it): each is painted anew.
-void redrawOtherSheets(const WorksheetWindowData* window) {
-  for (WorksheetWindowData* w : std::vector<WorksheetWindowData*>(ctx().liveWindows))
-    if (w && w != window && w->document) host().invalidateAll(w);
+// What the other sheets must show anew once the gesture in hand ends: the
+// sheets of the logic the user edited, or every sheet (the structure of the
+// project changed, so that callers of the logic and run windows may show it).
+struct OtherSheets {
+  const model::LogicRecord* logic = nullptr;
+  bool all = false;
+};
+OtherSheets gOtherSheets;
+
+// The states of a gesture in hand (a gate lifted or placed, a connection or
+// the sheet dragged, a wire drawn, a selection moved or pasted): the gate
+// being moved is parked out of the way until the drop, so the other sheets
+// are painted when it ends.
+bool gestureInHand(std::uint32_t state) {
+  return state == 1 || state == 4 || state == 5 || state == 9 || state == 11 || state == 22 || state == 23 ||
+         state == 24;
+}
+
+// A press, a release, a key or a command: what may change the sheet.
+bool editingEvent(const EngineEvent& e) { return userEvent(e) && e.type != kMsgMouseMove; }
+
+const model::LogicRecord* shownLogic(const WorksheetWindowData* w) {
+  const DocumentRecord* d = w ? w->document : nullptr;
+  if (!d || d->MacroLevel < 1 || d->MacroLevel > model::kMaxMacroLevel) return nullptr;
+  return d->LevelLogics[d->MacroLevel];
 }
 
 } // namespace
+
+void redrawOtherSheets(const WorksheetWindowData* window, bool all) {
+  const model::LogicRecord* logic = shownLogic(window);
+  if (logic) gOtherSheets.logic = logic;
+  gOtherSheets.all = gOtherSheets.all || all;
+  if (gestureInHand(editorState())) return;
+  const OtherSheets pending = gOtherSheets;
+  gOtherSheets = OtherSheets{};
+  for (WorksheetWindowData* w : std::vector<WorksheetWindowData*>(ctx().liveWindows)) {
+    if (!w || w == window || !w->document) continue;
+    if (pending.all || (pending.logic && shownLogic(w) == pending.logic)) host().invalidateAll(w);
+  }
+}
+
+namespace {
+
+// The window that shows the current document: the one of the event being
+// dispatched, else the first that shows it.
+WorksheetWindowData* currentWindow() {
+  const DocumentRecord* doc = model::CurrentDocument;
+  if (!doc) return nullptr;
+  WorksheetWindowData* w = ctx().eventWindow;
+  if (w && w->document == doc) return w;
+  for (WorksheetWindowData* live : ctx().liveWindows)
+    if (live && live->document == doc) return live;
+  return nullptr;
+}
+
+} // namespace
+
+void ui_RedrawLevelGates() {
+  DocumentRecord* doc = model::CurrentDocument;
+  model::LogicRecord* level = currentLevelLogic();
+  if (!doc || !level) return;
+  // Drawn into the window being painted or ticked; a step command asks for
+  // a repaint of its own.
+  if (disp::gdi_CurrentDevice()) disp::gd_DrawGateList(level->FirstGate, doc->LevelInstances[doc->MacroLevel], false);
+}
+
+void ui_ViewScrolled() {
+  DocumentRecord* doc = model::CurrentDocument;
+  WorksheetWindowData* w = currentWindow();
+  if (!doc || !w) return;
+  w->scrollX = doc->ScrollX;
+  w->scrollY = doc->ScrollY;
+  host().setScrollPos(w, w->scrollX, w->scrollY);
+  host().invalidateAll(w);
+}
+
+void ui_RebuildView() {
+  if (!model::CurrentDocument) return;
+  WorksheetWindowData* w = currentWindow();
+  de_RefreshDocument(w);
+  de_RefreshAllLevels(w);
+  if (w) host().invalidateAll(w);
+  else host().requestRedraw();
+}
 
 int ui_Dispatch(WorksheetWindowData* window, EngineEvent* event) {
   if (!event || model::mm_AlertShowing()) return 0;
@@ -313,9 +398,18 @@ int ui_Dispatch(WorksheetWindowData* window, EngineEvent* event) {
   DocumentRecord* previous = model::CurrentDocument;
   const std::uint64_t structure = model::structureChanges();
   bool restore = true;
+  WorksheetWindowData* const outerWindow = ctx().eventWindow;
+  ctx().eventWindow = window;
   int result = dispatchInner(window, event, previous, restore);
+  ctx().eventWindow = outerWindow;
   if (restore && model::CurrentDocument != model::TemplateDocument) model::CurrentDocument = previous;
-  if (userEvent(*event) && model::structureChanges() != structure) redrawOtherSheets(window);
+  // What the user did on an editing sheet shows on the other sheets of its
+  // logic (a move, a placement, a dialog's answer), and a change of the
+  // project's structure on every sheet.
+  const bool structural = userEvent(*event) && model::structureChanges() != structure;
+  const bool editing = editingEvent(*event) && window && window->kind >= 0 && window->kind <= 2;
+  if (structural || editing || (gOtherSheets.logic && !gestureInHand(editorState())))
+    redrawOtherSheets(editing || structural ? window : nullptr, structural);
   return result;
 }
 
@@ -380,6 +474,8 @@ int ui_Paint(WorksheetWindowData* window, EngineEvent*) {
   // The level's own values: below the top they are those of the call entered
   // (a subprogram's own instance list holds no simulated values).
   disp::ws_Redraw(level, level ? doc->LevelInstances[doc->MacroLevel] : nullptr);
+  // The wire being drawn lies over the sheet.
+  if (editorState() == 5 && ui_CurrentToolMode() == 7) ws_DrawWireInProgress(window);
   return 0;
 }
 
@@ -393,12 +489,11 @@ int ws_HandleUserMessage(WorksheetWindowData* window, EngineEvent* event) {
     if (kind == kKindRunSheet2 || kind == kKindTrend) return 0;
     DocumentRecord* doc = model::CurrentDocument;
     if (!doc) return 0;
-    if (doc->followSequence) {
-      engine::ss_FindSequenceGate(*doc);
-      return 0;
-    }
-    model::LogicRecord* level = currentLevelLogic();
-    if (level && disp::gdi_CurrentDevice()) disp::gd_DrawGateList(level->FirstGate, doc->LevelInstances[doc->MacroLevel], false);
+    // With the follow option the active sequence step is looked up: the view
+    // scrolls to it, or the gates' values are drawn (through the engine's
+    // services, ui_ViewScrolled and ui_RedrawLevelGates).
+    if (doc->followSequence) engine::ss_FindSequenceGate(*doc);
+    else ui_RedrawLevelGates();
     return 0;
   }
   case kMsgDestroy: {
@@ -455,6 +550,11 @@ void ui_MainInit() {
   // The option file lies in the directory that is current at start-up.
   std::error_code ec;
   ctx().optionDirectory = std::filesystem::current_path(ec).string();
+  // The worksheet view of the document the editor starts with.
+  {
+    disp::DocumentViewScope view(model::TemplateDocument);
+    disp::vp_StartView();
+  }
   bool read = de_ReadOptions();
   if (read) {
     ctx().options.ioLabels = 1;

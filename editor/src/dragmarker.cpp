@@ -12,11 +12,11 @@ namespace editor {
 
 namespace {
 
+// The window whose picture is shown; the area under the picture is the
+// view's saved frame area.
 struct Shown {
   const WorksheetWindowData* window = nullptr;
   disp::DrawWindow* draw = nullptr;
-  int x = 0, y = 0;  // pixels
-  std::unique_ptr<disp::WindowBitmap> under;
 };
 Shown gShown;
 int gOriginX = 0, gOriginY = 0;
@@ -25,12 +25,22 @@ int px(int units) { return int(std::lround(double(units) * double(disp::gdi_GetZ
 
 } // namespace
 
-void ws_DragMarkerEnd(WorksheetWindowData* window) {
-  if (!gShown.window || (window && gShown.window != window)) return;
+namespace {
+
+// The guide lines and the picture go; the area under the picture comes back.
+void putBack(bool ended) {
   // The guide lines lie over the picture: they go first.
   disp::drg_UpdateDragMarker(gShown.draw, 2, 0, 0, 0, 0);
-  if (gShown.under) disp::drw_BlitBitmap(gShown.draw, gShown.under.get(), gShown.x, gShown.y);
+  if (ended) disp::ws_BlitSavedBackground();
+  else disp::drg_RestoreFrameArea();
   gShown = Shown{};
+}
+
+} // namespace
+
+void ws_DragMarkerEnd(WorksheetWindowData* window) {
+  if (!gShown.window || (window && gShown.window != window)) return;
+  putBack(true);
 }
 
 void ws_DragPictureOrigin(int& x, int& y) {
@@ -41,6 +51,7 @@ void ws_DragPictureOrigin(int& x, int& y) {
 void ws_DragMarkerForget(const WorksheetWindowData* window) {
   if (!window || gShown.window == window) {
     disp::drg_ForgetDragMarker(gShown.draw);
+    disp::drg_ForgetFrameArea(gShown.draw);
     gShown = Shown{};
   }
 }
@@ -50,14 +61,14 @@ bool ws_DragMarkerShown(const WorksheetWindowData* window) { return gShown.windo
 int ws_DragMarkerMove(WorksheetWindowData* window, EngineEvent* event) {
   if (!window || !event || !window->drag) return 0;
   // Only the window's own picture is put back; another window's is forgotten.
-  if (gShown.window == window) ws_DragMarkerEnd(window);
+  if (gShown.window == window) putBack(false);
   else ws_DragMarkerForget(nullptr);
   disp::DrawWindow* draw = host().drawWindow(window);
   int w = window->sheetAreaW, h = window->sheetAreaH;
   if (!draw || w <= 0 || h <= 0) return window->drag(window, event);
   int ax = event->x + window->sheetAreaX, ay = event->y + window->sheetAreaY;
   int pw = std::max(1, px(w)), ph = std::max(1, px(h));
-  auto under = disp::drw_SaveWindowArea(draw, px(ax), px(ay), pw, ph);
+  const bool saved = disp::drg_SaveFrameArea(draw, px(ax), px(ay), pw, ph);
   int answer = 0;
   bool called = false;
   auto picture = disp::drw_RenderToBitmap(draw, pw, ph, [&] {
@@ -67,19 +78,21 @@ int ws_DragMarkerMove(WorksheetWindowData* window, EngineEvent* event) {
     gOriginX = gOriginY = 0;
     called = true;
   });
-  if (!called) return window->drag(window, event);
-  if (picture && under) {
+  if (!called) {
+    if (saved) disp::drg_ForgetFrameArea(draw);
+    return window->drag(window, event);
+  }
+  if (picture && saved) {
     disp::drw_BlitBitmapAnd(draw, picture.get(), px(ax), px(ay));
     gShown.window = window;
     gShown.draw = draw;
-    gShown.x = px(ax);
-    gShown.y = px(ay);
-    gShown.under = std::move(under);
     // The guide lines through the cursor, over the sheet.
     const model::DocumentRecord* doc = window->document;
     const int sheetW = doc && doc->SheetWidth ? doc->SheetWidth : window->scrollX + window->clientW;
     const int sheetH = doc && doc->SheetHeight ? doc->SheetHeight : window->scrollY + window->clientH;
     disp::drg_UpdateDragMarker(draw, 0, px(event->x), px(event->y), sheetW, sheetH);
+  } else if (saved) {
+    disp::drg_ForgetFrameArea(draw);
   }
   return answer;
 }

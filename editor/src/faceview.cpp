@@ -90,6 +90,7 @@ int ws_GateFaceCommand(WorksheetWindowData* window, EngineEvent*) {
     doc_FreeWindowDocument(old);
     model::CurrentDocument = doc;
   }
+  de_ResetView(doc);
   de_RefreshDocument(window);
   de_RefreshAllLevels(window);
   return 1;

@@ -3,6 +3,7 @@
 #include "editor/gatescript.h"
 
 #include "editor/context.h"
+#include "editor/editor.h"
 #include "editor/hooks.h"
 #include "editor/ws.h"
 #include "model/connections.h"
@@ -227,6 +228,8 @@ GateRecord* scr_DropService(WorksheetWindowData* window, const std::string& libr
   }
   // The calls were removed before the insertion: they are rebuilt whatever it gave.
   if (written) scr_RunPortScript(window, nullptr, refresh);
+  // The other sheets show the new gate too.
+  if (g) redrawOtherSheets(window, true);
   return g;
 }
 
@@ -256,6 +259,7 @@ GateRecord* scr_DropItemAt(WorksheetWindowData* window, const std::string& libra
   if (refresh) host().refreshInsertBox();
   if (g) endNewGate(g);
   setEditorState(0);
+  redrawOtherSheets(window, true);
   return g;
 }
 

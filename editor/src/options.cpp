@@ -121,6 +121,11 @@ void de_ApplyOptions() {
   }
   // The path slots of the units that keep one: the library file selector
   // (slot 2), the logic state files (slot 3), the record files (slot 8).
+  // The other slots and the list byte stay in the options only, read by
+  // nothing: slot 1 (the project's path, which the open command sets), the
+  // logic selection's buffer of slots 4, 5 and 9 (the selection keeps no
+  // path), the parameter lists' slots 6, 7 and 10 and the list byte (the
+  // lists start from the file the user last chose).
   if (!o.paths[1].empty()) modelfiles::LibraryPath = o.paths[1];
   if (!o.paths[2].empty()) modelfiles::StateDirectory = o.paths[2];
   if (!o.paths[7].empty()) rec::vdb_UnitInit(o.paths[7]);

@@ -9,6 +9,7 @@
 #include "editor/titles.h"
 #include "editor/views.h"
 #include "editor/ws.h"
+#include "engine/levels.h"
 #include "model/geometry.h"
 
 #include <algorithm>
@@ -107,21 +108,15 @@ OpenGateResult de_OpenGateAt(WorksheetWindowData* window, int x, int y, bool cyc
     return OpenGateResult::ListWritten;
   }
   if (gate->Kind == model::kKindCall) {
-    if (level >= model::kMaxMacroLevel) return OpenGateResult::Nothing;
     LogicRecord* sub = model::subLogic(gate);
-    if (!sub) return OpenGateResult::Nothing;
-    doc.LevelScroll[level] = {std::int16_t(ws_ScrollX(window)), std::int16_t(ws_ScrollY(window))};
-    const int next = level + 1;
-    doc.MacroLevel = std::uint16_t(next);
-    doc.LevelInstances[next] = instance ? instance->Children : nullptr;
-    // The same subprogram again: back where it was left; another one starts at the top left.
-    if (doc.LevelLogics[next] != sub) {
-      doc.LevelLogics[next] = sub;
-      doc.LevelScroll[next] = {0, 0};
-    }
-    de_RefreshDocument(window);
-    de_RefreshAllLevels(window);
-    host().requestRedraw();
+    if (!sub || level >= model::kMaxMacroLevel) return OpenGateResult::Nothing;
+    // The engine's level entry: the view's scroll position (the window's) is
+    // kept as the level's; the same subprogram again comes back where it was
+    // left, another one starts at the view's origin; the view then rebuilds
+    // itself for the new level (ui_RebuildView through the engine's services).
+    doc.ScrollX = std::int16_t(ws_ScrollX(window));
+    doc.ScrollY = std::int16_t(ws_ScrollY(window));
+    if (!engine::ss_EnterMacroLevel(doc, sub, gate)) return OpenGateResult::Nothing;
     return OpenGateResult::LevelEntered;
   }
   hk_OpenForms(gate, instance, (gate->Flags & model::kGateSharedExtra) == 0, level == 1, sx - gate->X, sy - gate->Y,

@@ -159,9 +159,9 @@ constexpr UiRow kRun[] = {
     row(0, 2, 0, 0, H::rw_MouseHandler), row(0, 3, 0, 0, H::rw_MouseHandler),
     row(0, 1, 1, 0, H::rw_MouseHandler), row(0, 2, 1, 0, H::rw_MouseHandler),
     row(0, 3, 1, 0, H::rw_MouseHandler), row(0, 1, 1, R, H::rw_MouseHandler),
-    // A press with Shift and Ctrl writes the parameter list of the gate under
-    // it (the handler's list mode, which no row reached before).
-    row(0, 4, 0, 1, H::rw_MouseHandler), row(0, 4, 0, 0, H::rw_MouseHandler),
+    // No row takes a press with Shift and Ctrl: the handler's list mode (the
+    // parameter list of the gate under it) is reached while the simulation
+    // runs, when the dispatcher hands every run-window event to the handler.
 };
 
 constexpr std::array<UiRow, std::size(kRun) - 1> makeRunNoNames() {

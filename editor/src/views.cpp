@@ -10,6 +10,7 @@
 #include "editor/tables.h"
 #include "editor/titles.h"
 #include "editor/ws.h"
+#include "display/viewport.h"
 #include "model/editing.h"
 #include "model/geometry.h"
 #include "model/services.h"
@@ -37,21 +38,23 @@ void ws_ClearSelectionState(DocumentRecord& doc) {
 namespace {
 
 
-std::int16_t clampTo(int v, int range) { return std::int16_t(std::clamp(v, 0, std::max(0, range))); }
-
+// The document's scroll offsets, kept within the sheet by the view (the
+// window's scroll range gives the largest offsets); the window follows.
 void storeScroll(WorksheetWindowData* window, int x, int y) {
   DocumentRecord* doc = model::CurrentDocument;
-  if (window) {
-    window->scrollX = clampTo(x, window->rangeX);
-    window->scrollY = clampTo(y, window->rangeY);
-    x = window->scrollX;
-    y = window->scrollY;
-    host().setScrollPos(window, x, y);
+  if (!doc) return;
+  doc->ScrollX = model::clamp16(x);
+  doc->ScrollY = model::clamp16(y);
+  if (!window) return;
+  doc->MaxScrollX = window->rangeX;
+  doc->MaxScrollY = window->rangeY;
+  {
+    disp::DocumentViewScope view(doc);
+    disp::vp_ClampScroll();
   }
-  if (doc) {
-    doc->ScrollX = std::int16_t(x);
-    doc->ScrollY = std::int16_t(y);
-  }
+  window->scrollX = doc->ScrollX;
+  window->scrollY = doc->ScrollY;
+  host().setScrollPos(window, window->scrollX, window->scrollY);
 }
 
 // The window's scroll position saved as the level's.
@@ -75,6 +78,13 @@ void de_RefreshDocument(WorksheetWindowData* window) {
     storeScroll(window, doc->LevelScroll[level].X, doc->LevelScroll[level].Y);
   else
     storeScroll(window, -doc->WorldX, -doc->WorldY);
+}
+
+void de_ResetView(DocumentRecord* doc) {
+  if (!doc) return;
+  disp::DocumentViewScope view(doc);
+  disp::vp_ResetView();
+  disp::vp_RestoreView();
 }
 
 void de_InsertDocFrame(DocumentRecord& doc, LogicRecord* logic) {
@@ -354,6 +364,7 @@ void fn_EnterTrend(WorksheetWindowData* window) {
   if (!doc) return;
   doc->MarkedGate = nullptr;
   if (doc->TrendView || !doc->ProjectLoaded) return;
+  de_ResetView(doc);
   doc->TrendView = 1;
   saveLevelScroll(window, *doc, ws_ShownLevel(*doc));
 }

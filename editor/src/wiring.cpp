@@ -1,13 +1,14 @@
-// Interactive wiring. The wire being drawn shows through the drawing layer in
-// exclusive-or mode on the window's persistent image; once it is ended the
-// write mode goes back to 1 and the sheet is redrawn, so that no XOR residue
-// stays behind.
+// Interactive wiring. The wire in progress is no part of the model: it is
+// drawn over the sheet by the window's paint in the wiring state, and every
+// step (a corner, a mouse move) asks for a repaint of that window, so the
+// wire follows the mouse and no trace of it stays behind.
 #include "editor/wiring.h"
 
 #include "editor/context.h"
 #include "editor/tables.h"
 #include "editor/ws.h"
 #include "display/gatedraw.h"
+#include "display/gatesym.h"
 #include "display/gdi.h"
 #include "model/connections.h"
 #include "model/geometry.h"
@@ -48,10 +49,10 @@ bool appendPoint(WirePoint*& list, int x, int y) {
   return true;
 }
 
-void drawXor() {
-  if (!disp::gdi_CurrentDevice() || !gWiring.points) return;
-  disp::gdi_SetLineColor(gWiring.color);
-  disp::gd_DrawWire(3, gWiring.points, false, false, false);
+// The window of the wire in progress is painted anew.
+void repaintWiringWindow() {
+  if (gWiring.window) host().invalidateAll(const_cast<WorksheetWindowData*>(gWiring.window));
+  else host().requestRedraw();
 }
 
 // A message of the wiring, shown only when the point moved since the last step.
@@ -241,14 +242,15 @@ bool ws_BeginWireAtPin(int x, int y) {
   gWiring.startGate = gate;
   gWiring.startPin = pin;
   gWiring.startIsInput = isInput;
-  gWiring.color = 1;
+  gWiring.color = disp::gs_PinColor(isInput ? gate->Inputs[pin - 1].Type : gate->Outputs[pin - 1].Type);
   gWiring.lastX = px;
   gWiring.lastY = py;
   gWiring.startX = px;
   gWiring.startY = py;
+  gWiring.mouseX = px;
+  gWiring.mouseY = py;
   gWiring.connected = false;
   appendPoint(gWiring.points, px, py);
-  if (disp::gdi_CurrentDevice()) disp::gdi_SetWriteMode(3);
   return true;
 }
 
@@ -269,15 +271,16 @@ void ws_MouseHitAndDrag(int x, int y) {
       model::ConnectionHit hit;
       bool onGate = model::gg_GateAtPoint(logic, sx, sy, under, ordinal) && under;
       if (!onGate && model::gg_NearestConnection(logic, cx, cy, hit) > 0) {
-        drawXor();
         appendPoint(gWiring.points, sx, sy);
         gWiring.lastX = sx;
         gWiring.lastY = sy;
-        drawXor();
       }
     }
     gWiring.stepX = model::clamp16(x);
     gWiring.stepY = model::clamp16(y);
+    gWiring.mouseX = gWiring.stepX;
+    gWiring.mouseY = gWiring.stepY;
+    repaintWiringWindow();
     return;
   }
   // The end at a pin of the other direction.
@@ -351,26 +354,17 @@ void ws_MouseHitAndDrag(int x, int y) {
 
 void ws_WiringLoop(int x, int y) {
   if (!gWiring.connected) {
-    // Nothing to draw: the list goes, normal drawing comes back, the sheet is redrawn.
+    // Nothing to draw: the list goes and the sheet is redrawn without it.
     model::ge_FreeWirePoints(gWiring.points);
-    if (disp::gdi_CurrentDevice()) disp::gdi_SetWriteMode(1);
-    host().requestRedraw();
+    repaintWiringWindow();
     return;
   }
   GateRecord* dest = gWiring.targetGate;
   model::InputPin& in = dest->Inputs[gWiring.targetPin - 1];
-  model::RouteOptions route = model::shell().blk_GetRouteOptions();
-  bool routed = false;
-  if (route.onoff && ctx().routeHook) {
-    for (WirePoint* p = in.Wire; p; p = p->Next) ws_DirtyAddPoint(p->X, p->Y);
-    host().setCursor(5);
-    ctx().routeHook(in.Wire, 1, 1);
-    host().setCursor(2);
-    for (WirePoint* p = in.Wire; p; p = p->Next) ws_DirtyAddPoint(p->X, p->Y);
-    routed = true;
-  } else if (in.Wire) {
-    // Routing off: the wire keeps the user's corners and leaves and enters
-    // its pins along their sides; a branch starts where it meets its net.
+  // The wire through the user's corners, leaving and entering its pins
+  // along their sides; a branch starts where it meets its net.
+  auto shapeByCorners = [&] {
+    if (!in.Wire) return;
     int sx = in.Wire->X, sy = in.Wire->Y, sSide = 0, ex, ey, eSide;
     if (!in.BranchOf) pinPos(gWiring.startGate, gWiring.startPin, false, sx, sy, sSide);
     pinPos(dest, gWiring.targetPin, true, ex, ey, eSide);
@@ -381,6 +375,26 @@ void ws_WiringLoop(int x, int y) {
       model::ge_FreeWirePoints(in.Wire);
       in.Wire = shaped;
     }
+  };
+  auto slanted = [&] {
+    for (const WirePoint* p = in.Wire; p && p->Next; p = p->Next)
+      if (p->X != p->Next->X && p->Y != p->Next->Y) return true;
+    return false;
+  };
+  model::RouteOptions route = model::shell().blk_GetRouteOptions();
+  bool routed = false;
+  if (route.onoff && ctx().routeHook) {
+    for (WirePoint* p = in.Wire; p; p = p->Next) ws_DirtyAddPoint(p->X, p->Y);
+    host().setCursor(5);
+    ctx().routeHook(in.Wire, 1, 1);
+    host().setCursor(2);
+    // A wire the router could not lay keeps a slanted stretch: it is shaped
+    // through the user's corners as with routing off.
+    routed = !slanted();
+    if (!routed) shapeByCorners();
+    for (WirePoint* p = in.Wire; p; p = p->Next) ws_DirtyAddPoint(p->X, p->Y);
+  } else {
+    shapeByCorners();
   }
   // A connection under the end point (within the pick tolerance) is rebuilt
   // through it, as a dragged segment would be.
@@ -413,20 +427,16 @@ void ws_WiringLoop(int x, int y) {
     first->X = model::clamp16(first->X + dx);
     first->Y = model::clamp16(first->Y + dy);
   }
-  if (disp::gdi_CurrentDevice()) {
-    disp::gdi_SetWriteMode(1);
-    disp::gd_DrawInputWires(dest, 1);
-  }
   gWiring.points = nullptr;
-  host().requestRedraw();
+  repaintWiringWindow();
 }
 
 void ws_AbandonWire() {
   const std::int16_t stepX = gWiring.stepX, stepY = gWiring.stepY;
+  repaintWiringWindow();
   wiring_Reset();
   gWiring.stepX = stepX;
   gWiring.stepY = stepY;
-  if (disp::gdi_CurrentDevice()) disp::gdi_SetWriteMode(1);
   setEditorState(0);
   if (model::CurrentDocument) model::CurrentDocument->PendingGate = nullptr;
   host().requestRedraw();
@@ -442,11 +452,48 @@ int ui_StartWiring(WorksheetWindowData* window, EngineEvent* event) {
     wiring_Reset();
     return 9;
   }
+  gWiring.window = window;
   gWiring.stepX = model::clamp16(event->x + sx);
   gWiring.stepY = model::clamp16(event->y + sy);
   setEditorState(5);
   host().setCursor(1);
+  repaintWiringWindow();
   return 0;
+}
+
+int ws_WiringFollow(WorksheetWindowData* window, EngineEvent* event) {
+  if (editorState() != 5 || !gWiring.startGate || !event || window != gWiring.window) return 0;
+  const int sx = window ? window->scrollX : 0, sy = window ? window->scrollY : 0;
+  const std::int16_t x = model::clamp16(event->x + sx), y = model::clamp16(event->y + sy);
+  if (x == gWiring.mouseX && y == gWiring.mouseY) return 0;
+  gWiring.mouseX = x;
+  gWiring.mouseY = y;
+  repaintWiringWindow();
+  return 0;
+}
+
+void ws_DrawWireInProgress(const WorksheetWindowData* window) {
+  if (editorState() != 5 || !gWiring.points || window != gWiring.window || !disp::gdi_CurrentDevice()) return;
+  WirePoint* last = gWiring.points;
+  while (last->Next) last = last->Next;
+  // The last stretch: where a press at the mouse would set the corner, or
+  // straight to the mouse where no corner could be set.
+  int x = gWiring.mouseX, y = gWiring.mouseY;
+  if (ws_MakeAxisParallel(gWiring.lastX, gWiring.lastY, x, y, true)) {
+    std::int16_t snappedX = model::clamp16(x), snappedY = model::clamp16(y);
+    model::gg_SnapToGrid(snappedX, snappedY);
+    if (x != gWiring.lastX) x = snappedX;
+    if (y != gWiring.lastY) y = snappedY;
+  }
+  WirePoint toMouse{};
+  toMouse.X = model::clamp16(x);
+  toMouse.Y = model::clamp16(y);
+  last->Next = &toMouse;
+  const int color = disp::gdi_Attributes().lineColor;
+  disp::gdi_SetLineColor(gWiring.color);
+  disp::gd_DrawWire(1, gWiring.points, false, false, false);
+  disp::gdi_SetLineColor(color);
+  last->Next = nullptr;
 }
 
 int ui_WiringPress(WorksheetWindowData* window, EngineEvent* event) {

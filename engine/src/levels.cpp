@@ -3,6 +3,7 @@
 #include "engine/services.h"
 #include "engine/timestep.h"
 
+#include "display/viewport.h"
 #include "model/geometry.h"
 #include "recorder/recorder.h"
 
@@ -67,23 +68,29 @@ model::GateRecord* ss_FindSequenceGate(model::DocumentRecord& doc) {
   doc.MarkedGate = active;
   std::int16_t x, y, w, h;
   model::gg_GateBox(active, x, y, w, h, false);
-  int sx = x - (doc.WorldW - w) / 2;
-  int sy = y - (doc.WorldH - h) / 2;
-  sx = std::max(0, std::min<int>(sx, std::max<int>(0, doc.MaxScrollX)));
-  sy = std::max(0, std::min<int>(sy, std::max<int>(0, doc.MaxScrollY)));
-  doc.ScrollX = std::int16_t(sx);
-  doc.ScrollY = std::int16_t(sy);
+  // Centred in the part of the sheet the window shows (the world rectangle
+  // when the document knows no window).
+  const int viewW = doc.ViewRight > doc.ViewLeft ? doc.ViewRight - doc.ViewLeft : doc.WorldW;
+  const int viewH = doc.ViewBottom > doc.ViewTop ? doc.ViewBottom - doc.ViewTop : doc.WorldH;
+  doc.ScrollX = model::clamp16(x - (viewW - w) / 2);
+  doc.ScrollY = model::clamp16(y - (viewH - h) / 2);
+  {
+    disp::DocumentViewScope view(&doc);
+    disp::vp_ClampScroll();
+  }
   engineServices().viewScrolled();
   return active;
 }
 
-bool ss_EnterMacroLevel(model::DocumentRecord& doc, model::LogicRecord* logic) {
+bool ss_EnterMacroLevel(model::DocumentRecord& doc, model::LogicRecord* logic, model::GateRecord* gate) {
   const unsigned level = doc.MacroLevel;
   if (level < 1 || level > model::kMaxMacroLevel || !logic) return false;
   model::GateRecord* g = doc.LevelLogics[level] ? doc.LevelLogics[level]->FirstGate : nullptr;
   model::GateInstance* in = doc.LevelInstances[level];
+  // The gate asked for (the one the user opened), else the first call of
+  // the logic; each call has its own instance and values.
   for (; g; g = g->Next, in = in ? in->Next : nullptr)
-    if (g->Sub == logic) break;
+    if (g->Sub == logic && (!gate || g == gate)) break;
   if (!g || !in || g->Kind != model::kKindCall || level >= model::kMaxMacroLevel) return false;
   doc.LevelScroll[level] = {doc.ScrollX, doc.ScrollY};
   const unsigned next = level + 1;

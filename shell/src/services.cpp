@@ -1,5 +1,7 @@
 // The shell's service objects for the model, the file layer and the engine.
 #include "shell/services.h"
+#include "editor/editor.h"
+#include "editor/hooks.h"
 #include "platform/uisink.h"
 #include "shell/binding.h"
 #include "shell/insertbox.h"
@@ -100,5 +102,12 @@ void uninstallServices() {
 void ShellEngineServices::setHelperWindow(const std::string& endpoint) {
   if (!endpoint.empty()) app_SetHelperEndpoint(endpoint);
 }
+
+void ShellEngineServices::writeFrame(model::LogicRecord* logic, std::uint16_t argument) {
+  editor::hk_EmitProgramFrame(logic, argument);
+}
+void ShellEngineServices::redrawLevelGates() { editor::ui_RedrawLevelGates(); }
+void ShellEngineServices::viewScrolled() { editor::ui_ViewScrolled(); }
+void ShellEngineServices::rebuildView() { editor::ui_RebuildView(); }
 
 } // namespace shell

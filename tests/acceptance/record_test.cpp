@@ -259,9 +259,10 @@ TEST_F(RecordAcceptance, TablesOfAFunctionGeneratorAreEnteredInTheirForm) {
 }
 
 // The parameter list of one gate, as a user writes it: an On-Delay inserted
-// by name and its delay entered in its form; on the simulation sheet a press
-// on the gate with Shift and Ctrl asks for the list file in the file dialog,
-// and the list written there holds the gate's header and its delay.
+// by name and its delay entered in its form; on the simulation sheet, with
+// the simulation switched on, a press on the gate with Shift and Ctrl asks
+// for the list file in the file dialog, and the list written there holds the
+// gate's header and its delay.
 TEST_F(RecordAcceptance, AGatesParameterListFromTheSimulationSheet) {
   const fs::path project = folder / "LIST.MDL";
   ASSERT_TRUE(writeEmptyProject(project));
@@ -270,8 +271,9 @@ TEST_F(RecordAcceptance, AGatesParameterListFromTheSimulationSheet) {
       "button Select\nmenu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * On-Delay\npress OK\n"
       "move 200 200\nclick 200 200\ndialog *\nfill \"Delay Time ?\" 3.25\npress OK\nwait 100\n"
       "menu \"File>Save Project\"\nwait 100\nmenu \"View>Simulation Sheet\"\nwait 300\n"
+      "menu \"Simulation>Simulation ein\"\nwait 200\n"
       "click 210 205 shift ctrl\ndialog *\nfill \"File name\" " + scriptWord(list.string()) +
-      "\npress Save\nwait 200\nbox 7\nclose\n";
+      "\npress Save\nwait 200\nmenu \"Simulation>Simulation aus\"\nwait 100\nbox 7\nclose\n";
   EXPECT_EQ(run(script), 0) << boxes() << output();
   EXPECT_NE(boxes().find("dialog [Set Parameter Gate No :   1; Name : On-Delay] Delay Time ?"), std::string::npos)
       << boxes();

@@ -321,3 +321,62 @@ TEST_F(SheetAcceptance, GatePictureAndSheetBackgroundShowOnTheSheetAndInThePrint
 }
 
 } // namespace
+
+namespace {
+
+// The status line the user sees shows the editor's texts: in a run window
+// of the project of all seventeen blocks, a click on the main sheet's call
+// gate enters its subprogram ALL, and the status line shows the program's
+// title with the module-qualified name of the level; Back to Upper Level
+// shows the main sheet's again.
+TEST_F(SheetAcceptance, TheEditorsStatusTextsShowInTheStatusLine) {
+  const fs::path project = base / "Projekte" / "ALL.MDL";
+  fs::create_directories(project.parent_path());
+  fs::copy_file(fs::path(ZERLO_TEST_DATA) / "blocklib" / "demoall.mdl", project, fs::copy_options::overwrite_existing);
+  EXPECT_EQ(run(openByFileSelector(project) + "status\nmenu \"View>Simulation Sheet\"\nwait 300\nclick 210 110\nwait 200\n"
+                "status\nmenu \"Simulation>Back to Upper Level\"\nwait 200\nstatus\nclose\n"),
+            0)
+      << boxes() << output();
+  const auto status = logLines("status ");
+  ASSERT_EQ(status.size(), 3u) << boxes();
+  EXPECT_EQ(status[1].rfind("status  Kestrum V5.05", 0), 0u) << boxes();
+  EXPECT_NE(status[1].find("ALL"), std::string::npos) << "the level entered\n" << boxes();
+  EXPECT_EQ(status[2].rfind("status  Kestrum V5.05", 0), 0u) << boxes();
+  EXPECT_EQ(status[2].find("ALL"), std::string::npos) << "the upper level again\n" << boxes();
+}
+
+// The sample in two tiled sheets: the new one (on the left, active) and the
+// first (on the right). The VISUAL block dragged in the new sheet: the
+// first, not touched, shows nothing of the lifted block at its top left
+// during the drag and shows the move at once, as it shows it once brought to
+// the front. Then a WAIT dragged from the insert box onto the first sheet:
+// the new one shows it at once, as it does once brought to the front.
+TEST_F(SheetAcceptance, TwoTiledSheetsStayInStepThroughAMoveAndAPlacement) {
+  const fs::path project = sampleProject("STEP.MDL");
+  std::vector<std::string> shots;
+  for (int i = 0; i < 6; ++i) shots.push_back(shot("step" + std::to_string(i)));
+  const std::string script =
+      openByFileSelector(project) + "menu \"View>Main Program in New Window\"\nwait 300\nmenu \"Window>Tile\"\nwait 600\n"
+      "shot " + scriptWord(shots[0]) + "\ndown 290 240\nmove 290 280\nmove 290 330\nwait 100\nshot " +
+      scriptWord(shots[1]) + "\nup 290 330\nwait 300\nshot " + scriptWord(shots[2]) +
+      "\nmenu \"Window>1: $MAIN\"\nwait 300\nshot " + scriptWord(shots[3]) +
+      "\ndrag Wait 300 60\ndialog Wait\npress OK\nwait 300\nshot " + scriptWord(shots[4]) +
+      "\nmenu \"Window>2: $MAIN\"\nwait 300\nshot " + scriptWord(shots[5]) + "\nbox 7\nclose\n";
+  EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
+  std::vector<QImage> p;
+  for (const std::string& s : shots) p.emplace_back(QString::fromStdString(s));
+  for (const QImage& i : p) ASSERT_FALSE(i.isNull()) << boxes();
+  // The sheets' upper parts below the frame's bars (the insert box covers
+  // part of the lower right), left and right of the middle.
+  const int top = p[0].height() * 16 / 100, bottom = p[0].height() * 55 / 100, middle = p[0].width() / 2;
+  auto left = [&](const QImage& i) { return darkIn(i, 8, top, middle - 30, bottom); };
+  auto right = [&](const QImage& i) { return darkIn(i, middle + 30, top, i.width() - 8, bottom); };
+  EXPECT_EQ(darkIn(p[1], middle + 8, top, middle + 120, top + 60), darkIn(p[0], middle + 8, top, middle + 120, top + 60))
+      << "nothing of the lifted block at the first sheet's top left";
+  EXPECT_NE(right(p[2]), right(p[0])) << "the first sheet shows the move";
+  EXPECT_EQ(right(p[2]), right(p[3])) << "the first sheet showed the move at once";
+  EXPECT_NE(left(p[4]), left(p[3])) << "the new sheet shows the placed block";
+  EXPECT_EQ(left(p[4]), left(p[5])) << "the new sheet showed the placement at once";
+}
+
+} // namespace

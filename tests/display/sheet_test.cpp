@@ -1,11 +1,14 @@
 #include "display/gdi.h"
 #include "display/recording_device.h"
 #include "display/sheet.h"
+#include "display/vdi.h"
 #include "display/viewport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace disp {
 namespace {
@@ -129,6 +132,52 @@ TEST(Viewport, PermilleScrollClampAndStatus) {
   vp_RestoreView();
   EXPECT_EQ(vp_Nesting(), base);
   vp_SetDocumentView(nullptr);
+}
+
+TEST(Viewport, TheLastRestoreBringsTheZoomBack) {
+  ViewFields f;
+  vp_SetDocumentView(&f);
+  vp_UnitInit();
+  vdi_SetZoom(2.5f);
+  vp_ResetView();
+  EXPECT_FLOAT_EQ(vdi_GetZoom(), 1.0f);
+  vp_ResetView();
+  vp_RestoreView();
+  EXPECT_FLOAT_EQ(vdi_GetZoom(), 1.0f) << "one reset still open";
+  vp_RestoreView();
+  EXPECT_FLOAT_EQ(vdi_GetZoom(), 2.5f);
+  vdi_UnitInitZoom();
+  vp_SetDocumentView(nullptr);
+}
+
+TEST(Viewport, ADocumentsOwnFieldsAreTheView) {
+  model::DocumentRecord doc{};
+  doc.WorldW = doc.WorldH = 1024;
+  doc.MaxScrollX = 300;
+  doc.MaxScrollY = 200;
+  doc.ScrollX = 450;
+  doc.ScrollY = -20;
+  ViewFields* before = vp_DocumentView();
+  {
+    DocumentViewScope scope(&doc);
+    EXPECT_NE(vp_DocumentView(), before);
+    vp_ClampScroll();
+  }
+  EXPECT_EQ(vp_DocumentView(), before);
+  EXPECT_EQ(doc.ScrollX, 300);
+  EXPECT_EQ(doc.ScrollY, 0);
+}
+
+TEST(Viewport, StatusTextReachesTheSink) {
+  std::vector<std::string> shown;
+  ui_SetStatusSink([&](const std::string& t) { shown.push_back(t); });
+  ui_SetStatusText("Title ", "MAIN");
+  ui_SetStatusText(std::string(70, 'p'), std::string(10, 'f'));
+  ui_SetStatusSink(nullptr);
+  ui_SetStatusText("gone", "");
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0], "Title MAIN");
+  EXPECT_EQ(shown[1].size(), kStatusMax);
 }
 
 TEST(Viewport, DragMarkerInvertsAndRestores) {

@@ -37,6 +37,25 @@ TEST_F(Commands, SimulationSwitchTwice) {
   EXPECT_EQ(model::TemplateDocument->DefaultStepBlock.maxIterations, 20);
 }
 
+// The step settings a sheet's document gets when the display is switched
+// on: the fixed widths, and the step flags of the program's defaults (the
+// template's), not what the document held.
+TEST_F(Commands, SimulationOnTakesTheDefaultStepFlags) {
+  model::DocumentRecord* own = doc_NewWindowDocument(*model::TemplateDocument);
+  ASSERT_NE(own, nullptr);
+  WorksheetWindowData* sheetOfOwn = host.newWindow(kKindSubByName, own);
+  model::TemplateDocument->DefaultStepBlock.stepFlags = 1;
+  own->DefaultStepBlock.stepFlags = 0;
+  ScriptRunner run(host, sheetOfOwn);
+  EXPECT_TRUE(run.run("cmd 282\nexpect simulation 1\n")) << ::testing::PrintToString(run.failures);
+  EXPECT_EQ(own->DefaultStepBlock.stepFlags, 1) << "variable step width, as the defaults have it";
+  EXPECT_EQ(own->DefaultStepBlock.interval, 2.0);
+  EXPECT_TRUE(run.run("cmd 282\nexpect simulation 0\n"));
+  EngineEvent e;
+  e.type = kMsgDestroy;
+  ui_Dispatch(sheetOfOwn, &e);
+}
+
 TEST_F(Commands, RefusedTimerLeavesTheDisplayOff) {
   host.refuseTimer = true;
   ScriptRunner run(host, w);

@@ -1,6 +1,7 @@
 // Opening gates in a run window: macro levels, parameter forms and lists,
 // the cycle time of a task, the instance name and the run-window rows.
 #include "fixture.h"
+#include "../support/editor_view_services.h"
 
 #include "editor/context.h"
 #include "editor/hooks.h"
@@ -27,6 +28,8 @@ std::vector<std::pair<GateRecord*, bool>> gLists;
 
 class RunGate : public EditorFixture {
 protected:
+  // The main program's view services: a level entered rebuilds the view.
+  EditorViewServicesScope viewServices;
   LogicRecord* main = nullptr;
   LogicRecord* subA = nullptr;
   LogicRecord* subB = nullptr;
@@ -181,6 +184,22 @@ TEST_F(RunGate, RunWindowRows) {
   EXPECT_TRUE(run.run("down 305 105 right\nexpect level 2\n")) << ::testing::PrintToString(run.failures);
   EXPECT_EQ(doc().LevelLogics[2], subB);
   EXPECT_EQ(w->answer, 1);
+}
+
+// A press with Shift and Ctrl on a gate writes its parameter list while the
+// simulation runs (every run-window event then goes to the handler); in the
+// idle state no row takes it.
+TEST_F(RunGate, ShiftCtrlWritesTheListWhileTheSimulationRuns) {
+  ui_SelectDocument(w, 9);
+  ScriptRunner run(host, w);
+  EXPECT_TRUE(run.run("down 305 305 shift ctrl\nexpect level 1\n")) << ::testing::PrintToString(run.failures);
+  EXPECT_TRUE(gLists.empty()) << "no row takes it in the idle state";
+  setEditorState(7);
+  EXPECT_TRUE(run.run("down 305 305 shift ctrl\n")) << ::testing::PrintToString(run.failures);
+  ASSERT_EQ(gLists.size(), 1u);
+  EXPECT_EQ(gLists[0].first, andGate);
+  EXPECT_FALSE(gLists[0].second) << "to the list file";
+  setEditorState(0);
 }
 
 TEST_F(RunGate, EndOfRunCommands) {

@@ -11,6 +11,8 @@
 #include "model/memory.h"
 
 #include "qt_app.h"
+#include "../support/golden_compare.h"
+#include "display/gatesym.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -122,6 +124,78 @@ TEST_F(Screens, WiringLeavesNoResidue) {
   host->paint();
   EXPECT_EQ(afterGesture, host->canvas.image()) << "persistent image equals a full redraw";
   EXPECT_EQ(disp::gdi_Attributes().writeMode, 1);
+}
+
+// Pixels of a colour of the drawing layer along an axis-parallel stretch.
+int inkAlong(const QImage& img, int x0, int y0, int x1, int y1, int colour) {
+  const disp::Rgb c = disp::gdi_ColorIndexToRgb(colour);
+  const QRgb want = qRgb(c.r, c.g, c.b);
+  int ink = 0;
+  for (int y = std::min(y0, y1); y <= std::max(y0, y1); ++y)
+    for (int x = std::min(x0, x1); x <= std::max(x0, x1); ++x)
+      if (img.valid(x, y) && (img.pixel(x, y) & 0xFFFFFFu) == (want & 0xFFFFFFu)) ++ink;
+  return ink;
+}
+
+// A wire being drawn from a REAL output (colour 3): after the start press and
+// a corner press the sheet shows the wire from the pin over the corner and on
+// to the mouse, in the pin's colour; it follows the mouse, survives a
+// repaint, and goes when the wiring is given up. The picture in the wiring
+// state is the golden editor/wiring_in_progress.png.
+TEST_F(Screens, TheWireBeingDrawnFollowsTheMouse) {
+  model::GateRecord* sum = nullptr;
+  model::GateRecord* mul = nullptr;
+  ASSERT_TRUE(model::ge_CreateGateAsked(logic, 25, nullptr, nullptr, 100, 250, sum));
+  ASSERT_TRUE(model::ge_CreateGateAsked(logic, 26, nullptr, nullptr, 400, 300, mul));
+  model::EditInstances(*model::TemplateDocument) = logic->FirstInstance;
+  ASSERT_EQ(sum->Outputs[0].Type, 20);
+  const int colour = disp::gs_PinColor(20);
+  ASSERT_NE(colour, 1);
+  ctx().mainSlot = ui_TableOfMode(7);
+  host->paint();
+  std::int16_t x, y;
+  std::uint16_t side;
+  model::gg_OutputPinPos(sum, 1, x, y, side);
+  const int ox = sum->X + x, oy = sum->Y + y;
+  host->mouse(QEvent::MouseButtonPress, ox, oy, Qt::LeftButton);
+  host->mouse(QEvent::MouseButtonRelease, ox, oy, Qt::LeftButton);
+  ASSERT_EQ(editorState(), 5u);
+  const int cx = ox + 60;
+  host->mouse(QEvent::MouseButtonPress, cx, oy, Qt::LeftButton);
+  host->mouse(QEvent::MouseButtonRelease, cx, oy, Qt::LeftButton);
+  host->mouse(QEvent::MouseMove, cx, oy + 80, Qt::NoButton);
+  ASSERT_EQ(editorState(), 5u);
+  EXPECT_TRUE(host->pendingRepaint) << "a move while wiring asks for a repaint";
+  host->flush();
+  const QImage wiring = host->canvas.image().copy();
+  wiring.save(QString(ZERLO_SCREEN_DIR) + "/editor_wiring_in_progress.png");
+  EXPECT_GT(inkAlong(wiring, ox + 2, oy, cx - 2, oy, colour), 40) << "pin to corner in the pin's colour";
+  EXPECT_GT(inkAlong(wiring, cx, oy + 2, cx, oy + 78, colour), 60) << "corner to the mouse";
+  std::vector<golden::Frame> frames;
+  for (model::GateRecord* g : {sum, mul, a, b}) {
+    std::int16_t bx, by, bw, bh;
+    model::gg_GateBox(g, bx, by, bw, bh, false);
+    frames.push_back({"gate " + std::to_string(g->Kind), bx, by, bx + bw - 1, by + bh - 1});
+  }
+  frames.push_back({"wire in progress", ox, oy, cx, oy + 80});
+  golden::expectMatches(wiring, "editor/wiring_in_progress.png", frames);
+  // A repaint draws it again.
+  host->paint();
+  EXPECT_EQ(host->canvas.image(), wiring) << "the wire in progress survives a repaint";
+  // The mouse goes elsewhere: the wire follows.
+  host->mouse(QEvent::MouseMove, cx + 100, oy, Qt::NoButton);
+  host->flush();
+  EXPECT_EQ(inkAlong(host->canvas.image(), cx, oy + 10, cx, oy + 78, colour), 0) << "the old stretch is gone";
+  EXPECT_GT(inkAlong(host->canvas.image(), cx + 2, oy, cx + 98, oy, colour), 60) << "the new stretch shows";
+  // Given up (a command ends the gesture): nothing of it stays.
+  EngineEvent e;
+  e.type = kMsgCommand;
+  e.code = 236;
+  disp::gdi_GetWindowDc(&host->canvas);
+  ui_Dispatch(host->shown, &e);
+  disp::gdi_ReleaseWindowDc();
+  host->flush();
+  EXPECT_EQ(inkAlong(host->canvas.image(), ox + 6, oy, cx + 98, oy, colour), 0) << "no trace of the wire (the pin stub stays)";
 }
 
 // Dark pixels on the frame drawn 4 units around a selected gate.

@@ -78,9 +78,8 @@ TEST(RowTables, RowCounts) {
   EXPECT_EQ(ui_TableOfMode(4).count, 9);
   EXPECT_EQ(ui_TableOfMode(5).count, 8);
   EXPECT_EQ(ui_TableOfMode(8).count, 13);
-  // The run window: 18 rows and the two of a press with Shift and Ctrl.
-  EXPECT_EQ(ui_TableOfMode(1).count, 20);
-  EXPECT_EQ(ui_TableOfMode(9).count, 19);
+  EXPECT_EQ(ui_TableOfMode(1).count, 18);
+  EXPECT_EQ(ui_TableOfMode(9).count, 17);
   EXPECT_EQ(ui_FaceEditorTable().count, 7);
   EXPECT_EQ(ui_FallbackTable().count, 5);
   EXPECT_EQ(ui_TableOfMode(11).rows, ui_TableOfMode(3).rows) << "any other mode is mode 3";

@@ -65,13 +65,13 @@ TEST_F(Wiring, CornersArePulledOntoTheLineBelow15Units) {
 
 TEST_F(Wiring, SameDirectionEndIsRefusedOnceAndFreed) {
   ScriptRunner run(host, w);
-  int redraws = host.redraws;
-  ASSERT_TRUE(run.run("down " + at(outX, outY) + "\ndown " + at(bOutX, bOutY) + "\nexpect state 0\n"))
-      << ::testing::PrintToString(run.failures);
+  ASSERT_TRUE(run.run("down " + at(outX, outY) + "\n"));
+  const int repaints = host.redraws + host.invalidations;
+  ASSERT_TRUE(run.run("down " + at(bOutX, bOutY) + "\nexpect state 0\n")) << ::testing::PrintToString(run.failures);
   EXPECT_EQ(messages("msg 50051"), 1);
   EXPECT_EQ(b->Inputs[0].Source, nullptr);
   EXPECT_EQ(wiring().points, nullptr) << "the refused wire is freed";
-  EXPECT_GT(host.redraws, redraws) << "the sheet is redrawn instead of the freed wire";
+  EXPECT_GT(host.redraws + host.invalidations, repaints) << "the sheet is redrawn instead of the freed wire";
   // The same click again: no message.
   run.run("down " + at(bOutX, bOutY) + "\n");
   EXPECT_EQ(messages("msg 50051"), 1);

@@ -117,5 +117,57 @@ TEST_F(WiringCorners, ABranchIsShapedWithRoutingOff) {
   expectStraight();
 }
 
+// Routing on, but the router cannot lay the wire (it leaves the point list
+// as it was given): the wire keeps the user's corner and is made
+// axis-parallel all the same; no slanted segment crosses the sheet.
+TEST_F(WiringCorners, AWireTheRouterCannotLayStaysAxisParallel) {
+  shellFake.route.onoff = 1;
+  ctx().routeHook = [](model::WirePoint*&, int, int) {};
+  const int cx = 200;
+  EXPECT_EQ(run("down " + at(outX, outY) + "\ndown " + at(cx, outY) + "\ndown " + at(inX, inY) + "\nexpect state 0\n"),
+            "{}");
+  ASSERT_EQ(b->Inputs[0].Source, a);
+  const auto pts = points(b->Inputs[0].Wire);
+  EXPECT_TRUE(has(pts, cx, outY)) << ::testing::PrintToString(pts);
+  EXPECT_EQ(pts.back(), (std::pair{inX, inY}));
+  expectStraight();
+}
+
+// The end press on an input pin that lies on another connection's segment
+// (the wiring's shaping rebuilds the connection nearest to the end point
+// through it): both connections stay, each wire ends at its own input, every
+// wire stays axis-parallel and the logic stays sound.
+TEST_F(WiringCorners, EndingOnAConnectionRebuildsItThroughThePoint) {
+  shellFake.route.onoff = 0;
+  int cinX, cinY;
+  pin(c, true, cinX, cinY);
+  // A wire from A to C whose vertical run passes b's input pin.
+  model::WirePoint* w1 = nullptr;
+  auto add = [&](int x, int y) {
+    model::WirePoint* p = nullptr;
+    ASSERT_TRUE(model::mm_New(p));
+    p->X = std::int16_t(x);
+    p->Y = std::int16_t(y);
+    model::WirePoint** at = &w1;
+    while (*at) at = &(*at)->Next;
+    *at = p;
+  };
+  ASSERT_EQ(cinX, inX) << "b and c in one column";
+  add(outX, outY);
+  add(inX, outY);
+  add(cinX, cinY);
+  ASSERT_TRUE(model::ge_ConnectGates(logic, c, 1, a, 1, nullptr, w1));
+  model::GateRecord* d = make(logic, model::kKindAnd, 100, 300);
+  int dX, dY;
+  pin(d, false, dX, dY);
+  EXPECT_EQ(run("down " + at(dX, dY) + "\ndown " + at(inX, inY) + "\nexpect state 0\n"), "{}");
+  ASSERT_EQ(b->Inputs[0].Source, d);
+  ASSERT_EQ(c->Inputs[0].Source, a) << "the other connection stays";
+  EXPECT_EQ(points(b->Inputs[0].Wire).back(), (std::pair{inX, inY}));
+  EXPECT_EQ(points(c->Inputs[0].Wire).back(), (std::pair{cinX, cinY}));
+  expectStraight();
+  for (const std::string& e : model::model_CheckDocument(*model::TemplateDocument)) ADD_FAILURE() << e;
+}
+
 } // namespace
 } // namespace editor_test

@@ -351,6 +351,34 @@ TEST_F(Diagram, EnteringAtLevel25DoesNothing) {
   EXPECT_EQ(h.doc->MacroLevel, 25);
 }
 
+// Two calls of one subprogram: the level entered is the call asked for,
+// with its own instances (not the first call's), and a subprogram first
+// shown on the new level starts at the negated view origin.
+TEST_F(Diagram, EnteringTheSecondCallShowsItsOwnInstances) {
+  model::LogicRecord* sub = model::ge_NewLogic("SUB");
+  model::GateRecord* inside = nullptr;
+  ASSERT_TRUE(model::ge_CreateGateAsked(sub, model::kKindAnd, nullptr, nullptr, 100, 100, inside));
+  model::GateRecord* first = nullptr;
+  model::GateRecord* second = nullptr;
+  ASSERT_TRUE(model::ge_CreateGateAsked(main, model::kKindCall, sub, nullptr, 200, 100, first));
+  ASSERT_TRUE(model::ge_CreateGateAsked(main, model::kKindCall, sub, nullptr, 200, 300, second));
+  startAtZero(main);
+  ASSERT_NE(inst(main, first)->Children, inst(main, second)->Children);
+  h.doc->WorldX = -20;
+  h.doc->WorldY = -10;
+  h.doc->ScrollX = 40;
+  h.doc->ScrollY = 30;
+  EXPECT_TRUE(ss_EnterMacroLevel(*h.doc, sub, second));
+  EXPECT_EQ(h.doc->LevelInstances[2], inst(main, second)->Children);
+  EXPECT_EQ(h.doc->LevelScroll[1].X, 40) << "the view's position kept for level 1";
+  EXPECT_EQ(h.doc->LevelScroll[2].X, 20) << "the negated view origin";
+  EXPECT_EQ(h.doc->LevelScroll[2].Y, 10);
+  h.doc->MacroLevel = 1;
+  EXPECT_TRUE(ss_EnterMacroLevel(*h.doc, sub));
+  EXPECT_EQ(h.doc->LevelInstances[2], inst(main, first)->Children) << "without a gate: the first call";
+  h.doc->WorldX = h.doc->WorldY = 0;
+}
+
 TEST_F(Diagram, LevelStepAddsOnlyTheWidth) {
   block(main, "CONST", 1.0);
   startAtZero(main, 0.25);

@@ -357,6 +357,10 @@ public:
     HeadlessHost::invalidate(w, l, t, r, b);
     pendingRepaint = true;
   }
+  void invalidateAll(WorksheetWindowData* w) override {
+    HeadlessHost::invalidateAll(w);
+    if (!w || w == shown) pendingRepaint = true;
+  }
 
   // The window's paint: the whole image drawn anew.
   void paint() {

@@ -9,7 +9,10 @@
 // loaded records hold (the model is larger than its file). An optional
 // argument sets the number of rounds; a second one, "load", "save" or
 // "encode", repeats only that job (for a profiler; "encode" prints its best
-// time of an encoding into memory). Never fails.
+// time of an encoding into memory). The last line is the cost of the
+// project's changed mark for one mouse gesture in the main program, which
+// compares what a save would write before and after it (two encodings and a
+// comparison), beside the 16 ms of a 60 Hz frame. Never fails.
 //
 // The allocator keeps the memory it was given, as a long-running editor's
 // does: otherwise whichever job first follows the release of a large block
@@ -267,6 +270,18 @@ int main(int argc, char** argv) {
     CurrentDocument = nullptr;
     mdl_FreeDocument(loaded);
   }
+  // The changed mark of one gesture: the image at the press, the image at
+  // the end, compared.
+  double bestGesture = 1e9;
+  CurrentDocument = d;
+  for (int round = 0; round < rounds; ++round) {
+    const double t = now();
+    const std::vector<std::uint8_t> before = mdl_EncodeProject(*d);
+    const std::vector<std::uint8_t> after = mdl_EncodeProject(*d);
+    const bool same = before == after;
+    bestGesture = std::min(bestGesture, now() - t);
+    if (!same) std::printf("the image of an unchanged project differs\n");
+  }
   const double mb = double(size) / 1e6;
   std::printf("project of %d gates, %.2f MB\n", kLogics * kGatesPerLogic, mb);
   std::printf("save      %8.1f MB/s   durable raw write %8.1f MB/s   ratio %.3f   (goal >= 0.8)\n", mb / bestSave,
@@ -278,6 +293,9 @@ int main(int argc, char** argv) {
   if (modelBytes && bestFloor < 1e9)
     std::printf("load      %8.1f MB/s   raw read + %.1f MB of records written %8.1f MB/s   ratio %.3f\n", mb / bestLoad,
                 double(modelBytes) / 1e6, mb / bestFloor, bestFloor / bestLoad);
+  constexpr double kFrame = 16e-3;
+  std::printf("changed mark per gesture %6.2f ms   60 Hz frame %6.2f ms   ratio %.2f   (goal >= 1)\n", bestGesture * 1e3,
+              kFrame * 1e3, kFrame / bestGesture);
   CurrentDocument = nullptr;
   mdl_FreeDocument(d);
   doc_ShutDown();

@@ -9,6 +9,10 @@ namespace disp {
 
 void gd_DrawGate(model::GateRecord* gate, model::GateInstance* instance, int counter);
 void gd_DrawGateList(model::GateRecord* gates, model::GateInstance* instances, bool withConstants);
+// The gate the editor moves or edits (the view's edited gate in the states
+// 1, 6, 9, 12) is parked out of the way: the sheet and the display values
+// leave it out.
+bool gd_LeftOutWhileEdited(const model::GateRecord* gate);
 // The wire from `first` in the colour set beforehand, with the write mode
 // made current; batches of at most 20 points, invisible segments skipped.
 void gd_DrawWire(int writeMode, const model::WirePoint* first, bool arrowAtStart, bool arrowAtEnd,

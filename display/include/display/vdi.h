@@ -48,8 +48,12 @@ void vdi_UnitInit(TextHeights& th);
 void vdi_SetTextHeight(TextHeight& out, int height);
 void vdi_SetTextHeights(TextHeights& th);
 
-// The units' own zoom factor stays 1.0.
+// The zoom factor of these calls' coordinates (vdi_ScaleCoord): 1.0 after
+// the unit's start; the view sets it back around printing (vp_ResetView,
+// vp_RestoreView).
 void vdi_UnitInitZoom();
+float vdi_GetZoom();
+void vdi_SetZoom(float zoom);
 void vdi_ScaleCoord(std::int16_t& c);
 void vdi_ScaleRect(VdiRect& r);
 

@@ -4,6 +4,7 @@
 // printing and zoom changes, the status line text, the output sink, and the
 // drag marker (two inverted guide lines that follow the cursor).
 #include "display/gdi.h"
+#include "model/records.h"
 
 #include <cstdint>
 #include <functional>
@@ -27,6 +28,22 @@ struct ViewFields {
 void vp_SetDocumentView(ViewFields* fields);
 ViewFields* vp_DocumentView();
 
+// A document record's own view fields as the view for the time of a scope:
+// the operations below read and change the record (world rectangle, scroll
+// offsets and their limits); the previous view comes back at the end.
+class DocumentViewScope {
+public:
+  explicit DocumentViewScope(model::DocumentRecord* doc);
+  ~DocumentViewScope();
+  DocumentViewScope(const DocumentViewScope&) = delete;
+  DocumentViewScope& operator=(const DocumentViewScope&) = delete;
+
+private:
+  model::DocumentRecord* doc_;
+  ViewFields fields_;
+  ViewFields* previous_;
+};
+
 void vp_UnitInit();
 void vp_StartView();
 void vp_ResetView();
@@ -38,8 +55,12 @@ void vp_ClampScroll();
 int vp_Nesting();
 
 inline constexpr std::size_t kStatusMax = 73;
+// The status text: kept in the status buffer and handed to the sink, which
+// shows it in the status line the user sees (the main program installs it;
+// none by default).
 void ui_SetStatusText(const std::string& prefix, const std::string& field);
 const std::string& ui_StatusText();
+void ui_SetStatusSink(std::function<void(const std::string&)> sink);
 // The text output of the program goes to the sink (normally the status text).
 std::string* vp_SetOutputSink(std::string* buffer);
 std::string* vp_OutputSink();
@@ -82,5 +103,10 @@ std::unique_ptr<WindowBitmap> drw_RenderToBitmap(DrawWindow* window, int w, int 
 bool drg_SaveFrameArea(DrawWindow* window, int x, int y, int w, int h);
 bool drg_FrameAreaSaved();
 void ws_BlitSavedBackground();
+// The saved frame area put back and freed while the marker moves on (the
+// mouse shape stays); or only forgotten, without drawing (null: whatever
+// window it belongs to), when its window goes away.
+void drg_RestoreFrameArea();
+void drg_ForgetFrameArea(const DrawWindow* window);
 
 } // namespace disp

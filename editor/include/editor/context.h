@@ -46,6 +46,7 @@ struct EditorContext {
   int trendWindowCount = 0;
   int handlerDepth = 0;              // > 0 while a handler runs (modal pumping)
   std::vector<WorksheetWindowData*> liveWindows;
+  WorksheetWindowData* eventWindow = nullptr;   // the window of the event being dispatched
   std::vector<std::string> stubCalls;   // handler ids run by the stand-in
   model::RouteOptions routeOptions;
   std::string optionDirectory;       // where the option file is read

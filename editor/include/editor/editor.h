@@ -18,6 +18,20 @@ namespace editor {
 int ui_Dispatch(WorksheetWindowData* window, EngineEvent* event);
 // Once at start-up, before the first window.
 void ui_MainInit();
+// The other sheets show what an edit of the window's logic changed: those of
+// the same logic are painted anew (every other sheet when all is set). While
+// a gesture is in hand (the edited gate parked until the drop) the repaint
+// waits for its end.
+void redrawOtherSheets(const WorksheetWindowData* window, bool all = false);
+// The view services the engine asks of the editor (the main program's
+// engine services hand them on), on the current document and its window:
+// the display values of the shown level's gates drawn again; the window
+// scrolled to the document's scroll position (the active sequence step was
+// centred); the view rebuilt for a macro level just entered (the level's
+// scroll position, the title, a repaint).
+void ui_RedrawLevelGates();
+void ui_ViewScrolled();
+void ui_RebuildView();
 // A worksheet window came into being (its record lives until 1044 is dispatched).
 void ui_AttachWindow(WorksheetWindowData* window);
 // Releases what ui_MainInit set up (shut-down, tests).

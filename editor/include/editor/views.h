@@ -12,6 +12,11 @@ void ws_ClearSelectionState(model::DocumentRecord& doc);
 // Restores the shown level's scroll position into the window (clamped to its
 // ranges); without a shown level, or in a face or trend view, the origin.
 void de_RefreshDocument(WorksheetWindowData* window);
+// The document's view set back to the saved view (world rectangle and
+// scroll offsets, zoom 1.0 for the view's own drawing calls), for a view of
+// another kind (a trend, a gate face); the reset is closed again at once, so
+// that the saved zoom comes back.
+void de_ResetView(model::DocumentRecord* doc);
 // Chooses the logic of level 1 with the logic selector; with create a new name
 // makes a new logic holding a Text gate and the "DocFrame" block. True when
 // level 1 shows a logic.

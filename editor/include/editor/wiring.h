@@ -23,8 +23,12 @@ struct WiringState {
   std::int16_t lastX = 0, lastY = 0;         // last fixed corner
   std::int16_t stepX = -32768, stepY = -32768;  // point of the previous step (messages once)
   bool connected = false;
-  int color = 1;
+  int color = 1;                             // the start pin's signal type colour
   std::int16_t startX = 0, startY = 0;       // the press that began the wire
+  // The window the wire is drawn in and the mouse point (sheet units) the
+  // wire in progress follows from its last corner.
+  const WorksheetWindowData* window = nullptr;
+  std::int16_t mouseX = 0, mouseY = 0;
   // The user's corners of the ended wire, from its source end to its input.
   std::vector<std::pair<int, int>> corners;
 };
@@ -44,6 +48,14 @@ CornerShape ws_CornerShape(int startSide, int endSide);
 bool ws_BeginWireAtPin(int x, int y);
 void ws_MouseHitAndDrag(int x, int y);
 void ws_WiringLoop(int x, int y);
+// The wire in progress as the user sees it: its corners from the start pin
+// and a last stretch from the last corner to the mouse (made axis-parallel
+// where a press there would be), in the start pin's colour, on the current
+// device. The window's paint draws it in the wiring state, so that it
+// survives every repaint.
+void ws_DrawWireInProgress(const WorksheetWindowData* window);
+// A mouse move while a wire is drawn: the wire follows the mouse.
+int ws_WiringFollow(WorksheetWindowData* window, EngineEvent* event);
 // Drops the wire being drawn (no connection is made), puts normal drawing
 // back and ends the wiring state.
 void ws_AbandonWire();

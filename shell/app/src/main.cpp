@@ -2,6 +2,7 @@
 // menus, the message loop and the shut-down.
 #include "dialogkit/qtkit.h"
 #include "display/gdi.h"
+#include "display/viewport.h"
 #include "editor/editor.h"
 #include "editor/hooks.h"
 #include "editor/qtclipboard.h"
@@ -221,6 +222,9 @@ int main(int argc, char** argv) {
   else
     frame.resize(1024, 720);
   shell::bind_SB01_CreateStatusBar(frame.id);
+  // The editor's status texts (the document's title, a shifted sheet) show
+  // in the status line's first pane, as the help texts do; the last wins.
+  disp::ui_SetStatusSink([](const std::string& text) { shell::bind_SB01_SetStatusBarText(0, text.c_str()); });
   shell::bind_SB02_CreateToolBar(frame.id);
   shell::bind_SB05_CreateMacroBar(frame.id);
   frame.connectMenuHelp();
@@ -257,6 +261,7 @@ int main(int argc, char** argv) {
   }, Qt::DirectConnection);
 
   const int rc = qa.exec();
+  disp::ui_SetStatusSink(nullptr);
   frame.shutDown();
   g_frame = nullptr;
   shell::setBlockEditor(nullptr);

@@ -43,6 +43,13 @@ public:
   std::string languageString(int id) override;
   // The auxiliary program block code started: closed at Close Project and at exit.
   void setHelperWindow(const std::string& endpoint) override;
+  // The target program frame a block asked for in the time step: written by
+  // the text writer the editor's engine hooks hold.
+  void writeFrame(model::LogicRecord* logic, std::uint16_t argument) override;
+  // The view of the worksheet the engine works for: the editor's.
+  void redrawLevelGates() override;
+  void viewScrolled() override;
+  void rebuildView() override;
 };
 
 // Installs the three service objects (owned here); uninstall restores the defaults.
