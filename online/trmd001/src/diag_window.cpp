@@ -101,13 +101,6 @@ std::uint32_t messageColour(int code) {
   return fromRef(ref[code - 100]);
 }
 
-bool portHasDriver(const std::string& interfaceIni) {
-  namespace pf = plat::profile;
-  const long port = pf::getInt(interfaceIni, "SETTINGS", "PORT", 0);
-  const std::string section = pf::getString(interfaceIni, "PORTS", std::to_string(port), "");
-  return !section.empty() && !pf::getString(interfaceIni, section, "DRIVER", "").empty();
-}
-
 int interfaceCount(const std::string& interfaceIni) {
   long n = plat::profile::getInt(interfaceIni, "SETTINGS", "IFACENUM", 1);
   return n == 2 ? 2 : 1;
@@ -208,6 +201,7 @@ DiagWindow::DiagWindow(DiagState& state, std::string interfaceIni, std::string p
   outer->addWidget(termPage_);
 
   status_ = new TextDisplay(this);
+  status_->setObjectName("c4501");
   outer->addWidget(status_);
 
   QObject::connect(tabs_, &QTabBar::currentChanged, this, [this](int t) {
@@ -231,9 +225,10 @@ DiagWindow::DiagWindow(DiagState& state, std::string interfaceIni, std::string p
   timer_->setInterval(75);
   QObject::connect(timer_, &QTimer::timeout, this, [this] { tick(); });
 
-  // The set port without a driver library: simulation, and the interface
-  // counts as connected.
-  if (!portHasDriver(ini_)) {
+  // The set port without a driver library (as the settings library reads
+  // the port's record): simulation, and the interface counts as connected.
+  const Environment& env = environment();
+  if (!env.portHasDriver || !env.portHasDriver()) {
     st_.infoLookOut(0);
     st_.interfaceError(0);
   }

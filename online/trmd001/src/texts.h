@@ -3,6 +3,7 @@
 // library TRMD001_RES) and what its start found out about its surroundings.
 #include "dialogkit/resources.h"
 
+#include <functional>
 #include <string>
 
 namespace trmd {
@@ -24,6 +25,10 @@ struct Environment {
   bool resourcesMissing = false;  // the window warns when it opens
   bool showHelpNumber = false;    // F1 first shows the help context number
   std::string helpFile;           // "TRMD001DLG.HLP" beside the language help file ("" : none)
+  // Whether the port of the interface settings has a driver library: the
+  // settings library's GetKXIFSettings and GetKXIFPort, as the software PLC
+  // reads them (unset without the settings library: no driver).
+  std::function<bool()> portHasDriver;
 };
 Environment& environment();
 
