@@ -38,7 +38,7 @@ public:
       b->setCheckable(true);
       b->setAutoExclusive(true);
       b->setMinimumSize(40, 40);
-      const QImage img = kit::resourceImage(resources(), 184u + unsigned(i));
+      const QImage img = kit::resourceImage(resources(), kSymbolFirstFormat + unsigned(i));
       if (!img.isNull()) {
         b->setIcon(QIcon(QPixmap::fromImage(img)));
         b->setIconSize(img.size());

@@ -12,6 +12,9 @@
 #include <QGroupBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QSlider>
 #include <QDialog>
@@ -27,6 +30,7 @@
 
 #include "name_list.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -405,6 +409,28 @@ TEST_F(Dialogs, WorksheetSetupShowsAndWrites) {
     click(d, 1);
   };
   EXPECT_EQ(call(ownerId_, nullptr), 1);
+}
+
+// The text dialog carries the program's symbol (the one of the about box)
+// as its window symbol.
+TEST_F(Dialogs, TextDialogCarriesTheProgramSymbol) {
+  QImage about;
+  driver_->onDialog = [&](QDialog* d) {
+    for (QLabel* l : d->findChildren<QLabel*>())
+      if (!l->pixmap().isNull()) about = l->pixmap().toImage();
+    click(d, 1);
+  };
+  EXPECT_EQ(fn<SW21_CallAboutDlgFn>(h_, "SW21_CallAboutDlg")(ownerId_), 1);
+  ASSERT_FALSE(about.isNull());
+  char text[8] = "A";
+  TextParams p{text, 8, 16, 1.0f};
+  QImage symbol;
+  driver_->onDialog = [&](QDialog* d) {
+    symbol = d->windowIcon().pixmap(about.size()).toImage();
+    click(d, 2);
+  };
+  EXPECT_EQ(fn<SW31_CallInsertTextDlgFn>(h_, "SW31_CallInsertTextDlg")(ownerId_, &p), 2);
+  EXPECT_EQ(symbol.convertToFormat(QImage::Format_ARGB32), about.convertToFormat(QImage::Format_ARGB32));
 }
 
 // ---- file dialogs ----
