@@ -126,7 +126,7 @@ TEST_F(NewProject, RefusalsKeepTheDialogOpen) {
 
 TEST_F(NewProject, DirectoryChosenInTheTree) {
   fs::path target = program().dir / "PROJECTS" / "Deep" / "Er";
-  fs::create_directories(target);
+  fs::create_directories(target / "Sub");
   // The home directory is a top-level place of the tree: the way down starts there.
   std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
   setenv("HOME", program().dir.c_str(), 1);
@@ -146,6 +146,10 @@ TEST_F(NewProject, DirectoryChosenInTheTree) {
     ASSERT_TRUE(tree->currentItem());
     EXPECT_EQ(tree->currentItem()->text(0), "Er");
     EXPECT_EQ(tree->currentItem()->data(0, kPathRole).toString().toStdString(), target.string());
+    // The selected directory is open and shows its children.
+    EXPECT_TRUE(tree->currentItem()->isExpanded());
+    ASSERT_EQ(tree->currentItem()->childCount(), 1);
+    EXPECT_EQ(tree->currentItem()->child(0)->text(0), "Sub");
     // Up one level and OK.
     tree->setCurrentItem(tree->currentItem()->parent());
     click(d, 1);
