@@ -82,6 +82,21 @@ TEST_F(NewProject, SuggestsAFreeNameAndCopiesTheTemplateUnderTheProjectName) {
   EXPECT_TRUE(sink_->shown().empty());
 }
 
+// A DEFAULT without a number preselects no template: OK waits for a choice.
+TEST_F(NewProject, AnEmptyDefaultPreselectsNoTemplate) {
+  writeFile(templates() / "TEMPLATES.INI", "[GENERAL]\nDEFAULT=\n\n[1]\nDIR=MOTOR\n\n[2]\nDIR=LAMP\n");
+  driver_->onDialog = [&](QDialog* d) {
+    auto* list = child<QListWidget>(d, 1011);
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+    EXPECT_FALSE(okEnabled(d));
+    list->item(1)->setSelected(true);
+    EXPECT_TRUE(okEnabled(d));
+    click(d, 2);
+  };
+  EXPECT_EQ(call(nullptr, 0), 2);
+}
+
 TEST_F(NewProject, RefusalsKeepTheDialogOpen) {
   char path[8] = "old";
   int step = 0;
