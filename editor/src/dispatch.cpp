@@ -360,6 +360,8 @@ int ui_Paint(WorksheetWindowData* window, EngineEvent*) {
   v.clientW = window ? window->clientW : v.clientW;
   v.clientH = window ? window->clientH : v.clientH;
   v.gridOn = doc->EditView != 0;   // the grid belongs to the edit view
+  // The port labels of subprogram and block gates: the View menu's I/O-label setting.
+  v.showPinLabels = ctx().options.ioLabels != 0;
   // Gate pictures and sheet backgrounds come from the project's "BITMAP" folder.
   v.bitmapDir = modelfiles::ProjectPath.empty()
                     ? std::string()
