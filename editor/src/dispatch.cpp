@@ -464,6 +464,8 @@ void ui_MainInit() {
     ctx().options.userDouble = 0.784;
   }
   de_ApplyOptions();
+  // The face editor's column titles are the program's language strings.
+  rec::fe_State().languageText = [](int number) { return host().languageText(number); };
   model::RunDocument = model::TemplateDocument;
   model::CurrentDocument = model::TemplateDocument;
   model::NewDocument = nullptr;

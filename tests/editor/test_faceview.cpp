@@ -5,6 +5,7 @@
 #include "display/gdi.h"
 #include "display/device.h"
 #include "display/recording_device.h"
+#include "display/view.h"
 #include "editor/context.h"
 #include "editor/faceview.h"
 #include "editor/rungate.h"
@@ -12,6 +13,7 @@
 #include "recorder/faceedit.h"
 
 #include <cstring>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -136,6 +138,63 @@ TEST_F(FaceView, FaceEditorRowsReachTheFaceEditor) {
   run.dispatch(1041, 0);
   EXPECT_EQ(rec::fe_State().mouseX, 1041) << "the message number goes to the face editor";
   EXPECT_EQ(rec::fe_State().mouseY, -999);
+}
+
+// The face sheet as the editor paints it: every port of the subprogram
+// shows its name - in the lists left of the box while it is not placed
+// (beside the marks of inputs at x 30, outputs at x 90), left of the box's edge once placed
+// there - under the lists' titles, the program's language strings 10 and
+// 11. The other sheets' label switches are as before.
+TEST_F(FaceView, TheFaceSheetShowsEveryPortsNameUnderTheListTitles) {
+  LogicRecord* sub = model::ge_NewLogic("SUBL");
+  for (auto [kind, name] : {std::pair{model::kKindInput, "OPEN"}, {model::kKindOutput, "DONE"}}) {
+    model::CreateParams p;
+    p.kind = std::uint8_t(kind);
+    ASSERT_TRUE(model::gt_CreateParamsAnswered(p, nullptr, nullptr, {1}));
+    std::uint16_t sequence = 0;
+    GateRecord* g = nullptr;
+    model::GateInstance* instance = nullptr;
+    ASSERT_TRUE(model::ge_CreateGate(sub, model::gateSpecFrom(p, nullptr, nullptr, 0, 0), sequence, g, instance));
+    ASSERT_TRUE(model::gt_SetPortName(sub, g, name));
+  }
+  sub->Width = 60;
+  sub->Height = 40;
+  host.language[10] = "Ports in";
+  host.language[11] = "Ports out";
+  model::DocumentRecord* doc = doc_NewWindowDocument(*model::TemplateDocument);
+  ASSERT_NE(doc, nullptr);
+  doc->MacroLevel = 1;
+  doc->LevelLogics[1] = sub;
+  doc->LevelInstances[1] = sub->FirstInstance;
+  doc->ListSwitch4 = 1;
+  WorksheetWindowData* w = host.newWindow(kKindFaceEditor, doc);
+  disp::gdi_ResetAll();
+  disp::gdi_SetCurrent(&dev, &drawWindow);
+  ScriptRunner run(host, w);
+  auto textAt = [&](const std::string& text) {
+    std::vector<int> xs;
+    for (const std::string& line : dev.calls)
+      if (line.rfind("text ", 0) == 0 && line.find("\"" + text + "\"") != std::string::npos)
+        xs.push_back(std::stoi(line.substr(5)));
+    return xs;
+  };
+  run.dispatch(kMsgPaint, 0);
+  EXPECT_EQ(textAt("Ports in"), std::vector<int>{14});
+  EXPECT_EQ(textAt("Ports out"), std::vector<int>{78});
+  EXPECT_EQ(textAt("OPEN"), std::vector<int>{200 + rec::kUnplacedInputX + 5});
+  EXPECT_EQ(textAt("DONE"), std::vector<int>{200 + rec::kUnplacedOutputX + 5});
+  // OPEN dragged onto the box's left edge: its name stands left of the edge.
+  EXPECT_TRUE(run.run("msg 1027\ndown 30 50\nup 188 98\n")) << ::testing::PrintToString(run.failures);
+  ASSERT_EQ(sub->InputPorts[0].Slot, model::kSideLeft);
+  dev.clear();
+  run.dispatch(kMsgPaint, 0);
+  const std::vector<int> open = textAt("OPEN");
+  ASSERT_EQ(open.size(), 1u);
+  EXPECT_GT(open[0], 147);
+  EXPECT_LT(open[0], 190);
+  EXPECT_EQ(textAt("DONE"), std::vector<int>{200 + rec::kUnplacedOutputX + 5});
+  EXPECT_FALSE(disp::currentView().showLeftPinLabels);
+  EXPECT_FALSE(disp::currentView().showPinLabels) << "the I/O-label option is off";
 }
 
 TEST_F(FaceView, InstanceNamesNeverOverwriteParameters) {
