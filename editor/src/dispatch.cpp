@@ -360,8 +360,13 @@ int ui_Paint(WorksheetWindowData* window, EngineEvent*) {
   v.clientW = window ? window->clientW : v.clientW;
   v.clientH = window ? window->clientH : v.clientH;
   v.gridOn = doc->EditView != 0;   // the grid belongs to the edit view
-  // The port labels of subprogram and block gates: the View menu's I/O-label setting.
+  // The port labels of subprogram and block gates: the View menu's I/O-label
+  // setting; the area around each label belongs to the dirty rectangle.
   v.showPinLabels = ctx().options.ioLabels != 0;
+  v.addDirty = [](int x, int y, int w, int h) {
+    ws_DirtyAddPoint(x, y);
+    ws_DirtyAddPoint(x + w, y + h);
+  };
   // Gate pictures and sheet backgrounds come from the project's "BITMAP" folder.
   v.bitmapDir = modelfiles::ProjectPath.empty()
                     ? std::string()
@@ -464,6 +469,8 @@ void ui_MainInit() {
     ctx().options.userDouble = 0.784;
   }
   de_ApplyOptions();
+  // The gate drawing's unit: no labels left of gates.
+  disp::gd_UnitInit();
   // The face editor's column titles are the program's language strings.
   rec::fe_State().languageText = [](int number) { return host().languageText(number); };
   model::RunDocument = model::TemplateDocument;

@@ -197,6 +197,41 @@ TEST_F(FaceView, TheFaceSheetShowsEveryPortsNameUnderTheListTitles) {
   EXPECT_FALSE(disp::currentView().showPinLabels) << "the I/O-label option is off";
 }
 
+// A call of a subprogram on the sheet shows its port names while the
+// I/O-label option is on, and the area around each name joins the dirty
+// rectangle (a move of the gate repaints its names too).
+TEST_F(FaceView, TheIOLabelOptionShowsTheNamesOfACallsPorts) {
+  LogicRecord* sub = model::ge_NewLogic("SUBP");
+  model::CreateParams p;
+  p.kind = model::kKindInput;
+  ASSERT_TRUE(model::gt_CreateParamsAnswered(p, nullptr, nullptr, {1}));
+  std::uint16_t sequence = 0;
+  GateRecord* in = nullptr;
+  model::GateInstance* instance = nullptr;
+  ASSERT_TRUE(model::ge_CreateGate(sub, model::gateSpecFrom(p, nullptr, nullptr, 0, 0), sequence, in, instance));
+  ASSERT_TRUE(model::gt_SetPortName(sub, in, "LEVEL"));
+  sub->InputPorts[0] = model::PortRow{0, 20, model::kSideLeft};   // on the face's left edge
+  GateRecord* g = call(main, sub, 300, 200);
+  ASSERT_NE(g, nullptr);
+  WorksheetWindowData* w = sheet();
+  disp::gdi_ResetAll();
+  disp::gdi_SetCurrent(&dev, &drawWindow);
+  ScriptRunner run(host, w);
+  auto shown = [&] {
+    for (const std::string& line : dev.calls)
+      if (line.rfind("text ", 0) == 0 && line.find("\"LEVEL\"") != std::string::npos) return true;
+    return false;
+  };
+  for (int option : {0, 1}) {
+    ctx().options.ioLabels = std::uint8_t(option);
+    ws_DirtyReset();
+    dev.clear();
+    run.dispatch(kMsgPaint, 0);
+    EXPECT_EQ(shown(), option == 1) << option;
+    EXPECT_EQ(!ctx().dirty.empty && ctx().dirty.left <= g->X - 50, option == 1) << option;
+  }
+}
+
 TEST_F(FaceView, InstanceNamesNeverOverwriteParameters) {
   // A gate whose instances share its parameters, and a call without a name
   // block: neither is asked for a name, nothing changes.
