@@ -469,10 +469,17 @@ void ui_MainInit() {
     ctx().options.userDouble = 0.784;
   }
   de_ApplyOptions();
-  // The gate drawing's unit: no labels left of gates.
+  // The gate drawing's units (no labels left of gates) and the face editor's (no gesture).
   disp::gd_UnitInit();
-  // The face editor's column titles are the program's language strings.
+  rec::fe_UnitInit();
+  // The face editor's column titles are the program's language strings; the
+  // areas it redraws are painted anew in the window of the current document.
   rec::fe_State().languageText = [](int number) { return host().languageText(number); };
+  rec::fe_State().onRedraw = [](const rec::FeArea& a) {
+    ws_DirtyAddPoint(a.x, a.y);
+    ws_DirtyAddPoint(a.x + a.w, a.y + a.h);
+    ws_DirtyFlush();
+  };
   model::RunDocument = model::TemplateDocument;
   model::CurrentDocument = model::TemplateDocument;
   model::NewDocument = nullptr;

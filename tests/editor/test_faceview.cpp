@@ -183,9 +183,13 @@ TEST_F(FaceView, TheFaceSheetShowsEveryPortsNameUnderTheListTitles) {
   EXPECT_EQ(textAt("Ports out"), std::vector<int>{78});
   EXPECT_EQ(textAt("OPEN"), std::vector<int>{200 + rec::kUnplacedInputX + 5});
   EXPECT_EQ(textAt("DONE"), std::vector<int>{200 + rec::kUnplacedOutputX + 5});
-  // OPEN dragged onto the box's left edge: its name stands left of the edge.
-  EXPECT_TRUE(run.run("msg 1027\ndown 30 50\nup 188 98\n")) << ::testing::PrintToString(run.failures);
+  // OPEN dragged onto the box's left edge: the face is painted anew, and its
+  // name stands left of the edge.
+  EXPECT_TRUE(run.run("msg 1027\ndown 30 50\n")) << ::testing::PrintToString(run.failures);
+  const int invalidations = host.invalidations;
+  EXPECT_TRUE(run.run("up 188 98\n")) << ::testing::PrintToString(run.failures);
   ASSERT_EQ(sub->InputPorts[0].Slot, model::kSideLeft);
+  EXPECT_GT(host.invalidations, invalidations);
   dev.clear();
   run.dispatch(kMsgPaint, 0);
   const std::vector<int> open = textAt("OPEN");
