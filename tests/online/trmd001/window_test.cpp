@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QImage>
 #include <QLabel>
 #include <QTimer>
 
@@ -197,6 +198,39 @@ TEST_F(Window, StatusTexts) {
   st.infoLookOut(1);
   w.tick();
   EXPECT_EQ(w.statusText(), "Connection to interface o.k.");
+}
+
+// The window's texts come by number from the language resources: the status
+// line, the names of the inputs and motors and the rotary switches' positions
+// of a language library; English where it has none.
+TEST_F(Window, TextsFollowTheLanguageResources) {
+  ASSERT_TRUE(trmd::resources().loadLanguage(TRMD_TEST_GERMAN)) << trmd::resources().lastError();
+  struct Unload {
+    ~Unload() { trmd::resources().unloadLanguage(); }
+  } unload;
+  trmd::DiagWindow w(st, ini);
+  EXPECT_EQ(w.statusText(), "Keine Verbindung zur Schnittstelle");
+  QStringList labels;
+  for (QLabel* l : w.findChildren<QLabel*>()) labels << l->text();
+  EXPECT_TRUE(labels.contains("Eingang 1 :")) << labels.join("|").toStdString();
+  EXPECT_TRUE(labels.contains("E2 :")) << "English where the language has no text";
+  EXPECT_TRUE(labels.contains("Motor 1")) << labels.join("|").toStdString();
+  st.interfaceError(601);
+  st.setStatusShown(-999);
+  w.tick();
+  EXPECT_EQ(w.statusText(), "Port fehlt");
+  st.infoLookOut(0);
+  w.tick();
+  EXPECT_EQ(w.statusText(), "Simulation");
+  QImage rotary(w.rotary(0)->size(), QImage::Format_RGB32);
+  rotary.fill(Qt::white);
+  w.rotary(0)->render(&rotary);
+  QImage english(rotary.size(), QImage::Format_RGB32);
+  english.fill(Qt::white);
+  trmd::resources().unloadLanguage();
+  trmd::DiagWindow e(st, ini);
+  e.rotary(0)->render(&english);
+  EXPECT_NE(rotary, english) << "the rotary switch names its positions in the language";
 }
 
 TEST_F(Window, APortWithoutDriverIsSimulated) {
