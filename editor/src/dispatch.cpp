@@ -473,11 +473,15 @@ void ui_MainInit() {
   disp::gd_UnitInit();
   rec::fe_UnitInit();
   // The face editor's column titles are the program's language strings; the
-  // areas it redraws are painted anew in the window of the current document.
+  // places it changes join the dirty rectangle, and the areas it redraws are
+  // painted anew in the window of the current document.
   rec::fe_State().languageText = [](int number) { return host().languageText(number); };
-  rec::fe_State().onRedraw = [](const rec::FeArea& a) {
+  rec::fe_State().onDirty = [](const rec::FeArea& a) {
     ws_DirtyAddPoint(a.x, a.y);
     ws_DirtyAddPoint(a.x + a.w, a.y + a.h);
+  };
+  rec::fe_State().onRedraw = [](const rec::FeArea& a) {
+    rec::fe_State().onDirty(a);
     ws_DirtyFlush();
   };
   model::RunDocument = model::TemplateDocument;

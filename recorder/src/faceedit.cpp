@@ -45,7 +45,11 @@ void redrawFace() {
   redraw(0, 0, (l ? l->Width : 0) + 350, (l ? l->Height : 0) + 140);
 }
 
-void addDirty(int x, int y, int w, int h) { gState.dirty.push_back(FeArea{x, y, w, h}); }
+void addDirty(int x, int y, int w, int h) {
+  const FeArea a{x, y, w, h};
+  gState.dirty.push_back(a);
+  if (gState.onDirty) gState.onDirty(a);
+}
 
 bool atCorner(int x, int y) {
   const model::LogicRecord* l = gState.logic;

@@ -187,9 +187,17 @@ TEST_F(FaceView, TheFaceSheetShowsEveryPortsNameUnderTheListTitles) {
   // name stands left of the edge.
   EXPECT_TRUE(run.run("msg 1027\ndown 30 50\n")) << ::testing::PrintToString(run.failures);
   const int invalidations = host.invalidations;
+  ws_DirtyReset();   // nothing left over from the paints
   EXPECT_TRUE(run.run("up 188 98\n")) << ::testing::PrintToString(run.failures);
   ASSERT_EQ(sub->InputPorts[0].Slot, model::kSideLeft);
   EXPECT_GT(host.invalidations, invalidations);
+  // The repainted area takes in the port's old place in the list too (40
+  // around it, and the 10 of every flush).
+  std::string last;
+  for (const std::string& line : host.log)
+    if (line.rfind("invalidate ", 0) == 0) last = line;
+  ASSERT_FALSE(last.empty());
+  EXPECT_LE(std::stoi(last.substr(11)), 200 + rec::kUnplacedInputX - 40 - 10) << last;
   dev.clear();
   run.dispatch(kMsgPaint, 0);
   const std::vector<int> open = textAt("OPEN");

@@ -46,6 +46,7 @@ struct FaceEditorState {
   std::vector<FeArea> redraws;
   std::vector<FeArea> dirty;
   std::function<void(const FeArea&)> onRedraw;
+  std::function<void(const FeArea&)> onDirty;   // joins the editor's dirty rectangle
   // The program's language strings (10 and 11: the titles of the columns of
   // unplaced inputs and outputs); unset: no titles.
   std::function<std::string(int)> languageText;
