@@ -13,7 +13,6 @@
 #include "recorder/faceedit.h"
 
 #include <cstring>
-#include <utility>
 #include <string>
 #include <vector>
 
@@ -49,6 +48,18 @@ protected:
     disp::gdi_ResetAll();
     rec::fe_FrameDone();
     EditorFixture::TearDown();
+  }
+  // An Input or Output gate of a logic named as its port (unplaced on the face).
+  GateRecord* port(LogicRecord* l, std::uint8_t kind, const char* name) {
+    model::CreateParams p;
+    p.kind = kind;
+    EXPECT_TRUE(model::gt_CreateParamsAnswered(p, nullptr, nullptr, {1}));
+    std::uint16_t sequence = 0;
+    GateRecord* g = nullptr;
+    model::GateInstance* instance = nullptr;
+    EXPECT_TRUE(model::ge_CreateGate(l, model::gateSpecFrom(p, nullptr, nullptr, 0, 0), sequence, g, instance));
+    EXPECT_TRUE(g && model::gt_SetPortName(l, g, name));
+    return g;
   }
   GateRecord* call(LogicRecord* into, LogicRecord* sub, int x, int y) {
     model::CurrentDocument = model::TemplateDocument;
@@ -147,16 +158,7 @@ TEST_F(FaceView, FaceEditorRowsReachTheFaceEditor) {
 // 11. The other sheets' label switches are as before.
 TEST_F(FaceView, TheFaceSheetShowsEveryPortsNameUnderTheListTitles) {
   LogicRecord* sub = model::ge_NewLogic("SUBL");
-  for (auto [kind, name] : {std::pair{model::kKindInput, "OPEN"}, {model::kKindOutput, "DONE"}}) {
-    model::CreateParams p;
-    p.kind = std::uint8_t(kind);
-    ASSERT_TRUE(model::gt_CreateParamsAnswered(p, nullptr, nullptr, {1}));
-    std::uint16_t sequence = 0;
-    GateRecord* g = nullptr;
-    model::GateInstance* instance = nullptr;
-    ASSERT_TRUE(model::ge_CreateGate(sub, model::gateSpecFrom(p, nullptr, nullptr, 0, 0), sequence, g, instance));
-    ASSERT_TRUE(model::gt_SetPortName(sub, g, name));
-  }
+  ASSERT_TRUE(port(sub, model::kKindInput, "OPEN") && port(sub, model::kKindOutput, "DONE"));
   sub->Width = 60;
   sub->Height = 40;
   host.language[10] = "Ports in";
@@ -214,14 +216,7 @@ TEST_F(FaceView, TheFaceSheetShowsEveryPortsNameUnderTheListTitles) {
 // rectangle (a move of the gate repaints its names too).
 TEST_F(FaceView, TheIOLabelOptionShowsTheNamesOfACallsPorts) {
   LogicRecord* sub = model::ge_NewLogic("SUBP");
-  model::CreateParams p;
-  p.kind = model::kKindInput;
-  ASSERT_TRUE(model::gt_CreateParamsAnswered(p, nullptr, nullptr, {1}));
-  std::uint16_t sequence = 0;
-  GateRecord* in = nullptr;
-  model::GateInstance* instance = nullptr;
-  ASSERT_TRUE(model::ge_CreateGate(sub, model::gateSpecFrom(p, nullptr, nullptr, 0, 0), sequence, in, instance));
-  ASSERT_TRUE(model::gt_SetPortName(sub, in, "LEVEL"));
+  ASSERT_TRUE(port(sub, model::kKindInput, "LEVEL"));
   sub->InputPorts[0] = model::PortRow{0, 20, model::kSideLeft};   // on the face's left edge
   GateRecord* g = call(main, sub, 300, 200);
   ASSERT_NE(g, nullptr);
