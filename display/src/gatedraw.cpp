@@ -209,11 +209,13 @@ void pinLabels(GateRecord* g, int ox, int oy) {
       if (px < 0 && !v.showLeftPinLabels) continue;
       const int ax = ox + px, ay = oy + py;
       int tx = ax, ty = ay;
-      if (side == 1 || side == 2) {
+      if (side == 1 || side == 2 || side == model::kPortSlotUnplaced) {
         setTextHeight(12);
         gdi_SetTextRotation(0);
         int tw = textWidth(label);
-        tx = side == 1 ? ax + 10 : ax - tw - 10;
+        // A port not placed on its box (the face editor's lists) shows its
+        // label right of its point's mark, in its label box.
+        tx = side == 1 ? ax + 10 : side == 2 ? ax - tw - 10 : ax + 5;
         ty = ay + 1;
       } else {
         setTextHeight(9);

@@ -454,6 +454,13 @@ int ui_Paint(WorksheetWindowData* window, EngineEvent*) {
   v.clientW = window ? window->clientW : v.clientW;
   v.clientH = window ? window->clientH : v.clientH;
   v.gridOn = doc->EditView != 0;   // the grid belongs to the edit view
+  // The port labels of subprogram and block gates: the View menu's I/O-label
+  // setting; the area around each label belongs to the dirty rectangle.
+  v.showPinLabels = ctx().options.ioLabels != 0;
+  v.addDirty = [](int x, int y, int w, int h) {
+    ws_DirtyAddPoint(x, y);
+    ws_DirtyAddPoint(x + w, y + h);
+  };
   // Gate pictures and sheet backgrounds come from the project's "BITMAP" folder.
   v.bitmapDir = modelfiles::ProjectPath.empty()
                     ? std::string()
@@ -562,6 +569,21 @@ void ui_MainInit() {
     ctx().options.userDouble = 0.784;
   }
   de_ApplyOptions();
+  // The gate drawing's units (no labels left of gates) and the face editor's (no gesture).
+  disp::gd_UnitInit();
+  rec::fe_UnitInit();
+  // The face editor's column titles are the program's language strings; the
+  // places it changes join the dirty rectangle, and the areas it redraws are
+  // painted anew in the window of the current document.
+  rec::fe_State().languageText = [](int number) { return host().languageText(number); };
+  rec::fe_State().onDirty = [](const rec::FeArea& a) {
+    ws_DirtyAddPoint(a.x, a.y);
+    ws_DirtyAddPoint(a.x + a.w, a.y + a.h);
+  };
+  rec::fe_State().onRedraw = [](const rec::FeArea& a) {
+    rec::fe_State().onDirty(a);
+    ws_DirtyFlush();
+  };
   model::RunDocument = model::TemplateDocument;
   model::CurrentDocument = model::TemplateDocument;
   model::NewDocument = nullptr;

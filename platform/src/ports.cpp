@@ -66,6 +66,8 @@ std::shared_ptr<ToneOut>& currentTone() {
 
 PortIo::~PortIo() = default;
 ToneOut::~ToneOut() = default;
+void ToneOut::speakerOn(unsigned) {}
+void ToneOut::speakerOff() {}
 
 std::uint32_t SimulatedPorts::in(std::uint16_t port, unsigned width) {
   std::lock_guard<std::mutex> lk(mu_);
@@ -163,6 +165,16 @@ void RecordingTone::tone(unsigned hz, unsigned ms) {
 void RecordingTone::beep(unsigned kind) {
   std::lock_guard<std::mutex> lk(mu_);
   events_.push_back({true, 0, 0, kind});
+}
+
+void RecordingTone::speakerOn(unsigned hz) {
+  std::lock_guard<std::mutex> lk(mu_);
+  events_.push_back({false, hz, 0, 0, true});
+}
+
+void RecordingTone::speakerOff() {
+  std::lock_guard<std::mutex> lk(mu_);
+  events_.push_back({false, 0, 0, 0, true});
 }
 
 std::vector<ToneEvent> RecordingTone::events() const {

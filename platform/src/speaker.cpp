@@ -64,6 +64,15 @@ public:
     std::lock_guard<std::mutex> lk(mu_);
     bell();
   }
+  // One event write each (the device is opened without blocking); a tone()
+  // that sounds meanwhile is not waited for.
+  void speakerOn(unsigned hz) override {
+    if (hz == 0) return;
+    if (fd_ < 0 || !send(int(hz))) bell();
+  }
+  void speakerOff() override {
+    if (fd_ >= 0) send(0);
+  }
 private:
   bool send(int value) {
     input_event ev{};

@@ -45,7 +45,11 @@ void redrawFace() {
   redraw(0, 0, (l ? l->Width : 0) + 350, (l ? l->Height : 0) + 140);
 }
 
-void addDirty(int x, int y, int w, int h) { gState.dirty.push_back(FeArea{x, y, w, h}); }
+void addDirty(int x, int y, int w, int h) {
+  const FeArea a{x, y, w, h};
+  gState.dirty.push_back(a);
+  if (gState.onDirty) gState.onDirty(a);
+}
 
 bool atCorner(int x, int y) {
   const model::LogicRecord* l = gState.logic;
@@ -379,7 +383,12 @@ void fe_DrawGrid() {
 void fe_DrawEditor(model::LogicRecord* logic) {
   if (!logic) return;
   fe_FrameInit(logic);
-  const disp::DrawView& v = disp::currentView();
+  // Every port shows its label: those on the box and those left of it.
+  disp::DrawView& v = disp::currentView();
+  gState.savedPinLabels = v.showPinLabels;
+  gState.savedLeftPinLabels = v.showLeftPinLabels;
+  v.showPinLabels = true;
+  v.showLeftPinLabels = true;
   disp::gdi_SetWriteMode(1);
   disp::gdi_SetLineColor(1);
   auto line = [](int x1, int y1, int x2, int y2) {
@@ -397,10 +406,21 @@ void fe_DrawEditor(model::LogicRecord* logic) {
     for (std::uint16_t side = 1; side <= 4; ++side) fe_DrawEdgeTick(side);
   int cw = 0, ch = 0, charW = 0, charH = 0;
   disp::gdi_SetTextHeight(13, &charW, &charH, &cw, &ch);
-  disp::gdi_Text(14 - sx, 20 - sy, "Inputs");
-  disp::gdi_Text(78 - sx, 20 - sy, "Outputs");
+  // The column titles: language strings 10 and 11, at most 29 characters.
+  auto title = [](int number) {
+    return gState.languageText ? gState.languageText(number).substr(0, 29) : std::string();
+  };
+  disp::gdi_Text(14 - sx, 20 - sy, title(10));
+  disp::gdi_Text(78 - sx, 20 - sy, title(11));
+  // Two one-blank cells on the title row, drawn opaque (the write mode 4
+  // asked for one of them is none the drawing layer takes).
+  disp::gdi_Text(400 - sx, 20 - sy, " ");
+  disp::gdi_Text(200 - sx, 20 - sy, " ");
   disp::gdi_SetWriteMode(1);
   fe_DrawGrid();
+  v.showPinLabels = gState.savedPinLabels;
+  v.showLeftPinLabels = gState.savedLeftPinLabels;
+  fe_FrameDone();
 }
 
 } // namespace rec

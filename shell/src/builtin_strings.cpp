@@ -12,6 +12,9 @@ const kit::StringEntry kStrings[] = {
     // The text of command 323 outside and inside the online mode.
     {3, "Interface &Diagnosis"},
     {4, "Online &Diagnosis"},
+    // The titles of the face editor's columns of unplaced ports.
+    {10, "Inputs"},
+    {11, "Outputs"},
     {12, ""},
     {13, "Output"},
     {14, "Input"},

@@ -4,6 +4,7 @@
 // driven as a user drives it (menus by label, the insert box, the sheet's
 // mouse) and what the user would see is asserted.
 #include "emptyproject.h"
+#include "inifile.h"
 #include "model/document.h"
 #include "model/editing.h"
 #include "model/fake_services.h"
@@ -318,6 +319,33 @@ TEST_F(SheetAcceptance, GatePictureAndSheetBackgroundShowOnTheSheetAndInThePrint
       EXPECT_FALSE(images);
     }
   }
+}
+
+// View > I/O Labels shows the port names of the blocks beside their pins
+// (the sample's flow blocks name theirs IN, IN2 and OUT): the sheet gains
+// dark points; chosen again, the sheet is as it was.
+TEST_F(SheetAcceptance, IOLabelsShowTheBlocksPortNames) {
+  const fs::path project = sampleProject("LABELS.MDL");
+  const std::string off = shot("labels0"), on = shot("labels1"), offAgain = shot("labels2");
+  EXPECT_EQ(run(openByFileSelector(project) + "shot " + scriptWord(off) + "\nmenu \"View>I/O Labels\"\nwait 300\nshot " +
+                scriptWord(on) + "\nmenu \"View>I/O Labels\"\nwait 300\nshot " + scriptWord(offAgain) + "\nclose\n"),
+            0)
+      << boxes() << output();
+  const QImage a(QString::fromStdString(off)), b(QString::fromStdString(on)), c(QString::fromStdString(offAgain));
+  ASSERT_FALSE(a.isNull() || b.isNull() || c.isNull() || a.size() != b.size() || a.size() != c.size()) << boxes();
+  // The sample's flow column and what lies beside it.
+  const QRect sheet(100, 90, 300, 420);
+  const int plain = darkIn(a, sheet.left(), sheet.top(), sheet.right(), sheet.bottom());
+  EXPECT_GT(darkIn(b, sheet.left(), sheet.top(), sheet.right(), sheet.bottom()), plain + 100) << "the labels show";
+  EXPECT_EQ(darkIn(c, sheet.left(), sheet.top(), sheet.right(), sheet.bottom()), plain) << "and go again";
+  // Switched on in the settings ("iolabel" of OBEL.INI), the labels show from the start.
+  zerlotest::setIniKey(dir / "OBEL.INI", "SYSTEM", "iolabel", "on");
+  const std::string started = shot("labels3");
+  EXPECT_EQ(run(openByFileSelector(project) + "shot " + scriptWord(started) + "\nclose\n"), 0) << boxes() << output();
+  const QImage d(QString::fromStdString(started));
+  ASSERT_FALSE(d.isNull() || d.size() != a.size()) << boxes();
+  EXPECT_EQ(darkIn(d, sheet.left(), sheet.top(), sheet.right(), sheet.bottom()),
+            darkIn(b, sheet.left(), sheet.top(), sheet.right(), sheet.bottom()));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "engine/workers.h"
 #include "obeltool/obeltool.h"
 #include "platform/library.h"
+#include "platform/ports.h"
 #include "engine/levels.h"
 #include "engine/paramlist.h"
 #include "modelfiles/compiled.h"
@@ -770,10 +771,23 @@ TEST_F(Flow, BeepLoopEqualsTheTargetEveryCycle) {
   ASSERT_NE(D.macro(D.main, flow), nullptr);
   const std::string text = writeWithLinks();
   EXPECT_NE(text.find("&TON\n:440\n:0\n"), std::string::npos) << text;
+  auto tone = std::make_shared<plat::io::RecordingTone>();
+  auto previous = plat::io::setToneOut(tone);
   const int on = expectEquivalence(400, [](int) { return false; });
+  plat::io::setToneOut(previous);
   const double cycle = 5 * k.tick() / 1000.0;
   EXPECT_NEAR(on * cycle, 400 * cycle * 0.5 / 0.8, 0.2 * 400 * cycle) << on;
-  EXPECT_GT(k.toneCount, 2);
+  // The target's speaker: 440 Hz and 880 Hz in turn, each switched off again.
+  int on440 = 0, on880 = 0, speakerOff = 0;
+  for (const plat::io::ToneEvent& e : tone->events()) {
+    ASSERT_TRUE(e.speaker);
+    on440 += e.hz == 440;
+    on880 += e.hz == 880;
+    speakerOff += e.hz == 0;
+  }
+  EXPECT_GT(on440, 1);
+  EXPECT_GT(on880, 1);
+  EXPECT_GE(speakerOff, on440 + on880 - 1);
 }
 
 // All seventeen blocks in one flow: START -> motor 1 cw -> E1 (YES on 1) ->

@@ -5,6 +5,7 @@
 #include "display/gdi.h"
 #include "display/device.h"
 #include "display/recording_device.h"
+#include "display/view.h"
 #include "editor/context.h"
 #include "editor/faceview.h"
 #include "editor/rungate.h"
@@ -47,6 +48,18 @@ protected:
     disp::gdi_ResetAll();
     rec::fe_FrameDone();
     EditorFixture::TearDown();
+  }
+  // An Input or Output gate of a logic named as its port (unplaced on the face).
+  GateRecord* port(LogicRecord* l, std::uint8_t kind, const char* name) {
+    model::CreateParams p;
+    p.kind = kind;
+    EXPECT_TRUE(model::gt_CreateParamsAnswered(p, nullptr, nullptr, {1}));
+    std::uint16_t sequence = 0;
+    GateRecord* g = nullptr;
+    model::GateInstance* instance = nullptr;
+    EXPECT_TRUE(model::ge_CreateGate(l, model::gateSpecFrom(p, nullptr, nullptr, 0, 0), sequence, g, instance));
+    EXPECT_TRUE(g && model::gt_SetPortName(l, g, name));
+    return g;
   }
   GateRecord* call(LogicRecord* into, LogicRecord* sub, int x, int y) {
     model::CurrentDocument = model::TemplateDocument;
@@ -136,6 +149,94 @@ TEST_F(FaceView, FaceEditorRowsReachTheFaceEditor) {
   run.dispatch(1041, 0);
   EXPECT_EQ(rec::fe_State().mouseX, 1041) << "the message number goes to the face editor";
   EXPECT_EQ(rec::fe_State().mouseY, -999);
+}
+
+// The face sheet as the editor paints it: every port of the subprogram
+// shows its name - in the lists left of the box while it is not placed
+// (beside the marks of inputs at x 30, outputs at x 90), left of the box's edge once placed
+// there - under the lists' titles, the program's language strings 10 and
+// 11. The other sheets' label switches are as before.
+TEST_F(FaceView, TheFaceSheetShowsEveryPortsNameUnderTheListTitles) {
+  LogicRecord* sub = model::ge_NewLogic("SUBL");
+  ASSERT_TRUE(port(sub, model::kKindInput, "OPEN") && port(sub, model::kKindOutput, "DONE"));
+  sub->Width = 60;
+  sub->Height = 40;
+  host.language[10] = "Ports in";
+  host.language[11] = "Ports out";
+  model::DocumentRecord* doc = doc_NewWindowDocument(*model::TemplateDocument);
+  ASSERT_NE(doc, nullptr);
+  doc->MacroLevel = 1;
+  doc->LevelLogics[1] = sub;
+  doc->LevelInstances[1] = sub->FirstInstance;
+  doc->ListSwitch4 = 1;
+  WorksheetWindowData* w = host.newWindow(kKindFaceEditor, doc);
+  disp::gdi_ResetAll();
+  disp::gdi_SetCurrent(&dev, &drawWindow);
+  ScriptRunner run(host, w);
+  auto textAt = [&](const std::string& text) {
+    std::vector<int> xs;
+    for (const std::string& line : dev.calls)
+      if (line.rfind("text ", 0) == 0 && line.find("\"" + text + "\"") != std::string::npos)
+        xs.push_back(std::stoi(line.substr(5)));
+    return xs;
+  };
+  run.dispatch(kMsgPaint, 0);
+  EXPECT_EQ(textAt("Ports in"), std::vector<int>{14});
+  EXPECT_EQ(textAt("Ports out"), std::vector<int>{78});
+  EXPECT_EQ(textAt("OPEN"), std::vector<int>{200 + rec::kUnplacedInputX + 5});
+  EXPECT_EQ(textAt("DONE"), std::vector<int>{200 + rec::kUnplacedOutputX + 5});
+  // OPEN dragged onto the box's left edge: the face is painted anew, and its
+  // name stands left of the edge.
+  EXPECT_TRUE(run.run("msg 1027\ndown 30 50\n")) << ::testing::PrintToString(run.failures);
+  const int invalidations = host.invalidations;
+  ws_DirtyReset();   // nothing left over from the paints
+  EXPECT_TRUE(run.run("up 188 98\n")) << ::testing::PrintToString(run.failures);
+  ASSERT_EQ(sub->InputPorts[0].Slot, model::kSideLeft);
+  EXPECT_GT(host.invalidations, invalidations);
+  // The repainted area takes in the port's old place in the list too (40
+  // around it, and the 10 of every flush).
+  std::string last;
+  for (const std::string& line : host.log)
+    if (line.rfind("invalidate ", 0) == 0) last = line;
+  ASSERT_FALSE(last.empty());
+  EXPECT_LE(std::stoi(last.substr(11)), 200 + rec::kUnplacedInputX - 40 - 10) << last;
+  dev.clear();
+  run.dispatch(kMsgPaint, 0);
+  const std::vector<int> open = textAt("OPEN");
+  ASSERT_EQ(open.size(), 1u);
+  EXPECT_GT(open[0], 147);
+  EXPECT_LT(open[0], 190);
+  EXPECT_EQ(textAt("DONE"), std::vector<int>{200 + rec::kUnplacedOutputX + 5});
+  EXPECT_FALSE(disp::currentView().showLeftPinLabels);
+  EXPECT_FALSE(disp::currentView().showPinLabels) << "the I/O-label option is off";
+}
+
+// A call of a subprogram on the sheet shows its port names while the
+// I/O-label option is on, and the area around each name joins the dirty
+// rectangle (a move of the gate repaints its names too).
+TEST_F(FaceView, TheIOLabelOptionShowsTheNamesOfACallsPorts) {
+  LogicRecord* sub = model::ge_NewLogic("SUBP");
+  ASSERT_TRUE(port(sub, model::kKindInput, "LEVEL"));
+  sub->InputPorts[0] = model::PortRow{0, 20, model::kSideLeft};   // on the face's left edge
+  GateRecord* g = call(main, sub, 300, 200);
+  ASSERT_NE(g, nullptr);
+  WorksheetWindowData* w = sheet();
+  disp::gdi_ResetAll();
+  disp::gdi_SetCurrent(&dev, &drawWindow);
+  ScriptRunner run(host, w);
+  auto shown = [&] {
+    for (const std::string& line : dev.calls)
+      if (line.rfind("text ", 0) == 0 && line.find("\"LEVEL\"") != std::string::npos) return true;
+    return false;
+  };
+  for (int option : {0, 1}) {
+    ctx().options.ioLabels = std::uint8_t(option);
+    ws_DirtyReset();
+    dev.clear();
+    run.dispatch(kMsgPaint, 0);
+    EXPECT_EQ(shown(), option == 1) << option;
+    EXPECT_EQ(!ctx().dirty.empty && ctx().dirty.left <= g->X - 50, option == 1) << option;
+  }
 }
 
 TEST_F(FaceView, InstanceNamesNeverOverwriteParameters) {

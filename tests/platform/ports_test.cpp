@@ -56,9 +56,15 @@ TEST(Ports, ProcessBackendAndTones) {
   auto prevTone = setToneOut(rec);
   toneOut()->tone(440, 250);
   toneOut()->beep(0xFFFFFFFFu);
-  EXPECT_EQ(rec->events(), (std::vector<ToneEvent>{{false, 440, 250, 0}, {true, 0, 0, 0xFFFFFFFFu}}));
+  toneOut()->speakerOn(880);
+  toneOut()->speakerOff();
+  EXPECT_EQ(rec->events(), (std::vector<ToneEvent>{{false, 440, 250, 0},
+                                                   {true, 0, 0, 0xFFFFFFFFu},
+                                                   {false, 880, 0, 0, true},
+                                                   {false, 0, 0, 0, true}}));
   setToneOut(nullptr);
   toneOut()->tone(1000, 5000);          // the silent default returns at once
+  toneOut()->speakerOn(1000);
   setToneOut(prevTone);
 }
 

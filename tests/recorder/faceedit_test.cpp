@@ -21,6 +21,7 @@ protected:
     sub->Height = 40;
     fe_UnitInit();
     fe_State() = FaceEditorState{};
+    fe_State().languageText = [](int n) { return std::string(n == 10 ? "Inputs" : n == 11 ? "Outputs" : ""); };
   }
   void TearDown() override {
     fe_FrameDone();

@@ -7,6 +7,7 @@
 #include "display/gdi.h"
 #include "display/qt_device.h"
 #include "display/view.h"
+#include "model/gatekinds.h"
 #include "recorder/faceedit.h"
 #include "recorder/recfiles.h"
 #include "recorder/trend.h"
@@ -186,13 +187,29 @@ struct ImageWin : disp::DrawWindow {
 TEST_F(TrendDrawing, FaceEditorView) {
   QApplication app(argc, argv);
   disp::gdi_ResetAll();
+  // VALVE's ports are named by its Input and Output gates.
   model::LogicRecord* sub = model::ge_NewLogic("VALVE");
-  sub->InputPortCount = 3;
-  sub->OutputPortCount = 2;
+  int y = 40;
+  for (const char* name : {"OPEN", "CLOSE", "STOP", "OPENED", "CLOSED"}) {
+    model::CreateParams p;
+    p.kind = y < 160 ? model::kKindInput : model::kKindOutput;
+    ASSERT_TRUE(model::gt_CreateParamsAnswered(p, nullptr, nullptr, {1}));
+    std::uint16_t sequence = 0;
+    model::GateRecord* g = nullptr;
+    model::GateInstance* instance = nullptr;
+    const int x = p.kind == model::kKindInput ? 20 : 300;
+    ASSERT_TRUE(model::ge_CreateGate(sub, model::gateSpecFrom(p, nullptr, nullptr, x, y % 160 + 40), sequence, g,
+                                     instance));
+    ASSERT_TRUE(model::gt_SetPortName(sub, g, name));
+    y += 40;
+  }
+  ASSERT_EQ(sub->InputPortCount, 3);
+  ASSERT_EQ(sub->OutputPortCount, 2);
   sub->Width = 120;
   sub->Height = 60;
   fe_State() = FaceEditorState{};
-  fe_FaceEditor(sub, FeEvent::Press, 600, 400);                       // the new face: all ports listed
+  fe_State().languageText = [](int n) { return std::string(n == 10 ? "Inputs" : n == 11 ? "Outputs" : ""); };
+  fe_FaceEditor(sub, FeEvent::Press, 600, 400);                       // no port there: nothing
   fe_FaceEditor(sub, FeEvent::Press, 30, 50);                         // input 1 ...
   fe_FaceEditor(sub, FeEvent::Release, kFaceX - 12, kFaceY + 3 + 20 - 5);   // ... onto the left edge
   fe_FaceEditor(sub, FeEvent::Press, 90, 50);                         // output 1 ...

@@ -14,7 +14,9 @@
 // With --shot every dialog that shows (message boxes too) is saved at the
 // size it shows as DIR/<library>-<id>.png, then ended as the user would:
 // by a click on its control ID with --press ID when it has one, else by its
-// own Cancel (Escape), so the result line names what the dialog answers.
+// own Cancel (Escape), so the result line names what the dialog answers; a
+// dialog still open after the click prints "open after pressing ID" and ends
+// by its Cancel.
 // --sink scripted answers message boxes without showing them (the default
 // answer, or the next --answer N) and prints each box and help request;
 // --sink qt (the default) shows them.
@@ -178,8 +180,18 @@ struct Shooter : plat::ui::DialogObserver {
       std::printf("shot: %s %dx%d\n", name.toLocal8Bit().constData(), picture.width(), picture.height());
     std::fflush(stdout);
     auto* button = press ? w->findChild<QAbstractButton*>(QStringLiteral("c%1").arg(press)) : nullptr;
-    if (button && button->isEnabled()) button->click();
-    else w->reject();
+    if (button && button->isEnabled()) {
+      button->click();
+      // A dialog that refused the click (a check failed) is still open: that
+      // is said, and it ends by its own Cancel.
+      if (w->isVisible()) {
+        std::printf("open after pressing %d\n", press);
+        std::fflush(stdout);
+        w->reject();
+      }
+    } else {
+      w->reject();
+    }
   }
   void timedOut(const plat::ui::DialogShown& d) override {
     std::fprintf(stderr, "dialog %s %d did not end\n", d.library.c_str(), d.resourceId);

@@ -11,12 +11,14 @@
 #include <QCursor>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QIcon>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -286,9 +288,13 @@ protected:
 
 class TextDialog : public SwDialog {
 public:
-  TextDialog(QWidget* parent, TextParams* p) : SwDialog(parent, kDlgText), p_(p) {
+  TextDialog(QWidget* parent, TextParams* p)
+      : SwDialog(parent, kDlgText), p_(p),
+        symbol_(QPixmap::fromImage(kit::resourceImage(resources(), kProgramSymbol))) {
     setHelpKeyword(text(kKeyText));
     setSizeGripEnabled(true);
+    // The window's symbol (large and small, and while dragged minimised).
+    if (!symbol_.isNull()) setWindowIcon(QIcon(symbol_));
     auto* lay = new QHBoxLayout(this);
     edit_ = new QPlainTextEdit(this);
     edit_->setObjectName("c1023");
@@ -366,6 +372,13 @@ public:
     placeAtCursorOnShow();
     return true;
   }
+protected:
+  // Minimised, the window shows its symbol centred.
+  void paintEvent(QPaintEvent* e) override {
+    if (!isMinimized() || symbol_.isNull()) return SwDialog::paintEvent(e);
+    QPainter painter(this);
+    painter.drawPixmap((width() - symbol_.width()) / 2, (height() - symbol_.height()) / 2, symbol_);
+  }
 private:
   int fontSize() const {
     for (int i = 0; i < 3; ++i)
@@ -420,6 +433,7 @@ private:
   int length_ = 0;
   int addedEnd_ = 0;
   bool filling_ = false;
+  QPixmap symbol_;
   QPlainTextEdit* edit_;
   QRadioButton* radio_[3];
   Preview* preview_;

@@ -69,19 +69,21 @@ public:
   }
   std::string fullPath(const QTreeWidgetItem* i) const { return i ? str(i->data(0, kPathRole).toString()) : ""; }
   std::string selectedPath() const { return fullPath(currentItem()); }
-  // Opens the tree down to path and selects the deepest node found.
+  // Opens the tree down to path and selects the deepest node found: every
+  // node on the way, the selected one too, is opened and read afresh, so
+  // that the selected directory shows its children.
   bool setSelPath(const std::string& path) {
     if (topLevelItemCount() == 0) return false;
     QTreeWidgetItem* top = topLevelItem(0);
     TreeWay way = wayTo({fullPath(top)}, path);
     if (way.root < 0) return false;
     QTreeWidgetItem* node = top;
+    expandAfresh(node);
     for (const std::string& part : way.parts) {
-      if (!node->isExpanded()) node->setExpanded(true);
-      else fill(node);
       QTreeWidgetItem* child = findChild(node, part);
       if (!child) break;
       node = child;
+      expandAfresh(node);
     }
     setCurrentItem(node);
     scrollToItem(node);
@@ -118,6 +120,10 @@ private:
     }
     setUpdatesEnabled(true);
     QApplication::restoreOverrideCursor();
+  }
+  void expandAfresh(QTreeWidgetItem* node) {
+    if (node->isExpanded()) fill(node);
+    else node->setExpanded(true);   // fills it
   }
   void placeholder(QTreeWidgetItem* node) {
     qDeleteAll(node->takeChildren());

@@ -151,7 +151,11 @@ std::string belowTemplateDir(const std::string& templateDir, const std::string& 
 bool LoadTemplates(const std::string& iniPath, const std::string& templateDir, TemplateList& out) {
   out = TemplateList{};
   if (!readable(iniPath)) return false;
-  long def = plat::profile::getInt(iniPath, "GENERAL", "DEFAULT", 1);
+  // The template chosen at first: 1 when the key is missing; a value that is
+  // no number (an empty one too) chooses none.
+  long def = 1;
+  if (plat::profile::hasKey(iniPath, "GENERAL", "DEFAULT"))
+    def = plat::profile::getInt(iniPath, "GENERAL", "DEFAULT", 0);
   for (int n = 1;; ++n) {
     std::string section = std::to_string(n);
     Template t;

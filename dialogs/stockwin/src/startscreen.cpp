@@ -146,7 +146,7 @@ public:
       auto* v = new QVBoxLayout(box);
       if (symbol) {
         auto* icon = new QLabel(box);
-        const QImage img = kit::resourceImage(resources(), 197);
+        const QImage img = kit::resourceImage(resources(), kProgramSymbol);
         if (!img.isNull()) icon->setPixmap(QPixmap::fromImage(img));
         icon->setAlignment(Qt::AlignCenter);
         v->addWidget(icon);

@@ -38,6 +38,10 @@ enum : unsigned {
   kDlgNewProject = 127, kDlgDirectory = 128,
 };
 
+// Pictures: the program's symbol (the text dialog's window symbol, the about
+// box); the worksheet formats are 184 + format.
+enum : unsigned { kProgramSymbol = 197, kSymbolFirstFormat = 184 };
+
 const kit::ResourceTable& englishTable();
 
 } // namespace sw

@@ -16,11 +16,46 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QStylePainter>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <vector>
 
 namespace sw {
 
 namespace {
+
+// A vertical slider whose tick marks stand at given positions (the dialog's
+// scales mark round values, not steps counted from the minimum), right of
+// the groove, where the style puts its own.
+class TickedSlider : public QSlider {
+public:
+  TickedSlider(std::vector<int> ticks, QWidget* parent) : QSlider(Qt::Vertical, parent), ticks_(std::move(ticks)) {
+    setTickPosition(QSlider::TicksRight);   // the room for the marks
+  }
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter p(this);
+    QStyleOptionSlider opt;
+    initStyleOption(&opt);
+    opt.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+    p.drawComplexControl(QStyle::CC_Slider, opt);
+    const QRect handle = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
+    const int available = style()->pixelMetric(QStyle::PM_SliderSpaceAvailable, &opt, this);
+    const int length = style()->pixelMetric(QStyle::PM_SliderLength, &opt, this);
+    const int x1 = std::min(handle.right() + 2, width() - 2), x2 = width() - 2;
+    p.setPen(palette().color(QPalette::WindowText));
+    for (int v : ticks_) {
+      const int y = QStyle::sliderPositionFromValue(minimum(), maximum(), v, available, opt.upsideDown) + length / 2;
+      p.drawLine(x1, y, x2, y);
+    }
+  }
+private:
+  std::vector<int> ticks_;
+};
 
 class WorksheetDialog : public SwDialog {
 public:
@@ -38,7 +73,7 @@ public:
       b->setCheckable(true);
       b->setAutoExclusive(true);
       b->setMinimumSize(40, 40);
-      const QImage img = kit::resourceImage(resources(), 184u + unsigned(i));
+      const QImage img = kit::resourceImage(resources(), kSymbolFirstFormat + unsigned(i));
       if (!img.isNull()) {
         b->setIcon(QIcon(QPixmap::fromImage(img)));
         b->setIconSize(img.size());
@@ -49,9 +84,9 @@ public:
     }
     formats_[formatIndex(in.format)]->setChecked(true);
     row->addWidget(format);
-    zoom_ = slider(row, kGroupZoom, 1093, 1092, 3, 100, 10, zoomText_);
+    zoom_ = slider(row, kGroupZoom, 1093, 1092, 3, 100, {10, 20, 30, 40, 50, 60, 70, 80, 90}, zoomText_);
     zoom_->setValue(zoomPosition(in.zoom));
-    period_ = slider(row, kGroupRefresh, 1100, 1101, 1, 100, 20, periodText_);
+    period_ = slider(row, kGroupRefresh, 1100, 1101, 1, 100, {20, 40, 60, 80}, periodText_);
     period_->setValue(periodPosition(in.refreshMs));
     lay->addLayout(row);
     auto* route = new QGroupBox(q(dialogText(kDlgWorksheet, kGroupRouting)), this);
@@ -78,15 +113,14 @@ public:
   }
 
 private:
-  QSlider* slider(QHBoxLayout* row, unsigned title, int id, int textId, int lo, int hi, int tick, QLabel*& text) {
+  QSlider* slider(QHBoxLayout* row, unsigned title, int id, int textId, int lo, int hi, std::vector<int> ticks,
+                  QLabel*& text) {
     auto* box = new QGroupBox(q(dialogText(kDlgWorksheet, title)), this);
     box->setObjectName(QStringLiteral("c%1").arg(title));
     auto* l = new QVBoxLayout(box);
-    auto* s = new QSlider(Qt::Vertical, box);
+    auto* s = new TickedSlider(std::move(ticks), box);
     s->setObjectName(QStringLiteral("c%1").arg(id));
     s->setRange(lo, hi);
-    s->setTickInterval(tick);
-    s->setTickPosition(QSlider::TicksRight);
     s->setInvertedAppearance(true);
     s->setMinimumHeight(120);
     text = new QLabel(box);

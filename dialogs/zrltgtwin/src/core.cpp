@@ -437,20 +437,18 @@ Verdict validate(const PortEntry* e, int chosen, const std::string& text, bool m
 unsigned applySettings(const InterfaceSettings& s, int applyMode) {
   Tool* t = tool();
   if (!t) return kNoConnection;
-  if (applyMode == 0) {
-    t->writeSettings(s);
-    return 0;
-  }
+  // A store that fails is told (the dialog stays open), and the online
+  // server hears of no change that was not stored.
+  if (applyMode == 0) return t->writeSettings(s) ? 0u : unsigned(kSettingsNotStored);
   if (srvFind(1)) return kWhileDownloading;
   if (ZrlWindow online = srvFind(0)) {
     int mode = srvGetMode(online);
     if (mode == 1 || mode == 6) return kWhileRunning;
-    t->writeSettings(s);
+    if (!t->writeSettings(s)) return kSettingsNotStored;
     srvSetMode(online, 10);
     return 0;
   }
-  t->writeSettings(s);
-  return 0;
+  return t->writeSettings(s) ? 0u : unsigned(kSettingsNotStored);
 }
 
 std::string driverResourcePath(const std::string& dir, const std::string& driver) {

@@ -128,7 +128,8 @@ struct Verdict {
 };
 Verdict validate(const PortEntry* entry, int interfacesChosen, const std::string& cycleText, bool minVis,
                  InterfaceSettings& out);
-// Apply: mode 0 stores; otherwise checks the servers first. 0 or the message number.
+// Apply: mode 0 stores; otherwise checks the servers first. 0 or the message
+// number (kSettingsNotStored when the settings library could not store them).
 unsigned applySettings(const InterfaceSettings& s, int applyMode);
 // The driver's resource library name: language dir + name up to its last dot + "RES.DLL", upper-cased.
 std::string driverResourcePath(const std::string& languageDir, const std::string& driver);

@@ -31,6 +31,7 @@ const kit::StringEntry kStrings[] = {
     {1021, "Error!   Communication driver contains no settings dialog."},
     {1022, "Error!   Software PLC cannot be started."},
     {1023, "Error!   Software PLC is not running."},
+    {1024, "Error!   The interface settings could not be stored."},
     {2000, "Help Context: %u"},
 };
 

@@ -12,6 +12,7 @@ enum : unsigned {
   kDownloadFailed = 1009, kModeStart = 1010, kLoaderStart = 1011, kSelectPort = 1012, kOneInterface = 1013,
   kTooManyInterfaces = 1014, kCycleRange = 1015, kCycleLow = 1016, kCycleHigh = 1017, kWhileDownloading = 1018,
   kWhileRunning = 1019, kDriverLoad = 1020, kDriverNoDialog = 1021, kPlcNotStarted = 1022, kPlcNotRunning = 1023,
+  kSettingsNotStored = 1024,
   kHelpContext = 2000,
 };
 

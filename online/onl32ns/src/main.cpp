@@ -14,6 +14,7 @@
 #include "platform/endpoint.h"
 #include "platform/handles.h"
 #include "platform/paths.h"
+#include "platform/ports.h"
 #include "platform/profile.h"
 #include "platform/uisink.h"
 #include "srvclient/client.h"
@@ -262,6 +263,10 @@ int main(int argc, char** argv) {
   core.setTargetFormat(format);
   g_server.core = &core;
 
+  // The machine's speaker sounds the tones of the software PLC that the
+  // online library runs in this process (its TON blocks).
+  plat::io::setToneOut(plat::io::makeSpeakerTone());
+
   OnlineInitRecord rec{};
   rec.size = OD01_INIT_RECORD_SIZE;
   rec.driverPath = driverPath.c_str();
@@ -276,6 +281,7 @@ int main(int argc, char** argv) {
   bool missing = false;
   if (!online.init(rec, missing)) {
     fatal(withArg(missing ? 301 : 303, onlinePath));
+    plat::io::setToneOut(nullptr);
     online.unbind();
     conv.unbind();
     tb.unbind();
@@ -320,6 +326,7 @@ int main(int argc, char** argv) {
   if (!ep) {
     fatal(withArg(303, onlinePath));
     online.deinit();
+    plat::io::setToneOut(nullptr);
     online.unbind();
     conv.unbind();
     tb.unbind();
@@ -386,6 +393,7 @@ int main(int argc, char** argv) {
     releaser.join();
   }
   plat::ui::setSink(startSink);
+  plat::io::setToneOut(nullptr);
   onl32ns::stopGui();
   online.unbind();
   conv.unbind();

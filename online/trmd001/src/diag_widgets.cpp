@@ -32,9 +32,9 @@ void Rotary::paintEvent(QPaintEvent*) {
   QFont f = p.font();
   f.setPointSize(7);
   p.setFont(f);
-  p.drawText(QRectF(0, 0, 30, 14), Qt::AlignLeft, "ccw");
-  p.drawText(QRectF(30, 0, 30, 14), Qt::AlignHCenter, "off");
-  p.drawText(QRectF(60, 0, 30, 14), Qt::AlignRight, "cw");
+  p.drawText(QRectF(0, 0, 30, 14), Qt::AlignLeft, texts_[0]);
+  p.drawText(QRectF(30, 0, 30, 14), Qt::AlignHCenter, texts_[1]);
+  p.drawText(QRectF(60, 0, 30, 14), Qt::AlignRight, texts_[2]);
   p.setBrush(QColor(200, 200, 200));
   p.drawEllipse(c, r, r);
   const double angle = qDegreesToRadians(90.0 - 45.0 * pos_);

@@ -28,12 +28,18 @@ public:
   explicit Rotary(QWidget* parent);
   void setPosition(int p) { pos_ = p < 0 ? -1 : (p > 0 ? 1 : 0); update(); }
   int position() const { return pos_; }
+  // The texts over the three positions.
+  void setTexts(const QString& ccw, const QString& off, const QString& cw) {
+    texts_[0] = ccw, texts_[1] = off, texts_[2] = cw;
+    update();
+  }
   QSize sizeHint() const override { return {90, 70}; }
 protected:
   void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent* e) override;
 private:
   int pos_ = 0;
+  QString texts_[3] = {"ccw", "off", "cw"};
 };
 
 // A pointer instrument for 0..1000 with its label and value.

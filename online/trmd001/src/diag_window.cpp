@@ -38,6 +38,8 @@ constexpr int kModeOnline = 1, kModeReset = 5, kModeTest = 7, kModeAkxi = 8, kMo
 std::uint32_t fromRef(std::uint32_t c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
 
 QSpinBox* spin(QWidget* w) { return static_cast<QSpinBox*>(w); }
+// A text of the window by its number (the language resources, else English).
+QString text(unsigned id) { return QString::fromStdString(resources().text(id)); }
 QCheckBox* check(QWidget* w) { return static_cast<QCheckBox*>(w); }
 
 int elementState(QWidget* w, bool isSwitch) {
@@ -101,13 +103,6 @@ std::uint32_t messageColour(int code) {
   return fromRef(ref[code - 100]);
 }
 
-bool portHasDriver(const std::string& interfaceIni) {
-  namespace pf = plat::profile;
-  const long port = pf::getInt(interfaceIni, "SETTINGS", "PORT", 0);
-  const std::string section = pf::getString(interfaceIni, "PORTS", std::to_string(port), "");
-  return !section.empty() && !pf::getString(interfaceIni, section, "DRIVER", "").empty();
-}
-
 int interfaceCount(const std::string& interfaceIni) {
   long n = plat::profile::getInt(interfaceIni, "SETTINGS", "IFACENUM", 1);
   return n == 2 ? 2 : 1;
@@ -135,8 +130,8 @@ DiagWindow::DiagWindow(DiagState& state, std::string interfaceIni, std::string p
   topAction_->setChecked(topmost_);
   setWindowFlag(Qt::WindowStaysOnTopHint, topmost_);
   tabs_ = new QTabBar(this);
-  tabs_->addTab(QString::fromStdString(resources().text(kStrFirstTab)));
-  if (interfaceCount(ini_) == 2) tabs_->addTab(QString::fromStdString(resources().text(kStrSecondTab)));
+  tabs_->addTab(text(kStrFirstTab));
+  if (interfaceCount(ini_) == 2) tabs_->addTab(text(kStrSecondTab));
   outer->addWidget(tabs_);
 
   // Test layout.
@@ -154,8 +149,8 @@ DiagWindow::DiagWindow(DiagState& state, std::string interfaceIni, std::string p
     tg->addWidget(motorNames_[i], 2 * i, 2, 2, 1);
     tg->addWidget(rotaries_[i], 2 * i, 3, 2, 1);
   }
-  ex_ = new Instrument("EX: ", testPage_);
-  ey_ = new Instrument("EY: ", testPage_);
+  ex_ = new Instrument(text(kStrEx), testPage_);
+  ey_ = new Instrument(text(kStrEy), testPage_);
   tg->addWidget(ex_, 0, 4, 4, 1);
   tg->addWidget(ey_, 4, 4, 4, 1);
   outer->addWidget(testPage_);
@@ -167,13 +162,13 @@ DiagWindow::DiagWindow(DiagState& state, std::string interfaceIni, std::string p
   auto* gl = new QGridLayout(group);
   for (int i = 0; i < 2; ++i) {
     seg_[i] = new SevenSegment(group);
-    gl->addWidget(new QLabel(QString("Display %1").arg(i + 1), group), 0, 2 * i);
+    gl->addWidget(new QLabel(text(kStrFirstDisplay + unsigned(i)), group), 0, 2 * i);
     gl->addWidget(seg_[i], 1, 2 * i, 1, 2);
   }
   // Motor displays: two rows of four, each name above its display.
   for (int i = 0; i < 8; ++i) {
     outs_[i] = new OutputDisplay(group);
-    gl->addWidget(new QLabel(QString("M%1").arg(i + 1), group), 2 + 2 * (i / 4), i % 4);
+    gl->addWidget(new QLabel(text(kStrFirstMotorDisplay + unsigned(i)), group), 2 + 2 * (i / 4), i % 4);
     gl->addWidget(outs_[i], 3 + 2 * (i / 4), i % 4);
   }
   tl->addWidget(group, 0, 0, 1, 5);
@@ -181,7 +176,7 @@ DiagWindow::DiagWindow(DiagState& state, std::string interfaceIni, std::string p
     auto* sb = new QSpinBox(termPage_);
     sb->setRange(-32768, 32767);
     params_[i] = sb;
-    tl->addWidget(new QLabel(QString("Parameter E%1").arg(QChar('A' + i)), termPage_), 1 + i, 0);
+    tl->addWidget(new QLabel(text(kStrFirstParameter + unsigned(i)), termPage_), 1 + i, 0);
     tl->addWidget(sb, 1 + i, 1);
     QObject::connect(sb, &QSpinBox::valueChanged, this, [this, i](int v) {
       if (inParamUpdate_) return;
@@ -192,14 +187,14 @@ DiagWindow::DiagWindow(DiagState& state, std::string interfaceIni, std::string p
   message_ = new TextDisplay(termPage_);
   tl->addWidget(message_, 5, 0, 1, 5);
   for (int i = 0; i < 5; ++i) {
-    keys_[i] = new Key(QString("E%1").arg(17 + i), termPage_);
+    keys_[i] = new Key(text(kStrFirstKey + unsigned(i)), termPage_);
     tl->addWidget(keys_[i], 6, i);
-    switches_[i] = new QCheckBox(QString("E%1").arg(22 + i), termPage_);
+    switches_[i] = new QCheckBox(text(kStrFirstSwitch + unsigned(i)), termPage_);
     tl->addWidget(switches_[i], 7, i);
   }
-  stop_ = new Key("STOP", termPage_);
-  reset_ = new Key("RESET", termPage_);
-  offline_ = new Key("OFFLINE", termPage_);
+  stop_ = new Key(text(kStrStop), termPage_);
+  reset_ = new Key(text(kStrReset), termPage_);
+  offline_ = new Key(text(kStrOffline), termPage_);
   stop_->setStyleSheet("color: white; background: #c00000;");
   reset_->setStyleSheet("color: white; background: #0000c0;");
   tl->addWidget(stop_, 1, 3);
@@ -208,6 +203,7 @@ DiagWindow::DiagWindow(DiagState& state, std::string interfaceIni, std::string p
   outer->addWidget(termPage_);
 
   status_ = new TextDisplay(this);
+  status_->setObjectName("c4501");
   outer->addWidget(status_);
 
   QObject::connect(tabs_, &QTabBar::currentChanged, this, [this](int t) {
@@ -231,9 +227,10 @@ DiagWindow::DiagWindow(DiagState& state, std::string interfaceIni, std::string p
   timer_->setInterval(75);
   QObject::connect(timer_, &QTimer::timeout, this, [this] { tick(); });
 
-  // The set port without a driver library: simulation, and the interface
-  // counts as connected.
-  if (!portHasDriver(ini_)) {
+  // The set port without a driver library (as the settings library reads
+  // the port's record): simulation, and the interface counts as connected.
+  const Environment& env = environment();
+  if (!env.portHasDriver || !env.portHasDriver()) {
     st_.infoLookOut(0);
     st_.interfaceError(0);
   }
@@ -309,7 +306,7 @@ void DiagWindow::adjustTabs() {
   if (n == tabs_->count()) return;
   resetCaches();
   if (n == 2) {
-    tabs_->addTab("Interface 2");
+    tabs_->addTab(text(kStrSecondTab));
   } else {
     tabs_->setCurrentIndex(0);
     tabs_->removeTab(1);
@@ -327,11 +324,12 @@ void DiagWindow::finishSetup() {
 
 void DiagWindow::buildTest() {
   for (int i = 0; i < 8; ++i) {
-    lampNames_[i]->setText(QString("E%1 :").arg(tab_ * 8 + i + 1));
+    lampNames_[i]->setText(text(kStrFirstInput + unsigned(tab_ * 8 + i)));
     lamps_[i]->setState(0);
   }
   for (int i = 0; i < 4; ++i) {
-    motorNames_[i]->setText(QString("M %1").arg(tab_ * 4 + i + 1));
+    motorNames_[i]->setText(text(kStrFirstMotor + unsigned(tab_ * 4 + i)));
+    rotaries_[i]->setTexts(text(kStrCcw), text(kStrOff), text(kStrCw));
     rotaries_[i]->setPosition(0);
   }
   setupAction_->setEnabled(true);
@@ -366,7 +364,7 @@ void DiagWindow::showStatus() {
     else buildTerminal();
     if (st_.simulation()) {
       status_->setColours(fromRef(0xC000), 0);
-      status_->setText("Simulation mode");
+      status_->setText(text(kStrSimulation));
       return;
     }
     status_->setColours(fromRef(0xC0), fromRef(0xFFFF));
@@ -376,20 +374,21 @@ void DiagWindow::showStatus() {
         bestCount = st_.errorCounter(n);
         best = n;
       }
-    if (bestCount == 0) status_->setText("No connection to interface");
-    else if (best == 1) status_->setText("Port not available");
-    else status_->setText("No connection to interface");
+    // Errors 1 to 10 have their texts; the strings after them say other
+    // things, so errors 11 to 20 read as no connection.
+    if (bestCount == 0 || best > 10) status_->setText(text(kStrNoConnection));
+    else status_->setText(text(kStrFirstError + unsigned(best - 1)));
     return;
   }
   status_->setColours(fromRef(0x8000), 0);
   if (st_.simulation()) {
-    status_->setText("Simulation mode");
+    status_->setText(text(kStrSimulation));
     if (layout_ == 0) {
       ex_->setValue(0);
       ey_->setValue(0);
     }
   } else {
-    status_->setText("Connection to interface o.k.");
+    status_->setText(text(kStrConnected));
   }
 }
 

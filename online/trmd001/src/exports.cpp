@@ -29,6 +29,23 @@ trmd::DiagState& withRunner() {
 #endif
   return trmd::state();
 }
+
+// The port of the interface settings and its record, read by the settings
+// library (an incomplete record is no port): true when it names a driver.
+bool portHasDriver() {
+  auto& tb = toolbind::moduleBinding();
+  auto getSettings = tb.fn<GetKXIFSettingsFn>("GetKXIFSettings");
+  auto getPort = tb.fn<GetKXIFPortFn>("GetKXIFPort");
+  auto freePort = tb.fn<FreeKXIFPortFn>("FreeKXIFPort");
+  if (!getSettings || !getPort || !freePort) return false;
+  InterfaceSettings settings{};
+  getSettings(&settings);
+  InterfacePort port{};
+  getPort(static_cast<int>(settings.port), &port);
+  const bool driver = port.driver && *port.driver;
+  freePort(&port);
+  return driver;
+}
 } // namespace
 
 ZERLO_EXPORT int ZerloModuleInit() {
@@ -38,13 +55,15 @@ ZERLO_EXPORT int ZerloModuleInit() {
   toolbind::BindOptions o;
   o.anchor = toolbind::Anchor::ThisModule;
   o.minVersion = 0.04;
-  o.names = {"GetDLLVersion",       "SetBINPath",          "GetObelLanguage",           "SetObelLanguage",
-             "GetObelLanguagePath", "GetShowHelpNumber",   "GetPathToLanguageHelpFile", "DeleteMStrBuf"};
+  o.names = {"GetDLLVersion",       "SetBINPath",        "GetObelLanguage",           "SetObelLanguage",
+             "GetObelLanguagePath", "GetShowHelpNumber", "GetPathToLanguageHelpFile", "DeleteMStrBuf",
+             "GetKXIFSettings",     "GetKXIFPort",       "FreeKXIFPort"};
   std::string languageDir, helpFile;
   if (tb.bind(o) == toolbind::BindStatus::Bound) {
     tb.getPath("GetObelLanguagePath", languageDir, tb.language());
     tb.getPath("GetPathToLanguageHelpFile", helpFile, tb.language());
     env.showHelpNumber = tb.getShowHelpNumber() != 0;
+    env.portHasDriver = portHasDriver;
   } else {
     tb.unbind();
   }

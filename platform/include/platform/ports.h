@@ -83,13 +83,19 @@ public:
   virtual void tone(unsigned hz, unsigned ms) = 0;
   // A system beep of a kind (the message-beep values; 0xFFFFFFFF is the simple beep).
   virtual void beep(unsigned kind) = 0;
+  // The speaker switched on with a tone of hz until speakerOff (the PC
+  // speaker's timer channel and gate): both return at once, so a cyclic
+  // caller (the software PLC's timer thread) can start and end a tone.
+  virtual void speakerOn(unsigned hz);
+  virtual void speakerOff();
 };
 
 struct ToneEvent {
   bool isBeep = false;
-  unsigned hz = 0;     // tone
+  unsigned hz = 0;     // tone; speaker on (0: speaker off)
   unsigned ms = 0;     // tone
   unsigned kind = 0;   // beep
+  bool speaker = false;  // speakerOn / speakerOff
   bool operator==(const ToneEvent&) const = default;
 };
 
@@ -98,6 +104,8 @@ class PLATFORM_API RecordingTone : public ToneOut {
 public:
   void tone(unsigned hz, unsigned ms) override;
   void beep(unsigned kind) override;
+  void speakerOn(unsigned hz) override;
+  void speakerOff() override;
   std::vector<ToneEvent> events() const;
   void clear();
 private:
@@ -112,7 +120,7 @@ PLATFORM_API std::shared_ptr<ToneOut> toneOut();
 // The machine's speaker: tones through the speaker's input event device (one
 // that offers tones and can be written: the one named, else the first found
 // under /dev/input), else a plain beep on the terminal and a sleep of the
-// duration. A program installs it with setToneOut.
+// duration (speakerOn then only beeps). A program installs it with setToneOut.
 PLATFORM_API std::shared_ptr<ToneOut> makeSpeakerTone(const std::string& device = {});
 
 } // namespace plat::io

@@ -95,6 +95,8 @@ namespace h {
 #define PLC_DECLARE(name) void name(Exec& e);
 PLC_HANDLERS(PLC_DECLARE)
 #undef PLC_DECLARE
+// Switches the speaker off that TON blocks switch on (a reset does it too).
+void toneSpeakerOff();
 } // namespace h
 
 } // namespace plc

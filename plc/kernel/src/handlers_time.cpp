@@ -1,6 +1,8 @@
 // Timers, generators, integrator, first-order lag, PID and tone.
 #include "handlers.h"
 
+#include "platform/ports.h"
+
 namespace plc::h {
 
 namespace {
@@ -208,7 +210,9 @@ void PID(Exec& e) {
 }
 
 // TON: const note, const octave, duration (ms, long), enable, done, remaining, last.
-// The tone itself goes to the kernel's tone request (frequency, milliseconds).
+// The tone sounds on the process's tone output, the PC speaker: switched on
+// when the block starts it and off when its time is over, when the block is
+// disabled while it sounds, and by a reset of the PLC (mode 5).
 namespace {
 constexpr std::uint16_t kDivisors[7][12] = {
     {36489, 34435, 32502, 30680, 28960, 27335, 25798, 24350, 22985, 21694, 20476, 19325},
@@ -219,25 +223,44 @@ constexpr std::uint16_t kDivisors[7][12] = {
     {1140, 1076, 1015, 959, 898, 854, 806, 761, 718, 678, 640, 604},
     {570, 538, 508, 479, 452, 427, 403, 380, 360, 339, 320, 302},
 };
+constexpr std::int32_t kTimerClock = 1190000;   // the speaker timer's input clock (Hz)
+
+// The speaker's frequency: octave 0 gives the note in Hz, octaves 1 to 7 the
+// notes 1 to 11 of the divisor table; 0 for anything else (no tone).
+std::int32_t toneHz(std::int32_t note, std::int32_t octave) {
+  if (octave == 0) return note >= 1 ? note : 0;
+  if (octave >= 1 && octave <= 7 && note >= 1 && note <= 11) return kTimerClock / kDivisors[octave - 1][note];
+  return 0;
+}
 } // namespace
+
+void toneSpeakerOff() { plat::io::toneOut()->speakerOff(); }
+
 void TON(Exec& e) {
   std::int32_t note = e.cst(0), octave = e.cst(1);
-  if (!e.bit(3)) { e.out<B>(4, 0); e.out<L>(5, 0); return; }
+  if (!e.bit(3)) {
+    if (e.in<L>(5) != 0) toneSpeakerOff();
+    e.out<B>(4, 0);
+    e.out<L>(5, 0);
+    return;
+  }
   if (e.in<L>(5) != 0) {
-    if (runDown(e, 5, 6)) e.out<B>(4, 255);
+    if (runDown(e, 5, 6)) {
+      toneSpeakerOff();
+      e.out<B>(4, 255);
+    }
     return;
   }
   std::int32_t dur = e.in<L>(2);
   if (e.fault) return;
-  if (dur < 1 || octave < 0 || octave > 7) { e.out<B>(4, 255); return; }
-  std::int32_t hz = 1000;
-  if (octave == 0) hz = note;
-  else if (note >= 1 && note <= 11) hz = 1190000 / kDivisors[octave - 1][note];
+  const std::int32_t hz = dur < 1 ? 0 : toneHz(note, octave);
+  if (hz == 0) {
+    e.out<B>(4, 255);
+    return;
+  }
   e.out<L>(5, dur < kMaxRemaining ? dur : kMaxRemaining);
   e.out<L>(6, now(e));
-  e.k.toneHz = hz;
-  e.k.toneMs = dur;
-  ++e.k.toneCount;
+  plat::io::toneOut()->speakerOn(unsigned(hz));
 }
 
 } // namespace plc::h

@@ -1,6 +1,7 @@
 // The interface library (outside component named by the DRIVER setting), the
 // mode-change tail with its calls back into the runtime, and the default
 // ways of finding both.
+#include "handlers.h"
 #include "kernel.h"
 
 #include "platform/library.h"
@@ -100,6 +101,8 @@ void Kernel::modeTail(int md) {
       wasRunning = true;
       break;
     case protocol::kModeReset: {
+      // A tone that a TON block left sounding ends with the reset.
+      h::toneSpeakerOff();
       hookChangeMMTCond(4);
       // A reset after a run without an error callback (no diagnosis bound)
       // asks the server to close - but never one that a client of the server

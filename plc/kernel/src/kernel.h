@@ -239,9 +239,6 @@ public:
   std::uint8_t errorByte = 64;
   std::uint8_t clearedFlag = 0;               // Inif's kernel flag
   std::uint32_t randomState = 1;              // EVF's pseudo-random numbers
-  // The last tone a TON block asked for (this system sounds no speaker).
-  std::int32_t toneHz = 0, toneMs = 0;
-  std::uint32_t toneCount = 0;
   std::array<std::uint32_t, kKxImageWords> outImage{}, inImage{};
   bool outputStepRan = false, toggle = false;
   // Blocks one run step executes before the task is preempted (resumed at the

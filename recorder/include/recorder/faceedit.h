@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace rec {
@@ -39,11 +40,16 @@ struct FaceEditorState {
   int startX = 0, startY = 0;       // where resizing started
   int scrollX = 0, scrollY = 0;     // the view's scroll offsets
   int mouseShape = 0;
-  bool savedDrawFlag = false;
+  // The pin-label options as they were before the editor drew its view.
+  bool savedPinLabels = false, savedLeftPinLabels = false;
   // What the editor asked of its window.
   std::vector<FeArea> redraws;
   std::vector<FeArea> dirty;
   std::function<void(const FeArea&)> onRedraw;
+  std::function<void(const FeArea&)> onDirty;   // joins the editor's dirty rectangle
+  // The program's language strings (10 and 11: the titles of the columns of
+  // unplaced inputs and outputs); unset: no titles.
+  std::function<std::string(int)> languageText;
 };
 
 FaceEditorState& fe_State();
@@ -53,6 +59,10 @@ void fe_FrameDone();
 
 // The event entry: a press or release at x, y, or a command (x carries 1041 or 1042).
 void fe_FaceEditor(model::LogicRecord* logic, FeEvent event, int x, int y);
+// Draws the editor's view: the layout lines, the face as a gate with the
+// labels of all its ports (the unplaced ones left of the box too), the ticks
+// of the box's edges, the column titles and the grid. The pin-label options
+// are on while it draws and as they were afterwards.
 void fe_DrawEditor(model::LogicRecord* logic);
 void fe_PlacePort(model::LogicRecord* logic, int x, int y);
 void fe_SetPort(bool place, int x, int y, std::uint16_t side);

@@ -209,6 +209,9 @@ EditorDispatcher::~EditorDispatcher() { shutDown(); }
 void EditorDispatcher::mainInit() {
   if (started_) return;
   editor::ui_MainInit();
+  // The I/O-label switch the sheets draw by is the settings library's (the
+  // option file's byte has no lasting effect).
+  editor::ctx().options.ioLabels = app().settings.ioLabel != 0 ? 1 : 0;
   // The option file's worksheet zoom, when one was there.
   if (double z = 1.0; editor::de_OptionZoom(z)) app().settings.zoom = float(z);
   // The version title the status line begins with.

@@ -125,15 +125,22 @@ TEST(SpeakerTone, WritesToneEventsToTheDeviceAndSleepsWithout) {
   speaker->tone(440, 30);
   speaker->tone(0, 30);  // nothing
   EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(30));
+  // The speaker switched on and off: one event each, at once.
+  speaker->speakerOn(880);
+  speaker->speakerOff();
   speaker.reset();
   std::ifstream in(dev, std::ios::binary);
-  input_event ev[3] = {};
+  input_event ev[5] = {};
   in.read(reinterpret_cast<char*>(ev), sizeof ev);
-  ASSERT_EQ(in.gcount(), std::streamsize(2 * sizeof(input_event)));
+  ASSERT_EQ(in.gcount(), std::streamsize(4 * sizeof(input_event)));
   EXPECT_EQ(ev[0].type, EV_SND);
   EXPECT_EQ(ev[0].code, SND_TONE);
   EXPECT_EQ(ev[0].value, 440);
   EXPECT_EQ(ev[1].value, 0);
+  EXPECT_EQ(ev[2].type, EV_SND);
+  EXPECT_EQ(ev[2].code, SND_TONE);
+  EXPECT_EQ(ev[2].value, 880);
+  EXPECT_EQ(ev[3].value, 0);
   fs::remove(dev);
 
   // No device: the duration still passes.

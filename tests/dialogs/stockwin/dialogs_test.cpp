@@ -12,6 +12,9 @@
 #include <QGroupBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QSlider>
 #include <QDialog>
@@ -27,6 +30,7 @@
 
 #include "name_list.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -405,6 +409,62 @@ TEST_F(Dialogs, WorksheetSetupShowsAndWrites) {
     click(d, 1);
   };
   EXPECT_EQ(call(ownerId_, nullptr), 1);
+}
+
+namespace {
+// The tick marks a slider shows at its right edge: runs of dark points
+// down its columns there (the most any of them has).
+int tickMarks(const QImage& picture) {
+  const QImage img = picture.convertToFormat(QImage::Format_RGB32);
+  int most = 0;
+  for (int x = std::max(0, img.width() - 6); x < img.width(); ++x) {
+    int runs = 0;
+    bool inRun = false;
+    for (int y = 0; y < img.height(); ++y) {
+      const bool dark = qGray(img.pixel(x, y)) < 100;
+      if (dark && !inRun) ++runs;
+      inRun = dark;
+    }
+    most = std::max(most, runs);
+  }
+  return most;
+}
+} // namespace
+
+// The zoom scale marks 1.0 to 9.0 (positions 10 to 90), the refresh scale
+// 1, 2, 3 and 4 s (positions 20 to 80): nine marks and four.
+TEST_F(Dialogs, WorksheetSetupScalesMarkRoundValues) {
+  int zoomMarks = 0, periodMarks = 0;
+  driver_->onDialog = [&](QDialog* d) {
+    zoomMarks = tickMarks(d->findChild<QSlider*>("c1093")->grab().toImage());
+    periodMarks = tickMarks(d->findChild<QSlider*>("c1100")->grab().toImage());
+    click(d, 2);
+  };
+  EXPECT_EQ(fn<SW20_CallWorkSheetSetupDlgFn>(h_, "SW20_CallWorkSheetSetupDlg")(ownerId_, nullptr), 2);
+  EXPECT_EQ(zoomMarks, 9);
+  EXPECT_EQ(periodMarks, 4);
+}
+
+// The text dialog carries the program's symbol (the one of the about box)
+// as its window symbol.
+TEST_F(Dialogs, TextDialogCarriesTheProgramSymbol) {
+  QImage about;
+  driver_->onDialog = [&](QDialog* d) {
+    for (QLabel* l : d->findChildren<QLabel*>())
+      if (!l->pixmap().isNull()) about = l->pixmap().toImage();
+    click(d, 1);
+  };
+  EXPECT_EQ(fn<SW21_CallAboutDlgFn>(h_, "SW21_CallAboutDlg")(ownerId_), 1);
+  ASSERT_FALSE(about.isNull());
+  char text[8] = "A";
+  TextParams p{text, 8, 16, 1.0f};
+  QImage symbol;
+  driver_->onDialog = [&](QDialog* d) {
+    symbol = d->windowIcon().pixmap(about.size()).toImage();
+    click(d, 2);
+  };
+  EXPECT_EQ(fn<SW31_CallInsertTextDlgFn>(h_, "SW31_CallInsertTextDlg")(ownerId_, &p), 2);
+  EXPECT_EQ(symbol.convertToFormat(QImage::Format_ARGB32), about.convertToFormat(QImage::Format_ARGB32));
 }
 
 // ---- file dialogs ----

@@ -82,6 +82,21 @@ TEST_F(NewProject, SuggestsAFreeNameAndCopiesTheTemplateUnderTheProjectName) {
   EXPECT_TRUE(sink_->shown().empty());
 }
 
+// A DEFAULT without a number preselects no template: OK waits for a choice.
+TEST_F(NewProject, AnEmptyDefaultPreselectsNoTemplate) {
+  writeFile(templates() / "TEMPLATES.INI", "[GENERAL]\nDEFAULT=\n\n[1]\nDIR=MOTOR\n\n[2]\nDIR=LAMP\n");
+  driver_->onDialog = [&](QDialog* d) {
+    auto* list = child<QListWidget>(d, 1011);
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+    EXPECT_FALSE(okEnabled(d));
+    list->item(1)->setSelected(true);
+    EXPECT_TRUE(okEnabled(d));
+    click(d, 2);
+  };
+  EXPECT_EQ(call(nullptr, 0), 2);
+}
+
 TEST_F(NewProject, RefusalsKeepTheDialogOpen) {
   char path[8] = "old";
   int step = 0;
@@ -126,7 +141,7 @@ TEST_F(NewProject, RefusalsKeepTheDialogOpen) {
 
 TEST_F(NewProject, DirectoryChosenInTheTree) {
   fs::path target = program().dir / "PROJECTS" / "Deep" / "Er";
-  fs::create_directories(target);
+  fs::create_directories(target / "Sub");
   // The home directory is a top-level place of the tree: the way down starts there.
   std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
   setenv("HOME", program().dir.c_str(), 1);
@@ -146,6 +161,10 @@ TEST_F(NewProject, DirectoryChosenInTheTree) {
     ASSERT_TRUE(tree->currentItem());
     EXPECT_EQ(tree->currentItem()->text(0), "Er");
     EXPECT_EQ(tree->currentItem()->data(0, kPathRole).toString().toStdString(), target.string());
+    // The selected directory is open and shows its children.
+    EXPECT_TRUE(tree->currentItem()->isExpanded());
+    ASSERT_EQ(tree->currentItem()->childCount(), 1);
+    EXPECT_EQ(tree->currentItem()->child(0)->text(0), "Sub");
     // Up one level and OK.
     tree->setCurrentItem(tree->currentItem()->parent());
     click(d, 1);

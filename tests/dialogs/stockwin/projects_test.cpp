@@ -149,6 +149,13 @@ TEST(Templates, ListEndsAtTheFirstGapAndDefaultsByNumber) {
   put(ini, "[1]\nDIR=A\n");
   ASSERT_TRUE(LoadTemplates(ini, d.p.string(), l));
   EXPECT_EQ(l.defaultIndex, 0);  // DEFAULT is 1 when missing
+  // An empty DEFAULT, or one that is no number, chooses none.
+  for (const char* value : {"", "none", "x1"}) {
+    put(ini, std::string("[GENERAL]\nDEFAULT=") + value + "\n[1]\nDIR=A\n[2]\nDIR=B\n");
+    ASSERT_TRUE(LoadTemplates(ini, d.p.string(), l));
+    EXPECT_EQ(l.items.size(), 2u);
+    EXPECT_EQ(l.defaultIndex, -1) << value;
+  }
 }
 
 // DIR and ICON values written with "\\" name files below the template

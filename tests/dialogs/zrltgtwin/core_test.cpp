@@ -64,10 +64,12 @@ struct FakeTool : Tool {
     return true;
   }
   bool writeSettings(const InterfaceSettings& s) override {
-    stored = s;
     ++writes;
+    if (!writable) return false;
+    stored = s;
     return true;
   }
+  bool writable = true;
 };
 
 struct Fixture : ::testing::Test {
@@ -360,6 +362,20 @@ TEST_F(Fixture, ApplyChecksTheServers) {
     EXPECT_EQ(applySettings(s, 1), unsigned(kWhileDownloading));
     EXPECT_EQ(t.writes, 3);
   }
+}
+
+// A store the settings library refuses is told in every mode, and the
+// online server hears of no change then.
+TEST_F(Fixture, AFailedStoreIsToldAndNoChangeIsAnnounced) {
+  InterfaceSettings s{1, 1, 50, 0};
+  t.writable = false;
+  EXPECT_EQ(applySettings(s, 0), unsigned(kSettingsNotStored));
+  EXPECT_EQ(applySettings(s, 1), unsigned(kSettingsNotStored));  // no server
+  FakeServer online(t.online);
+  online.mode = "STOP";
+  EXPECT_EQ(applySettings(s, 1), unsigned(kSettingsNotStored));
+  EXPECT_TRUE(online.cmds().empty());
+  EXPECT_EQ(t.writes, 3);
 }
 
 TEST_F(Fixture, PortListEndsWithNone) {

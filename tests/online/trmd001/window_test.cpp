@@ -9,10 +9,14 @@
 #include "platform/uisink.h"
 
 #include "platform/endpoint.h"
+#include "platform/library.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QImage>
+#include <QLabel>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -90,8 +94,15 @@ struct Window : ::testing::Test {
     std::filesystem::create_directories(dir);
     ini = (dir / "INTERFACE.INI").string();
     writeIfaces(1);
+    // The set port has a driver library (the library's start asks the
+    // settings library; see DiagnosisLibrary below).
+    trmd::environment() = trmd::Environment{};
+    trmd::environment().portHasDriver = [] { return true; };
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  void TearDown() override {
+    trmd::environment() = trmd::Environment{};
+    std::filesystem::remove_all(dir);
+  }
   void writeIfaces(int n, const char* driver = "kxsim.dll") {
     std::ofstream(ini) << "[SETTINGS]\nPORT=1\nIFACENUM=" << n << "\n[PORTS]\n1=SIM\n[SIM]\nDRIVER=" << driver << "\n";
   }
@@ -189,11 +200,49 @@ TEST_F(Window, StatusTexts) {
   EXPECT_EQ(w.statusText(), "Connection to interface o.k.");
 }
 
+// The window's texts come by number from the language resources: the status
+// line, the names of the inputs and motors and the rotary switches' positions
+// of a language library; English where it has none.
+TEST_F(Window, TextsFollowTheLanguageResources) {
+  ASSERT_TRUE(trmd::resources().loadLanguage(TRMD_TEST_GERMAN)) << trmd::resources().lastError();
+  struct Unload {
+    ~Unload() { trmd::resources().unloadLanguage(); }
+  } unload;
+  trmd::DiagWindow w(st, ini);
+  EXPECT_EQ(w.statusText(), "Keine Verbindung zur Schnittstelle");
+  QStringList labels;
+  for (QLabel* l : w.findChildren<QLabel*>()) labels << l->text();
+  EXPECT_TRUE(labels.contains("Eingang 1 :")) << labels.join("|").toStdString();
+  EXPECT_TRUE(labels.contains("E2 :")) << "English where the language has no text";
+  EXPECT_TRUE(labels.contains("Motor 1")) << labels.join("|").toStdString();
+  st.interfaceError(601);
+  st.setStatusShown(-999);
+  w.tick();
+  EXPECT_EQ(w.statusText(), "Port fehlt");
+  st.infoLookOut(0);
+  w.tick();
+  EXPECT_EQ(w.statusText(), "Simulation");
+  QImage rotary(w.rotary(0)->size(), QImage::Format_RGB32);
+  rotary.fill(Qt::white);
+  w.rotary(0)->render(&rotary);
+  QImage english(rotary.size(), QImage::Format_RGB32);
+  english.fill(Qt::white);
+  trmd::resources().unloadLanguage();
+  trmd::DiagWindow e(st, ini);
+  e.rotary(0)->render(&english);
+  EXPECT_NE(rotary, english) << "the rotary switch names its positions in the language";
+}
+
 TEST_F(Window, APortWithoutDriverIsSimulated) {
-  writeIfaces(1, "");
+  trmd::environment().portHasDriver = [] { return false; };
   trmd::DiagWindow w(st, ini);
   EXPECT_EQ(w.statusText(), "Simulation mode");
   EXPECT_EQ(st.interfaceState(), 0);
+  // Without the settings library no driver is known either.
+  trmd::environment().portHasDriver = nullptr;
+  trmd::DiagState other;
+  trmd::DiagWindow w2(other, ini);
+  EXPECT_EQ(w2.statusText(), "Simulation mode");
 }
 
 TEST_F(Window, TabsFollowTheNumberOfInterfaces) {
@@ -335,6 +384,69 @@ TEST_F(Window, ACloseRequestFromAnotherThreadEndsTheDialog) {
   EXPECT_EQ(st.callDialog(0), 300);
   closer.join();
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+}
+
+// The diagnosis library as the runtime loads it: its start binds the
+// settings library beside it, and the window asks that library for the record
+// of the set port (GetKXIFSettings, GetKXIFPort). A record the settings
+// library refuses (here: no TYPE, no MAXIFNUM) is no port: the window says
+// "Simulation mode", as the software PLC, reading the same record, opens no
+// interface; a whole record with a driver leaves it waiting for the interface.
+TEST(DiagnosisLibrary, ThePortRecordIsTheSettingsLibrarys) {
+  app();
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    const char* portSection;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"incomplete", "[SIM]\nDRIVER=kxsim.dll\n", "Simulation mode"},
+      {"whole", "[SIM]\nDRIVER=kxsim.dll\nMAXIFNUM=2\nTYPE=ACTIVE\nSETTINGS=NO\n", "No connection to interface"},
+      {"no driver", "[SIM]\nMAXIFNUM=2\nTYPE=ACTIVE\nSETTINGS=NO\n", "Simulation mode"},
+  };
+  auto sink = std::make_shared<plat::ui::ScriptedSink>();   // the warning of the missing language library
+  plat::ui::ScopedSink scope(sink);
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A folder of its own each: the library stays mapped once its window showed.
+    const fs::path dir =
+        fs::path(testing::TempDir()) / ("trmdlib_" + std::to_string(::getpid()) + "_" + std::to_string(++n));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const char* f : {"trmd001dll.so", "ObelTool.so"})
+      fs::copy_file(fs::path(ZERLO_BIN_DIR) / f, dir / f);
+    std::ofstream(dir / "INTERFACE.INI") << "[SETTINGS]\nPORT=1\nIFACENUM=1\nCYCLETIME=50\nMINVIS=OFF\n[PORTS]\n1=SIM\n"
+                                         << c.portSection;
+    plat::lib::Handle h = plat::lib::load((dir / "trmd001dll.dll").string());
+    ASSERT_NE(h, nullptr) << plat::lib::lastError();
+    auto init = reinterpret_cast<int (*)(const RuntimeFunctionTable*)>(plat::lib::symbol(h, "InitZRLRTFunc"));
+    auto call = reinterpret_cast<int (*)(int)>(plat::lib::symbol(h, "CallTrmd001Dlg"));
+    ASSERT_TRUE(init && call);
+    RuntimeFunctionTable t{kRuntimeFunctionTableSize, &readV, &writeV, &setM, &getM, &action};
+    g_mode = 4;
+    ASSERT_EQ(init(&t), 1);
+    // The window opens with its status line; then it is asked to close.
+    std::string status;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* line = w->isVisible() ? w->findChild<QLabel*>("c4501") : nullptr; line && !line->text().isEmpty())
+          status = line->text().toStdString();
+      if (!status.empty() || std::chrono::steady_clock::now() > deadline) {
+        poll.stop();
+        call(1);
+      }
+    });
+    poll.start();
+    call(0);
+    plat::lib::unload(h);
+    fs::remove_all(dir);
+    EXPECT_EQ(status, c.status);
+  }
 }
 
 } // namespace

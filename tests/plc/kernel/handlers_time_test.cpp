@@ -2,7 +2,11 @@
 // hand; dt comes from the task time base.
 #include "plc_fixture.h"
 
+#include "platform/ports.h"
+
 #include <cmath>
+#include <memory>
+#include <utility>
 
 namespace plctest {
 namespace {
@@ -165,29 +169,79 @@ TEST_P(TimeBlocks, PidLimitsAndManual) {
   EXPECT_EQ(get<std::uint8_t>(M(2, 0)), 1);
 }
 
-TEST_P(TimeBlocks, Tone) {
+// The tone goes to the process's tone output: the speaker switched on with
+// the note's frequency when the block starts, off when its time is over or
+// when the block is disabled while it sounds.
+class ToneBlocks : public TimeBlocks {
+protected:
+  std::shared_ptr<plat::io::RecordingTone> tone = std::make_shared<plat::io::RecordingTone>();
+  std::shared_ptr<plat::io::ToneOut> previous;
+  void SetUp() override {
+    TimeBlocks::SetUp();
+    previous = plat::io::setToneOut(tone);
+  }
+  void TearDown() override { plat::io::setToneOut(previous); }
+  static plat::io::ToneEvent on(unsigned hz) { return {false, hz, 0, 0, true}; }
+  static plat::io::ToneEvent off() { return {false, 0, 0, 0, true}; }
+};
+
+TEST_P(ToneBlocks, SoundsOnTheSpeakerAndStopsAtExpiry) {
   // TON: note, octave, duration, enable, done, remaining, last.
   set<std::int32_t>(DL(1), 100);
   set<std::uint8_t>(M(1), 1);
-  build("TON", {1, 8, DL(1), M(1), M(2), DL(2), DL(3)});
-  at(0);
-  EXPECT_EQ(get<std::uint8_t>(M(2)), 255);   // octave 8: done at once, no sound
-  EXPECT_EQ(k.toneCount, 0u);
+  // Done at once and no sound: octave 8, a note outside 1..11 of an octave,
+  // note 0 of octave 0.
+  for (auto [note, octave] : {std::pair{1u, 8u}, {12u, 3u}, {0u, 3u}, {0u, 0u}}) {
+    set<std::uint8_t>(M(2), 0);
+    build("TON", {note, octave, DL(1), M(1), M(2), DL(2), DL(3)});
+    at(0);
+    EXPECT_EQ(get<std::uint8_t>(M(2)), 255) << note << " " << octave;
+  }
+  EXPECT_TRUE(tone->events().empty());
   set<std::uint8_t>(M(2), 0);
   build("TON", {1, 4, DL(1), M(1), M(2), DL(2), DL(3)});
   at(0);
-  EXPECT_EQ(k.toneCount, 1u);
-  EXPECT_EQ(k.toneHz, 1190000 / 4304);
+  EXPECT_EQ(tone->events(), std::vector<plat::io::ToneEvent>{on(1190000 / 4304)});
   at(99);
   EXPECT_EQ(get<std::uint8_t>(M(2)), 0);
+  EXPECT_EQ(tone->events().size(), 1u) << "still sounding";
   at(100);
   EXPECT_EQ(get<std::uint8_t>(M(2)), 255);
+  EXPECT_EQ(tone->events(), (std::vector<plat::io::ToneEvent>{on(1190000 / 4304), off()}));
   set<std::uint8_t>(M(1), 0);
   at(101);
   EXPECT_EQ(get<std::uint8_t>(M(2)), 0);
+  EXPECT_EQ(tone->events().size(), 2u) << "nothing sounds: nothing to switch off";
+  // Octave 0 takes the note in Hz; disabled while it sounds, the speaker goes off.
+  tone->clear();
+  set<std::uint8_t>(M(1), 1);
+  build("TON", {440, 0, DL(1), M(1), M(2), DL(2), DL(3)});
+  at(200);
+  set<std::uint8_t>(M(1), 0);
+  at(250);
+  EXPECT_EQ(tone->events(), (std::vector<plat::io::ToneEvent>{on(440), off()}));
 }
 
 PLC_ON_BOTH_PATHS(TimeBlocks);
+PLC_ON_BOTH_PATHS(ToneBlocks);
+
+// A TON block in a running task sounds its tone on the tone output; the
+// PLC's reset (mode 5) switches the speaker off.
+class ToneTask : public PlcFixture {};
+
+TEST_F(ToneTask, AResetSwitchesTheSoundingToneOff) {
+  task(1, 10, [&] { block("TON", {440, 0, DL(1), M(1), M(2), DL(2), DL(3)}); });
+  start();
+  set<std::int32_t>(DL(1), 60000);
+  set<std::uint8_t>(M(1), 1);
+  auto tone = std::make_shared<plat::io::RecordingTone>();
+  auto previous = plat::io::setToneOut(tone);
+  for (int i = 0; i < 20 && tone->events().empty(); ++i) tick();
+  ASSERT_EQ(tone->events(), (std::vector<plat::io::ToneEvent>{{false, 440, 0, 0, true}}));
+  k.setMode(protocol::kModeReset);
+  EXPECT_EQ(tone->events(), (std::vector<plat::io::ToneEvent>{{false, 440, 0, 0, true}, {false, 0, 0, 0, true}}));
+  plat::io::setToneOut(previous);
+}
 
 } // namespace
 } // namespace plctest

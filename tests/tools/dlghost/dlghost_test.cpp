@@ -7,8 +7,12 @@
 #include <cstdio>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -72,4 +76,43 @@ TEST(Dlghost, RunsFromTheCommandLine) {
     EXPECT_EQ(r.rc, c.rc) << c.args << "\n" << r.out;
     for (const std::string& e : c.expected) EXPECT_NE(r.out.find(e), std::string::npos) << c.args << "\n" << r.out;
   }
+}
+
+// The interface settings dialog on a program folder of its own whose
+// INTERFACE.INI cannot be written (a folder stands where its lock file goes):
+// OK tells that the settings could not be stored and the dialog stays open,
+// so it ends by Cancel (2) and the file keeps its values. Once the file can
+// be written, OK stores and ends the dialog (1).
+TEST(Dlghost, InterfaceSettingsThatCannotBeStoredKeepTheDialogOpen) {
+  const fs::path dir = fs::temp_directory_path() / ("dlghost-tw-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "ENGLISH");
+  const fs::path bin = ZERLO_BIN_DIR;
+  for (const char* f : {"zrltgtwin.so", "ObelTool.so", "OBEL.INI"}) fs::copy_file(bin / f, dir / f);
+  fs::copy_file(bin / "ENGLISH" / "ZRLTGTWINRES.so", dir / "ENGLISH" / "ZRLTGTWINRES.so");
+  const std::string ini = "[SETTINGS]\nPORT=1\nIFACENUM=0\nCYCLETIME=50\nMINVIS=ON\n\n[PORTS]\n1=SIM\n\n[SIM]\n"
+                          "DRIVER=kxsim.dll\nMAXIFNUM=0\nTYPE=PASSIVE\nSETTINGS=NO\n";
+  std::ofstream(dir / "INTERFACE.INI") << ini;
+  auto file = [&] {
+    std::ifstream in(dir / "INTERFACE.INI");
+    std::stringstream t;
+    t << in.rdbuf();
+    return t.str();
+  };
+  const std::string args = "--shot " + std::string(DLGHOST_SHOTS) + " --press 1 --sink scripted '" +
+                           (dir / "ZRLTGTWIN.DLL").string() + "' ZRTA05_CallInterfaceSettigsDlg 0";
+  fs::create_directory(dir / "INTERFACE.INI.lock");
+  Outcome r = dlghost(args);
+  EXPECT_EQ(r.rc, 0) << r.out;
+  for (const char* e : {"open after pressing 1", "box: [Zerlo] Error!   The interface settings could not be stored.",
+                        "result: 2"})
+    EXPECT_NE(r.out.find(e), std::string::npos) << e << "\n" << r.out;
+  EXPECT_EQ(file(), ini);
+
+  fs::remove(dir / "INTERFACE.INI.lock");
+  r = dlghost(args);
+  EXPECT_NE(r.out.find("result: 1"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("box:"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("open after pressing"), std::string::npos) << r.out;
+  fs::remove_all(dir);
 }

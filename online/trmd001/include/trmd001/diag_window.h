@@ -33,8 +33,6 @@ class Key;
 std::uint32_t messageColour(int code);
 // The number of interfaces: IFACENUM of [SETTINGS] in the file, 1 when missing or outside 1..2.
 int interfaceCount(const std::string& interfaceIni);
-// Whether the port set in [SETTINGS] PORT has a DRIVER library.
-bool portHasDriver(const std::string& interfaceIni);
 
 class DiagWindow : public QWidget {
 public:

@@ -2,16 +2,14 @@
 // What the worksheet windows and the frame ask of the editor, through one
 // interface: the event dispatcher, start-up, the private clipboard, the pick
 // at a point, the module rename and the active logic's sheet options. The
-// view-only dispatcher shows projects read-only until the editor takes over;
-// tests use the recording one.
+// program's dispatcher is the editor's (editordispatcher.h); tests use the
+// recording one.
 #include "editor/host.h"
 
 #include <deque>
 #include <map>
 #include <string>
 #include <vector>
-
-namespace model { struct LogicRecord; struct DocumentRecord; }
 
 namespace zapp {
 
@@ -59,27 +57,6 @@ public:
   virtual bool projectChanged() { return false; }
   // The open buffer the load command reads its name from.
   std::string openName;
-};
-
-// Shows projects read-only: 201 loads the open buffer's file, 203/207 save
-// it, 204 closes it (through the project file layer); 230-235 open their
-// sheets; paint draws the sheet's logic; 213 refused; all else not handled.
-class ViewDispatcher : public Dispatcher {
-public:
-  ViewDispatcher();
-  ~ViewDispatcher() override;
-  int dispatch(WorksheetWindowData* window, EngineEvent* event) override;
-  void shutDown() override;
-  std::string projectPath() override { return path_; }
-  // The logic a window shows (the main logic).
-  model::LogicRecord* logicOf(WorksheetWindowData* window);
-
-private:
-  int command(WorksheetWindowData* window, int id);
-  void paint(WorksheetWindowData* window, const EngineEvent& e);
-  std::string path_;
-  model::DocumentRecord* doc_ = nullptr;
-  bool started_ = false;
 };
 
 // Records every event as a line and answers from a script (for tests).
