@@ -27,6 +27,7 @@
 #include "model/editing.h"
 #include "model/instances.h"
 #include "model/memory.h"
+#include "modelfiles/operands.h"
 #include "modelfiles/project.h"
 #include "platform/paths.h"
 
@@ -462,6 +463,8 @@ void ui_MainInit() {
     ctx().options.userDouble = 0.784;
   }
   de_ApplyOptions();
+  // The operand address table with its module records, afresh.
+  modelfiles::va_ResetClasses();
   model::RunDocument = model::TemplateDocument;
   model::CurrentDocument = model::TemplateDocument;
   model::NewDocument = nullptr;

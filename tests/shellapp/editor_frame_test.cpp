@@ -15,7 +15,7 @@
 #include "editor/clipboard.h"
 #include <QTreeWidget>
 #include "shell/dialogs.h"
-#include "engine/slots.h"
+#include "modelfiles/operands.h"
 #include "model/gatekinds.h"
 #include "shell/utilities.h"
 #include "shell/menustate.h"
@@ -348,16 +348,17 @@ TEST_F(EditorFrameTest, ValueSheetListsTheParametersAndFollowsTheirChanges) {
   std::vector<double> values = {2.5, 7, 1, 0};
   const std::uint32_t base = engine::vm().space().map(values.data(), std::uint32_t(values.size() * 8));
   ASSERT_NE(base, 0u);
-  engine::AddressSlotTable& t = engine::slotTable();
-  struct Slot { int cls, index; const char* name; };
+  // The simulation sheet's allocation pass runs on a fresh operand table;
+  // the parameters are declared in it as block code declares them there.
+  frame->onCommand(233);
+  struct Slot { unsigned cls, index; const char* name; };
   const Slot entries[] = {{8, 1, "Pump"}, {9, 3, "%%"}, {10, 13, "Valve"}};
   for (std::size_t k = 0; k < std::size(entries); ++k) {
-    t.setUsed(entries[k].cls, entries[k].index, true);
-    engine::IoDescriptor* d = t.ensureDescriptor(entries[k].cls, entries[k].index);
+    modelfiles::va_SetUsed(entries[k].cls, entries[k].index, true);
+    modelfiles::IoDescriptor* d = modelfiles::va_EnsureDescriptor(entries[k].cls, entries[k].index);
     d->name = entries[k].name;
     d->value = base + std::uint32_t(8 * k);
   }
-  frame->onCommand(233);
   frame->onCommand(267);
   Worksheet* sheet = frame->active();
   ASSERT_NE(sheet, nullptr);
@@ -376,7 +377,7 @@ TEST_F(EditorFrameTest, ValueSheetListsTheParametersAndFollowsTheirChanges) {
   ASSERT_TRUE(shell::dialogHooks().valueSheetChanged);
   shell::dialogHooks().valueSheetChanged();
   EXPECT_EQ(row(0), "PF1|Pump|4.25||");
-  t.clear();
+  modelfiles::va_ClearAll();
   engine::vm().space().unmap(base);
   sheet->wndProc(kWmUser0 + 16, 0, 0);
   EXPECT_EQ(table->topLevelItemCount(), 0);
@@ -873,6 +874,44 @@ TEST_F(EditorFrameTest, BlockCodeSeesTheActiveTargetWhileOnline) {
   EXPECT_EQ(engine::externState().activeWorksheet, double(std::uint32_t(w->data.id)));
   shell::programFlags().online = false;
   shell::app_SetTargetWindow(0);
+}
+
+} // namespace
+} // namespace zapp
+
+namespace zapp {
+namespace {
+
+// The operands a project's blocks reserved (the standard blocks reserve PW,
+// DW and B operands for the top frame) and the descriptors of its
+// parameters go when the project is closed and before another is loaded:
+// the next project starts on an empty operand table.
+TEST_F(EditorFrameTest, ClosingOrLoadingReleasesTheProjectsOperands) {
+  openDemo();
+  const std::string demo = dispatcher.projectPath();
+  for (const int command : {204, 201}) {
+    SCOPED_TRACE(command);
+    if (dispatcher.projectPath().empty()) open(demo);
+    frame->onCommand(233);
+    ASSERT_GE(modelfiles::va_Reserved(modelfiles::kClassDW), 110) << "reserved by the standard blocks";
+    ASSERT_TRUE(modelfiles::va_Used(modelfiles::kClassDW, 110));
+    modelfiles::va_SetUsed(modelfiles::kClassPF, 3, true);
+    modelfiles::va_EnsureDescriptor(modelfiles::kClassPF, 3)->name = "Pump";
+    if (command == 204) {
+      frame->onCommand(204);
+    } else {
+      // Loading a project closes the one open first.
+      open(project);
+      ASSERT_FALSE(dispatcher.projectPath().empty());
+    }
+    EXPECT_EQ(modelfiles::va_Descriptor(modelfiles::kClassPF, 3), nullptr);
+    EXPECT_FALSE(modelfiles::va_Used(modelfiles::kClassPF, 3));
+    if (command == 204) {
+      EXPECT_EQ(modelfiles::va_Reserved(modelfiles::kClassDW), 0);
+      EXPECT_FALSE(modelfiles::va_Used(modelfiles::kClassDW, 110));
+    }
+    frame->onCommand(204);
+  }
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "model/gatekinds.h"
 #include "model/instances.h"
 #include "model/geometry.h"
+#include "modelfiles/operands.h"
 #include "modelfiles/project.h"
 #include "modelfiles/selection.h"
 #include "platform/paths.h"
@@ -224,6 +225,11 @@ bool Frame::closeProject() {
   // The auxiliary program that the project's blocks started goes with it.
   shell::app_CloseHelperProgram();
   sendEngineEvent(nullptr, editor::kMsgCommand, 204);
+  // The operands the project's blocks reserved and the descriptors of their
+  // parameters (whose values lay in the project's modules) go with it: the
+  // next project, loaded or new, starts on an empty operand table.
+  modelfiles::va_ClearReserved();
+  modelfiles::va_FreeDescriptors();
   setMenuState(1);
   helpContext = 601;
   maximise = false;
