@@ -527,9 +527,10 @@ TEST_F(GestureModules, ModuleGateDroppedNearAFreeOutputIsConnectedAndLiftedAgain
   std::int16_t ix, iy;
   std::uint16_t side;
   model::gg_InputPinPos(b, 1, ix, iy, side);
-  // The drop puts b's first input 9 units right of a's output.
-  int dropX = model::gg_Snap(ox + 9 - ix), dropY = model::gg_Snap(oy - iy);
-  ASSERT_EQ(std::abs(dropX + ix - ox) + std::abs(dropY + iy - oy), 9);
+  // The drop puts b's first input 4 units right of a's output (within the
+  // margin of a's texts, where the pin search finds a's pins).
+  int dropX = model::gg_Snap(ox + 4 - ix), dropY = model::gg_Snap(oy - iy);
+  ASSERT_EQ(std::abs(dropX + ix - ox) + std::abs(dropY + iy - oy), 4);
   ASSERT_TRUE(run.run("up " + at(dropX, dropY) + "\nexpect result 4\nexpect state 1\n"))
       << ::testing::PrintToString(run.failures);
   EXPECT_EQ(b->Inputs[0].Source, a);
@@ -612,6 +613,63 @@ TEST_F(Gestures, PlacingAPortKeepsTheValuesOfTheProgram) {
   EXPECT_EQ(model::EditLogic(*model::TemplateDocument), logic);
   EXPECT_EQ(model::EditInstances(*model::TemplateDocument), logic->FirstInstance);
   EXPECT_EQ(model::model_CheckLogic(*main), std::vector<std::string>{});
+}
+
+} // namespace
+} // namespace editor_test
+
+namespace editor_test {
+namespace {
+
+// Connecting touching pins takes the pin the model's pin search finds at a
+// pin's point: the nearest pin of the gate there, of either direction. An
+// input of that gate right at the point keeps a farther output of another
+// gate from being connected.
+TEST_F(GestureModules, TouchingPinsConnectOnlyWhenTheNearestPinFits) {
+  model::CurrentDocument = model::TemplateDocument;
+  model::ProjectModule* lib = model::doc_AddModule(*model::TemplateDocument, "LIB", model::kModuleCompiled);
+  model::GateTypeRecord* t = nullptr;
+  ASSERT_TRUE(lib && model::mm_New(t));
+  std::memcpy(t->Name, "CELL            ", 16);
+  t->StepLength = 12;
+  t->Module = lib;
+  t->InputCount = 1;
+  t->OutputCount = 1;
+  t->Width = 20;
+  t->Height = 20;
+  ASSERT_TRUE(model::mm_New(t->InputPins, 1) && model::mm_New(t->OutputPins, 1));
+  t->InputPins[0] = {0, 10, 2, model::kTypeBinary, {}};
+  t->OutputPins[0] = {20, 10, 1, model::kTypeBinary, {}};
+  lib->List = t;
+  auto cell = [&](int x, int y) {
+    model::CreateParams p;
+    p.kind = model::kKindCompiled;
+    EXPECT_TRUE(model::gt_AskCreateParams(p, t, nullptr));
+    std::uint16_t seq = 0;
+    GateRecord* g = nullptr;
+    model::GateInstance* inst = nullptr;
+    EXPECT_TRUE(model::ge_CreateGate(logic, model::gateSpecFrom(p, t, nullptr, x, y), seq, g, inst));
+    model::EditInstances(*model::TemplateDocument) = logic->FirstInstance;
+    return g;
+  };
+  struct Case { const char* what; int blockerX; bool connected; };
+  // The dropped cell's input lies at (200, 110); a free output lies 5 units
+  // below it, on the cell at (180, 105). With a cell at (200, 100) its input
+  // is the nearest pin there (distance 0): no connection; with that cell
+  // moved away the output is the nearest and is connected.
+  const Case cases[] = {{"an input right at the point", 200, false}, {"nothing nearer", 400, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GateRecord* blocker = cell(c.blockerX, 100);
+    GateRecord* source = cell(180, 105);
+    GateRecord* dropped = cell(200, 100);
+    ASSERT_TRUE(blocker && source && dropped);
+    EXPECT_EQ(ui_AutoConnectGate(dropped, false), c.connected ? 1 : 0);
+    EXPECT_EQ(dropped->Inputs[0].Source, c.connected ? source : nullptr);
+    EXPECT_EQ(blocker->Inputs[0].Source, nullptr);
+    for (GateRecord* g : {dropped, source, blocker}) model::ge_DeleteGate(logic, g);
+    model::EditInstances(*model::TemplateDocument) = logic->FirstInstance;
+  }
 }
 
 } // namespace
