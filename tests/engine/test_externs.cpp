@@ -597,3 +597,23 @@ TEST(LibraryExterns, FlagWordIsTheLowHalfOfSlotZero) {
 }
 
 } // namespace engine::test
+
+#include "display/view.h"
+
+namespace engine::test {
+
+// Extern 118 sets the drawing layer's no-clipping switch, which the wire
+// drawing reads; 0 clears it again.
+TEST(Externs, ClipFlagSetsTheDrawingLayersSwitch) {
+  Harness h;
+  const bool before = disp::currentView().noClipping;
+  for (std::int16_t on : {1, 0, 7}) {
+    Args a;
+    a.integer(on);
+    a.call(118);
+    EXPECT_EQ(disp::currentView().noClipping, on != 0) << on;
+  }
+  disp::currentView().noClipping = before;
+}
+
+} // namespace engine::test

@@ -23,6 +23,7 @@
 #include "shell/insertbox.h"
 #include "editor/editor.h"
 #include "engine/externs.h"
+#include "platform/paths.h"
 #include "editor/gatescript.h"
 #include "model/geometry.h"
 
@@ -912,6 +913,68 @@ TEST_F(EditorFrameTest, ClosingOrLoadingReleasesTheProjectsOperands) {
     }
     frame->onCommand(204);
   }
+}
+
+// What block code asks of the program through the externs comes from where
+// the program keeps it: the interface display setting (62), the project's
+// folder and name (78), the view origin of the sheet (91), the open-window
+// table (94, 120) and the client window (111), taken before block code runs.
+TEST_F(EditorFrameTest, TheExternsAnswerFromTheProgramsState) {
+  open(project);
+  frame->onCommand(233);
+  Worksheet* w = frame->active();
+  ASSERT_NE(w, nullptr);
+  app().settings.kxifMinVis = 1;
+  w->data.scrollX = 40;
+  w->data.scrollY = 25;
+  frame->sendEngineEvent(w, editor::kMsgSimTick, 0);
+  // Argument slots mapped into the interpreter's space, each an 8-byte cell.
+  std::vector<std::vector<std::uint8_t>> cells;
+  std::vector<std::uint32_t> bases;
+  auto call = [&](int number, std::vector<std::vector<std::uint8_t>> args) {
+    for (std::uint32_t b : bases) engine::vm().space().unmap(b);
+    bases.clear();
+    cells = std::move(args);
+    std::vector<std::uint32_t> block;
+    for (auto& c : cells) {
+      bases.push_back(engine::vm().space().map(c.data(), std::uint32_t(c.size())));
+      block.push_back(bases.back());
+    }
+    block.push_back(0);
+    bases.push_back(engine::vm().space().map(block.data(), std::uint32_t(block.size() * 4)));
+    engine::xt_Call(number, engine::vm(), bases.back());
+  };
+  auto cell = [](std::size_t n) { return std::vector<std::uint8_t>(n, 0); };
+  auto integer = [](std::int16_t v) {
+    std::vector<std::uint8_t> c(8, 0);
+    std::memcpy(c.data(), &v, 2);
+    return c;
+  };
+  auto word = [&](unsigned k) {
+    std::uint16_t v;
+    std::memcpy(&v, cells[k].data(), 2);
+    return v;
+  };
+  call(62, {cell(8)});
+  EXPECT_EQ(word(0), 1) << "the interface display setting";
+  call(78, {cell(256), integer(256)});
+  const std::string path(reinterpret_cast<const char*>(cells[0].data()));
+  EXPECT_EQ(path, plat::path::dirName(dispatcher.projectPath()) + "\\" + plat::path::baseName(dispatcher.projectPath()));
+  call(91, {integer(10), integer(5), cell(8), cell(8)});
+  EXPECT_EQ(std::int16_t(word(2)), 40 - 10) << "the sheet's origin less the values given";
+  EXPECT_EQ(std::int16_t(word(3)), 25 - 5);
+  call(120, {cell(8)});
+  EXPECT_EQ(word(0), unsigned(shell::wnd_CountOpenWorksheets()));
+  EXPECT_GE(word(0), 1u);
+  call(94, {cell(8)});
+  EXPECT_EQ(word(0), shell::wnd_DuplicateTitles() ? 1u : 0u);
+  call(111, {cell(8)});
+  double client = 0;
+  std::memcpy(&client, cells[0].data(), 8);
+  EXPECT_NE(client, 0.0);
+  EXPECT_EQ(kit::widgetOf(plat::handles::Id(client)), frame->mdi) << "the worksheets' parent";
+  for (std::uint32_t b : bases) engine::vm().space().unmap(b);
+  app().settings.kxifMinVis = 0;
 }
 
 } // namespace
