@@ -484,7 +484,9 @@ void Frame::startTarget() {
   app_LogStep("download");
   if (shell::dlg_Download() != 1) return;
   setMenuState(5);
-  if (shell::programFlags().downloaded && !app().online) onCommand(262);
+  // Online after the download, unless block code wrote a target value while
+  // offline meanwhile.
+  if (engine::externState().goOnlineAfterDownload && !app().online) onCommand(262);
 }
 
 bool Frame::runSetup(Worksheet* w) {
