@@ -23,6 +23,7 @@
 #include "shell/insertbox.h"
 #include "editor/editor.h"
 #include "engine/externs.h"
+#include "model/editing.h"
 #include "platform/paths.h"
 #include "editor/gatescript.h"
 #include "model/geometry.h"
@@ -266,6 +267,27 @@ TEST_F(EditorFrameTest, CtrlF1OpensTheHelpOfTheGateUnderThePointer) {
   const std::string keyword = sink->helps()[0].keyword, kind = model::gt_KindName(first->Kind);
   ASSERT_GE(keyword.size(), kind.size());
   EXPECT_EQ(keyword.substr(keyword.size() - kind.size()), kind);
+  // A subprogram of a library module is looked up by its name; one of the
+  // project's own module (named after the project file) has no help page.
+  model::CurrentDocument = model::TemplateDocument;
+  model::ProjectModule* util = model::doc_AddModule(*model::TemplateDocument, "UTIL.MDN", model::kModuleCurrentSizes);
+  model::LogicRecord* valve = model::ge_NewDetachedLogic("VALVE");
+  model::LogicRecord* own = model::ge_NewLogic("OWN");
+  ASSERT_TRUE(util && valve && own);
+  util->List = valve;
+  model::GateRecord* call = nullptr;
+  model::GateRecord* ownCall = nullptr;
+  ASSERT_TRUE(model::ge_CreateGateAsked(shownLogic(), model::kKindCall, valve, nullptr, 400, 300, call));
+  ASSERT_TRUE(model::ge_CreateGateAsked(shownLogic(), model::kKindCall, own, nullptr, 400, 500, ownCall));
+  mouse(QEvent::MouseMove, call->X + 12, call->Y + 12, Qt::NoModifier);
+  ctrlF1();
+  ASSERT_EQ(sink->helps().size(), 2u);
+  const std::string byName = sink->helps()[1].keyword;
+  ASSERT_GE(byName.size(), 5u);
+  EXPECT_EQ(byName.substr(byName.size() - 5), "VALVE") << byName;
+  mouse(QEvent::MouseMove, ownCall->X + 12, ownCall->Y + 12, Qt::NoModifier);
+  ctrlF1();
+  EXPECT_EQ(sink->helps().size(), 2u) << "the project's own subprogram";
   shell::bind_UnloadAll();
   shell::setProgramDir("");
   shell::path_ResetCaches();

@@ -557,28 +557,13 @@ void Frame::showContextHelp() {
 
 void Frame::showGateHelp(Worksheet* w, int x, int y) {
   if (!w || w->data.kind < 0 || w->data.kind > 3 || !w->data.document) return;
-  const model::DocumentRecord* doc = w->data.document;
-  const int level = doc->MacroLevel >= 1 && doc->MacroLevel <= model::kMaxMacroLevel ? doc->MacroLevel : 0;
-  const model::LogicRecord* logic = level ? doc->LevelLogics[level] : nullptr;
-  model::GateRecord* gate = nullptr;
-  int ordinal = 0;
-  if (!logic || !model::gg_GateAtPoint(logic, x + w->data.scrollX, y + w->data.scrollY, gate, ordinal) || !gate) return;
-  auto text = [](const char* field, std::size_t size) {
-    std::string t(field, strnlen(field, size));
-    while (!t.empty() && t.back() == ' ') t.pop_back();
-    return t;
-  };
-  std::string library, name;
-  if (const model::GateTypeRecord* type = model::subType(gate)) {
-    // A block of a library: its help page is found under the block's name.
-    name = text(type->Name, sizeof type->Name);
-    if (type->Module) library = text(type->Module->Name, sizeof type->Module->Name);
-  } else if (gate->Kind == model::kKindCall) {
-    // A subprogram of the project has no help page.
-    return;
-  } else {
-    name = model::gt_KindName(gate->Kind);
-  }
+  // The model's text of the gate at the point: a built-in kind's name with
+  // the library "Standard", a block's or a subprogram's name with the module
+  // that holds it (the project's own module has no help pages).
+  std::string name, library;
+  bool found = false;
+  model::gg_GateTextAtPoint(w->data.document, x + w->data.scrollX, y + w->data.scrollY, name, library, found);
+  if (!found || name.empty()) return;
   shell::help_ShowBlockHelp(id, library, name);
 }
 
