@@ -16,6 +16,7 @@
 #include "editor/gateactions.h"
 #include "editor/gestures.h"
 #include "editor/dragmarker.h"
+#include "model/gatekinds.h"
 #include "model/geometry.h"
 #include "display/gatedraw.h"
 #include "display/sheet.h"
@@ -463,7 +464,10 @@ void ui_MainInit() {
     ctx().options.userDouble = 0.784;
   }
   de_ApplyOptions();
-  // The operand address table with its module records, afresh.
+  // The palette order the option file picks (alphabetical without one) and
+  // the operand address table with its module records, afresh.
+  model::gt_ApplyPaletteOption(ctx().optionsFound && model::CurrentDocument ? model::CurrentDocument->PaletteOrderOption
+                                                                           : 1);
   modelfiles::va_ResetClasses();
   model::RunDocument = model::TemplateDocument;
   model::CurrentDocument = model::TemplateDocument;

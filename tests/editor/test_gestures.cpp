@@ -472,7 +472,7 @@ TEST_F(GestureModules, AndModuleAsksItsInputCount) {
   for (Case c : {Case{12, 8}, Case{1, 2}, Case{5, 5}}) {
     model::CurrentDocument = model::TemplateDocument;
     model::TemplateDocument->EditView = 1;
-    host.textAnswers = {"AND"};
+    host.textAnswers = {"LIB/AND"};
     host.intAnswers = {c.answer};
     ASSERT_EQ(fn_AddGate(), 1) << c.answer;
     GateRecord* g = model::TemplateDocument->CurrentGate;
@@ -519,7 +519,7 @@ TEST_F(GestureModules, ModuleGateDroppedNearAFreeOutputIsConnectedAndLiftedAgain
   int ox, oy;
   pin(a, 1, false, ox, oy);
   ScriptRunner run(host, w);
-  host.textAnswers = {"AND"};
+  host.textAnswers = {"LIB/AND"};
   host.intAnswers = {2};
   ASSERT_TRUE(run.run("cmd 237\nexpect state 9\n")) << ::testing::PrintToString(run.failures);
   GateRecord* b = model::TemplateDocument->CurrentGate;
