@@ -15,6 +15,10 @@
 #include "editor/clipboard.h"
 #include <QTreeWidget>
 #include "shell/dialogs.h"
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include "modelfiles/operands.h"
 #include "model/gatekinds.h"
 #include "shell/utilities.h"
@@ -997,6 +1001,60 @@ TEST_F(EditorFrameTest, TheExternsAnswerFromTheProgramsState) {
   EXPECT_EQ(kit::widgetOf(plat::handles::Id(client)), frame->mdi) << "the worksheets' parent";
   for (std::uint32_t b : bases) engine::vm().space().unmap(b);
   app().settings.kxifMinVis = 0;
+}
+
+} // namespace
+} // namespace zapp
+
+namespace zapp {
+namespace {
+
+// The block selection dialog shows the block typed or chosen in its preview:
+// the selection makes the entry's gate (ls_PreviewBlock) where the picture
+// is drawn, never in the project, and deletes it again when the dialog ends.
+TEST_F(EditorFrameTest, TheBlockDialogShowsThePreviewOfTheChosenBlock) {
+  openDemo();
+  const int gates = gateCount();
+  shell::installQtSelectionDialogs(true);
+  struct Preview : plat::ui::DialogObserver {
+    std::vector<std::pair<std::string, int>> marks;   // block, non-white pixels of the preview
+    void count(QDialog* d) {
+      auto* preview = d->findChild<QLabel*>("c128");
+      auto* edit = d->findChild<QLineEdit*>("c101");
+      ASSERT_TRUE(preview && edit);
+      const QImage img = preview->pixmap().toImage();
+      int marked = 0;
+      for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) marked += img.pixelColor(x, y) != QColor(Qt::white);
+      marks.emplace_back(edit->text().toStdString(), marked);
+    }
+    void shown(const plat::ui::DialogShown& shownDialog) override {
+      auto* d = static_cast<QDialog*>(shownDialog.widget);
+      auto* libs = d->findChild<QListWidget*>("c105");
+      auto* blocks = d->findChild<QListWidget*>("c104");
+      ASSERT_TRUE(libs && blocks);
+      for (const char* library : {"Standard", "ZRLFB02"})
+        for (int i = 0; i < libs->count(); ++i)
+          if (libs->item(i)->text() == library) {
+            libs->setCurrentRow(i);
+            blocks->setCurrentRow(0);
+            count(d);
+          }
+      d->findChild<QPushButton*>("c107")->click();
+    }
+    void timedOut(const plat::ui::DialogShown&) override { ADD_FAILURE() << "the block dialog stayed open"; }
+    int deadlineMs() const override { return 5000; }
+  };
+  auto preview = std::make_shared<Preview>();
+  auto previous = plat::ui::setDialogObserver(preview);
+  model::ProjectModule* chosen = nullptr;
+  EXPECT_FALSE(modelfiles::ls_SelectLogic(chosen)) << "cancelled";
+  plat::ui::setDialogObserver(previous);
+  shell::installQtSelectionDialogs(false);
+  ASSERT_EQ(preview->marks.size(), 2u);
+  for (const auto& [block, marked] : preview->marks) EXPECT_GT(marked, 20) << block << " is drawn in the preview";
+  EXPECT_EQ(gateCount(), gates) << "the preview gates are not in the project";
+  EXPECT_FALSE(dispatcher.projectChanged());
 }
 
 } // namespace
