@@ -13,6 +13,7 @@
 
 #include "model/document.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <set>
@@ -421,7 +422,31 @@ TEST_F(Gestures, ParamVariationDroppedOnAGateAttachesToIt) {
 namespace editor_test {
 namespace {
 
-class GestureModules : public Gestures {};
+class GestureModules : public Gestures {
+protected:
+  // A compiled type of the library "LIB" with interpreter step code: binary
+  // inputs on the left edge every 10 units from 10, one binary output on the
+  // right edge at half the height.
+  model::GateTypeRecord* moduleType(const char* name, unsigned inputs, int width, int height) {
+    model::CurrentDocument = model::TemplateDocument;
+    model::ProjectModule* lib = model::doc_AddModule(*model::TemplateDocument, "LIB", model::kModuleCompiled);
+    model::GateTypeRecord* t = nullptr;
+    if (!lib || !model::mm_New(t)) return nullptr;
+    std::memset(t->Name, ' ', 16);
+    std::memcpy(t->Name, name, std::min<std::size_t>(16, std::strlen(name)));
+    t->StepLength = 12;
+    t->Module = lib;
+    t->InputCount = std::uint16_t(inputs);
+    t->OutputCount = 1;
+    t->Width = std::int16_t(width);
+    t->Height = std::int16_t(height);
+    lib->List = t;
+    if (!model::mm_New(t->InputPins, inputs) || !model::mm_New(t->OutputPins, 1)) return nullptr;
+    for (unsigned i = 0; i < inputs; ++i) t->InputPins[i] = {0, std::int16_t(10 + 10 * i), 2, model::kTypeBinary, {}};
+    t->OutputPins[0] = {std::int16_t(width), std::int16_t(height / 2), 1, model::kTypeBinary, {}};
+    return t;
+  }
+};
 
 TEST_F(GestureModules, DisableLogicOnASubprogramGateLeavesEnableSB) {
   model::CurrentDocument = model::TemplateDocument;
@@ -451,23 +476,8 @@ TEST_F(GestureModules, DisableLogicOnASubprogramGateLeavesEnableSB) {
 }
 
 TEST_F(GestureModules, AndModuleAsksItsInputCount) {
-  model::CurrentDocument = model::TemplateDocument;
-  model::ProjectModule* lib = model::doc_AddModule(*model::TemplateDocument, "LIB", model::kModuleCompiled);
-  ASSERT_NE(lib, nullptr);
-  model::GateTypeRecord* t = nullptr;
-  ASSERT_TRUE(model::mm_New(t));
-  std::memcpy(t->Name, "AND             ", 16);
-  t->StepLength = 12;
-  t->Module = lib;
-  t->InputCount = 2;
-  t->OutputCount = 1;
-  t->Width = 40;
-  t->Height = 40;
-  ASSERT_TRUE(model::mm_New(t->InputPins, 2));
-  ASSERT_TRUE(model::mm_New(t->OutputPins, 1));
-  for (int i = 0; i < 2; ++i) t->InputPins[i] = {0, std::int16_t(10 + 10 * i), 2, model::kTypeBinary, {}};
-  t->OutputPins[0] = {40, 20, 1, model::kTypeBinary, {}};
-  lib->List = t;
+  model::GateTypeRecord* t = moduleType("AND", 2, 40, 40);
+  ASSERT_NE(t, nullptr);
   struct Case { int answer, inputs; };
   for (Case c : {Case{12, 8}, Case{1, 2}, Case{5, 5}}) {
     model::CurrentDocument = model::TemplateDocument;
@@ -493,21 +503,8 @@ namespace editor_test {
 namespace {
 
 TEST_F(GestureModules, ModuleGateDroppedNearAFreeOutputIsConnectedAndLiftedAgain) {
-  model::CurrentDocument = model::TemplateDocument;
-  model::ProjectModule* lib = model::doc_AddModule(*model::TemplateDocument, "LIB", model::kModuleCompiled);
-  model::GateTypeRecord* t = nullptr;
-  ASSERT_TRUE(lib && model::mm_New(t));
-  std::memcpy(t->Name, "AND             ", 16);
-  t->StepLength = 12;
-  t->Module = lib;
-  t->InputCount = 2;
-  t->OutputCount = 1;
-  t->Width = 40;
-  t->Height = 40;
-  ASSERT_TRUE(model::mm_New(t->InputPins, 2) && model::mm_New(t->OutputPins, 1));
-  for (int i = 0; i < 2; ++i) t->InputPins[i] = {0, std::int16_t(10 + 10 * i), 2, model::kTypeBinary, {}};
-  t->OutputPins[0] = {40, 20, 1, model::kTypeBinary, {}};
-  lib->List = t;
+  model::GateTypeRecord* t = moduleType("AND", 2, 40, 40);
+  ASSERT_NE(t, nullptr);
   model::CreateParams p;
   p.kind = model::kKindCompiled;
   ASSERT_TRUE(model::gt_AskCreateParams(p, t, nullptr));
@@ -626,21 +623,8 @@ namespace {
 // input of that gate right at the point keeps a farther output of another
 // gate from being connected.
 TEST_F(GestureModules, TouchingPinsConnectOnlyWhenTheNearestPinFits) {
-  model::CurrentDocument = model::TemplateDocument;
-  model::ProjectModule* lib = model::doc_AddModule(*model::TemplateDocument, "LIB", model::kModuleCompiled);
-  model::GateTypeRecord* t = nullptr;
-  ASSERT_TRUE(lib && model::mm_New(t));
-  std::memcpy(t->Name, "CELL            ", 16);
-  t->StepLength = 12;
-  t->Module = lib;
-  t->InputCount = 1;
-  t->OutputCount = 1;
-  t->Width = 20;
-  t->Height = 20;
-  ASSERT_TRUE(model::mm_New(t->InputPins, 1) && model::mm_New(t->OutputPins, 1));
-  t->InputPins[0] = {0, 10, 2, model::kTypeBinary, {}};
-  t->OutputPins[0] = {20, 10, 1, model::kTypeBinary, {}};
-  lib->List = t;
+  model::GateTypeRecord* t = moduleType("CELL", 1, 20, 20);
+  ASSERT_NE(t, nullptr);
   auto cell = [&](int x, int y) {
     model::CreateParams p;
     p.kind = model::kKindCompiled;
