@@ -446,6 +446,18 @@ protected:
     t->OutputPins[0] = {std::int16_t(width), std::int16_t(height / 2), 1, model::kTypeBinary, {}};
     return t;
   }
+  // A gate of the type at a point of the shown logic; null when none is made.
+  GateRecord* moduleGate(model::GateTypeRecord* t, int x, int y) {
+    model::CreateParams p;
+    p.kind = model::kKindCompiled;
+    if (!model::gt_AskCreateParams(p, t, nullptr)) return nullptr;
+    std::uint16_t seq = 0;
+    GateRecord* g = nullptr;
+    model::GateInstance* inst = nullptr;
+    if (!model::ge_CreateGate(logic, model::gateSpecFrom(p, t, nullptr, x, y), seq, g, inst)) return nullptr;
+    model::EditInstances(*model::TemplateDocument) = logic->FirstInstance;
+    return g;
+  }
 };
 
 TEST_F(GestureModules, DisableLogicOnASubprogramGateLeavesEnableSB) {
@@ -505,14 +517,8 @@ namespace {
 TEST_F(GestureModules, ModuleGateDroppedNearAFreeOutputIsConnectedAndLiftedAgain) {
   model::GateTypeRecord* t = moduleType("AND", 2, 40, 40);
   ASSERT_NE(t, nullptr);
-  model::CreateParams p;
-  p.kind = model::kKindCompiled;
-  ASSERT_TRUE(model::gt_AskCreateParams(p, t, nullptr));
-  std::uint16_t seq = 0;
-  GateRecord* a = nullptr;
-  model::GateInstance* inst = nullptr;
-  ASSERT_TRUE(model::ge_CreateGate(logic, model::gateSpecFrom(p, t, nullptr, 96, 100), seq, a, inst));
-  model::EditInstances(*model::TemplateDocument) = logic->FirstInstance;
+  GateRecord* a = moduleGate(t, 96, 100);
+  ASSERT_NE(a, nullptr);
   int ox, oy;
   pin(a, 1, false, ox, oy);
   ScriptRunner run(host, w);
@@ -625,17 +631,7 @@ namespace {
 TEST_F(GestureModules, TouchingPinsConnectOnlyWhenTheNearestPinFits) {
   model::GateTypeRecord* t = moduleType("CELL", 1, 20, 20);
   ASSERT_NE(t, nullptr);
-  auto cell = [&](int x, int y) {
-    model::CreateParams p;
-    p.kind = model::kKindCompiled;
-    EXPECT_TRUE(model::gt_AskCreateParams(p, t, nullptr));
-    std::uint16_t seq = 0;
-    GateRecord* g = nullptr;
-    model::GateInstance* inst = nullptr;
-    EXPECT_TRUE(model::ge_CreateGate(logic, model::gateSpecFrom(p, t, nullptr, x, y), seq, g, inst));
-    model::EditInstances(*model::TemplateDocument) = logic->FirstInstance;
-    return g;
-  };
+  auto cell = [&](int x, int y) { return moduleGate(t, x, y); };
   struct Case { const char* what; int blockerX; bool connected; };
   // The dropped cell's input lies at (200, 110); a free output lies 5 units
   // below it, on the cell at (180, 105). With a cell at (200, 100) its input
