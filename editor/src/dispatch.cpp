@@ -18,6 +18,7 @@
 #include "editor/gateactions.h"
 #include "editor/gestures.h"
 #include "editor/dragmarker.h"
+#include "model/gatekinds.h"
 #include "model/geometry.h"
 #include "display/gatedraw.h"
 #include "display/sheet.h"
@@ -30,6 +31,7 @@
 #include "model/editing.h"
 #include "model/instances.h"
 #include "model/memory.h"
+#include "modelfiles/operands.h"
 #include "modelfiles/project.h"
 #include "platform/paths.h"
 
@@ -584,6 +586,11 @@ void ui_MainInit() {
     rec::fe_State().onDirty(a);
     ws_DirtyFlush();
   };
+  // The palette order the option file picks (alphabetical without one) and
+  // the operand address table with its module records, afresh.
+  model::gt_ApplyPaletteOption(ctx().optionsFound && model::CurrentDocument ? model::CurrentDocument->PaletteOrderOption
+                                                                           : 1);
+  modelfiles::va_ResetClasses();
   model::RunDocument = model::TemplateDocument;
   model::CurrentDocument = model::TemplateDocument;
   model::NewDocument = nullptr;

@@ -12,6 +12,7 @@
 #include "model/services.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -163,8 +164,9 @@ bool de_PlaceGateWrapper(const CreateParams& params, void* sub, int x, int y) {
 bool gc_ChooseGate(model::GatePick& pick, void*) {
   std::string text;
   if (!host().promptTextWithHint("Function-Addgate",
-                                 "Name of the block to insert: a built-in gate (And, Or, Exor, Wave-Gen., ...), "
-                                 "a block or a subprogram; LIBRARY/NAME for a block of one library",
+                                 "Name of the block to insert: a built-in gate (And, Or, Exor, Wave-Gen., ...); "
+                                 "LIBRARY/NAME for a block or subprogram of a library, Projekt/NAME for a "
+                                 "subprogram of the project",
                                  text, 40))
     return false;
   auto slash = text.find('/');
@@ -175,7 +177,21 @@ bool gc_ChooseGate(model::GatePick& pick, void*) {
     pick.module = text.substr(0, slash);
     pick.name = text.substr(slash + 1);
   }
-  return !pick.name.empty();
+  if (pick.name.empty()) return false;
+  // "Projekt" is the project's own module, as the selection lists call it.
+  std::string source = pick.module;
+  for (char& c : source) c = char(std::toupper(static_cast<unsigned char>(c)));
+  if (source == "PROJEKT" && model::CurrentDocument) {
+    pick.source = model::CurrentDocument->FirstModule;
+    if (!pick.source) return false;
+  }
+  // A built-in gate may be named without the mark of the kind table.
+  std::uint8_t kind = 0;
+  void* type = nullptr;
+  if (pick.module.empty() && pick.name[0] != '%' &&
+      model::gt_FindStdModule("%STD", ("%" + pick.name).c_str(), nullptr, kind, type))
+    pick.name = "%" + pick.name;
+  return true;
 }
 
 int fn_InsertGateAt(bool byName, int x, int y) {
@@ -188,12 +204,10 @@ int fn_InsertGateAt(bool byName, int x, int y) {
     if (!g) return 1;
     kind = g->Kind;
     type = g->Sub;
-  } else {
-    model::GatePick pick;
-    if (!gc_ChooseGate(pick, nullptr)) return 0;
-    if (!(pick.module.empty() ? findByName(pick.name, logic, kind, type)
-                              : model::gt_FindStdModule(pick.module.c_str(), pick.name.c_str(), logic, kind, type)))
-      return 0;
+  } else if (!model::gt_FindStdGate(gc_ChooseGate, nullptr, logic, kind, type)) {
+    // The pick: a built-in kind when it names no module, else a block or
+    // subprogram of the module it names.
+    return 0;
   }
   return insertOf(kind, type, 50, 50);
 }

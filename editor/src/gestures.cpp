@@ -123,28 +123,18 @@ bool pinPoint(GateRecord* g, unsigned pin, bool input, int& x, int& y) {
   return ok;
 }
 
-// The pin of the wanted direction nearest to a point, on any gate but except
-// (distance in x plus y; the first of equals in list order).
-int nearestPin(LogicRecord* logic, GateRecord* except, int x, int y, bool wantInput, GateRecord*& gate,
-               unsigned& pin) {
-  int best = 1 << 30;
-  gate = nullptr;
+// The pin of another gate than the one given at a pin point of it, snapped:
+// the model's pin search, which looks at the gate under the point and its
+// nearest pin of either direction (inputs first). Distance, or the pick
+// tolerance when no pin is near; isInput tells the found pin's direction.
+int pinAtPinPoint(LogicRecord* logic, GateRecord* gate, int x, int y, GateRecord*& other, unsigned& pin,
+                  bool& isInput) {
+  std::int16_t px = model::clamp16(x), py = model::clamp16(y);
+  model::gg_SnapToGrid(px, py);
+  other = nullptr;
   pin = 0;
-  for (GateRecord* g = logic->FirstGate; g; g = g->Next) {
-    if (g == except) continue;
-    unsigned count = wantInput ? g->InputCount : g->OutputCount;
-    for (unsigned n = 1; n <= count; ++n) {
-      int px, py;
-      if (!pinPoint(g, n, wantInput, px, py)) continue;
-      int d = model::gg_Distance(px, x, py, y);
-      if (d < best) {
-        best = d;
-        gate = g;
-        pin = n;
-      }
-    }
-  }
-  return best;
+  isInput = false;
+  return model::gg_PinAtPoint(logic, gate, px, py, other, pin, isInput);
 }
 
 // A wire of two points from the output to the input (the ends of a negated
@@ -206,11 +196,14 @@ int ui_AutoConnectGate(GateRecord* gate, bool modulesOnly) {
     if (gate->Inputs[i - 1].Source) continue;
     int x, y;
     if (!pinPoint(gate, i, true, x, y)) continue;
+    scr_PinPoint(gate, i, true, x, y);   // where a wire ends at the pin
     GateRecord* partner = nullptr;
     unsigned pin = 0;
-    int d = nearestPin(logic, gate, x, y, false, partner, pin);
-    if (!partner || d >= 10 || !partnerKindOk(partner, model::kKindInput)) continue;
-    if (pin > partner->OutputCount) continue;
+    bool isInput = false;
+    // The nearest pin decides: an input nearer than any output is no partner.
+    const int d = pinAtPinPoint(logic, gate, x, y, partner, pin, isInput);
+    if (!partner || d >= 10 || isInput || !partnerKindOk(partner, model::kKindInput)) continue;
+    if (pin < 1 || pin > partner->OutputCount) continue;
     if (colourClass(partner->Outputs[pin - 1].Type) != colourClass(gate->Inputs[i - 1].Type)) continue;
     if (outputTaken(logic, partner, pin)) continue;
     if (connectTwoPoints(logic, gate, i, partner, pin)) ++made;
@@ -219,11 +212,13 @@ int ui_AutoConnectGate(GateRecord* gate, bool modulesOnly) {
     if (outputTaken(logic, gate, n)) continue;
     int x, y;
     if (!pinPoint(gate, n, false, x, y)) continue;
+    scr_PinPoint(gate, n, false, x, y);
     GateRecord* partner = nullptr;
     unsigned pin = 0;
-    int d = nearestPin(logic, gate, x, y, true, partner, pin);
-    if (!partner || d >= 10 || !partnerKindOk(partner, model::kKindOutput)) continue;
-    if (pin > partner->InputCount || partner->Inputs[pin - 1].Source) continue;
+    bool isInput = false;
+    const int d = pinAtPinPoint(logic, gate, x, y, partner, pin, isInput);
+    if (!partner || d >= 10 || !isInput || !partnerKindOk(partner, model::kKindOutput)) continue;
+    if (pin < 1 || pin > partner->InputCount || partner->Inputs[pin - 1].Source) continue;
     if (colourClass(partner->Inputs[pin - 1].Type) != colourClass(gate->Outputs[n - 1].Type)) continue;
     if (connectTwoPoints(logic, partner, pin, gate, n)) ++made;
   }

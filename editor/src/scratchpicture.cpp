@@ -63,9 +63,10 @@ bool withGates(const ScratchPicture& picture, const PictureBlock* only, Use use)
     for (const auto& b : picture.blocks) {
       if (only && b.get() != only) continue;
       doc->CurrentGate = nullptr;
-      const int made = b->module.empty() || b->module == "%STD"
-                           ? fn_InsertLibraryGate(b->name, true, b->x, b->y)
-                           : fn_InsertGateByName(b->module, b->name, true, b->x, b->y, b->parameter);
+      // A block of the standard table ("%STD") is made as stored gates are,
+      // with its parameter as a port's dimension: a picture asks nothing.
+      const int made = b->module.empty() ? fn_InsertLibraryGate(b->name, true, b->x, b->y)
+                                         : fn_InsertGateByName(b->module, b->name, true, b->x, b->y, b->parameter);
       gates.push_back(made == 1 ? doc->CurrentGate : nullptr);
     }
     doc->CurrentGate = nullptr;

@@ -4,6 +4,7 @@
 #include "engine/vm.h"
 
 #include "display/gdi.h"
+#include "display/view.h"
 #include "platform/numtext.h"
 #include "modelfiles/project.h"
 
@@ -429,7 +430,11 @@ void xt_Call(std::int32_t number, Vm& vm, std::uint32_t argBlock) {
   case 110: a.setReal(0, st.frameWindow); return;
   case 111: a.setReal(0, st.clientWindow); return;
   case 112: a.setReal(0, st.activeWorksheet); return;
-  case 118: st.clipFlag = a.word(0); return;
+  case 118: {   // the drawing layer's no-clipping switch (wires drawn whole)
+    const std::uint16_t on = a.word(0);
+    if (a.ok()) disp::currentView().noClipping = on != 0;
+    return;
+  }
   case 62: a.setWord(0, st.interfaceDisplay); return;
   case 64: case 67: {
     std::string s;

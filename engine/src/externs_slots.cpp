@@ -1,9 +1,11 @@
 // The operand-slot externs: declaring and freeing REAL, bit, byte and array
-// slots, value pointers, descriptor texts and reserved counts.
+// slots, value pointers, descriptor texts and reserved counts, all in the
+// program's one operand address table (modelfiles/operands.h), whose mode the
+// editor sets before an allocation pass.
 #include "engine/externs.h"
 #include "engine/services.h"
-#include "engine/slots.h"
 #include "engine/vm.h"
+#include "modelfiles/operands.h"
 
 #include <cmath>
 #include <cstdio>
@@ -13,7 +15,14 @@ namespace engine {
 
 namespace {
 
-constexpr int kSlots = AddressSlotTable::kSlots;
+using modelfiles::IoDescriptor;
+constexpr int kSlots = int(modelfiles::kAddressSlots);
+constexpr int kClasses = int(modelfiles::kAddressRows);
+
+bool used(int cls, int index) { return modelfiles::va_Used(unsigned(cls), unsigned(index)); }
+void setUsed(int cls, int index, bool on) { modelfiles::va_SetUsed(unsigned(cls), unsigned(index), on); }
+IoDescriptor* descriptor(int cls, int index) { return modelfiles::va_Descriptor(unsigned(cls), unsigned(index)); }
+std::uint16_t mode() { return modelfiles::va_Mode(); }
 
 struct A {
   Vm& vm;
@@ -34,18 +43,18 @@ bool whole(double v, double add, long& out) {
   return true;
 }
 
-int firstFree(const AddressSlotTable& t, int cls, int from, int run, int stepBy) {
+int firstFree(int cls, int from, int run, int stepBy) {
   for (int s = from; s + run - 1 < kSlots; s += stepBy) {
     bool free = true;
-    for (int k = 0; k < run && free; ++k) free = !t.used(cls, s + k);
+    for (int k = 0; k < run && free; ++k) free = !used(cls, s + k);
     if (free) return s;
   }
   return 0;
 }
 
-void take(AddressSlotTable& t, int cls, int s, std::uint32_t value) {
-  t.setUsed(cls, s, true);
-  if (IoDescriptor* d = t.ensureDescriptor(cls, s)) d->value = value;
+void take(int cls, int s, std::uint32_t value) {
+  setUsed(cls, s, true);
+  if (IoDescriptor* d = modelfiles::va_EnsureDescriptor(unsigned(cls), unsigned(s))) d->value = value;
 }
 
 // The class of a declaration: s0 in 0..16, else the class element of s1.
@@ -64,7 +73,6 @@ bool declClass(A& a, int& cls, bool& resetIndex) {
 }
 
 void declareReal(A& a) {   // 0
-  AddressSlotTable& t = slotTable();
   int cls;
   bool reset;
   if (!declClass(a, cls, reset) || !a.ok()) return;
@@ -73,21 +81,23 @@ void declareReal(A& a) {   // 0
   if (index < 0) return;   // negative indexes are refused
   if (index >= kSlots) index = 0;
   const std::uint32_t value = a.slot(2) + 8;
-  if ((t.mode == 1 || t.mode == 3) && index != 0) {
-    if (!t.used(cls, int(index))) take(t, cls, int(index), value);
+  if ((mode() == 1 || mode() == 3) && index != 0) {
+    if (!used(cls, int(index))) take(cls, int(index), value);
     else index = 0;
   }
-  if (t.mode == 2) index = 0;   // mode 2 always searches
-  if ((t.mode == 2 || t.mode == 3) && index == 0) {
-    index = firstFree(t, cls, 1, 1, 1);
-    if (index) take(t, cls, int(index), value);
+  // Search mode always searches: a requested index handed back without
+  // being marked (as the writer's range requests are in that mode) could be
+  // handed to a second user.
+  if (mode() == 2) index = 0;
+  if ((mode() == 2 || mode() == 3) && index == 0) {
+    index = firstFree(cls, 1, 1, 1);
+    if (index) take(cls, int(index), value);
   }
   a.setReal(1, double(cls));
   a.setReal(2, double(index) + 0.1);
 }
 
 void declareBit(A& a) {   // 1
-  AddressSlotTable& t = slotTable();
   int cls;
   bool reset;
   if (!declClass(a, cls, reset) || !a.ok()) return;
@@ -98,21 +108,20 @@ void declareBit(A& a) {   // 1
   long s = byte * 8 + bit;
   if (s >= kSlots) s = 0;
   const std::uint32_t value = a.slot(2) + 8;
-  if ((t.mode == 1 || t.mode == 3) && s != 0) {
-    if (!t.used(cls, int(s))) take(t, cls, int(s), value);
+  if ((mode() == 1 || mode() == 3) && s != 0) {
+    if (!used(cls, int(s))) take(cls, int(s), value);
     else s = 0;
   }
-  if (t.mode == 2) s = 0;
-  if ((t.mode == 2 || t.mode == 3) && s == 0) {
-    s = firstFree(t, cls, 8, 1, 1);
-    if (s) take(t, cls, int(s), value);
+  if (mode() == 2) s = 0;
+  if ((mode() == 2 || mode() == 3) && s == 0) {
+    s = firstFree(cls, 8, 1, 1);
+    if (s) take(cls, int(s), value);
   }
   a.setReal(2, double(s / 8) + 0.1, 0);
   a.setReal(2, double(s % 8), 2);
 }
 
 void declareByte(A& a) {   // 2
-  AddressSlotTable& t = slotTable();
   int cls;
   bool reset;
   if (!declClass(a, cls, reset) || !a.ok()) return;
@@ -123,15 +132,15 @@ void declareByte(A& a) {   // 2
   if (s + 7 >= kSlots) s = 0;
   const std::uint32_t value = a.slot(2) + 8;
   auto takeByte = [&](long at) {
-    for (int k = 0; k < 8; ++k) take(t, cls, int(at + k), k == 0 ? value : 0);
+    for (int k = 0; k < 8; ++k) take(cls, int(at + k), k == 0 ? value : 0);
   };
-  if ((t.mode == 1 || t.mode == 3) && s != 0) {
-    if (firstFree(t, cls, int(s), 8, kSlots) == s) takeByte(s);
+  if ((mode() == 1 || mode() == 3) && s != 0) {
+    if (firstFree(cls, int(s), 8, kSlots) == s) takeByte(s);
     else s = 0;
   }
-  if (t.mode == 2) s = 0;
-  if ((t.mode == 2 || t.mode == 3) && s == 0) {
-    s = firstFree(t, cls, 8, 8, 8);
+  if (mode() == 2) s = 0;
+  if ((mode() == 2 || mode() == 3) && s == 0) {
+    s = firstFree(cls, 8, 8, 8);
     if (s) takeByte(s);
   }
   a.setReal(2, double(s / 8) + 0.1, 0);
@@ -139,7 +148,6 @@ void declareByte(A& a) {   // 2
 }
 
 void declareArray(A& a) {   // 35 = 36
-  AddressSlotTable& t = slotTable();
   int cls;
   bool reset;
   if (!declClass(a, cls, reset) || !a.ok()) return;
@@ -150,15 +158,15 @@ void declareArray(A& a) {   // 35 = 36
   if (start + count > kSlots) start = 0;
   const std::uint32_t base = a.slot(2) + 8;
   auto takeRun = [&](long at) {
-    for (long k = 0; k < count; ++k) take(t, cls, int(at + k), base + std::uint32_t(8 * k));
+    for (long k = 0; k < count; ++k) take(cls, int(at + k), base + std::uint32_t(8 * k));
   };
-  if ((t.mode == 1 || t.mode == 3) && start != 0) {
-    if (firstFree(t, cls, int(start), int(count), kSlots) == start) takeRun(start);
+  if ((mode() == 1 || mode() == 3) && start != 0) {
+    if (firstFree(cls, int(start), int(count), kSlots) == start) takeRun(start);
     else start = 0;
   }
-  if (t.mode == 2) start = 0;
-  if ((t.mode == 2 || t.mode == 3) && start == 0) {
-    start = firstFree(t, cls, (cls == 1 || cls == 10) ? 8 : 1, int(count), 1);
+  if (mode() == 2) start = 0;
+  if ((mode() == 2 || mode() == 3) && start == 0) {
+    start = firstFree(cls, (cls == 1 || cls == 10) ? 8 : 1, int(count), 1);
     if (start) takeRun(start);
   }
   a.setReal(2, double(start) + 0.1, 0);
@@ -173,11 +181,10 @@ bool classIndex(A& a, unsigned kc, unsigned ki, double add, int& cls, long& inde
 }
 
 void freeSlots(A& a, int number) {   // 38, 39, 40, 41 = 42
-  AddressSlotTable& t = slotTable();
   int cls;
   long index;
   if (number == 38) {
-    if (classIndex(a, 1, 2, 0, cls, index)) t.setUsed(cls, int(index), false);
+    if (classIndex(a, 1, 2, 0, cls, index)) setUsed(cls, int(index), false);
     return;
   }
   long c;
@@ -186,16 +193,16 @@ void freeSlots(A& a, int number) {   // 38, 39, 40, 41 = 42
   if (number == 39) {
     long byte, bit;
     if (!whole(a.real(2, 0), 0.3, byte) || !whole(a.real(2, 2), 0, bit) || byte < 0 || bit < 0 || bit > 7) return;
-    if (byte * 8 + bit < kSlots) t.setUsed(cls, int(byte * 8 + bit), false);
+    if (byte * 8 + bit < kSlots) setUsed(cls, int(byte * 8 + bit), false);
   } else if (number == 40) {
     long byte;
     if (!whole(a.real(2, 0), 0.3, byte) || byte < 0) return;
     if (byte * 8 < kSlots - 7)
-      for (int k = 0; k < 8; ++k) t.setUsed(cls, int(byte * 8 + k), false);
+      for (int k = 0; k < 8; ++k) setUsed(cls, int(byte * 8 + k), false);
   } else {
     long start, count;
     if (!whole(a.real(2, 0), 0.4, start) || !whole(a.real(3), 0.4, count) || start < 0) return;
-    for (long k = 0; k < count && start + k < kSlots; ++k) t.setUsed(cls, int(start + k), false);
+    for (long k = 0; k < count && start + k < kSlots; ++k) setUsed(cls, int(start + k), false);
   }
 }
 
@@ -203,11 +210,10 @@ void setValuePointer(A& a) {   // 47 = 48 = 59 = 60
   int cls;
   long index;
   if (!classIndex(a, 0, 1, 0, cls, index)) return;
-  if (IoDescriptor* d = slotTable().descriptor(cls, int(index))) d->value = a.slot(2);
+  if (IoDescriptor* d = descriptor(cls, int(index))) d->value = a.slot(2);
 }
 
 void attachVector(A& a) {   // 51
-  AddressSlotTable& t = slotTable();
   long cls, index;
   if (!whole(a.real(0, 0), 0.5, cls) || !whole(a.real(0, 1), 0, index)) return;
   const double on = a.real(1);
@@ -217,7 +223,7 @@ void attachVector(A& a) {   // 51
   std::string firstName;
   for (long k = 0; k < count; ++k) {
     if (index + k >= kSlots) break;
-    IoDescriptor* d = t.descriptor(int(cls), int(index + k));
+    IoDescriptor* d = descriptor(int(cls), int(index + k));
     if (!d) {
       engineServices().showMessage(50030);
       continue;
@@ -237,18 +243,21 @@ void descriptorText(A& a, bool comment) {   // 57, 58
   const std::int16_t size = a.integer(2);
   if (!a.ok() || size < 1) return;
   std::string text;
-  if (classIndex(a, 0, 1, 0.3, cls, index) && AddressSlotTable::isIoClass(cls))
-    if (IoDescriptor* d = slotTable().descriptor(cls, int(index))) text = comment ? d->comment : d->name;
+  if (classIndex(a, 0, 1, 0.3, cls, index) && modelfiles::va_IsIoClass(unsigned(cls)))
+    if (IoDescriptor* d = descriptor(cls, int(index))) text = comment ? d->comment : d->name;
   if (text == "%%") text.clear();
   text = text.substr(0, std::size_t(size - 1));
   text.push_back('\0');
   a.vm.wr(a.slot(3), text.data(), std::uint32_t(text.size()));
 }
 
+// A reservation holds from the moment it is made: its slots are taken at once
+// (and again at every reset), so that nothing allocated later in the same
+// pass (a sequence's words, another block's variables) lands on them.
 void reserve(A& a) {   // 93
   const std::int16_t cls = a.integer(0), count = a.integer(1);
-  if (!a.ok() || cls < 0 || cls >= AddressSlotTable::kClasses || count < 0 || count >= kSlots) return;
-  int& r = slotTable().reserved[std::size_t(cls)];
+  if (!a.ok() || cls < 0 || cls >= kClasses || count < 0 || count >= kSlots) return;
+  std::int16_t& r = modelfiles::va_Reserved(unsigned(cls));
   if (r == 0) {
     r = count;
     a.setInt(2, 1);
@@ -256,6 +265,7 @@ void reserve(A& a) {   // 93
     if (count > r) r = count;
     a.setInt(2, 0);
   }
+  modelfiles::va_TakeReserved();
 }
 
 } // namespace

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/services.h"
-#include "engine/slots.h"
 #include "engine/vm.h"
+#include "modelfiles/operands.h"
 #include "platform/numtext.h"
 #include "srvclient/kc.h"
 
@@ -27,11 +27,11 @@ struct Entry { int cls; int index; std::uint32_t addr; };
 
 std::vector<Entry> slots() {
   std::vector<Entry> out;
-  AddressSlotTable& t = slotTable();
   for (int cls = kFirstClass; cls <= kLastClass; ++cls)
-    for (int i = 1; i < AddressSlotTable::kSlots; ++i)
-      if (t.used(cls, i))
-        if (IoDescriptor* d = t.descriptor(cls, i); d && d->value) out.push_back({cls, i, d->value});
+    for (unsigned i = 1; i < modelfiles::kAddressSlots; ++i)
+      if (modelfiles::va_Used(unsigned(cls), i))
+        if (const modelfiles::IoDescriptor* d = modelfiles::va_Descriptor(unsigned(cls), i); d && d->value)
+          out.push_back({cls, int(i), d->value});
   return out;
 }
 

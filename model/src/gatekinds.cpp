@@ -440,6 +440,7 @@ bool gt_FindStdGate(GateChooser choose, void* context, const LogicRecord* editLo
                     std::uint8_t& kind, void*& type) {
   GatePick pick;
   if (!choose || !choose(pick, context) || blankName(pick.name.c_str())) return false;
+  if (pick.source) return findInModule(pick.source, pick.name.c_str(), editLogic, kind, type) > 0;
   if (pick.module.empty()) return findInTable(pick.name.c_str(), kind, type);
   DocumentRecord* d = doc();
   for (ProjectModule* m = d ? d->FirstModule : nullptr; m; m = m->Next) {

@@ -4,7 +4,7 @@
 #include "dialogkit/qtkit.h"
 #include "display/gdi.h"
 #include "display/qt_device.h"
-#include "engine/slots.h"
+#include "modelfiles/operands.h"
 #include "platform/numtext.h"
 #include "shell/binding.h"
 #include "shell/help.h"
@@ -370,7 +370,7 @@ ParamResult paramDialog(int templateId, int cls, long index, const std::string& 
   runDialog(templateId, templateId, [&](QWidget* parent) -> QDialog* {
     auto* d = new ZDialog(parent, templateId == 41 ? "Eingabe Textparameter" : "Parametereingabe");
     auto* grid = new QGridLayout(d);
-    engine::IoDescriptor* desc = engine::slotTable().descriptor(cls, int(index));
+    modelfiles::IoDescriptor* desc = modelfiles::va_Descriptor(unsigned(cls), unsigned(index));
     auto* op = named(new QLabel(q(operand), d), 111);
     auto* name = named(new QLineEdit(d), 112);
     auto* nameShown = named(new QLabel(d), 113);
@@ -405,7 +405,7 @@ ParamResult paramDialog(int templateId, int cls, long index, const std::string& 
     QObject::connect(name, &QLineEdit::textChanged, nameShown, &QLabel::setText);
     QObject::connect(cancel, &QPushButton::clicked, d, &QDialog::reject);
     QObject::connect(ok, &QPushButton::clicked, d, [=, &res] {
-      engine::IoDescriptor* entry = engine::slotTable().descriptor(cls, int(index));
+      modelfiles::IoDescriptor* entry = modelfiles::va_Descriptor(unsigned(cls), unsigned(index));
       if (!entry) {
         bind_SW50_CallMBWithID(frame(), 50013, 0);
         d->reject();
@@ -480,7 +480,7 @@ public:
     name_ = named(new QLineEdit(this), 127);
     name_->setMaxLength(14);
     grid->addWidget(name_, 7, 1, 1, matrix ? 4 : 2);
-    if (engine::IoDescriptor* d = engine::slotTable().descriptor(cls, int(index))) name_->setText(q(shownEntry(d->name)));
+    if (modelfiles::IoDescriptor* d = modelfiles::va_Descriptor(unsigned(cls), unsigned(index))) name_->setText(q(shownEntry(d->name)));
     QPushButton* ok = button(1, "&OK", true);
     QPushButton* cancel = button(2, "&Abbruch");
     auto* row = new QHBoxLayout;
@@ -579,7 +579,7 @@ int vectorOrMatrix(bool matrix, double* values, double clsD, double indexD, doub
   }
   // The name becomes the designation of every element shown.
   auto designate = [&](long operand) {
-    if (engine::IoDescriptor* e = engine::slotTable().ensureDescriptor(cls, int(operand))) e->name = designation;
+    if (modelfiles::IoDescriptor* e = modelfiles::va_EnsureDescriptor(unsigned(cls), unsigned(operand))) e->name = designation;
   };
   for (int i = 0; i < count; ++i) {
     designate(index + i);
@@ -843,7 +843,7 @@ namespace {
 // opens a dialog on it, so that the value entered is kept (the dialog refuses
 // OK on an operand without one, as for any other class).
 void ensureNameRecord(const engine::DialogOperand& op) {
-  engine::slotTable().ensureDescriptor(op.cls, int(op.index));
+  modelfiles::va_EnsureDescriptor(unsigned(op.cls), unsigned(op.index));
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 // replace (67) a library, fed by the selection's walk over its sources.
 #include "shell/dialogs.h"
 
+#include "editor/scratchpicture.h"
 #include "modelfiles/selection.h"
 
 namespace shell {
@@ -20,6 +21,40 @@ bool positionOn(const std::string& source) {
   return false;
 }
 
+// Positions the walk on the entry of the source it stands on that the
+// dialogs list as `name`.
+bool positionOnEntry(const std::string& name) {
+  std::string n;
+  for (bool ok = modelfiles::ls_FirstEntry(n); ok; ok = modelfiles::ls_NextEntry(n))
+    if (listed(n) == name) return true;
+  return false;
+}
+
+// The preview gate of the block dialog: a picture of the program's block
+// pictures (made where it is drawn, never in the project), the entry's block
+// at the preview's point.
+struct Preview {
+  editor::ScratchPicture* picture = nullptr;
+  std::string module, name;
+  void clear() {
+    if (picture) editor::pic_Free(picture);
+    picture = nullptr;
+  }
+  // Holds the block at (x, y); false when it makes no gate.
+  bool place(int x, int y, int* width = nullptr, int* height = nullptr) {
+    if (picture) editor::pic_Free(picture);
+    picture = editor::pic_New("999FBPREVIEW");
+    void* block = picture ? editor::pic_AddBlock(picture, module, name, 1, x, y) : nullptr;
+    if (!block) return false;
+    int w = 0, h = 0;
+    if (!editor::pic_BlockSize(picture, block, w, h)) return false;
+    if (width) *width = w;
+    if (height) *height = h;
+    return true;
+  }
+};
+Preview g_preview;
+
 SelectCallbacks walk() {
   SelectCallbacks cb;
   cb.firstLibrary = [](std::string& n) { return modelfiles::ls_FirstModule(n); };
@@ -28,6 +63,16 @@ SelectCallbacks walk() {
     return positionOn(source) && modelfiles::ls_FirstEntry(n);
   };
   cb.nextBlock = [](const std::string&, std::string& n) { return modelfiles::ls_NextEntry(n); };
+  // The preview of the typed block in the library shown: its gate made by
+  // the selection (ls_PreviewBlock) and drawn where the dialog places it.
+  cb.blockSize = [](const std::string& name, int& width, int& height) {
+    return positionOnEntry(name) && modelfiles::ls_PreviewBlock(width, height);
+  };
+  // Drawn as the insert box's pictures are, on a sheet without a client area
+  // of its own: the block without the sheet's grid.
+  cb.drawBlock = [](const std::string&, const std::string&, int x, int y) {
+    if (g_preview.place(x, y)) editor::pic_Draw(g_preview.picture, 0, 0);
+  };
   return cb;
 }
 
@@ -44,8 +89,15 @@ public:
     const SelectCallbacks cb = walk();
     std::string block, library;
     const int answer = dlg_SelectBlock(cb, block, library);
+    modelfiles::ls_ClearPreview();
     return chosen(answer, library, block);
   }
+  bool makePreview(const std::string& module, const std::string& name, int& width, int& height) override {
+    g_preview.module = module;
+    g_preview.name = name;
+    return g_preview.place(0, 0, &width, &height);
+  }
+  void clearPreview() override { g_preview.clear(); }
   bool removeLibraryDialog() override {
     const SelectCallbacks cb = walk();
     std::string library;

@@ -2,6 +2,7 @@
 // route options and the sheet helpers.
 #include "shell/prompts.h"
 #include "display/gdi.h"
+#include "engine/externs.h"
 #include "platform/uisink.h"
 #include "shell/binding.h"
 #include "shell/help.h"
@@ -140,7 +141,9 @@ int dlg_Download() {
   const int r = withHelp(14, [&] { return bind_ZRTA03_CallDownloadProgressDlg(frame()); });
   if (r != 1) return 0;
   programFlags().downloaded = true;
-  programFlags().startOnline = true;
+  // The start command goes online after this download unless block code
+  // writes a target value while offline meanwhile (which clears the flag).
+  engine::externState().goOnlineAfterDownload = true;
   return 1;
 }
 

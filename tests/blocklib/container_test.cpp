@@ -54,9 +54,9 @@ TEST_F(Container, LoadsLinksAndSetsTheFlowFlags) {
   }
   // The top frame's words and flags, the I/O map and the formula registers
   // are never handed out by the operand search.
-  EXPECT_GE(engine::slotTable().reserved[9], 50);    // PW
-  EXPECT_GE(engine::slotTable().reserved[5], 110);   // DW
-  EXPECT_GE(engine::slotTable().reserved[10], 128);  // B
+  EXPECT_GE(modelfiles::va_Reserved(9), 50);    // PW
+  EXPECT_GE(modelfiles::va_Reserved(5), 110);   // DW
+  EXPECT_GE(modelfiles::va_Reserved(10), 128);  // B
 }
 
 TEST_F(Container, ReReadKeepsTheVariableBlock) {

@@ -3,7 +3,7 @@
 // directory), read by the project-file layer with the interpreter's linker
 // into a document that already holds the extern library.
 #include "engine/services.h"
-#include "engine/slots.h"
+#include "modelfiles/operands.h"
 #include "engine/vm.h"
 #include "model/document.h"
 #include "model/editing.h"
@@ -42,8 +42,7 @@ protected:
     prevLinker_ = modelfiles::setModuleLinker(engine::vm_LinkCode);
     model::mm_UnitInit();
     engine::vm().reset();
-    engine::slotTable().clear();
-    engine::slotTable().reserved = {};
+    modelfiles::va_ClearAll();
     doc = model::doc_New();
     model::CurrentDocument = doc;
     model::KeepInstances = 1;

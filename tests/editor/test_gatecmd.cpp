@@ -166,6 +166,30 @@ TEST_F(GateCommands, AddGateTakesTheChoosersName) {
   EXPECT_EQ(count(), 1);
 }
 
+// A name without a module is a built-in kind, even when a subprogram of the
+// project is called the same; the module named first is searched for it
+// ("Projekt" the project's own).
+TEST_F(GateCommands, AddGateLooksANameWithoutModuleUpInTheKindTable) {
+  model::CurrentDocument = model::TemplateDocument;
+  ASSERT_NE(model::ge_NewLogic("Counter"), nullptr);
+  struct Case { const char* answer; std::uint8_t kind; };
+  for (const Case& c : {Case{"Counter", model::kKindCounter}, Case{"Projekt/Counter", model::kKindCall},
+                        Case{"%Counter", model::kKindCounter}}) {
+    SCOPED_TRACE(c.answer);
+    host.textAnswers = {c.answer};
+    host.intAnswers = {2};
+    ASSERT_EQ(fn_AddGate(), 1);
+    model::GateRecord* g = model::TemplateDocument->CurrentGate;
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->Kind, c.kind);
+    model::ge_DeleteGate(logic, g);
+    model::EditInstances(*model::TemplateDocument) = logic->FirstInstance;
+    setEditorState(0);
+  }
+  host.textAnswers = {"Elsewhere/Counter"};
+  EXPECT_EQ(fn_AddGate(), 0) << "no such module";
+}
+
 TEST_F(GateCommands, PortWithOpenTypeEndsReal) {
   model::CurrentDocument = model::TemplateDocument;
   for (std::uint8_t kind : {model::kKindInput, model::kKindOutput}) {

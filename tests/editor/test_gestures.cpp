@@ -13,6 +13,7 @@
 
 #include "model/document.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <set>
@@ -421,7 +422,43 @@ TEST_F(Gestures, ParamVariationDroppedOnAGateAttachesToIt) {
 namespace editor_test {
 namespace {
 
-class GestureModules : public Gestures {};
+class GestureModules : public Gestures {
+protected:
+  // A compiled type of the library "LIB" with interpreter step code: binary
+  // inputs on the left edge every 10 units from 10, one binary output on the
+  // right edge at half the height.
+  model::GateTypeRecord* moduleType(const char* name, unsigned inputs, int width, int height) {
+    model::CurrentDocument = model::TemplateDocument;
+    model::ProjectModule* lib = model::doc_AddModule(*model::TemplateDocument, "LIB", model::kModuleCompiled);
+    model::GateTypeRecord* t = nullptr;
+    if (!lib || !model::mm_New(t)) return nullptr;
+    std::memset(t->Name, ' ', 16);
+    std::memcpy(t->Name, name, std::min<std::size_t>(16, std::strlen(name)));
+    t->StepLength = 12;
+    t->Module = lib;
+    t->InputCount = std::uint16_t(inputs);
+    t->OutputCount = 1;
+    t->Width = std::int16_t(width);
+    t->Height = std::int16_t(height);
+    lib->List = t;
+    if (!model::mm_New(t->InputPins, inputs) || !model::mm_New(t->OutputPins, 1)) return nullptr;
+    for (unsigned i = 0; i < inputs; ++i) t->InputPins[i] = {0, std::int16_t(10 + 10 * i), 2, model::kTypeBinary, {}};
+    t->OutputPins[0] = {std::int16_t(width), std::int16_t(height / 2), 1, model::kTypeBinary, {}};
+    return t;
+  }
+  // A gate of the type at a point of the shown logic; null when none is made.
+  GateRecord* moduleGate(model::GateTypeRecord* t, int x, int y) {
+    model::CreateParams p;
+    p.kind = model::kKindCompiled;
+    if (!model::gt_AskCreateParams(p, t, nullptr)) return nullptr;
+    std::uint16_t seq = 0;
+    GateRecord* g = nullptr;
+    model::GateInstance* inst = nullptr;
+    if (!model::ge_CreateGate(logic, model::gateSpecFrom(p, t, nullptr, x, y), seq, g, inst)) return nullptr;
+    model::EditInstances(*model::TemplateDocument) = logic->FirstInstance;
+    return g;
+  }
+};
 
 TEST_F(GestureModules, DisableLogicOnASubprogramGateLeavesEnableSB) {
   model::CurrentDocument = model::TemplateDocument;
@@ -451,28 +488,13 @@ TEST_F(GestureModules, DisableLogicOnASubprogramGateLeavesEnableSB) {
 }
 
 TEST_F(GestureModules, AndModuleAsksItsInputCount) {
-  model::CurrentDocument = model::TemplateDocument;
-  model::ProjectModule* lib = model::doc_AddModule(*model::TemplateDocument, "LIB", model::kModuleCompiled);
-  ASSERT_NE(lib, nullptr);
-  model::GateTypeRecord* t = nullptr;
-  ASSERT_TRUE(model::mm_New(t));
-  std::memcpy(t->Name, "AND             ", 16);
-  t->StepLength = 12;
-  t->Module = lib;
-  t->InputCount = 2;
-  t->OutputCount = 1;
-  t->Width = 40;
-  t->Height = 40;
-  ASSERT_TRUE(model::mm_New(t->InputPins, 2));
-  ASSERT_TRUE(model::mm_New(t->OutputPins, 1));
-  for (int i = 0; i < 2; ++i) t->InputPins[i] = {0, std::int16_t(10 + 10 * i), 2, model::kTypeBinary, {}};
-  t->OutputPins[0] = {40, 20, 1, model::kTypeBinary, {}};
-  lib->List = t;
+  model::GateTypeRecord* t = moduleType("AND", 2, 40, 40);
+  ASSERT_NE(t, nullptr);
   struct Case { int answer, inputs; };
   for (Case c : {Case{12, 8}, Case{1, 2}, Case{5, 5}}) {
     model::CurrentDocument = model::TemplateDocument;
     model::TemplateDocument->EditView = 1;
-    host.textAnswers = {"AND"};
+    host.textAnswers = {"LIB/AND"};
     host.intAnswers = {c.answer};
     ASSERT_EQ(fn_AddGate(), 1) << c.answer;
     GateRecord* g = model::TemplateDocument->CurrentGate;
@@ -493,33 +515,14 @@ namespace editor_test {
 namespace {
 
 TEST_F(GestureModules, ModuleGateDroppedNearAFreeOutputIsConnectedAndLiftedAgain) {
-  model::CurrentDocument = model::TemplateDocument;
-  model::ProjectModule* lib = model::doc_AddModule(*model::TemplateDocument, "LIB", model::kModuleCompiled);
-  model::GateTypeRecord* t = nullptr;
-  ASSERT_TRUE(lib && model::mm_New(t));
-  std::memcpy(t->Name, "AND             ", 16);
-  t->StepLength = 12;
-  t->Module = lib;
-  t->InputCount = 2;
-  t->OutputCount = 1;
-  t->Width = 40;
-  t->Height = 40;
-  ASSERT_TRUE(model::mm_New(t->InputPins, 2) && model::mm_New(t->OutputPins, 1));
-  for (int i = 0; i < 2; ++i) t->InputPins[i] = {0, std::int16_t(10 + 10 * i), 2, model::kTypeBinary, {}};
-  t->OutputPins[0] = {40, 20, 1, model::kTypeBinary, {}};
-  lib->List = t;
-  model::CreateParams p;
-  p.kind = model::kKindCompiled;
-  ASSERT_TRUE(model::gt_AskCreateParams(p, t, nullptr));
-  std::uint16_t seq = 0;
-  GateRecord* a = nullptr;
-  model::GateInstance* inst = nullptr;
-  ASSERT_TRUE(model::ge_CreateGate(logic, model::gateSpecFrom(p, t, nullptr, 96, 100), seq, a, inst));
-  model::EditInstances(*model::TemplateDocument) = logic->FirstInstance;
+  model::GateTypeRecord* t = moduleType("AND", 2, 40, 40);
+  ASSERT_NE(t, nullptr);
+  GateRecord* a = moduleGate(t, 96, 100);
+  ASSERT_NE(a, nullptr);
   int ox, oy;
   pin(a, 1, false, ox, oy);
   ScriptRunner run(host, w);
-  host.textAnswers = {"AND"};
+  host.textAnswers = {"LIB/AND"};
   host.intAnswers = {2};
   ASSERT_TRUE(run.run("cmd 237\nexpect state 9\n")) << ::testing::PrintToString(run.failures);
   GateRecord* b = model::TemplateDocument->CurrentGate;
@@ -527,9 +530,10 @@ TEST_F(GestureModules, ModuleGateDroppedNearAFreeOutputIsConnectedAndLiftedAgain
   std::int16_t ix, iy;
   std::uint16_t side;
   model::gg_InputPinPos(b, 1, ix, iy, side);
-  // The drop puts b's first input 9 units right of a's output.
-  int dropX = model::gg_Snap(ox + 9 - ix), dropY = model::gg_Snap(oy - iy);
-  ASSERT_EQ(std::abs(dropX + ix - ox) + std::abs(dropY + iy - oy), 9);
+  // The drop puts b's first input 4 units right of a's output (within the
+  // margin of a's texts, where the pin search finds a's pins).
+  int dropX = model::gg_Snap(ox + 4 - ix), dropY = model::gg_Snap(oy - iy);
+  ASSERT_EQ(std::abs(dropX + ix - ox) + std::abs(dropY + iy - oy), 4);
   ASSERT_TRUE(run.run("up " + at(dropX, dropY) + "\nexpect result 4\nexpect state 1\n"))
       << ::testing::PrintToString(run.failures);
   EXPECT_EQ(b->Inputs[0].Source, a);
@@ -612,6 +616,40 @@ TEST_F(Gestures, PlacingAPortKeepsTheValuesOfTheProgram) {
   EXPECT_EQ(model::EditLogic(*model::TemplateDocument), logic);
   EXPECT_EQ(model::EditInstances(*model::TemplateDocument), logic->FirstInstance);
   EXPECT_EQ(model::model_CheckLogic(*main), std::vector<std::string>{});
+}
+
+} // namespace
+} // namespace editor_test
+
+namespace editor_test {
+namespace {
+
+// Connecting touching pins takes the pin the model's pin search finds at a
+// pin's point: the nearest pin of the gate there, of either direction. An
+// input of that gate right at the point keeps a farther output of another
+// gate from being connected.
+TEST_F(GestureModules, TouchingPinsConnectOnlyWhenTheNearestPinFits) {
+  model::GateTypeRecord* t = moduleType("CELL", 1, 20, 20);
+  ASSERT_NE(t, nullptr);
+  auto cell = [&](int x, int y) { return moduleGate(t, x, y); };
+  struct Case { const char* what; int blockerX; bool connected; };
+  // The dropped cell's input lies at (200, 110); a free output lies 5 units
+  // below it, on the cell at (180, 105). With a cell at (200, 100) its input
+  // is the nearest pin there (distance 0): no connection; with that cell
+  // moved away the output is the nearest and is connected.
+  const Case cases[] = {{"an input right at the point", 200, false}, {"nothing nearer", 400, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GateRecord* blocker = cell(c.blockerX, 100);
+    GateRecord* source = cell(180, 105);
+    GateRecord* dropped = cell(200, 100);
+    ASSERT_TRUE(blocker && source && dropped);
+    EXPECT_EQ(ui_AutoConnectGate(dropped, false), c.connected ? 1 : 0);
+    EXPECT_EQ(dropped->Inputs[0].Source, c.connected ? source : nullptr);
+    EXPECT_EQ(blocker->Inputs[0].Source, nullptr);
+    for (GateRecord* g : {dropped, source, blocker}) model::ge_DeleteGate(logic, g);
+    model::EditInstances(*model::TemplateDocument) = logic->FirstInstance;
+  }
 }
 
 } // namespace

@@ -139,5 +139,27 @@ TEST_F(Options, StartUpOverridesThreeFieldsAfterASuccessfulRead) {
   EXPECT_DOUBLE_EQ(ctx().options.userDouble, 0.784);
 }
 
+// The main initialisation puts the palette order in force that the document's
+// option picks when an option file was read (0, as no field of the file
+// sets it: grouped), and the alphabetical order without one.
+TEST_F(Options, TheOptionFilePicksThePaletteOrder) {
+  for (const bool withFile : {true, false, true}) {
+    SCOPED_TRACE(withFile);
+    if (withFile) write(image(2592));
+    else std::filesystem::remove(dir / "KESTRUM.OPT");
+    ui_MainShutDown();
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    ui_MainInit();
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(model::gt_PaletteOrder(),
+              withFile ? model::gt_PaletteOrderGrouped() : model::gt_PaletteOrderAlphabetical());
+  }
+  ui_MainShutDown();
+  std::filesystem::remove(dir / "KESTRUM.OPT");
+  ui_MainInit();
+  EXPECT_EQ(model::gt_PaletteEntry(0), 74) << "Absolute-Value first";
+}
+
 } // namespace
 } // namespace editor_test

@@ -220,19 +220,32 @@ TEST(Externs, GatePositionCallReasonAndFlags) {
 
 } // namespace engine::test
 
-#include "engine/slots.h"
+#include "modelfiles/operands.h"
 
 namespace engine::test {
 
+using namespace modelfiles;
+
+namespace {
+// The program's one operand table, emptied, in the mode given.
+void freshTable(std::uint16_t mode) {
+  va_ClearAll();
+  va_ResetClasses();
+  if (mode == kModeSearch) va_SetModeSearch();
+  else if (mode == kModeFixed) va_SetModeFixed();
+}
+} // namespace
+
+// Declarations follow the mode the editor sets on the table: 1 the requested
+// index or nothing, 3 the requested index or the first free one, 2 always
+// the first free one.
 TEST(SlotExterns, DeclareRealByMode) {
   Harness h;
-  AddressSlotTable& t = slotTable();
-  struct Row { int mode; bool preUsed; double expectIndex; };
+  struct Row { std::uint16_t mode; bool preUsed; double expectIndex; };
   const Row rows[] = {{1, false, 5.1}, {1, true, 0.1}, {3, true, 1.1}, {3, false, 5.1}, {2, false, 1.1}};
   for (const Row& r : rows) {
-    t.clear();
-    t.mode = std::uint8_t(r.mode);
-    if (r.preUsed) t.setUsed(5, 5, true);
+    freshTable(r.mode);
+    if (r.preUsed) va_SetUsed(kClassDW, 5, true);
     Args a;
     a.integer(5);
     a.real(0);
@@ -240,14 +253,48 @@ TEST(SlotExterns, DeclareRealByMode) {
     a.call(0);
     EXPECT_DOUBLE_EQ(a.realAt(2), r.expectIndex) << "mode " << r.mode << " used " << r.preUsed;
     EXPECT_DOUBLE_EQ(a.realAt(1), 5.0);
+    EXPECT_TRUE(va_Used(kClassDW, unsigned(a.realAt(2))) || a.realAt(2) < 1) << "taken in the table";
   }
-  t.clear();
-  t.mode = 3;
+  freshTable(kModeFixed);
+}
+
+// The editor's reset and modes reach the declarations: after va_ResetAll a
+// search-mode pass hands out the slots again from the first free one, and a
+// reservation keeps its slots off every search at once.
+TEST(SlotExterns, TheEditorsResetAndModesReachTheDeclarations) {
+  Harness h;
+  freshTable(kModeSearch);
+  auto declare = [] {
+    Args a;
+    a.integer(5);
+    a.real(0);
+    a.reals({0, 0});
+    a.call(0);
+    return a.realAt(2);
+  };
+  EXPECT_DOUBLE_EQ(declare(), 1.1);
+  EXPECT_DOUBLE_EQ(declare(), 2.1);
+  va_ResetAll();
+  EXPECT_EQ(va_Mode(), kModeReset);
+  EXPECT_DOUBLE_EQ(declare(), 0.1) << "reset mode: no search";
+  va_SetModeSearch();
+  EXPECT_DOUBLE_EQ(declare(), 1.1) << "freed by the reset";
+  Args r;
+  r.integer(5);
+  r.integer(10);
+  r.integer(-1);
+  r.call(93);
+  EXPECT_EQ(std::int16_t(r.wordAt(2)), 1);
+  EXPECT_DOUBLE_EQ(declare(), 11.1) << "the reserved words are taken at once";
+  std::uint16_t index = 0;
+  va_AllocRange(kClassDW, kClassDW, index, 1);
+  EXPECT_EQ(index, 12) << "the writer's allocation sees the block's words";
+  freshTable(kModeFixed);
 }
 
 TEST(SlotExterns, ClassOutOfRangeShows50028) {
   Harness h;
-  slotTable().clear();
+  freshTable(kModeFixed);
   Args a;
   a.integer(40);
   a.real(30);
@@ -259,8 +306,7 @@ TEST(SlotExterns, ClassOutOfRangeShows50028) {
 
 TEST(SlotExterns, ByteTakesEightBitsAndReportsBitMinusOne) {
   Harness h;
-  AddressSlotTable& t = slotTable();
-  t.clear();
+  freshTable(kModeFixed);
   Args a;
   a.integer(1);
   a.real(0);
@@ -268,8 +314,8 @@ TEST(SlotExterns, ByteTakesEightBitsAndReportsBitMinusOne) {
   a.call(2);
   EXPECT_DOUBLE_EQ(a.realAt(2, 2), -1.0);
   EXPECT_NEAR(a.realAt(2, 0), 2.1, 1e-12);
-  for (int k = 16; k < 24; ++k) EXPECT_TRUE(t.used(1, k)) << k;
-  EXPECT_FALSE(t.used(1, 24));
+  for (unsigned k = 16; k < 24; ++k) EXPECT_TRUE(va_Used(1, k)) << k;
+  EXPECT_FALSE(va_Used(1, 24));
   // A bit of byte 2 is taken now: the bit declaration searches from slot 8.
   Args b;
   b.integer(1);
@@ -286,15 +332,16 @@ TEST(SlotExterns, ByteTakesEightBitsAndReportsBitMinusOne) {
     c.reals({4, 0, bit});
     c.call(1);
     EXPECT_DOUBLE_EQ(c.realAt(2, 0), 4.0);
-    EXPECT_FALSE(t.used(1, 32));
+    EXPECT_FALSE(va_Used(1, 32));
   }
-  t.clear();
+  freshTable(kModeFixed);
 }
 
+// Descriptors hang on the slots of the input/output classes, 13 to 16
+// among them.
 TEST(SlotExterns, DescriptorTextsAndVector) {
   Harness h;
-  AddressSlotTable& t = slotTable();
-  t.clear();
+  freshTable(kModeFixed);
   // Declare an array of three E slots from 10, attach a vector, read the texts back.
   Args a;
   a.integer(2);
@@ -303,7 +350,7 @@ TEST(SlotExterns, DescriptorTextsAndVector) {
   a.real(3);
   a.call(35);
   EXPECT_NEAR(a.realAt(2), 10.1, 1e-12);
-  t.descriptor(2, 10)->name = "VALVE";
+  va_Descriptor(2, 10)->name = "VALVE";
   Args v;
   v.reals({2, 10, 0, 0});
   v.real(1);
@@ -311,8 +358,8 @@ TEST(SlotExterns, DescriptorTextsAndVector) {
   v.integer(4);   // the fourth slot has no descriptor: 50030, the loop goes on
   v.call(51);
   EXPECT_EQ(h.services.calls, std::vector<std::string>{"msg 50030"});
-  EXPECT_EQ(t.descriptor(2, 12)->name, "VALVE");
-  EXPECT_EQ(t.descriptor(2, 12)->comment, "Vektorelement Nr");   // cut to its 16-character field
+  EXPECT_EQ(va_Descriptor(2, 12)->name, "VALVE");
+  EXPECT_EQ(va_Descriptor(2, 12)->comment, "Vektorelement Nr");   // cut to its 16-character field
   Args n;
   n.real(2);
   n.real(12);
@@ -334,33 +381,50 @@ TEST(SlotExterns, DescriptorTextsAndVector) {
   z.text("keep", 10);
   z.call(58);
   EXPECT_EQ(z.textAt(3), "keep");   // size below 1 copies nothing
-  t.clear();
+  for (int cls : {13, 16}) {
+    Args d;
+    d.integer(std::int16_t(cls));
+    d.real(0);
+    d.reals({4, 0});
+    d.call(0);
+    ASSERT_NE(va_Descriptor(unsigned(cls), 4), nullptr) << cls;
+    va_Descriptor(unsigned(cls), 4)->name = "PORT";
+    Args t;
+    t.real(cls);
+    t.real(4);
+    t.integer(10);
+    t.text("", 10);
+    t.call(57);
+    EXPECT_EQ(t.textAt(3), "PORT") << cls;
+  }
+  freshTable(kModeFixed);
 }
 
 TEST(SlotExterns, ReserveAndFree) {
   Harness h;
-  AddressSlotTable& t = slotTable();
-  t.clear();
+  freshTable(kModeFixed);
   Args a;
   a.integer(4);
   a.integer(20);
   a.integer(-1);
   a.call(93);
-  EXPECT_EQ(t.reserved[4], 20);
+  EXPECT_EQ(va_Reserved(4), 20);
+  EXPECT_TRUE(va_Used(4, 20));
   Args b;
   b.integer(4);
   b.integer(30);
   b.integer(-1);
   b.call(93);
-  EXPECT_EQ(t.reserved[4], 30);
-  t.setUsed(4, 7, true);
+  EXPECT_EQ(va_Reserved(4), 30);
+  va_SetUsed(4, 37, true);
   Args f;
   f.real(0);
   f.real(4);
-  f.real(7);
+  f.real(37);
   f.call(38);
-  EXPECT_FALSE(t.used(4, 7));
-  t.clear();
+  EXPECT_FALSE(va_Used(4, 37));
+  va_ClearReserved();
+  freshTable(kModeFixed);
 }
 
 } // namespace engine::test
@@ -530,6 +594,26 @@ TEST(LibraryExterns, FlagWordIsTheLowHalfOfSlotZero) {
     EXPECT_EQ(h.state[1], 0.0);   // 114 wrote its (missing) function's number
     EXPECT_EQ(h.services.calls, std::vector<std::string>{"msg 50047 NOLIB.DLL"});
   }
+}
+
+} // namespace engine::test
+
+#include "display/view.h"
+
+namespace engine::test {
+
+// Extern 118 sets the drawing layer's no-clipping switch, which the wire
+// drawing reads; 0 clears it again.
+TEST(Externs, ClipFlagSetsTheDrawingLayersSwitch) {
+  Harness h;
+  const bool before = disp::currentView().noClipping;
+  for (std::int16_t on : {1, 0, 7}) {
+    Args a;
+    a.integer(on);
+    a.call(118);
+    EXPECT_EQ(disp::currentView().noClipping, on != 0) << on;
+  }
+  disp::currentView().noClipping = before;
 }
 
 } // namespace engine::test

@@ -684,6 +684,17 @@ TEST(BitmapExterns, AMissingFileDrawsThePlaceholder) {
   // The caption at x, y + 10 (the drawing layer places it by its text height).
   EXPECT_EQ(texts[0].rfind("text 10,", 0), 0u) << texts[0];
   EXPECT_NE(texts[0].find("Bitmap not found"), std::string::npos) << texts[0];
+  // On a scrolled sheet the picture is placed by the view's origin: gate
+  // position + offset - origin.
+  scene.dev.clear();
+  externState().originX = 4;
+  externState().originY = 15;
+  EXPECT_EQ(h.runStep(), 0) << vm().lastError();
+  externState().originX = externState().originY = 0;
+  const auto moved = scene.dev.withPrefix("polygon");
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_NE(moved[0].find("6,5"), std::string::npos) << moved[0];
+  EXPECT_NE(moved[0].find("36,45"), std::string::npos) << moved[0];
 }
 
 } // namespace engine::test

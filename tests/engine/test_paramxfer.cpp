@@ -3,7 +3,7 @@
 
 #include "engine/paramxfer.h"
 #include "engine/services.h"
-#include "engine/slots.h"
+#include "modelfiles/operands.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,13 +46,13 @@ struct Slots {
   std::vector<double> values;
   std::uint32_t base = 0;
   explicit Slots(std::size_t n) : values(n, 0.0) {
-    slotTable().clear();
+    modelfiles::va_ClearAll();
     base = vm().space().map(values.data(), std::uint32_t(values.size() * 8));
   }
-  ~Slots() { vm().space().unmap(base); slotTable().clear(); }
+  ~Slots() { vm().space().unmap(base); modelfiles::va_ClearAll(); }
   void add(int cls, int index, std::size_t k) {
-    slotTable().setUsed(cls, index, true);
-    slotTable().ensureDescriptor(cls, index)->value = base + std::uint32_t(8 * k);
+    modelfiles::va_SetUsed(unsigned(cls), unsigned(index), true);
+    modelfiles::va_EnsureDescriptor(unsigned(cls), unsigned(index))->value = base + std::uint32_t(8 * k);
   }
 };
 

@@ -4,6 +4,7 @@
 
 #include "fixtures.h"
 #include "display/gdi.h"
+#include "engine/externs.h"
 #include "platform/uisink.h"
 #include "shell/binding.h"
 #include "shell/help.h"
@@ -78,7 +79,7 @@ TEST_F(Prompts, CompileDownloadAndSaveQuery) {
   answer("ZRLTGTWIN.DLL", "ZRTA03_CallDownloadProgressDlg", 1);
   EXPECT_EQ(dlg_Download(), 1);
   EXPECT_TRUE(programFlags().downloaded);
-  EXPECT_TRUE(programFlags().startOnline);
+  EXPECT_TRUE(engine::externState().goOnlineAfterDownload) << "the start command goes online after it";
   const std::string zr = calls("ZRLTGTWIN.DLL");
   EXPECT_LT(zr.find("ZRTA00_SetProjectFilePath"), zr.find("ZRTA03_CallDownloadProgressDlg"));
   // 40008 with Yes/No/Cancel.

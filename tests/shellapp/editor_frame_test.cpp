@@ -15,7 +15,11 @@
 #include "editor/clipboard.h"
 #include <QTreeWidget>
 #include "shell/dialogs.h"
-#include "engine/slots.h"
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include "modelfiles/operands.h"
 #include "model/gatekinds.h"
 #include "shell/utilities.h"
 #include "shell/menustate.h"
@@ -23,6 +27,8 @@
 #include "shell/insertbox.h"
 #include "editor/editor.h"
 #include "engine/externs.h"
+#include "model/editing.h"
+#include "platform/paths.h"
 #include "editor/gatescript.h"
 #include "model/geometry.h"
 
@@ -265,6 +271,27 @@ TEST_F(EditorFrameTest, CtrlF1OpensTheHelpOfTheGateUnderThePointer) {
   const std::string keyword = sink->helps()[0].keyword, kind = model::gt_KindName(first->Kind);
   ASSERT_GE(keyword.size(), kind.size());
   EXPECT_EQ(keyword.substr(keyword.size() - kind.size()), kind);
+  // A subprogram of a library module is looked up by its name; one of the
+  // project's own module (named after the project file) has no help page.
+  model::CurrentDocument = model::TemplateDocument;
+  model::ProjectModule* util = model::doc_AddModule(*model::TemplateDocument, "UTIL.MDN", model::kModuleCurrentSizes);
+  model::LogicRecord* valve = model::ge_NewDetachedLogic("VALVE");
+  model::LogicRecord* own = model::ge_NewLogic("OWN");
+  ASSERT_TRUE(util && valve && own);
+  util->List = valve;
+  model::GateRecord* call = nullptr;
+  model::GateRecord* ownCall = nullptr;
+  ASSERT_TRUE(model::ge_CreateGateAsked(shownLogic(), model::kKindCall, valve, nullptr, 400, 300, call));
+  ASSERT_TRUE(model::ge_CreateGateAsked(shownLogic(), model::kKindCall, own, nullptr, 400, 500, ownCall));
+  mouse(QEvent::MouseMove, call->X + 12, call->Y + 12, Qt::NoModifier);
+  ctrlF1();
+  ASSERT_EQ(sink->helps().size(), 2u);
+  const std::string byName = sink->helps()[1].keyword;
+  ASSERT_GE(byName.size(), 5u);
+  EXPECT_EQ(byName.substr(byName.size() - 5), "VALVE") << byName;
+  mouse(QEvent::MouseMove, ownCall->X + 12, ownCall->Y + 12, Qt::NoModifier);
+  ctrlF1();
+  EXPECT_EQ(sink->helps().size(), 2u) << "the project's own subprogram";
   shell::bind_UnloadAll();
   shell::setProgramDir("");
   shell::path_ResetCaches();
@@ -348,16 +375,17 @@ TEST_F(EditorFrameTest, ValueSheetListsTheParametersAndFollowsTheirChanges) {
   std::vector<double> values = {2.5, 7, 1, 0};
   const std::uint32_t base = engine::vm().space().map(values.data(), std::uint32_t(values.size() * 8));
   ASSERT_NE(base, 0u);
-  engine::AddressSlotTable& t = engine::slotTable();
-  struct Slot { int cls, index; const char* name; };
+  // The simulation sheet's allocation pass runs on a fresh operand table;
+  // the parameters are declared in it as block code declares them there.
+  frame->onCommand(233);
+  struct Slot { unsigned cls, index; const char* name; };
   const Slot entries[] = {{8, 1, "Pump"}, {9, 3, "%%"}, {10, 13, "Valve"}};
   for (std::size_t k = 0; k < std::size(entries); ++k) {
-    t.setUsed(entries[k].cls, entries[k].index, true);
-    engine::IoDescriptor* d = t.ensureDescriptor(entries[k].cls, entries[k].index);
+    modelfiles::va_SetUsed(entries[k].cls, entries[k].index, true);
+    modelfiles::IoDescriptor* d = modelfiles::va_EnsureDescriptor(entries[k].cls, entries[k].index);
     d->name = entries[k].name;
     d->value = base + std::uint32_t(8 * k);
   }
-  frame->onCommand(233);
   frame->onCommand(267);
   Worksheet* sheet = frame->active();
   ASSERT_NE(sheet, nullptr);
@@ -376,7 +404,7 @@ TEST_F(EditorFrameTest, ValueSheetListsTheParametersAndFollowsTheirChanges) {
   ASSERT_TRUE(shell::dialogHooks().valueSheetChanged);
   shell::dialogHooks().valueSheetChanged();
   EXPECT_EQ(row(0), "PF1|Pump|4.25||");
-  t.clear();
+  modelfiles::va_ClearAll();
   engine::vm().space().unmap(base);
   sheet->wndProc(kWmUser0 + 16, 0, 0);
   EXPECT_EQ(table->topLevelItemCount(), 0);
@@ -873,6 +901,160 @@ TEST_F(EditorFrameTest, BlockCodeSeesTheActiveTargetWhileOnline) {
   EXPECT_EQ(engine::externState().activeWorksheet, double(std::uint32_t(w->data.id)));
   shell::programFlags().online = false;
   shell::app_SetTargetWindow(0);
+}
+
+} // namespace
+} // namespace zapp
+
+namespace zapp {
+namespace {
+
+// The operands a project's blocks reserved (the standard blocks reserve PW,
+// DW and B operands for the top frame) and the descriptors of its
+// parameters go when the project is closed and before another is loaded:
+// the next project starts on an empty operand table.
+TEST_F(EditorFrameTest, ClosingOrLoadingReleasesTheProjectsOperands) {
+  openDemo();
+  const std::string demo = dispatcher.projectPath();
+  for (const int command : {204, 201}) {
+    SCOPED_TRACE(command);
+    if (dispatcher.projectPath().empty()) open(demo);
+    frame->onCommand(233);
+    ASSERT_GE(modelfiles::va_Reserved(modelfiles::kClassDW), 110) << "reserved by the standard blocks";
+    ASSERT_TRUE(modelfiles::va_Used(modelfiles::kClassDW, 110));
+    modelfiles::va_SetUsed(modelfiles::kClassPF, 3, true);
+    modelfiles::va_EnsureDescriptor(modelfiles::kClassPF, 3)->name = "Pump";
+    if (command == 204) {
+      frame->onCommand(204);
+    } else {
+      // Loading a project closes the one open first.
+      open(project);
+      ASSERT_FALSE(dispatcher.projectPath().empty());
+    }
+    EXPECT_EQ(modelfiles::va_Descriptor(modelfiles::kClassPF, 3), nullptr);
+    EXPECT_FALSE(modelfiles::va_Used(modelfiles::kClassPF, 3));
+    if (command == 204) {
+      EXPECT_EQ(modelfiles::va_Reserved(modelfiles::kClassDW), 0);
+      EXPECT_FALSE(modelfiles::va_Used(modelfiles::kClassDW, 110));
+    }
+    frame->onCommand(204);
+  }
+}
+
+// What block code asks of the program through the externs comes from where
+// the program keeps it: the interface display setting (62), the project's
+// folder and name (78), the view origin of the sheet (91), the open-window
+// table (94, 120) and the client window (111), taken before block code runs.
+TEST_F(EditorFrameTest, TheExternsAnswerFromTheProgramsState) {
+  open(project);
+  frame->onCommand(233);
+  Worksheet* w = frame->active();
+  ASSERT_NE(w, nullptr);
+  app().settings.kxifMinVis = 1;
+  w->data.scrollX = 40;
+  w->data.scrollY = 25;
+  frame->sendEngineEvent(w, editor::kMsgSimTick, 0);
+  // Argument slots mapped into the interpreter's space, each an 8-byte cell.
+  std::vector<std::vector<std::uint8_t>> cells;
+  std::vector<std::uint32_t> bases;
+  auto call = [&](int number, std::vector<std::vector<std::uint8_t>> args) {
+    for (std::uint32_t b : bases) engine::vm().space().unmap(b);
+    bases.clear();
+    cells = std::move(args);
+    std::vector<std::uint32_t> block;
+    for (auto& c : cells) {
+      bases.push_back(engine::vm().space().map(c.data(), std::uint32_t(c.size())));
+      block.push_back(bases.back());
+    }
+    block.push_back(0);
+    bases.push_back(engine::vm().space().map(block.data(), std::uint32_t(block.size() * 4)));
+    engine::xt_Call(number, engine::vm(), bases.back());
+  };
+  auto cell = [](std::size_t n) { return std::vector<std::uint8_t>(n, 0); };
+  auto integer = [](std::int16_t v) {
+    std::vector<std::uint8_t> c(8, 0);
+    std::memcpy(c.data(), &v, 2);
+    return c;
+  };
+  auto word = [&](unsigned k) {
+    std::uint16_t v;
+    std::memcpy(&v, cells[k].data(), 2);
+    return v;
+  };
+  call(62, {cell(8)});
+  EXPECT_EQ(word(0), 1) << "the interface display setting";
+  call(78, {cell(256), integer(256)});
+  const std::string path(reinterpret_cast<const char*>(cells[0].data()));
+  EXPECT_EQ(path, plat::path::dirName(dispatcher.projectPath()) + "\\" + plat::path::baseName(dispatcher.projectPath()));
+  call(91, {integer(10), integer(5), cell(8), cell(8)});
+  EXPECT_EQ(std::int16_t(word(2)), 40 - 10) << "the sheet's origin less the values given";
+  EXPECT_EQ(std::int16_t(word(3)), 25 - 5);
+  call(120, {cell(8)});
+  EXPECT_EQ(word(0), unsigned(shell::wnd_CountOpenWorksheets()));
+  EXPECT_GE(word(0), 1u);
+  call(94, {cell(8)});
+  EXPECT_EQ(word(0), shell::wnd_DuplicateTitles() ? 1u : 0u);
+  call(111, {cell(8)});
+  double client = 0;
+  std::memcpy(&client, cells[0].data(), 8);
+  EXPECT_NE(client, 0.0);
+  EXPECT_EQ(kit::widgetOf(plat::handles::Id(client)), frame->mdi) << "the worksheets' parent";
+  for (std::uint32_t b : bases) engine::vm().space().unmap(b);
+  app().settings.kxifMinVis = 0;
+}
+
+} // namespace
+} // namespace zapp
+
+namespace zapp {
+namespace {
+
+// The block selection dialog shows the block typed or chosen in its preview:
+// the selection makes the entry's gate (ls_PreviewBlock) where the picture
+// is drawn, never in the project, and deletes it again when the dialog ends.
+TEST_F(EditorFrameTest, TheBlockDialogShowsThePreviewOfTheChosenBlock) {
+  openDemo();
+  const int gates = gateCount();
+  shell::installQtSelectionDialogs(true);
+  struct Preview : plat::ui::DialogObserver {
+    std::vector<std::pair<std::string, int>> marks;   // block, non-white pixels of the preview
+    void count(QDialog* d) {
+      auto* preview = d->findChild<QLabel*>("c128");
+      auto* edit = d->findChild<QLineEdit*>("c101");
+      ASSERT_TRUE(preview && edit);
+      const QImage img = preview->pixmap().toImage();
+      int marked = 0;
+      for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) marked += img.pixelColor(x, y) != QColor(Qt::white);
+      marks.emplace_back(edit->text().toStdString(), marked);
+    }
+    void shown(const plat::ui::DialogShown& shownDialog) override {
+      auto* d = static_cast<QDialog*>(shownDialog.widget);
+      auto* libs = d->findChild<QListWidget*>("c105");
+      auto* blocks = d->findChild<QListWidget*>("c104");
+      ASSERT_TRUE(libs && blocks);
+      for (const char* library : {"Standard", "ZRLFB02"})
+        for (int i = 0; i < libs->count(); ++i)
+          if (libs->item(i)->text() == library) {
+            libs->setCurrentRow(i);
+            blocks->setCurrentRow(0);
+            count(d);
+          }
+      d->findChild<QPushButton*>("c107")->click();
+    }
+    void timedOut(const plat::ui::DialogShown&) override { ADD_FAILURE() << "the block dialog stayed open"; }
+    int deadlineMs() const override { return 5000; }
+  };
+  auto preview = std::make_shared<Preview>();
+  auto previous = plat::ui::setDialogObserver(preview);
+  model::ProjectModule* chosen = nullptr;
+  EXPECT_FALSE(modelfiles::ls_SelectLogic(chosen)) << "cancelled";
+  plat::ui::setDialogObserver(previous);
+  shell::installQtSelectionDialogs(false);
+  ASSERT_EQ(preview->marks.size(), 2u);
+  for (const auto& [block, marked] : preview->marks) EXPECT_GT(marked, 20) << block << " is drawn in the preview";
+  EXPECT_EQ(gateCount(), gates) << "the preview gates are not in the project";
+  EXPECT_FALSE(dispatcher.projectChanged());
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include "modelfiles/operands.h"
 #include "recorder/recordgate.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 namespace zcdtest {
@@ -311,6 +313,70 @@ TEST(Writer, PassesCloseTheDataFilesOfACompiledType) {
   EXPECT_TRUE(engine::vm_FileOpenFor(record)) << "a copy of the record closes nothing";
   zcd::sim_EndGatesDeep(d.main->FirstGate, d.main->FirstInstance);
   EXPECT_FALSE(engine::vm_FileOpenFor(record)) << "the end pass closes it";
+}
+
+} // namespace
+} // namespace zcdtest
+
+namespace zcdtest {
+namespace {
+
+// A block that declares one DW variable (extern 0, index 0: the first free
+// one) when the allocation pass runs it, and keeps its index in state 1 (its
+// text procedure keeps the text pass from resetting its state).
+constexpr const char* kDeclaringLibrary = R"(module DECLLIB
+uses EXTERNAL
+
+const
+dw:    word 5
+endconst
+
+type DECL
+  outputs 20
+  state 4
+  step
+    end
+  endproc
+  alloc
+    call x0:0
+    addrof frame:0, const:dw
+    addrof frame:4, state:0
+    addrof frame:8, state:8
+    stop
+    end
+  endproc
+  code2
+    end
+  endproc
+endtype
+)";
+
+// Block code and the writer take operands from one table: the word a block
+// declared in the allocation pass is never handed out again as one of the
+// words of a parallel sequence (TR, Err, Cps, Cms), and the table's modes
+// reach the declaration.
+TEST(Writer, BlockDeclarationsAndTheSequenceWordsShareOneTable) {
+  Diagram d;
+  ASSERT_TRUE(d.ok) << d.error;
+  const std::string lib = (d.dir / "decllib.zas").string();
+  std::ofstream(lib) << kDeclaringLibrary;
+  ASSERT_TRUE(d.library(lib)) << d.error;
+  model::GateRecord* decl = d.block(d.main, "DECL");
+  ASSERT_NE(decl, nullptr);
+  model::LogicRecord* seq = model::ge_NewLogic("SEQ");
+  d.block(seq, "STEP");
+  d.macro(d.main, seq);
+  const std::string text = d.write();
+  ASSERT_FALSE(text.empty());
+  const double declared = d.main->FirstInstance->StateValues[1];
+  ASSERT_GE(declared, 1.0) << "the block got a word";
+  const int word = int(declared);
+  EXPECT_TRUE(modelfiles::va_Used(modelfiles::kClassDW, unsigned(word))) << "declared in the writer's table";
+  for (const char* label : {"TR:DW", "Err:DW", "Cps:DW", "Cms:DW"}) {
+    const std::size_t at = text.find(label);
+    ASSERT_NE(at, std::string::npos) << label << text;
+    EXPECT_NE(std::atoi(text.c_str() + at + std::strlen(label)), word) << label << " is the block's word\n" << text;
+  }
 }
 
 } // namespace

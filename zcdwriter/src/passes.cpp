@@ -3,7 +3,6 @@
 #include "internal.h"
 
 #include "engine/services.h"
-#include "engine/slots.h"
 #include "engine/typefiles.h"
 #include "engine/vm.h"
 #include "model/document.h"
@@ -107,22 +106,11 @@ std::int16_t allocate(unsigned cls, unsigned count) {
   return std::int16_t(index);
 }
 
-// The operands the block libraries reserved (extern 93: the fixed operands
-// of the top frame, the formula code, the I/O map and the user's variables
-// DW1-110) are kept off the writer's own allocations (sequence words and
-// bits): the engine's reservations are taken over into the writer's table.
-void takeOverReservations() {
-  const engine::AddressSlotTable& slots = engine::slotTable();
-  for (unsigned c = 0; c < modelfiles::kAddressRows && c < unsigned(engine::AddressSlotTable::kClasses); ++c)
-    if (slots.reserved[c] > modelfiles::va_Reserved(c)) modelfiles::va_Reserved(c) = std::int16_t(slots.reserved[c]);
-  modelfiles::va_TakeReserved();
-}
-
 // A sequence's ranges, taken when its gates have run their allocation
-// procedures (which make the reservations): whichever pass allocates, the
-// program's or the run window's, the sequence words never meet them.
+// procedures: from the one operand table in which those procedures declared
+// their variables and reserved their operands (extern 93 takes the reserved
+// slots at once), so the sequence words never meet them.
 void closeSequenceAllocation(GateRecord* g) {
-  takeOverReservations();
   if (TargetModuleRecord* r = moduleRecord(g->SequenceNumber)) {
     r->bitBase = allocate(modelfiles::kClassM, g->BitCount);
     r->trBase = allocate(modelfiles::kClassDW, g->WordCount);
@@ -476,7 +464,6 @@ bool zcd_WriteProgram(model::DocumentRecord& doc, std::string* error) {
   // A fresh allocation: the operand table's sequence state and the module
   // records are reset (the reserved operands kept), then the sequences are
   // numbered and their ranges taken.
-  takeOverReservations();
   modelfiles::va_ResetAll();
   modelfiles::va_SetModeSearch();
   allocateList(logic->FirstGate, instances, true);

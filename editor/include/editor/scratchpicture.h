@@ -18,9 +18,10 @@ struct ScratchPicture;
 // A new, empty picture (its logic named name, "999FBPICW" and the like).
 ScratchPicture* pic_New(const std::string& name);
 void pic_Free(ScratchPicture* picture);
-// Adds a block of a module ("" or "%STD": the standard table; else the named
-// library or the project's own module) at a sheet point; the block's handle,
-// or null when no such block can be made.
+// Adds a block of a module ("": by its name, a module's block or a built-in
+// kind; "%STD": the standard table, a port with the parameter as its
+// dimension; else the named library or the project's own module) at a sheet
+// point; the block's handle, or null when no such block can be made.
 void* pic_AddBlock(ScratchPicture* picture, const std::string& module, const std::string& name, int parameter,
                    int x, int y);
 // The size of a block (its gate rectangle with the pins); false for no block.

@@ -70,19 +70,22 @@ std::size_t xt_VariableTableEnd(const model::GateTypeRecord* type);
 // Closes and forgets the extra files of extern 76 (with the main output).
 void xt_CloseExtraFiles();
 
-// Program state the externs report (set by the shell).
+// Program state the externs report. The main program fills it from where it
+// keeps each item before block code runs (every event it hands the editor);
+// the download sets the go-online flag and the start command reads it.
 struct ExternProgramState {
-  std::uint8_t interfaceDisplay = 0;   // extern 62
-  std::string projectDir;              // extern 78
+  std::uint8_t interfaceDisplay = 0;   // extern 62: the interface display setting
+  std::string projectDir;              // extern 78: the project's folder and file name
   std::string projectName;
   std::uint16_t openWorksheets = 0;    // extern 120
-  bool multipleUseWindow = false;      // extern 94
+  bool multipleUseWindow = false;      // extern 94: a worksheet title used more than once
   bool onlineMode = false;             // extern 75
   bool kind3Window = false;
-  std::int16_t originX = 0, originY = 0;   // extern 91
+  // The view origin of the window (sheet units): extern 91, and the bitmaps
+  // of 8, 116, 121 and 122 are placed at gate + offset - origin.
+  std::int16_t originX = 0, originY = 0;
   bool repaintPending = false, printing = false, offscreenRedraw = false;   // extern 92
   double targetWindow = 0, frameWindow = 0, clientWindow = 0, activeWorksheet = 0;   // externs 109..112
-  std::uint16_t clipFlag = 0;              // extern 118
   bool goOnlineAfterDownload = false;      // cleared by a target write while offline
 };
 ExternProgramState& externState();

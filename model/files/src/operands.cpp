@@ -4,6 +4,7 @@
 
 #include "model/memory.h"
 
+#include <new>
 #include <vector>
 
 namespace modelfiles {
@@ -15,8 +16,7 @@ namespace {
 
 struct Slot {
   std::uint8_t used = 0;
-  void* descriptor = nullptr;
-  std::size_t size = 0;
+  IoDescriptor* descriptor = nullptr;
 };
 
 struct Table {
@@ -31,6 +31,20 @@ Table& table() {
   return t;
 }
 
+// Descriptors come from the memory manager like every record of the model.
+IoDescriptor* newDescriptor() {
+  void* p = nullptr;
+  model::mm_Allocate(p, sizeof(IoDescriptor));
+  return p ? new (p) IoDescriptor : nullptr;
+}
+void releaseDescriptor(Slot& s) {
+  if (!s.descriptor) return;
+  s.descriptor->~IoDescriptor();
+  void* p = s.descriptor;
+  model::mm_Deallocate(p, sizeof(IoDescriptor));
+  s.descriptor = nullptr;
+}
+
 void clearWriter() {
   WriterModules = WriterModuleState{};
   if (ClearTargetModuleRecords) ClearTargetModuleRecords();
@@ -42,10 +56,9 @@ void reset(bool dropDescriptors) {
     for (unsigned i = 0; i < kAddressSlots; ++i) {
       Slot& s = t.at(c, i);
       s.used = i == 0 || (t.reserved[c] > 0 && i <= unsigned(t.reserved[c])) ? 1 : 0;
-      if (dropDescriptors) {
-        s.descriptor = nullptr;   // dropped, not released
-        s.size = 0;
-      }
+      // The descriptors are the table's own: dropped from their slots they
+      // are released too (nothing else refers to them).
+      if (dropDescriptors) releaseDescriptor(s);
     }
   }
   t.mode = kModeReset;
@@ -77,16 +90,17 @@ void va_FreeDescriptors() {
   for (unsigned c = 0; c < kAddressRows; ++c)
     for (unsigned i = 0; i < kAddressSlots; ++i) {
       Slot& s = t.at(c, i);
-      if (s.descriptor) model::mm_Deallocate(s.descriptor, s.size);
-      s.descriptor = nullptr;
-      s.size = 0;
+      releaseDescriptor(s);
       s.used = i == 0 ? 1 : 0;
     }
 }
 
 void va_ClearAll() {
   Table& t = table();
-  for (Slot& s : t.slots) s = Slot{};
+  for (Slot& s : t.slots) {
+    releaseDescriptor(s);
+    s.used = 0;
+  }
   for (auto& r : t.reserved) r = 0;
   clearWriter();
 }
@@ -159,22 +173,22 @@ std::uint16_t va_Mode() { return table().mode; }
 bool va_Used(unsigned cls, unsigned index) {
   return cls < kAddressRows && index < kAddressSlots && table().at(cls, index).used;
 }
+void va_SetUsed(unsigned cls, unsigned index, bool used) {
+  if (cls < kAddressRows && index < kAddressSlots) table().at(cls, index).used = used ? 1 : 0;
+}
 std::int16_t& va_Reserved(unsigned cls) {
   static std::int16_t none = 0;
+  none = 0;
   return cls < kAddressRows ? table().reserved[cls] : none;
 }
-void va_SetDescriptor(unsigned cls, unsigned index, void* descriptor, std::size_t n) {
-  if (cls >= kAddressRows || index >= kAddressSlots) {
-    if (descriptor) model::mm_Deallocate(descriptor, n);
-    return;
-  }
-  Slot& s = table().at(cls, index);
-  if (s.descriptor) model::mm_Deallocate(s.descriptor, s.size);
-  s.descriptor = descriptor;
-  s.size = n;
-}
-void* va_Descriptor(unsigned cls, unsigned index) {
+IoDescriptor* va_Descriptor(unsigned cls, unsigned index) {
   return cls < kAddressRows && index < kAddressSlots ? table().at(cls, index).descriptor : nullptr;
+}
+IoDescriptor* va_EnsureDescriptor(unsigned cls, unsigned index) {
+  if (cls >= kAddressRows || index >= kAddressSlots || !va_IsIoClass(cls)) return nullptr;
+  Slot& s = table().at(cls, index);
+  if (!s.descriptor) s.descriptor = newDescriptor();
+  return s.descriptor;
 }
 
 } // namespace modelfiles

@@ -29,6 +29,7 @@ struct State {
   LogicRecord* logicPos = nullptr;
   GateTypeRecord* typePos = nullptr;
   LogicRecord* logicWalk = nullptr;
+  std::string entry;                // the own name of the entry the walk stands on
   std::string last, lastSecond;
   bool guard = false;
   Context context = Context::Open;
@@ -130,6 +131,7 @@ bool nextEntryFrom(std::string& name, bool first) {
     for (int i = first ? 0 : g.paletteIndex + 1; i < limit; ++i)
       if (standardEntry(i, name)) {
         g.paletteIndex = i;
+        g.entry = name;
         return true;
       }
     return false;
@@ -138,6 +140,7 @@ bool nextEntryFrom(std::string& name, bool first) {
     for (GateTypeRecord* t = first ? firstTypeOf(g.source) : (g.typePos ? g.typePos->Next : nullptr); t; t = t->Next)
       if (entryListed(g.source, nameOf(t->Name, 16), name)) {
         g.typePos = t;
+        g.entry = nameOf(t->Name, 16);
         return true;
       }
     return false;
@@ -145,6 +148,7 @@ bool nextEntryFrom(std::string& name, bool first) {
   for (LogicRecord* l = first ? firstLogicOf(g.source) : (g.logicPos ? g.logicPos->Next : nullptr); l; l = l->Next)
     if (entryListed(g.source, nameOf(l->Name, 16), name)) {
       g.logicPos = l;
+      g.entry = nameOf(l->Name, 16);
       return true;
     }
   return false;
@@ -215,7 +219,10 @@ bool ls_PrevModule(std::string& name) {
   return true;
 }
 
-bool ls_FirstEntry(std::string& name) { return nextEntryFrom(name, true); }
+bool ls_FirstEntry(std::string& name) {
+  g.entry.clear();
+  return nextEntryFrom(name, true);
+}
 bool ls_NextEntry(std::string& name) { return nextEntryFrom(name, false); }
 bool ls_FirstLogic(std::string& name) { return logicFrom(firstLogicOf(mainModule()), name); }
 bool ls_NextLogic(std::string& name) { return g.logicWalk && logicFrom(g.logicWalk->Next, name); }
@@ -224,12 +231,17 @@ bool ls_NoSecondList(std::string& name) {
   return true;
 }
 
-void ls_PreviewBlock(int& width, int& height) {
-  // The preview gate is drawn by the dialog; its area holds a gate box.
-  width = 50 + 15;
-  height = 50 + 10;
+bool ls_PreviewBlock(int& width, int& height) {
+  ls_ClearPreview();
+  if (g.entry.empty() || (!g.standard && !g.source)) return false;
+  const std::string module = g.standard ? std::string("%STD") : nameOf(g.source->Name, 12);
+  int w = 0, h = 0;
+  if (!dialogs().makePreview(module, g.entry, w, h)) return false;
+  width = w + 15;
+  height = h + 10;
+  return true;
 }
-void ls_ClearPreview() {}
+void ls_ClearPreview() { dialogs().clearPreview(); }
 void ls_NoPreviewSize(int& width, int& height) {
   width = 50;
   height = 50;

@@ -103,8 +103,14 @@ bool gt_FindStdGate2(const char* name, const LogicRecord* editLogic, std::uint8_
 bool gt_FindStdModule(const char* moduleName, const char* name, const LogicRecord* editLogic,
                       std::uint8_t& kind, void*& type);
 // Picks through a chooser (the selection list) and looks the pick up; a
-// cancelled pick or a blank name fails.
-struct GatePick { std::string module; std::string name; };
+// cancelled pick or a blank name fails. A pick names no module (a built-in
+// kind, looked up in the name table only), a module by its name, or the
+// module chosen itself (source; the project's own is "Projekt" in the lists).
+struct GatePick {
+  std::string module;
+  std::string name;
+  const ProjectModule* source = nullptr;
+};
 using GateChooser = bool (*)(GatePick& pick, void* context);
 bool gt_FindStdGate(GateChooser choose, void* context, const LogicRecord* editLogic,
                     std::uint8_t& kind, void*& type);

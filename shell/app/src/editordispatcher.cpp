@@ -468,7 +468,43 @@ int EditorDispatcher::dispatch(WorksheetWindowData* window, EngineEvent* event) 
   return answer;
 }
 
+namespace {
+
+// The zoom of the last paint: a change of it leaves a full repaint pending.
+float g_paintedZoom = 1.0f;
+
+// The program state block code asks for through the externs, taken from
+// where the program keeps it before block code can run: the interface
+// display setting read at start-up or after the settings dialog (62), the
+// project's folder and name (78), the view origin of the window (91, and the
+// bitmaps are placed by it), the drawing state (92: a full repaint pending
+// since the zoom changed, printing, a paint into the sheet's own picture,
+// which every worksheet paint is), the open-window table (94: a title used
+// more than once; 120: the open worksheets) and the frame's client window (111).
+void fillProgramState(engine::ExternProgramState& st, const WorksheetWindowData* window, const EngineEvent& event) {
+  st.interfaceDisplay = std::uint8_t(app().settings.kxifMinVis ? 1 : 0);
+  const shell::FileState& files = shell::fileState();
+  std::string dir = files.projectDir;
+  while (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
+  st.projectDir = dir;
+  st.projectName = files.projectFile;
+  if (window) {
+    st.originX = window->scrollX;
+    st.originY = window->scrollY;
+  }
+  st.printing = disp::currentView().printing;
+  st.offscreenRedraw = event.type == editor::kMsgPaint && !st.printing;
+  st.repaintPending = disp::gdi_GetZoom() != g_paintedZoom;
+  st.multipleUseWindow = shell::wnd_DuplicateTitles();
+  st.openWorksheets = std::uint16_t(shell::wnd_CountOpenWorksheets());
+  st.clientWindow = double(shell::windowHost().clientWindow());
+}
+
+} // namespace
+
 int EditorDispatcher::dispatchEvent(WorksheetWindowData* window, EngineEvent* event) {
+  engine::ExternProgramState& st = engine::externState();
+  fillProgramState(st, window, *event);
   if (!window && event->type == editor::kMsgCommand) {
     const int answer = command(event);
     askDisplayStepForTrends();
@@ -482,7 +518,6 @@ int EditorDispatcher::dispatchEvent(WorksheetWindowData* window, EngineEvent* ev
   // Block code asks (extern 75) whether it runs for a run window and whether
   // online: the blocks simulate and mark their steps only there. Set for the
   // window of this event, and as it was afterwards.
-  engine::ExternProgramState& st = engine::externState();
   const bool runWindow = st.kind3Window, online = st.onlineMode;
   st.kind3Window = window && window->kind == 3;
   st.onlineMode = app().online;
@@ -493,6 +528,11 @@ int EditorDispatcher::dispatchEvent(WorksheetWindowData* window, EngineEvent* ev
   const int answer = editor::ui_Dispatch(window, event);
   st.kind3Window = runWindow;
   st.onlineMode = online;
+  if (event->type == editor::kMsgPaint && !st.printing) {
+    g_paintedZoom = disp::gdi_GetZoom();   // the repaint is done
+    st.repaintPending = false;
+  }
+  st.offscreenRedraw = false;
   if (event->type == editor::kMsgSimTick) g_trendTickPosted = false;
   else askDisplayStepForTrends();
   return answer;

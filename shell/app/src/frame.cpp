@@ -82,6 +82,11 @@ class FrameHost : public shell::WindowHost {
 public:
   explicit FrameHost(Frame& f) : f_(f) {}
   shell::Hwnd frameWindow() override { return f_.id; }
+  // The worksheets' parent gets its handle when it is first asked for.
+  shell::Hwnd clientWindow() override {
+    if (!client_ && f_.mdi) client_ = kit::registerOwner(f_.mdi);
+    return client_;
+  }
   void setWaitCursor(bool on) override {
     if (on) QApplication::setOverrideCursor(Qt::WaitCursor);
     else QApplication::restoreOverrideCursor();
@@ -222,6 +227,7 @@ private:
     }, Qt::QueuedConnection);
   }
   Frame& f_;
+  shell::Hwnd client_ = 0;
 };
 
 std::unique_ptr<FrameHost> g_host;

@@ -16,6 +16,7 @@
 #include "model/gatekinds.h"
 #include "model/instances.h"
 #include "model/geometry.h"
+#include "modelfiles/operands.h"
 #include "modelfiles/project.h"
 #include "modelfiles/selection.h"
 #include "platform/paths.h"
@@ -224,6 +225,11 @@ bool Frame::closeProject() {
   // The auxiliary program that the project's blocks started goes with it.
   shell::app_CloseHelperProgram();
   sendEngineEvent(nullptr, editor::kMsgCommand, 204);
+  // The operands the project's blocks reserved and the descriptors of their
+  // parameters (whose values lay in the project's modules) go with it: the
+  // next project, loaded or new, starts on an empty operand table.
+  modelfiles::va_ClearReserved();
+  modelfiles::va_FreeDescriptors();
   setMenuState(1);
   helpContext = 601;
   maximise = false;
@@ -478,7 +484,9 @@ void Frame::startTarget() {
   app_LogStep("download");
   if (shell::dlg_Download() != 1) return;
   setMenuState(5);
-  if (shell::programFlags().downloaded && !app().online) onCommand(262);
+  // Online after the download, unless block code wrote a target value while
+  // offline meanwhile.
+  if (engine::externState().goOnlineAfterDownload && !app().online) onCommand(262);
 }
 
 bool Frame::runSetup(Worksheet* w) {
@@ -549,28 +557,13 @@ void Frame::showContextHelp() {
 
 void Frame::showGateHelp(Worksheet* w, int x, int y) {
   if (!w || w->data.kind < 0 || w->data.kind > 3 || !w->data.document) return;
-  const model::DocumentRecord* doc = w->data.document;
-  const int level = doc->MacroLevel >= 1 && doc->MacroLevel <= model::kMaxMacroLevel ? doc->MacroLevel : 0;
-  const model::LogicRecord* logic = level ? doc->LevelLogics[level] : nullptr;
-  model::GateRecord* gate = nullptr;
-  int ordinal = 0;
-  if (!logic || !model::gg_GateAtPoint(logic, x + w->data.scrollX, y + w->data.scrollY, gate, ordinal) || !gate) return;
-  auto text = [](const char* field, std::size_t size) {
-    std::string t(field, strnlen(field, size));
-    while (!t.empty() && t.back() == ' ') t.pop_back();
-    return t;
-  };
-  std::string library, name;
-  if (const model::GateTypeRecord* type = model::subType(gate)) {
-    // A block of a library: its help page is found under the block's name.
-    name = text(type->Name, sizeof type->Name);
-    if (type->Module) library = text(type->Module->Name, sizeof type->Module->Name);
-  } else if (gate->Kind == model::kKindCall) {
-    // A subprogram of the project has no help page.
-    return;
-  } else {
-    name = model::gt_KindName(gate->Kind);
-  }
+  // The model's text of the gate at the point: a built-in kind's name with
+  // the library "Standard", a block's or a subprogram's name with the module
+  // that holds it (the project's own module has no help pages).
+  std::string name, library;
+  bool found = false;
+  model::gg_GateTextAtPoint(w->data.document, x + w->data.scrollX, y + w->data.scrollY, name, library, found);
+  if (!found || name.empty()) return;
   shell::help_ShowBlockHelp(id, library, name);
 }
 

@@ -8,6 +8,7 @@
 #include "editor/qtclipboard.h"
 #include "engine/externs.h"
 #include "engine/workers.h"
+#include "modelfiles/operands.h"
 #include "platform/ports.h"
 #include "platform/windows.h"
 #include "shell/binding.h"
@@ -169,6 +170,8 @@ int main(int argc, char** argv) {
   workerHooks.beep = [] { QApplication::beep(); };
   engine::th_SetHooks(workerHooks);
   engine::dl_PreloadBlockDialogs();
+  // The operand address table starts empty, before the command line is read.
+  modelfiles::va_ClearAll();
   dispatcher.mainInit();
   engine::xt_EnableThreads();
   zapp::AppState& st = zapp::app();

@@ -2,8 +2,8 @@
 #include "zerloapp/valuesheet.h"
 
 #include "engine/paramxfer.h"
-#include "engine/slots.h"
 #include "engine/vm.h"
+#include "modelfiles/operands.h"
 #include "platform/numtext.h"
 
 #include <QHeaderView>
@@ -45,13 +45,12 @@ std::string valueText(int cls, std::uint32_t address) {
 
 std::vector<ParameterRow> app_ParameterRows() {
   std::vector<ParameterRow> rows;
-  engine::AddressSlotTable& t = engine::slotTable();
   for (int cls = kFirstClass; cls <= kLastClass; ++cls)
-    for (int i = 1; i < engine::AddressSlotTable::kSlots; ++i) {
-      if (!t.used(cls, i)) continue;
-      const engine::IoDescriptor* d = t.descriptor(cls, i);
+    for (unsigned i = 1; i < modelfiles::kAddressSlots; ++i) {
+      if (!modelfiles::va_Used(unsigned(cls), i)) continue;
+      const modelfiles::IoDescriptor* d = modelfiles::va_Descriptor(unsigned(cls), i);
       if (!d || !d->value) continue;
-      rows.push_back({engine::prm_SlotName(cls, i), shown(d->name), valueText(cls, d->value), shown(d->comment)});
+      rows.push_back({engine::prm_SlotName(cls, int(i)), shown(d->name), valueText(cls, d->value), shown(d->comment)});
     }
   return rows;
 }

@@ -68,7 +68,6 @@ struct ProgramFlags {
   bool chain1 = false;        // target chain: translated
   bool chain2 = false;        // target chain: translated and checked
   bool downloaded = false;    // set after a successful download
-  bool startOnline = false;   // after a download the start command also switches the online display on
   bool trendSheet = false;    // a trend worksheet exists
   bool clipboard = false;     // the private clipboard has something to paste
 };

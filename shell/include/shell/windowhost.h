@@ -15,6 +15,8 @@ class WindowHost {
 public:
   virtual ~WindowHost() = default;
   virtual Hwnd frameWindow() { return 0; }
+  // The frame's client window, the parent of the worksheets (0: none).
+  virtual Hwnd clientWindow() { return 0; }
   virtual void setWaitCursor(bool on) {}
   virtual void setScrollPosition(int pos, bool vertical) {}
   virtual int scrollPosition(bool vertical) { return 0; }

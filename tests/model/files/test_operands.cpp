@@ -68,16 +68,34 @@ TEST_F(Operands, FailuresShowTheirMessages) {
 }
 
 TEST_F(Operands, DescriptorsAreOwnedByTheTable) {
-  void* d = nullptr;
-  mm_Allocate(d, 24);
-  va_SetDescriptor(kClassE, 3, d, 24);
-  EXPECT_EQ(va_Descriptor(kClassE, 3), d);
+  const std::size_t bytes = model::mm_BytesInUse();
+  IoDescriptor* d = va_EnsureDescriptor(kClassE, 3);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->name, "%%");
+  EXPECT_EQ(d->comment, "%%");
+  EXPECT_EQ(d->value, 0u);
+  EXPECT_EQ(va_EnsureDescriptor(kClassE, 3), d) << "made once";
+  EXPECT_GT(model::mm_BytesInUse(), bytes) << "through the memory manager";
+  for (unsigned c : {0u, unsigned(kClassM), unsigned(kClassDW), unsigned(kClassDT)}) EXPECT_EQ(va_EnsureDescriptor(c, 3), nullptr) << c;
+  EXPECT_NE(va_EnsureDescriptor(14, 3), nullptr) << "the rows without a name are input/output classes";
+  EXPECT_EQ(va_EnsureDescriptor(kAddressRows, 3), nullptr);
+  EXPECT_EQ(va_EnsureDescriptor(kClassE, kAddressSlots), nullptr);
   va_ResetAll();
   EXPECT_EQ(va_Descriptor(kClassE, 3), d) << "kept by the reset of all";
   va_FreeDescriptors();
   EXPECT_EQ(va_Descriptor(kClassE, 3), nullptr);
+  EXPECT_EQ(va_Descriptor(14, 3), nullptr);
+  EXPECT_EQ(model::mm_BytesInUse(), bytes) << "released";
+  va_EnsureDescriptor(kClassPW, 7);
+  va_ResetClasses();
+  EXPECT_EQ(va_Descriptor(kClassPW, 7), nullptr);
+  EXPECT_EQ(model::mm_BytesInUse(), bytes) << "released by the reset of the classes too";
+  va_EnsureDescriptor(kClassPW, 7);
+  va_Reserved(kClassPW) = 4;
   va_ClearAll();
   EXPECT_FALSE(va_Used(kClassE, 0));
+  EXPECT_EQ(va_Reserved(kClassPW), 0);
+  EXPECT_EQ(model::mm_BytesInUse(), bytes) << "and by the full clear";
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include "shell/menustate.h"
 
 #include "display/gdi.h"
-#include "engine/slots.h"
+#include "modelfiles/operands.h"
 #include "platform/uisink.h"
 
 #include <QApplication>
@@ -104,11 +104,11 @@ protected:
     setDialogObserver(driver);
     dlg_ResetSelectionState();
     dialogHooks() = DialogHooks{};
-    engine::slotTable().clear();
+    modelfiles::va_ClearAll();
   }
   void TearDown() override {
     setDialogObserver(nullptr);
-    engine::slotTable().clear();
+    modelfiles::va_ClearAll();
   }
   std::shared_ptr<Driver> driver = std::make_shared<Driver>();
   std::shared_ptr<ScriptedSink> sink = std::make_shared<ScriptedSink>();
@@ -134,8 +134,8 @@ TEST_F(Dialogs, TemplatesHaveTheirCaptionsLabelsAndControls) {
   std::uint8_t flag = 0;
   std::string b, l;
   std::uint16_t ok = 0;
-  engine::slotTable().ensureDescriptor(8, 1);
-  engine::slotTable().ensureDescriptor(12, 1);
+  modelfiles::va_EnsureDescriptor(8, 1);
+  modelfiles::va_EnsureDescriptor(12, 1);
   const Case cases[] = {
       {5, [&] { dlg_SelectBlock(cb, b, l); }, "Baustein auswählen", {"Auswahl", "Bibliothek", "Baustein"},
        {101, 104, 105, 128, 122, 106, 107}, 107},
@@ -248,7 +248,7 @@ TEST_F(Dialogs, PreviewFitsTheBlock) {
 }
 
 TEST_F(Dialogs, VectorInputShowsAndWritesBackItsElements) {
-  engine::slotTable().ensureDescriptor(8, 10);
+  modelfiles::va_EnsureDescriptor(8, 10);
   double v[200];
   for (int i = 0; i < 200; ++i) v[i] = i;
   std::uint16_t changed = 0;
@@ -267,8 +267,8 @@ TEST_F(Dialogs, VectorInputShowsAndWritesBackItsElements) {
   EXPECT_EQ(changed, 1);
   EXPECT_DOUBLE_EQ(v[2], 2.5);
   EXPECT_DOUBLE_EQ(v[3], 3.0);
-  EXPECT_EQ(engine::slotTable().descriptor(8, 12)->name, "Pump");
-  EXPECT_EQ(engine::slotTable().descriptor(8, 13), nullptr);
+  EXPECT_EQ(modelfiles::va_Descriptor(8, 12)->name, "Pump");
+  EXPECT_EQ(modelfiles::va_Descriptor(8, 13), nullptr);
   // 200 elements: the first 130 are edited and written back.
   driver->onShown = [&](QDialog* d) {
     auto* bar = child<QScrollBar>(d, 100);
@@ -339,7 +339,7 @@ TEST_F(Dialogs, RefusalsLeaveTheValues) {
 }
 
 TEST_F(Dialogs, ParameterEntryStoresDesignationAndRemark) {
-  engine::IoDescriptor* e = engine::slotTable().ensureDescriptor(11, 4);
+  modelfiles::IoDescriptor* e = modelfiles::va_EnsureDescriptor(11, 4);
   e->name = "%%";
   e->comment = "speed";
   std::int32_t value = 12;
@@ -362,7 +362,7 @@ TEST_F(Dialogs, ParameterEntryStoresDesignationAndRemark) {
   EXPECT_EQ(e->comment, "speed");
   EXPECT_EQ(sheetNotes, 1);
   // Bits name the byte and the bit; any non-zero number is 1.
-  engine::slotTable().ensureDescriptor(10, 29);
+  modelfiles::va_EnsureDescriptor(10, 29);
   std::int32_t bit = 0;
   driver->onShown = [&](QDialog* d) {
     EXPECT_EQ(child<QLabel>(d, 111)->text(), "B3.5");
@@ -387,7 +387,7 @@ TEST_F(Dialogs, EngineParameterDialogsShowTheAddressText) {
   };
   ASSERT_TRUE(services.dialogBit({"E4", 2, 5}, bit, 0));
   EXPECT_TRUE(bit);
-  EXPECT_NE(engine::slotTable().descriptor(2, 5), nullptr);
+  EXPECT_NE(modelfiles::va_Descriptor(2, 5), nullptr);
   // Cancel keeps the value.
   driver->onShown = [&](QDialog* d) {
     child<QLineEdit>(d, 114)->setText("0");

@@ -1,10 +1,15 @@
 #pragma once
 // The operand address table: which indexes of each operand class of the
-// target program are taken. The target text writer allocates from it, extern
-// functions declare variables in it and keep a descriptor for operands of
-// input/output classes. The editor resets it before each allocation pass.
+// target program are taken. It is the one table of the program: the target
+// text writer allocates from it, the extern functions of block code declare,
+// free and reserve variables in it and keep a descriptor for operands of
+// input/output classes, the parameter dialogs, the value sheet and the
+// parameter transfer read those descriptors. The editor resets it and sets
+// its mode before each allocation pass; closing or loading a project
+// releases the descriptors and clears the reserved counts.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace modelfiles {
 
@@ -31,6 +36,15 @@ extern WriterModuleState WriterModules;
 // zero (the writer installs it; null: nothing to clear).
 extern void (*ClearTargetModuleRecords)();
 
+// The record hung on a slot of an input/output class, owned by the table:
+// the operand's name and comment ("%%" when empty, at most 16 characters
+// each) and the (virtual) address of the REAL value that belongs to it.
+struct IoDescriptor {
+  std::string name = "%%";
+  std::string comment = "%%";
+  std::uint32_t value = 0;   // 0: none
+};
+
 bool va_IsIoClass(unsigned code);
 void va_ResetClasses();
 void va_ResetAll();
@@ -47,13 +61,17 @@ void va_Nop();
 // result is written back through index (0: nothing allocated).
 void va_AllocRange(unsigned cls, unsigned fallback, std::uint16_t& index, unsigned count);
 
-// Access for the extern functions and for tests.
+// Access for the extern functions, the dialogs and the parameter transfer.
 std::uint16_t va_Mode();
 bool va_Used(unsigned cls, unsigned index);
+// Marks one slot taken or free (slots outside the table: nothing).
+void va_SetUsed(unsigned cls, unsigned index, bool used);
 std::int16_t& va_Reserved(unsigned cls);
-// A descriptor (allocated through the memory manager with n bytes) owned by
-// the table from now on; the slot's old one is released.
-void va_SetDescriptor(unsigned cls, unsigned index, void* descriptor, std::size_t n);
-void* va_Descriptor(unsigned cls, unsigned index);
+// The descriptor of a slot; null when it has none.
+IoDescriptor* va_Descriptor(unsigned cls, unsigned index);
+// The descriptor of a slot of an input/output class, made (texts "%%", no
+// value) when missing; null for other classes, slots outside the table and a
+// failed allocation.
+IoDescriptor* va_EnsureDescriptor(unsigned cls, unsigned index);
 
 } // namespace modelfiles

@@ -27,6 +27,14 @@ public:
   virtual bool blockDialog(bool withPreview) { return false; }
   virtual bool removeLibraryDialog() { return false; }
   virtual bool replaceLibraryDialog() { return false; }
+  // The preview gate of a block dialog: a gate of the entry (module: the
+  // module's name, "%STD" for "Standard"; name: the entry's own name) made
+  // with its kind's default parameters where it is drawn, never in the
+  // project; its size. False when the entry makes no gate.
+  virtual bool makePreview(const std::string& module, const std::string& name, int& width, int& height) {
+    return false;
+  }
+  virtual void clearPreview() {}
 };
 SelectionDialogs* setSelectionDialogs(SelectionDialogs* d);
 
@@ -39,9 +47,12 @@ bool ls_NextEntry(std::string& name);
 bool ls_FirstLogic(std::string& name);
 bool ls_NextLogic(std::string& name);
 bool ls_NoSecondList(std::string& name);
-// Preview area size of a block dialog: with the preview of the chosen entry,
-// and the fixed 50 x 50 of the dialogs without preview.
-void ls_PreviewBlock(int& width, int& height);
+// Preview area size of a block dialog: the preview gate of the entry the walk
+// stands on is made (the one before is deleted) and the area is its size plus
+// 15 and 10; false (nothing made) when the entry makes no gate. The fixed
+// 50 x 50 of the dialogs without preview.
+bool ls_PreviewBlock(int& width, int& height);
+// Deletes the preview gate again.
 void ls_ClearPreview();
 void ls_NoPreviewSize(int& width, int& height);
 void ls_NoPreview();
