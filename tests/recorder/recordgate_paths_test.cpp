@@ -118,6 +118,67 @@ TEST_F(RecordGatePaths, ReadRecordNamesAreTakenOnlyInsideTheProjectsFolder) {
   EXPECT_EQ(modelfiles::gem_OpenCount(), 0);
 }
 
+// A link inside the project's folder to a folder outside it: stored names
+// through the link are refused as names that lead out ("Error!   Invalid
+// file."), nothing outside is read, replaced or made; a link that stays
+// inside the folder is fine.
+TEST_F(RecordGatePaths, AFolderLinkInTheProjectLeadsNowhereOutside) {
+  std::filesystem::create_directories(path("outside"));
+  writeBytes(path("outside/victim.txt"), "keep me");
+  ::chmod(path("outside/victim.txt").c_str(), 0600);
+  writeBytes(path("outside/SECRET.VDB"), vdb(1, {{0.0, 5}}));
+  ASSERT_EQ(::symlink(path("outside").c_str(), path("proj/D").c_str()), 0);
+  ASSERT_EQ(::symlink("DATA", path("proj/IN").c_str()), 0);
+  for (const char* name : {"D\\victim.txt", "D\\Z4.VDB"}) {
+    SCOPED_TRACE(name);
+    RecordGate w(kKindWriteRecord, 1, 0, 2);
+    std::vector<double> in(1, 5.0);
+    w.inst.InputValues = in.data();
+    w.inst.InputSlotCount = 1;
+    fromProject(w, name, kKindVdb);
+    ui->clear();
+    vdb_ReopenWriteFile(&w.gate, &w.inst);
+    for (int step = 0; step < 3; ++step) vdb_StepRecordGate(&w.gate, &w.inst, 0.1 * step);
+    vdb_CloseRecordFile(&w.gate, &w.inst);
+    EXPECT_EQ(w.fileState().handle, -1);
+    ASSERT_EQ(ui->shown().size(), 1u);
+    EXPECT_EQ(ui->shown()[0].text, "Error!   Invalid file.");
+  }
+  EXPECT_EQ(contentOf(path("outside/victim.txt")), "keep me");
+  EXPECT_EQ(std::filesystem::status(path("outside/victim.txt")).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_FALSE(std::filesystem::exists(path("outside/Z4.VDB")));
+  EXPECT_FALSE(std::filesystem::exists(path("outside/Z4.VDB~")));
+  EXPECT_FALSE(std::filesystem::exists(path("outside/victim.txt~")));
+
+  RecordGate r(kKindReadRecord, 0, 1, 1);
+  fromProject(r, "D\\SECRET.VDB", kKindVdb);
+  ui->clear();
+  vdb_ReopenRecordFile(&r.gate, &r.inst);
+  EXPECT_EQ(r.fileState().handle, -1);
+  ASSERT_EQ(ui->shown().size(), 1u);
+  EXPECT_EQ(ui->shown()[0].text, "Error!   Invalid file.");
+
+  // Through a link that stays inside, records are written and read.
+  RecordGate w(kKindWriteRecord, 1, 0, 2);
+  std::vector<double> in(1, 7.0);
+  w.inst.InputValues = in.data();
+  w.inst.InputSlotCount = 1;
+  fromProject(w, "IN\\W.VDB", kKindVdb);
+  ui->clear();
+  vdb_ReopenWriteFile(&w.gate, &w.inst);
+  for (int step = 0; step < 2; ++step) vdb_StepRecordGate(&w.gate, &w.inst, 0.1 * step);
+  vdb_CloseRecordFile(&w.gate, &w.inst);
+  EXPECT_TRUE(ui->shown().empty());
+  EXPECT_GT(std::filesystem::file_size(path("proj/DATA/W.VDB")), 2u);
+  RecordGate back(kKindReadRecord, 0, 1, 1);
+  fromProject(back, "IN\\W.VDB", kKindVdb);
+  vdb_ReopenRecordFile(&back.gate, &back.inst);
+  EXPECT_GE(back.fileState().handle, 1);
+  vdb_CloseRecordFile(&back.gate, &back.inst);
+  EXPECT_EQ(modelfiles::gem_OpenCount(), 0);
+}
+
 // A file the user chooses outside the project's folder is used in this
 // process, but stored by its bare name: the project never carries a name
 // that leads out of its folder.
