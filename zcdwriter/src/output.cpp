@@ -118,10 +118,13 @@ public:
   void writeMain(const std::string& line) override { detail::writeMain(line); }
   std::string completePath(const std::string& name) override {
     if (!name.empty() && (name[0] == '/' || name[0] == '\\' || (name.size() > 1 && name[1] == ':'))) return name;
-    const WriterEnvironment& env = writerEnvironment();
-    std::string dir = env.tempDir ? env.tempDir() : std::string();
+    std::string dir = tempFolder();
     if (!dir.empty() && dir.back() != '/') dir.push_back('/');
     return dir + name;
+  }
+  std::string tempFolder() override {
+    const WriterEnvironment& env = writerEnvironment();
+    return env.tempDir ? env.tempDir() : std::string();
   }
   bool nextSequenceItem(bool bit, std::uint16_t& sequence, std::uint16_t& count) override {
     model::GateRecord* g = state().sequenceGate;
