@@ -20,13 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void touch(const std::string& p, const std::string& content) { std::ofstream(p, std::ios::binary) << content; }
-
-std::string contentOf(const std::string& p) {
-  std::string s;
-  readFile(p, s);
-  return s;
-}
+using plattest::contentOf;
+using plattest::touch;
 
 bool exists(const std::string& p) {
   struct stat st;
