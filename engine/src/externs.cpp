@@ -5,10 +5,13 @@
 
 #include "display/gdi.h"
 #include "display/view.h"
+#include "engine/typefiles.h"
 #include "platform/numtext.h"
+#include "platform/paths.h"
 #include "modelfiles/project.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -202,6 +205,19 @@ struct ExtraFile {
 };
 std::vector<ExtraFile> gExtraFiles;
 
+// The file of an include line (extern 33), named as the writer completes it:
+// a file inside the folder relative names are completed into (TEMP), or
+// inside the project's folder, as the file records' names are (after links
+// are resolved, the last component never followed). Null otherwise.
+std::FILE* openIncluded(const std::string& path) {
+  for (const std::string& folder : {gSink->tempFolder(), vm_FileFolder()}) {
+    std::string inside;
+    if (!folder.empty() && plat::path::pathInside(folder, path, inside))
+      return plat::path::fopenInside(folder, path, "r");
+  }
+  return nullptr;
+}
+
 void includeFile(Args& a) {   // 33
   const std::string name = a.text(0);
   if (!a.ok() || !gSink->mainOpen()) return;
@@ -213,7 +229,7 @@ void includeFile(Args& a) {   // 33
     return s;
   };
   gSink->writeMain(withPath(102));
-  std::FILE* f = std::fopen(path.c_str(), "r");
+  std::FILE* f = openIncluded(path);
   if (!f) {
     gSink->writeMain(withPath(105));
   } else {
@@ -238,8 +254,11 @@ void extraFileLine(Args& a) {   // 76
       if (e.stream) std::fputs(text.c_str(), e.stream);
       return;
     }
-  ExtraFile e{name, std::fopen(name.c_str(), "w+")};
+  // Named as the file records' names are: inside the project's folder. A
+  // name that leads out is refused once (its lines are dropped).
+  ExtraFile e{name, plat::path::fopenInside(vm_FileFolder(), name, "w+")};
   if (e.stream) std::fputs(text.c_str(), e.stream);
+  else if (errno == EXDEV || errno == ELOOP) engineServices().showMessage(50044);
   gExtraFiles.push_back(e);
 }
 

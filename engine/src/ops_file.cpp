@@ -4,10 +4,12 @@
 //
 // A record's path comes from a project file or from block code: it names a
 // file inside the project's folder (without a project: the current
-// directory), never one outside it. An absolute path elsewhere, or a ".."
-// that leaves the folder, makes the file operation fail (its pushed result,
-// the only failure the primitives report). A file the user chose for the
-// record in this process's file selector is taken as chosen.
+// directory), never one outside it, also after links are resolved. An
+// absolute path elsewhere, a ".." that leaves the folder, a folder on the way
+// that is a link leading out, or a link as the last component makes the file
+// operation fail (its pushed result, the only failure the primitives
+// report). A file the user chose for the record in this process's file
+// selector is taken as chosen.
 #include "engine/vm.h"
 #include "engine/typefiles.h"
 
@@ -18,12 +20,16 @@
 
 #include "model/numbers.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <cstring>
 #include <map>
 #include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace engine {
 
@@ -55,21 +61,37 @@ void releaseOwned(double* extra, std::size_t count) {
   }
 }
 
-// The folder the names of file records are taken from.
-std::string recordFolder() {
-  if (!modelfiles::ProjectPath.empty()) return plat::path::dirName(plat::path::normalize(modelfiles::ProjectPath));
-  std::error_code ec;
-  return std::filesystem::current_path(ec).string();
+// Whether a record's name is the file chosen for it in the file selector.
+bool chosenFor(const std::uint8_t* record, const std::string& name) {
+  auto it = gChosen.find(record);
+  return record && it != gChosen.end() && it->second == name;
 }
 
-// The file a name of a record stands for; "" when it would lie outside the
-// record folder (or the name is empty).
-std::string fileNamed(const std::uint8_t* record, const std::string& name) {
-  if (name.empty()) return {};
-  if (auto it = gChosen.find(record); record && it != gChosen.end() && it->second == name)
-    return plat::path::normalize(name);
-  std::string inside;
-  return plat::path::pathInside(recordFolder(), name, inside) ? inside : std::string();
+// The file a name of a record stands for, opened with an fopen mode: a
+// chosen file as chosen, any other inside the record folder. Null when it
+// cannot be opened or leads out of the folder (or the name is empty).
+std::FILE* openNamed(const std::uint8_t* record, const std::string& name, const char* mode) {
+  if (name.empty()) return nullptr;
+  if (chosenFor(record, name)) return std::fopen(plat::path::normalize(name).c_str(), mode);
+  return plat::path::fopenInside(vm_FileFolder(), name, mode);
+}
+
+bool removeNamed(const std::uint8_t* record, const std::string& name) {
+  if (name.empty()) return false;
+  if (chosenFor(record, name)) return std::remove(plat::path::normalize(name).c_str()) == 0;
+  return plat::path::removeInside(vm_FileFolder(), name);
+}
+
+// Renames a record's file to a name inside the record folder (never a chosen one).
+bool renameNamed(const std::uint8_t* record, const std::string& from, const std::string& to) {
+  if (from.empty() || to.empty()) return false;
+  if (!chosenFor(record, from)) return plat::path::renameInside(vm_FileFolder(), from, to);
+  std::string leaf;
+  const int dir = plat::path::openFolderInside(vm_FileFolder(), to, leaf);
+  if (dir < 0) return false;
+  const bool ok = ::renameat(AT_FDCWD, plat::path::normalize(from).c_str(), dir, leaf.c_str()) == 0;
+  ::close(dir);
+  return ok;
 }
 std::int16_t addFile(std::FILE* f, const std::uint8_t* owner = nullptr) {
   if (!f) return -1;
@@ -87,6 +109,12 @@ bool closeFile(std::int16_t h) {
   return std::fclose(f) == 0;
 }
 } // namespace
+
+std::string vm_FileFolder() {
+  if (!modelfiles::ProjectPath.empty()) return plat::path::dirName(plat::path::normalize(modelfiles::ProjectPath));
+  std::error_code ec;
+  return std::filesystem::current_path(ec).string();
+}
 
 bool gt_CloseRecordFiles(const void* entries, unsigned count, std::uint8_t* base, std::size_t baseBytes, bool close) {
   if (!entries || !base) return false;
@@ -195,16 +223,15 @@ void Vm::opFile(const Instr& I) {
     if (!rec) return;
     if (op == 128) { pushBool(fileOf(getHandle(rec)) != nullptr); return; }
     if (op == 126) {
-      const std::string path = fileNamed(rec, recordPath(rec));
-      pushBool(!path.empty() && std::remove(path.c_str()) == 0);
+      pushBool(removeNamed(rec, recordPath(rec)));
       return;
     }
     const bool closed = closeFile(getHandle(rec));
     setHandle(rec, -1);
     if (op == 125) { pushBool(closed); return; }
-    const std::string path = fileNamed(rec, recordPath(rec));
-    std::FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "w+b");
-    if (!f && !path.empty()) f = std::fopen(path.c_str(), "r+b");
+    const std::string path = recordPath(rec);
+    std::FILE* f = openNamed(rec, path, "w+b");
+    if (!f && errno != EXDEV && errno != ELOOP) f = openNamed(rec, path, "r+b");
     const std::int16_t h = addFile(f, rec);
     setHandle(rec, h);
     pushBool(h >= 1);
@@ -215,12 +242,14 @@ void Vm::opFile(const Instr& I) {
     if (!rec) return;
     const std::string second = readText(1);
     if (stopped()) return;
-    const std::string path = fileNamed(rec, recordPath(rec));
-    const std::string to = second.size() >= 128 ? std::string() : fileNamed(nullptr, second);
+    const std::string path = recordPath(rec);
+    std::string to;
+    if (second.size() < 128 && plat::path::pathInside(vm_FileFolder(), second, to)) to = second;
+    else to.clear();
     if (path.empty() || to.empty()) { pushBool(false); return; }
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::FILE* f = openNamed(rec, path, "wb");
     if (!f || std::fclose(f) != 0) { pushBool(false); return; }
-    if (std::rename(path.c_str(), to.c_str()) != 0) { pushBool(false); return; }
+    if (!renameNamed(rec, path, to)) { pushBool(false); return; }
     std::memset(rec, 0, 128);
     std::memcpy(rec, second.data(), second.size());
     pushBool(true);

@@ -210,7 +210,10 @@ public:
     }
     const std::string tok = token();
     skipToSemicolon();
-    const long n = tok.empty() ? 1 : long(model::nc_ParseReal(tok.c_str()));
+    // Clamped while still a REAL: a count read as infinity or NaN (or any
+    // number beyond a long) has no integer to convert to.
+    const double read = tok.empty() ? 1.0 : model::nc_ParseReal(tok.c_str());
+    const long n = std::isnan(read) ? 1 : long(std::clamp(read, 1.0, 32767.0));
     if (letter == 'C') {
       flags = std::uint16_t((flags | 0x4000) & ~0x8000);
       steps = 1;

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const auto cl = onl32ns::parseCommandLine(args, "/opt/zerlo/bin");
   if (!cl) return 0;
-  const std::string endpoint = srv::serverEndpoint(srv::kServerClass, cl->name);
+  const std::string endpoint = srv::serverEndpoint(srv::kServerClass, srv::serverTitle(cl->name, cl->configPath));
   const std::string dir = plat::ipc::runtimeDir();
   const std::string sock = plat::ipc::socketPath(endpoint);
   if (!dir.empty() && !sock.empty()) {

@@ -415,15 +415,22 @@ int createExclusive(std::string_view path, unsigned mode) {
   return ::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode & 07777);
 }
 
-bool pathInside(std::string_view folder, std::string_view name, std::string& out) {
+namespace {
+// A folder made whole: a relative one is taken from the current directory.
+// "" when it is empty or the current directory cannot be had.
+std::string wholeFolder(std::string_view folder) {
   std::string f = normalize(folder);
+  if (f.empty() || isAbsolute(f)) return f;
+  char cwd[PATH_MAX];
+  if (!::getcwd(cwd, sizeof cwd)) return {};
+  return join(cwd, f);
+}
+} // namespace
+
+bool pathInside(std::string_view folder, std::string_view name, std::string& out) {
+  const std::string f = wholeFolder(folder);
   const std::string n = normalize(name);
   if (f.empty() || n.empty()) return false;
-  if (!isAbsolute(f)) {
-    char cwd[PATH_MAX];
-    if (!::getcwd(cwd, sizeof cwd)) return false;
-    f = join(cwd, f);
-  }
   // Lexically, component by component: "." is passed over, ".." climbs one
   // folder; climbing above the folder (or the root) leaves it.
   auto climb = [](std::vector<std::string>& parts, const std::string& path, std::size_t floor) {
@@ -447,6 +454,186 @@ bool pathInside(std::string_view folder, std::string_view name, std::string& out
   for (const std::string& c : full) r += "/" + c;
   out = r;
   return true;
+}
+
+namespace {
+
+int failWith(std::string* err, const std::string& what, const std::string& why, int code) {
+  if (err) *err = what + ": " + why;
+  errno = code;
+  return -1;
+}
+
+// Whether the real path `p` lies in (or is) the real folder `root`.
+bool realInside(const std::string& root, const std::string& p, bool orItself) {
+  if (p == root) return orItself;
+  if (root == "/") return !p.empty() && p.front() == '/';
+  return p.size() > root.size() && p.compare(0, root.size(), root) == 0 && p[root.size()] == '/';
+}
+
+// The path of what a descriptor is open on, as the kernel has it.
+std::string pathOfDescriptor(int fd) {
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  char buf[PATH_MAX];
+  const ssize_t n = ::readlink(link, buf, sizeof buf - 1);
+  return n > 0 ? std::string(buf, std::size_t(n)) : std::string();
+}
+
+} // namespace
+
+int openFolderInside(std::string_view folder, std::string_view name, std::string& leaf, std::string* err) {
+  std::string inside;
+  if (!pathInside(folder, name, inside))
+    return failWith(err, std::string(name), "lies outside the folder " + normalize(folder), EXDEV);
+  std::string p = resolveForWrite(inside);
+  if (p.empty()) p = inside;
+  leaf = baseName(p);
+  if (leaf.empty() || leaf == "." || leaf == "..") return failWith(err, p, "no file name", EINVAL);
+  char root[PATH_MAX];
+  if (!::realpath(wholeFolder(folder).c_str(), root)) return failWith(err, normalize(folder), std::strerror(errno), errno);
+  const int dfd = ::open(dirName(p).empty() ? "." : dirName(p).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return failWith(err, p, std::strerror(errno), errno);
+  const std::string real = pathOfDescriptor(dfd);
+  if (real.empty() || !realInside(root, real, true)) {
+    ::close(dfd);
+    return failWith(err, p, "leads out of the folder " + std::string(root) + " through a link", EXDEV);
+  }
+  return dfd;
+}
+
+int openInside(std::string_view folder, std::string_view name, int flags, unsigned mode, std::string* err) {
+  std::string leaf;
+  const int dfd = openFolderInside(folder, name, leaf, err);
+  if (dfd < 0) return -1;
+  const std::string shown = join(pathOfDescriptor(dfd), leaf);
+  const int allowed = O_ACCMODE | O_CREAT | O_EXCL | O_TRUNC | O_APPEND;
+  // O_NONBLOCK: a FIFO at the name is refused below, never waited on.
+  const int fd = ::openat(dfd, leaf.c_str(), (flags & allowed) | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
+                          mode & 07777);
+  const int e = errno;
+  ::close(dfd);
+  if (fd < 0) return failWith(err, shown, e == ELOOP ? "is a symbolic link, not followed" : std::strerror(e), e);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool dir = S_ISDIR(st.st_mode);
+    ::close(fd);
+    return failWith(err, shown, dir ? "is a directory, not a file" : "not a regular file", dir ? EISDIR : EINVAL);
+  }
+  const int fl = ::fcntl(fd, F_GETFL);
+  if (fl >= 0) (void)::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  return fd;
+}
+
+namespace {
+
+// The open flags and the fdopen mode of an fopen mode.
+bool streamFlags(const char* mode, int& flags, std::string& fdMode) {
+  if (!mode || !*mode) return false;
+  const bool plus = std::strchr(mode, '+') != nullptr;
+  switch (mode[0]) {
+  case 'r': flags = plus ? O_RDWR : O_RDONLY; break;
+  case 'w': flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; break;
+  case 'a': flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; break;
+  default: return false;
+  }
+  if (std::strchr(mode, 'x')) flags |= O_EXCL;
+  fdMode = std::string(1, mode[0] == 'r' ? 'r' : mode[0] == 'w' ? 'w' : 'a') + (plus ? "+" : "");
+  return true;
+}
+
+std::FILE* streamOf(int fd, const std::string& fdMode) {
+  if (fd < 0) return nullptr;
+  std::FILE* f = ::fdopen(fd, fdMode.c_str());
+  if (!f) ::close(fd);
+  return f;
+}
+
+} // namespace
+
+std::FILE* fopenInside(std::string_view folder, std::string_view name, const char* mode, std::string* err) {
+  int flags = 0;
+  std::string fdMode;
+  if (!streamFlags(mode, flags, fdMode)) {
+    failWith(err, std::string(name), "no valid open mode", EINVAL);
+    return nullptr;
+  }
+  return streamOf(openInside(folder, name, flags, 0666, err), fdMode);
+}
+
+bool removeInside(std::string_view folder, std::string_view name, std::string* err) {
+  std::string leaf;
+  const int dfd = openFolderInside(folder, name, leaf, err);
+  if (dfd < 0) return false;
+  const bool ok = ::unlinkat(dfd, leaf.c_str(), 0) == 0;
+  const int e = errno;
+  if (!ok) failWith(err, join(pathOfDescriptor(dfd), leaf), std::strerror(e), e);
+  ::close(dfd);
+  return ok;
+}
+
+bool renameInside(std::string_view folder, std::string_view from, std::string_view to, std::string* err) {
+  std::string leafFrom, leafTo;
+  const int dFrom = openFolderInside(folder, from, leafFrom, err);
+  if (dFrom < 0) return false;
+  const int dTo = openFolderInside(folder, to, leafTo, err);
+  if (dTo < 0) {
+    ::close(dFrom);
+    return false;
+  }
+  const bool ok = ::renameat(dFrom, leafFrom.c_str(), dTo, leafTo.c_str()) == 0;
+  const int e = errno;
+  if (!ok) failWith(err, join(pathOfDescriptor(dFrom), leafFrom), std::strerror(e), e);
+  ::close(dFrom);
+  ::close(dTo);
+  return ok;
+}
+
+int openWorkFile(std::string_view path, int flags, std::string* err) {
+  std::string p = resolveForWrite(normalize(path));
+  if (p.empty()) return failWith(err, std::string(path), "no file name", EINVAL);
+  const int access = flags & O_ACCMODE;
+  if (access == O_RDONLY) return failWith(err, p, "a work file is opened for writing", EINVAL);
+  const int keep = access | (flags & O_APPEND) | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    // An existing file: taken when it is this user's own plain file (opened
+    // without following a link and without waiting on a FIFO, nothing
+    // emptied before it is checked).
+    const int fd = ::open(p.c_str(), keep | O_NONBLOCK);
+    const int openError = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+      struct stat st;
+      if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1) {
+        const int fl = ::fcntl(fd, F_GETFL);
+        if (fl >= 0) (void)::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+        if ((flags & O_TRUNC) && ::ftruncate(fd, 0) != 0) {
+          const int e = errno;
+          ::close(fd);
+          return failWith(err, p, std::strerror(e), e);
+        }
+        return fd;
+      }
+      ::close(fd);
+    } else if (openError == ENOENT) {
+      const int made = ::open(p.c_str(), keep | O_CREAT | O_EXCL, 0666);
+      if (made >= 0) return made;
+      if (errno != EEXIST) return failWith(err, p, std::strerror(errno), errno);
+      continue;   // made by another meanwhile: looked at again
+    } else if (openError != ELOOP && openError != ENXIO && openError != EACCES && openError != EPERM &&
+               openError != ETXTBSY && openError != EWOULDBLOCK) {
+      return failWith(err, p, std::strerror(openError), openError);
+    }
+    // Something that is not this user's own file (a link, another's file,
+    // a FIFO): it goes, and the file is made anew.
+    if (::unlink(p.c_str()) != 0 && errno != ENOENT)
+      return failWith(err, p, std::string("is not this user's own file and cannot be replaced (") +
+                                  std::strerror(errno) + ")", errno);
+  }
+  return failWith(err, p, "keeps being replaced by another", EAGAIN);
+}
+
+std::FILE* fopenWorkFile(std::string_view path, int flags, const char* mode, std::string* err) {
+  return streamOf(openWorkFile(path, flags, err), mode ? mode : "w");
 }
 
 bool writeFileAtomic(std::string_view path, std::string_view data, std::string* err) {

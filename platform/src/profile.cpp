@@ -15,6 +15,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace plat::profile {
@@ -127,12 +128,33 @@ Document load(const std::string& file) {
   return Document::parse(data);
 }
 
+// The lock file beside a profile file, opened without following a link: a
+// link planted at its name is removed and a fresh lock file made in its
+// place (never is anything created or opened where it points). Anything else
+// that is no plain file there (a FIFO, a folder) is refused. -1 when none.
+int openLockFile(const std::string& lockPath) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
+    if (fd < 0 && errno == ELOOP) {
+      if (::unlink(lockPath.c_str()) != 0 && errno != ENOENT) return -1;
+      continue;
+    }
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return -1;
+    }
+    return fd;
+  }
+  return -1;
+}
+
 // Holds the cross-process lock of a profile file while it lives.
 class FileLock {
 public:
   explicit FileLock(const std::string& file) {
-    std::string lockPath = file + ".lock";
-    fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    fd_ = openLockFile(file + ".lock");
     if (fd_ < 0) return;
     while (::flock(fd_, LOCK_EX) != 0) {
       if (errno != EINTR) {

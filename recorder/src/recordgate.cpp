@@ -13,6 +13,8 @@
 #include <map>
 #include <vector>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace rec {
@@ -33,6 +35,7 @@ struct OpenFile {
   std::uint16_t kind = 0;
   std::string path;   // the file's own name, as it was opened
   std::string work;   // a Write-Record file: the work name written into until it closes
+  std::string folder; // the folder a stored name is kept inside ("" for a chosen file)
   // A Write-Record gate whose step left a record not yet written, and that record.
   bool pending = false;
   std::vector<double> record;
@@ -105,20 +108,48 @@ std::string baseFolder() {
 
 std::string nameOf(const RecordFileState& st) { return std::string(st.name, strnlen(st.name, 16)); }
 
-// The full path of a gate's file: the one chosen for its storage in this
-// process when the state still names it; otherwise the stored name (a bare
-// name or a path relative to the project's folder) in the project's folder.
-// A stored name comes from a project file: it names a file inside that
-// folder, never one outside it (an absolute path elsewhere or a ".." that
-// leaves the folder gives "", and the gate gets no file).
-std::string resolvedPath(const model::GateRecord* gate, const model::GateInstance* inst, const RecordFileState& st) {
+// Where a gate's file lies: its full path, and the folder it is kept inside.
+struct Place {
+  std::string path;     // "" when the name leads out of the project's folder
+  std::string folder;   // "" for a file chosen in the file selector
+};
+
+// The place of a gate's file: the one chosen for its storage in this process
+// when the state still names it (taken as chosen); otherwise the stored name
+// (a bare name or a path relative to the project's folder) in the project's
+// folder. A stored name comes from a project file: it names a file inside
+// that folder, never one outside it (an absolute path elsewhere or a ".."
+// that leaves the folder gives no path, and the gate gets no file), and the
+// file is opened inside the folder also after links are resolved, so that a
+// folder link in the project leads nowhere outside.
+Place placeOf(const model::GateRecord* gate, const model::GateInstance* inst, const RecordFileState& st) {
   std::size_t slots = 0;
   const double* store = storageOf(gate, inst, slots);
   const std::string name = nameOf(st);
-  if (auto it = gChosen.find(store); it != gChosen.end() && it->second.name == name) return it->second.path;
+  if (auto it = gChosen.find(store); it != gChosen.end() && it->second.name == name) return {it->second.path, {}};
+  const std::string folder = baseFolder();
   std::string inside;
-  if (!plat::path::pathInside(baseFolder(), name, inside)) return {};
-  return inside;
+  if (!plat::path::pathInside(folder, name, inside)) return {};
+  return {inside, folder};
+}
+
+// A confined open refused because the name leads out through a link (or
+// names a link): the file is not the project's, as a name that leads out.
+bool refusedAsOutside(int error) { return error == EXDEV || error == ELOOP; }
+
+// A Read-Record file opened for reading at its place; -1 when it cannot be,
+// with outside set when it was refused as leading out of the folder.
+FileHandle openPlaceForReading(const Place& place, std::string& opened, bool& outside) {
+  outside = false;
+  opened = place.path;
+  FileHandle h = -1;
+  if (place.folder.empty()) return modelfiles::gem_OpenForReading(opened, h) >= 1 ? h : FileHandle(-1);
+  const int fd = plat::path::openInside(place.folder, place.path, O_RDONLY);
+  if (fd < 0) {
+    outside = refusedAsOutside(errno);
+    return -1;
+  }
+  return modelfiles::gem_AdoptDescriptor(fd);
 }
 
 // The name a chosen file is stored under (16 characters): its path relative
@@ -178,9 +209,13 @@ void closeOpen(OpenFile& open) {
   if (open.handle > 0) {
     modelfiles::gem_Fclose(open.handle);
     if (!open.work.empty()) {
-      const std::string work = plat::path::resolveExisting(open.work);
-      if (!work.empty() && std::rename(work.c_str(), plat::path::resolveForWrite(open.path).c_str()) != 0)
-        recShowMessage(50037);
+      if (!open.folder.empty()) {
+        if (!plat::path::renameInside(open.folder, open.work, open.path)) recShowMessage(50037);
+      } else {
+        const std::string work = plat::path::resolveExisting(open.work);
+        if (!work.empty() && std::rename(work.c_str(), plat::path::resolveForWrite(open.path).c_str()) != 0)
+          recShowMessage(50037);
+      }
     }
   }
   open.handle = -1;
@@ -203,32 +238,43 @@ void installReleaser() { model::doc_AddExtraReleaser(releaseStorage); }
 // The state with an open file stored, and where that file lies (its own
 // name, and the work name a Write-Record file is written under).
 void storeOpened(model::GateRecord* gate, model::GateInstance* inst, const RecordFileState& st,
-                 const std::string& path, const std::string& work) {
+                 const std::string& path, const std::string& work, const std::string& folder = {}) {
   vdb_StoreState(gate, inst, st);
   if (OpenFile* open = openFileFor(gate, inst)) {
     open->kind = st.kind;
     open->path = path;
     open->work = work;
+    open->folder = folder;
   }
 }
 
 // A Write-Record gate's file made anew under its work name ("NAME.VDB~")
 // with its head; the file takes its own name when it is closed. The printer
-// needs nothing. False when the file cannot be made or its head written
-// (nothing of it is left then). work takes the name written into.
-bool openForWriting(const model::GateRecord* gate, RecordFileState& st, const std::string& path, std::string& work) {
+// needs nothing. 0, or the message of the failure when the file cannot be
+// made or its head written (nothing of it is left then): 50044 when its
+// place leads out of the project's folder through a link, else 50037.
+// work takes the name written into.
+int openForWriting(const model::GateRecord* gate, RecordFileState& st, const Place& place, std::string& work) {
   st.valueCount = gate->InputCount;
   work.clear();
   if (st.kind == kKindPrinter) {
     st.handle = 0;
-    return true;
+    return 0;
   }
-  std::string name = path + "~";
-  modelfiles::gem_Fdelete(name);
+  std::string name = place.path + "~";
   FileHandle h = -1;
   // Made anew, exclusively: a link or file put at the work name since is
-  // never written through.
-  if (modelfiles::gem_CreateNew(name, h) < 1) return false;
+  // never written through; a stored name's work file inside its folder.
+  if (place.folder.empty()) {
+    modelfiles::gem_Fdelete(name);
+    if (modelfiles::gem_CreateNew(name, h) < 1) return 50037;
+  } else {
+    plat::path::removeInside(place.folder, name);
+    const int fd = plat::path::openInside(place.folder, name, O_RDWR | O_CREAT | O_EXCL);
+    if (fd < 0) return refusedAsOutside(errno) ? 50044 : 50037;
+    h = modelfiles::gem_AdoptDescriptor(fd);
+    if (h < 1) return 50037;
+  }
   FileStream f(h, false);
   bool ok = false;
   if (st.kind == kKindVat) {
@@ -239,13 +285,14 @@ bool openForWriting(const model::GateRecord* gate, RecordFileState& st, const st
   }
   if (!ok) {
     modelfiles::gem_Fclose(h);
-    modelfiles::gem_Fdelete(name);
-    return false;
+    if (place.folder.empty()) modelfiles::gem_Fdelete(name);
+    else plat::path::removeInside(place.folder, name);
+    return 50037;
   }
   st.handle = h;
   st.position = std::uint32_t(f.tell());
   work = name;
-  return true;
+  return 0;
 }
 
 } // namespace
@@ -268,7 +315,7 @@ void vdb_UnitInit(const std::string& currentDir) {
 std::string vdb_RecordFilePath(const model::GateRecord* gate, const model::GateInstance* inst) {
   RecordFileState st;
   if (!vdb_LoadState(gate, inst, st) || !st.name[0]) return {};
-  return resolvedPath(gate, inst, st);
+  return placeOf(gate, inst, st).path;
 }
 
 bool vdb_LoadState(const model::GateRecord* gate, const model::GateInstance* inst, RecordFileState& st) {
@@ -485,7 +532,7 @@ bool vdb_OpenRecordFile(model::GateRecord* gate, model::GateInstance* inst, cons
       return false;
     }
     std::string work;
-    if (!openForWriting(gate, st, path, work)) recShowMessage(50037);
+    if (const int failed = openForWriting(gate, st, Place{path, {}}, work)) recShowMessage(failed);
     storeOpened(gate, inst, st, path, work);
   }
   return st.handle >= 0;
@@ -500,14 +547,16 @@ void vdb_ReopenRecordFile(model::GateRecord* gate, model::GateInstance* inst) {
     vdb_RewindRecordFile(gate, inst);
     return;
   }
-  std::string name = resolvedPath(gate, inst, st);
-  if (name.empty()) {
-    // A name that leads out of the project's folder: refused.
+  const Place place = placeOf(gate, inst, st);
+  bool outside = place.path.empty();
+  std::string name;
+  const FileHandle h = outside ? FileHandle(-1) : openPlaceForReading(place, name, outside);
+  if (outside) {
+    // A name that leads out of the project's folder (also through a link): refused.
     recShowMessage(50044);
     return;
   }
-  FileHandle h = -1;
-  if (modelfiles::gem_OpenForReading(name, h) < 1) return;
+  if (h < 1) return;
   const std::uint16_t kind = st.kind;
   FileStream f(h, false);
   if (kind != kKindPrinter && vdb_CheckHeader(f, inst, st)) {
@@ -516,7 +565,7 @@ void vdb_ReopenRecordFile(model::GateRecord* gate, model::GateInstance* inst) {
     modelfiles::gem_Fclose(h);
     st.handle = -1;
   }
-  storeOpened(gate, inst, st, name, std::string());
+  storeOpened(gate, inst, st, name, std::string(), place.folder);
 }
 
 void vdb_ReopenWriteFile(model::GateRecord* gate, model::GateInstance* inst) {
@@ -532,18 +581,19 @@ void vdb_ReopenWriteFile(model::GateRecord* gate, model::GateInstance* inst) {
   if (st.handle == 0) return;   // the printer: kept as it is
   // Only a file chosen in the form: its kind was taken from its name then.
   if (!st.name[0] || (st.kind != kKindVdb && st.kind != kKindVat && st.kind != kKindPrinter)) return;
-  const std::string path = st.kind == kKindPrinter ? std::string() : resolvedPath(gate, inst, st);
-  if (st.kind != kKindPrinter && path.empty()) {
+  const Place place = st.kind == kKindPrinter ? Place{} : placeOf(gate, inst, st);
+  if (st.kind != kKindPrinter && place.path.empty()) {
     // A name that leads out of the project's folder: nothing is written.
     recShowMessage(50044);
     return;
   }
   std::string work;
-  if (!openForWriting(gate, st, path, work)) {
+  if (const int failed = openForWriting(gate, st, place, work)) {
+    // 50044 for a place that leads out of the folder through a link.
     st.handle = -1;
-    recShowMessage(50037);
+    recShowMessage(failed);
   }
-  storeOpened(gate, inst, st, path, work);
+  storeOpened(gate, inst, st, place.path, work, place.folder);
 }
 
 void vdb_RewindRecordFile(model::GateRecord* gate, model::GateInstance* inst) {

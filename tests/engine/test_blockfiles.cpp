@@ -1,7 +1,8 @@
 // The file records of block code name files inside the project's folder: a
-// path from a project file or from block code that is absolute elsewhere or
-// climbs out with ".." is refused (the primitive pushes 0) and nothing
-// outside is created, truncated, deleted or renamed.
+// path from a project file or from block code that is absolute elsewhere,
+// climbs out with "..", or goes through a link in the project to a folder
+// outside is refused (the primitive pushes 0) and nothing outside is
+// created, truncated, deleted or renamed.
 #include "harness.h"
 
 #include "engine/typefiles.h"
@@ -25,6 +26,7 @@ protected:
     dir = ::testing::TempDir() + "/engine_blockfiles_" + std::to_string(::getpid());
     fs::remove_all(dir);
     fs::create_directories(dir + "/proj/DATA");
+    fs::create_directory_symlink(dir, dir + "/proj/D");   // a folder link that leads out
     savedProject = modelfiles::ProjectPath;
     modelfiles::ProjectPath = dir + "/proj/P.MDL";
   }
@@ -60,6 +62,11 @@ TEST_F(BlockFiles, NamesThatLeaveTheProjectsFolderAreRefused) {
       {"fdelete state:0", "../victim.txt"},
       {"frename state:0, const:inside", "../victim.txt"},
       {"frename state:0, const:outside", "IN.TXT"},
+      {"fcreate state:0", "D\\victim.txt"},
+      {"fcreate state:0", "D/new.txt"},
+      {"fdelete state:0", "D\\victim.txt"},
+      {"frename state:0, const:inside", "D/victim.txt"},
+      {"frename state:0, const:throughLink", "IN.TXT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.op) + " " + c.name);
@@ -68,11 +75,13 @@ TEST_F(BlockFiles, NamesThatLeaveTheProjectsFolderAreRefused) {
     Harness h;
     name(h, c.name);
     ASSERT_TRUE(h.loadStep(std::string(c.op) + "\nmovi out:0, stack:0\nend",
-                           "inside: text \"MOVED.TXT\"\noutside: text \"../victim.txt\""));
+                           "inside: text \"MOVED.TXT\"\noutside: text \"../victim.txt\"\n"
+                           "throughLink: text \"D/victim.txt\""));
     EXPECT_EQ(h.runStep(), 0) << vm().lastError();
     EXPECT_EQ(h.outWord(0), 0) << "the primitive succeeded";
     EXPECT_EQ(contentOf(victim), "keep me");
     EXPECT_TRUE(fs::exists(dir + "/proj/IN.TXT"));
+    EXPECT_FALSE(fs::exists(dir + "/new.txt"));
     EXPECT_FALSE(vm_FileOpenFor(reinterpret_cast<std::uint8_t*>(h.state.data())));
   }
 }

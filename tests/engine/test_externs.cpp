@@ -5,9 +5,12 @@
 #include "engine/externs.h"
 #include "engine/services.h"
 #include "engine/workers.h"
+#include "modelfiles/project.h"
 
 #include <clocale>
 #include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace engine::test {
@@ -501,9 +504,18 @@ TEST(TextExterns, SequencesIgnoreNumbersAbove200) {
   setTargetTextSink(nullptr);
 }
 
+// The project's folder for the duration of a test (the folder the names of
+// the file externs are taken from and kept inside).
+struct ProjectScope {
+  std::string saved = modelfiles::ProjectPath;
+  explicit ProjectScope(const std::string& project) { modelfiles::ProjectPath = project; }
+  ~ProjectScope() { modelfiles::ProjectPath = saved; }
+};
+
 TEST(TextExterns, IncludeAndExtraFiles) {
   Harness h;
   const std::string dir = tempDir("engine_xt");
+  ProjectScope project(dir + "/P.MDL");
   const std::string inc = dir + "/part.txt";
   {
     std::FILE* f = std::fopen(inc.c_str(), "w");
@@ -542,6 +554,63 @@ TEST(TextExterns, IncludeAndExtraFiles) {
   EXPECT_EQ(std::string(buf, n), "one two\n");
   std::remove(inc.c_str());
   std::remove(extra.c_str());
+}
+
+// Externs 33 and 76 take their names as the file records do: inside the
+// project's folder, also after links are resolved. A link in the project to
+// a folder outside, a ".." that climbs out or an absolute name elsewhere
+// reads and writes nothing outside: 33 writes its "cannot open" line, 76
+// shows "Error!   Invalid file." (message 50044) and drops the lines.
+TEST(TextExterns, IncludeAndExtraFilesStayInsideTheProjectsFolder) {
+  Harness h;
+  const std::string dir = tempDir("engine_xt_inside");
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir + "/proj");
+  std::filesystem::create_directories(dir + "/outside");
+  ProjectScope project(dir + "/proj/P.MDL");
+  ASSERT_EQ(::symlink((dir + "/outside").c_str(), (dir + "/proj/D").c_str()), 0);
+  auto put = [](const std::string& p, const char* text) {
+    std::FILE* f = std::fopen(p.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(text, f);
+    std::fclose(f);
+  };
+  put(dir + "/outside/secret.txt", "SECRET LINE\n");
+  put(dir + "/outside/victim.txt", "keep me");
+  ::chmod((dir + "/outside/victim.txt").c_str(), 0600);
+  SinkScope s;
+  for (const std::string& name : {std::string("D\\secret.txt"), std::string("../outside/secret.txt"),
+                                  dir + "/outside/secret.txt", std::string("D/secret.txt")}) {
+    SCOPED_TRACE(name);
+    s.sink.text.clear();
+    Args a;
+    a.text(name);
+    a.call(33);
+    EXPECT_EQ(s.sink.text.find("SECRET"), std::string::npos) << s.sink.text;
+    EXPECT_NE(s.sink.text.find("; cannot open"), std::string::npos) << s.sink.text;
+  }
+  h.services.calls.clear();
+  for (const std::string& name : {std::string("D\\victim.txt"), std::string("D\\Z4.VDB"),
+                                  std::string("..\\outside\\victim.txt"), dir + "/outside/victim.txt"}) {
+    SCOPED_TRACE(name);
+    for (const char* line : {"overwritten ", "twice\n"}) {
+      Args e;
+      e.text(name);
+      e.text(line);
+      e.call(76);
+    }
+  }
+  xt_CloseExtraFiles();
+  // One message for each name, not for each line.
+  EXPECT_EQ(h.services.calls, std::vector<std::string>(4, "msg 50044"));
+  std::FILE* f = std::fopen((dir + "/outside/victim.txt").c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  char buf[64] = {};
+  const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  EXPECT_EQ(std::string(buf, n), "keep me");
+  EXPECT_FALSE(std::filesystem::exists(dir + "/outside/Z4.VDB"));
+  std::filesystem::remove_all(dir);
 }
 
 TEST(LibraryExterns, CachedCallNeedsTheActionsFlagAndReportsMissingLibraries) {

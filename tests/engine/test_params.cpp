@@ -426,6 +426,12 @@ TEST(Params, MacroComputationModeIsReadByItsLetter) {
       {"    Compute only at Time          = 0.0         ;\r\n", 0x4000, 1},
       {"    Iterations per step           = 4           ;\r\n", 0x0000, 4},
       {"    Max. stepno. per cycle        = 0           ;\r\n", 0x8000, 1},
+      // Counts beyond any integer (the "D" exponent of a REAL) are clamped
+      // as numbers, never converted first.
+      {"    Iterations per step           = 6d2100      ;\r\n", 0x0000, 32767},
+      {"    Iterations per step           = -6d2100     ;\r\n", 0x0000, 1},
+      {"    Max. stepno. per cycle        = 1e30        ;\r\n", 0x8000, 32767},
+      {"    Iterations per step           = 2.9         ;\r\n", 0x0000, 2},
   };
   for (const Row& r : rows) {
     TestGate m(0, {});

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -110,6 +112,34 @@ TEST(Profile, RefusesWhatWouldBreakTheFile) {
   // Deleting in a file that does not exist creates nothing.
   EXPECT_TRUE(profile::deleteSection(t / "none.ini", "S"));
   EXPECT_FALSE(std::filesystem::exists(t / "none.ini"));
+}
+
+// A link planted at the lock file's name ("OBEL.INI.lock" -> a file or a
+// name elsewhere) is never followed: nothing is created or opened where it
+// points, a fresh lock file takes its place and the setting is written.
+TEST(Profile, APlantedLinkAtTheLockIsNotFollowed) {
+  plattest::TempDir t;
+  std::filesystem::create_directories(t / "bin");
+  std::filesystem::create_directories(t / "elsewhere");
+  const std::string f = t / "bin/OBEL.INI";
+  std::ofstream(t / "elsewhere/victim") << "precious";
+  ::chmod((t / "elsewhere/victim").c_str(), 0600);
+  for (const std::string& target : {t / "elsewhere/victim", t / "elsewhere/new"}) {
+    SCOPED_TRACE(target);
+    std::filesystem::remove(f + ".lock");
+    ASSERT_EQ(::symlink(target.c_str(), (f + ".lock").c_str()), 0);
+    ASSERT_TRUE(profile::writeString(f, "SYSTEM", "LANGUAGE", "2"));
+    EXPECT_EQ(profile::getString(f, "system", "language", ""), "2");
+    EXPECT_FALSE(std::filesystem::is_symlink(f + ".lock"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(f + ".lock"));
+  }
+  EXPECT_EQ(content(t / "elsewhere/victim"), "precious");
+  EXPECT_FALSE(std::filesystem::exists(t / "elsewhere/new"));
+  // A FIFO at the name is refused, not waited on.
+  std::filesystem::remove(f + ".lock");
+  ASSERT_EQ(::mkfifo((f + ".lock").c_str(), 0600), 0);
+  EXPECT_FALSE(profile::writeString(f, "SYSTEM", "LANGUAGE", "3"));
+  EXPECT_EQ(profile::getString(f, "system", "language", ""), "2");
 }
 
 TEST(Profile, TwoProcessesWritingKeysLoseNothing) {

@@ -19,13 +19,8 @@ using namespace plat::path;
 
 namespace {
 
-void touch(const std::string& p, const std::string& content) { std::ofstream(p, std::ios::binary) << content; }
-
-std::string contentOf(const std::string& p) {
-  std::string s;
-  readFile(p, s);
-  return s;
-}
+using plattest::contentOf;
+using plattest::touch;
 
 // Sets the umask for the lifetime of the object.
 struct Umask {

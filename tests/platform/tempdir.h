@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include <unistd.h>
@@ -32,5 +34,12 @@ public:
 private:
   std::string path_;
 };
+
+// Writes a file with the content given; the whole content of a file ("" when none).
+inline void touch(const std::string& p, const std::string& content) { std::ofstream(p, std::ios::binary) << content; }
+inline std::string contentOf(const std::string& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 } // namespace plattest

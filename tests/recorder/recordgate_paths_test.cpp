@@ -39,6 +39,25 @@ protected:
     st.kind = kind;
     vdb_StoreState(&g.gate, &g.inst, st);
   }
+  // A Write-Record gate of one input whose stored name comes from a project,
+  // simulated `steps` steps and closed; the texts of the boxes shown. path
+  // gets the gate's file path before the run.
+  std::vector<std::string> writeRecords(const std::string& name, int steps, std::string* path = nullptr) {
+    RecordGate w(kKindWriteRecord, 1, 0, 2);
+    std::vector<double> in(1, 5.0);
+    w.inst.InputValues = in.data();
+    w.inst.InputSlotCount = 1;
+    fromProject(w, name, kKindVdb);
+    if (path) *path = vdb_RecordFilePath(&w.gate, &w.inst);
+    ui->clear();
+    vdb_ReopenWriteFile(&w.gate, &w.inst);
+    for (int step = 0; step < steps; ++step) vdb_StepRecordGate(&w.gate, &w.inst, 0.1 * step);
+    vdb_CloseRecordFile(&w.gate, &w.inst);
+    EXPECT_EQ(w.fileState().handle, -1);
+    std::vector<std::string> texts;
+    for (const auto& b : ui->shown()) texts.push_back(b.text);
+    return texts;
+  }
   static std::string contentOf(const std::string& p) {
     const auto b = bytesOf(p);
     return std::string(b.begin(), b.end());
@@ -66,19 +85,9 @@ TEST_F(RecordGatePaths, AWriteRecordNameFromAProjectNeverLeavesItsFolder) {
                         {"DATA\\..\\..\\Z2.VDB", path("Z2.VDB")}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RecordGate w(kKindWriteRecord, 1, 0, 2);
-    std::vector<double> in(1, 5.0);
-    w.inst.InputValues = in.data();
-    w.inst.InputSlotCount = 1;
-    fromProject(w, c.name, kKindVdb);
-    EXPECT_EQ(vdb_RecordFilePath(&w.gate, &w.inst), "");
-    ui->clear();
-    vdb_ReopenWriteFile(&w.gate, &w.inst);
-    for (int step = 0; step < 3; ++step) vdb_StepRecordGate(&w.gate, &w.inst, 0.1 * step);
-    vdb_CloseRecordFile(&w.gate, &w.inst);
-    EXPECT_EQ(w.fileState().handle, -1);
-    ASSERT_EQ(ui->shown().size(), 1u);
-    EXPECT_EQ(ui->shown()[0].text, "Error!   Invalid file.");
+    std::string where = "none";
+    EXPECT_EQ(writeRecords(c.name, 3, &where), std::vector<std::string>{"Error!   Invalid file."});
+    EXPECT_EQ(where, "");
   }
   EXPECT_EQ(contentOf(absoluteVictim), "keep me");
   EXPECT_EQ(std::filesystem::status(absoluteVictim).permissions() & std::filesystem::perms::all,
@@ -115,6 +124,45 @@ TEST_F(RecordGatePaths, ReadRecordNamesAreTakenOnlyInsideTheProjectsFolder) {
     if (!c.opens && !ui->shown().empty()) EXPECT_EQ(ui->shown()[0].text, "Error!   Invalid file.");
     vdb_CloseRecordFile(&r.gate, &r.inst);
   }
+  EXPECT_EQ(modelfiles::gem_OpenCount(), 0);
+}
+
+// A link inside the project's folder to a folder outside it: stored names
+// through the link are refused as names that lead out ("Error!   Invalid
+// file."), nothing outside is read, replaced or made; a link that stays
+// inside the folder is fine.
+TEST_F(RecordGatePaths, AFolderLinkInTheProjectLeadsNowhereOutside) {
+  std::filesystem::create_directories(path("outside"));
+  writeBytes(path("outside/victim.txt"), "keep me");
+  ::chmod(path("outside/victim.txt").c_str(), 0600);
+  writeBytes(path("outside/SECRET.VDB"), vdb(1, {{0.0, 5}}));
+  ASSERT_EQ(::symlink(path("outside").c_str(), path("proj/D").c_str()), 0);
+  ASSERT_EQ(::symlink("DATA", path("proj/IN").c_str()), 0);
+  for (const char* name : {"D\\victim.txt", "D\\Z4.VDB"})
+    EXPECT_EQ(writeRecords(name, 3), std::vector<std::string>{"Error!   Invalid file."}) << name;
+  EXPECT_EQ(contentOf(path("outside/victim.txt")), "keep me");
+  EXPECT_EQ(std::filesystem::status(path("outside/victim.txt")).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_FALSE(std::filesystem::exists(path("outside/Z4.VDB")));
+  EXPECT_FALSE(std::filesystem::exists(path("outside/Z4.VDB~")));
+  EXPECT_FALSE(std::filesystem::exists(path("outside/victim.txt~")));
+
+  RecordGate r(kKindReadRecord, 0, 1, 1);
+  fromProject(r, "D\\SECRET.VDB", kKindVdb);
+  ui->clear();
+  vdb_ReopenRecordFile(&r.gate, &r.inst);
+  EXPECT_EQ(r.fileState().handle, -1);
+  ASSERT_EQ(ui->shown().size(), 1u);
+  EXPECT_EQ(ui->shown()[0].text, "Error!   Invalid file.");
+
+  // Through a link that stays inside, records are written and read.
+  EXPECT_TRUE(writeRecords("IN\\W.VDB", 2).empty());
+  EXPECT_GT(std::filesystem::file_size(path("proj/DATA/W.VDB")), 2u);
+  RecordGate back(kKindReadRecord, 0, 1, 1);
+  fromProject(back, "IN\\W.VDB", kKindVdb);
+  vdb_ReopenRecordFile(&back.gate, &back.inst);
+  EXPECT_GE(back.fileState().handle, 1);
+  vdb_CloseRecordFile(&back.gate, &back.inst);
   EXPECT_EQ(modelfiles::gem_OpenCount(), 0);
 }
 

@@ -5,6 +5,8 @@
 // program beside links to the libraries of build/bin), bounded by a deadline.
 #include "platform/endpoint.h"
 #include "sheet_pictures.h"
+#include "srvclient/client.h"
+#include "srvclient/protocol.h"
 #include "zerlo_process.h"
 
 #include <gtest/gtest.h>
@@ -244,11 +246,14 @@ TEST_F(ZerloProcess, StartDownloadsToTheSoftwarePlcAndWatchesItOnline) {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the picture written whole
   if (fs::exists(first)) {
     // The PLC's step is at INPUT (M1.3), as the server tells another client.
+    // The server of this program folder (that of its interface settings).
+    const std::string server =
+        srv::serverEndpoint(srv::kServerClass, srv::serverTitle("ZerloRuntime", (dir / "INTERFACE.INI").string()));
     setenv("ZERLO_RUNTIME_DIR", runtime.c_str(), 1);
     plat::ipc::Message q;
     q.msg = 2024;
     q.text = "M1.3";
-    const auto at = plat::ipc::send("ONL32NS|ZerloRuntime", q, 10000);
+    const auto at = plat::ipc::send(server, q, 10000);
     EXPECT_TRUE(at && at->text == "1") << "the PLC's step is not at INPUT: " << (at ? at->text : "no answer");
     unsetenv("ZERLO_RUNTIME_DIR");
     // E1 on at the simulated interface (written whole, then renamed into place).
@@ -257,11 +262,11 @@ TEST_F(ZerloProcess, StartDownloadsToTheSoftwarePlcAndWatchesItOnline) {
     // The PLC reads it (its input E1 on) and its step moves on to EDGE
     // (M1.5), before the sheet is photographed again.
     setenv("ZERLO_RUNTIME_DIR", runtime.c_str(), 1);
-    auto ask = [](const char* address) {
+    auto ask = [&server](const char* address) {
       plat::ipc::Message e;
       e.msg = 2024;
       e.text = address;
-      const auto a = plat::ipc::send("ONL32NS|ZerloRuntime", e, 10000);
+      const auto a = plat::ipc::send(server, e, 10000);
       return a ? a->text : std::string("no answer");
     };
     std::string e1, m15;
@@ -280,7 +285,11 @@ TEST_F(ZerloProcess, StartDownloadsToTheSoftwarePlcAndWatchesItOnline) {
   const std::string log = boxes();
   EXPECT_NE(log.find("made " + (base / "TEMP").string()), std::string::npos) << log;
   EXPECT_EQ(log.find("No connection"), std::string::npos) << log;
-  EXPECT_NE(log.find("server ONL32NS|ZerloRuntime"), std::string::npos) << log;
+  EXPECT_NE(log.find("server " +
+                     srv::serverEndpoint(srv::kServerClass,
+                                         srv::serverTitle("ZerloRuntime", (dir / "INTERFACE.INI").string()))),
+            std::string::npos)
+      << log;
   EXPECT_NE(log.find("online on: COMM ON answered 1"), std::string::npos) << log;
   EXPECT_NE(log.find("state Target>Start: Compile, Download, Go Online e"), std::string::npos)
       << "F9 ended the online mode: Start can be chosen again\n" << log;

@@ -90,6 +90,35 @@ TEST(Writer, AModuleFileThatCannotBeCreatedDropsTheSequenceLines) {
   EXPECT_EQ(d.services.calls, std::vector<std::string>{"msg 50057"});
 }
 
+// The writer's work files in TEMP (which may be a folder of other users
+// too): a link planted at the module file's name, at the old name of the
+// text's own work file and at the text's name is never written through;
+// the files they point to stay as they were and the text is whole.
+TEST(Writer, LinksPlantedAtTheWorkFilesAreNeverFollowed) {
+  Diagram d;
+  model::LogicRecord* seq = model::ge_NewLogic("SEQ");
+  d.block(seq, "STEP");
+  d.macro(d.main, seq);
+  const std::filesystem::path outside = d.dir.parent_path() / ("zcd_victims_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(outside);
+  struct Planted {
+    const char* name;
+    const char* victim;
+  };
+  const Planted planted[] = {{"MODULE1.DAT", "module"}, {"PROJ.ZCD.tmp", "tmp"}, {"PROJ.ZCD", "text"}};
+  for (const Planted& p : planted) {
+    std::ofstream(outside / p.victim) << "precious";
+    std::filesystem::create_symlink(outside / p.victim, d.dir / p.name);
+  }
+  const std::string text = d.write();
+  EXPECT_NE(text.find("&ABS"), std::string::npos) << "the sequence's module is merged\n" << text;
+  for (const Planted& p : planted) EXPECT_EQ(readFile((outside / p.victim).string()), "precious") << p.name;
+  EXPECT_FALSE(std::filesystem::is_symlink(d.dir / "PROJ.ZCD"));
+  EXPECT_FALSE(std::filesystem::exists(d.dir / "MODULE1.DAT")) << "the module file is removed when merged";
+  EXPECT_TRUE(d.services.calls.empty());
+  std::filesystem::remove_all(outside);
+}
+
 TEST(Writer, LabelsAreNeverReset) {
   Diagram d;
   model::LogicRecord* sub = model::ge_NewLogic("SUB");

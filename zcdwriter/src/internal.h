@@ -17,6 +17,7 @@ struct TaskFrame {
 struct WriterState {
   std::FILE* main = nullptr;
   std::string mainPath;           // where the text goes when it is closed
+  std::string mainTemp;           // the file beside it the text is written into until then
   bool lastCloseOk = false;       // the last closed text reached its place
   TargetModuleRecord records[kModuleRecords];
   std::vector<TaskFrame> tasks;    // open "$" tasks, innermost last

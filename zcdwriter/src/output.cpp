@@ -5,12 +5,16 @@
 #include "engine/externs.h"
 #include "engine/services.h"
 #include "modelfiles/operands.h"
+#include "platform/paths.h"
 
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace zcd {
 namespace detail {
@@ -71,7 +75,9 @@ void mf_OpenModule(int n) {
   WriterState& s = state();
   s.sequence = std::uint16_t(n);
   if (r->stream) std::fclose(r->stream);
-  r->stream = std::fopen(moduleFilePath(n).c_str(), "w+");
+  // A work file in TEMP, which may be a folder of other users too: made
+  // afresh, never opened through a link planted at its name.
+  r->stream = plat::path::fopenWorkFile(moduleFilePath(n), O_RDWR | O_TRUNC, "w+");
   if (!r->stream) {
     engine::engineServices().showMessage(50057);
     return;
@@ -95,18 +101,19 @@ void mf_CloseModule(int n) {
   TargetModuleRecord* r = moduleRecord(n);
   WriterState& s = state();
   if (r && r->stream) {
-    std::fclose(r->stream);
+    // Read back from the stream it was written to, not by its name again
+    // (which another user could have put a link at meanwhile).
+    std::FILE* f = r->stream;
     r->stream = nullptr;
-    const std::string path = moduleFilePath(n);
-    if (std::FILE* f = std::fopen(path.c_str(), "r")) {
-      std::string text;
+    std::string text;
+    if (std::fflush(f) == 0 && std::fseek(f, 0, SEEK_SET) == 0) {
       char buf[4096];
       std::size_t got;
       while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, got);
-      std::fclose(f);
-      writeMain(text);
     }
-    std::remove(path.c_str());
+    std::fclose(f);
+    writeMain(text);
+    std::remove(moduleFilePath(n).c_str());
   }
   s.sequence = s.sequenceGate && s.sequenceGate->SequenceLink ? s.sequenceGate->SequenceLink->SequenceNumber : 0;
 }
@@ -118,10 +125,13 @@ public:
   void writeMain(const std::string& line) override { detail::writeMain(line); }
   std::string completePath(const std::string& name) override {
     if (!name.empty() && (name[0] == '/' || name[0] == '\\' || (name.size() > 1 && name[1] == ':'))) return name;
-    const WriterEnvironment& env = writerEnvironment();
-    std::string dir = env.tempDir ? env.tempDir() : std::string();
+    std::string dir = tempFolder();
     if (!dir.empty() && dir.back() != '/') dir.push_back('/');
     return dir + name;
+  }
+  std::string tempFolder() override {
+    const WriterEnvironment& env = writerEnvironment();
+    return env.tempDir ? env.tempDir() : std::string();
   }
   bool nextSequenceItem(bool bit, std::uint16_t& sequence, std::uint16_t& count) override {
     model::GateRecord* g = state().sequenceGate;
@@ -201,11 +211,20 @@ void co_OpenOutput() {
   const std::string path = env.mainPath ? env.mainPath() : std::string();
   if (path.empty()) return;
   // Written beside its place and renamed into it when closed, so that a
-  // broken run never leaves half a text under the real name.
-  s.main = std::fopen((path + ".tmp").c_str(), "w+");
+  // broken run never leaves half a text under the real name. The file beside
+  // it has a name nobody can guess and is made exclusively: TEMP may be a
+  // folder of other users too, and nothing they put there is written through.
+  std::string temp;
+  const int fd = plat::path::createTempBeside(path, "tmp", 0666, temp);
+  s.main = fd < 0 ? nullptr : ::fdopen(fd, "w+");
+  if (fd >= 0 && !s.main) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+  }
   s.records[0].stream = s.main;
   if (!s.main) return;
   s.mainPath = path;
+  s.mainTemp = temp;
   // The date in the "C" locale's form ("Thu Dec 10 17:17:31 2026").
   const std::time_t t = env.now ? env.now() : std::time(nullptr);
   std::tm tm{};
@@ -228,7 +247,7 @@ void co_CloseOutput() {
   if (s.main) {
     const bool written = std::fflush(s.main) == 0 && !std::ferror(s.main);
     std::fclose(s.main);
-    const std::string temp = s.mainPath + ".tmp";
+    const std::string& temp = s.mainTemp;
     s.lastCloseOk = written && std::rename(temp.c_str(), s.mainPath.c_str()) == 0;
     if (!s.lastCloseOk) std::remove(temp.c_str());
   }

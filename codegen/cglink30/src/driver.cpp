@@ -241,7 +241,9 @@ int runCompile(int argc, char** argv, CgAdvResult* result, const RunOptions& opt
     // names it. The joined text is kept: the scanner reads it from memory
     // rather than reading the file back.
     {
-      const int out = ::open(prelim.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      // A work file beside the download file: made afresh, never written
+      // through a link planted at its name.
+      const int out = plat::path::openWorkFile(prelim, O_WRONLY | O_TRUNC);
       if (out < 0) {
         msgs.report(48, kNoLine, prelim);
         break;

@@ -1,5 +1,7 @@
 #include "listing.h"
 
+#include "platform/paths.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,8 +25,10 @@ bool Listing::open(const std::string& path) {
   // An earlier listing is written over where it lies and cut to the new
   // length at the end, not emptied first: emptying a large file on the disk
   // frees its blocks at once and makes the file system's next flush (that of
-  // the download file) wait for the whole journal.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  // the download file) wait for the whole journal. Only this user's own
+  // plain file is written over: a link or another's file planted at the
+  // name in a shared folder is replaced by a fresh file, never written through.
+  const int fd = plat::path::openWorkFile(path, O_WRONLY);
   if (fd < 0) return false;
   f_ = ::fdopen(fd, "w");
   if (!f_) {

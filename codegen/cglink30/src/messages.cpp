@@ -1,5 +1,9 @@
 #include "messages.h"
 
+#include "platform/paths.h"
+
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -119,7 +123,10 @@ void Messages::appendToFile(const std::string& path, const std::string& sourceNa
     store_.clear();
     return;
   }
-  std::FILE* f = std::fopen(path.c_str(), "a");
+  // Appended to as this user's own plain file only: the message file may
+  // lie in a folder of other users too, and a link planted at its name is
+  // never followed (the file is made afresh).
+  std::FILE* f = plat::path::fopenWorkFile(path, O_WRONLY | O_APPEND, "a");
   if (!f) {
     store_.clear();
     report(57, kNoLine, path);

@@ -155,38 +155,41 @@ ZrlWindow endpointId(const std::string& name) {
   return 0;
 }
 
-bool serverIdentity(int kind, std::string& cls, std::string& title) {
+// The server's class, name and interface settings (which name the program
+// folder it serves).
+bool serverIdentity(int kind, std::string& cls, std::string& title, std::string& ini) {
   cls.clear();
   title.clear();
+  ini.clear();
   Tool* t = tool();
   if (!t) return false;
   std::string prog;
-  if (!t->serverPath(prog)) return false;
+  if (!t->serverPath(prog) || !t->interfaceIni(ini)) return false;
   cls = srv::serverClassFromPath(prog);
   t->serverName(title, kind == 0 ? 2 : 1);
-  return !cls.empty() && !title.empty();
+  return !cls.empty() && !title.empty() && !ini.empty();
 }
 
 ZrlWindow srvFind(int kind) {
-  std::string cls, title;
-  if (!serverIdentity(kind, cls, title)) return 0;
-  return endpointId(srv::find(cls, title));
+  std::string cls, title, ini;
+  if (!serverIdentity(kind, cls, title, ini)) return 0;
+  return endpointId(srv::find(cls, title, ini));
 }
 
 ZrlWindow srvFindOrStart(int kind) {
-  std::string cls, title;
-  if (!serverIdentity(kind, cls, title)) return 0;
-  if (ZrlWindow w = endpointId(srv::find(cls, title))) return w;
-  std::string prog, ini;
+  std::string cls, title, ini;
+  if (!serverIdentity(kind, cls, title, ini)) return 0;
+  if (ZrlWindow w = endpointId(srv::find(cls, title, ini))) return w;
+  std::string prog;
   Tool* t = tool();
-  if (!t->serverPath(prog) || !t->interfaceIni(ini) || prog.empty() || ini.empty()) return 0;
+  if (!t->serverPath(prog) || prog.empty()) return 0;
   return endpointId(srv::findOrStart(prog, title, ini));
 }
 
 void srvShutdown(int kind) {
-  std::string cls, title;
-  if (!serverIdentity(kind, cls, title)) return;
-  std::string ep = srv::find(cls, title);
+  std::string cls, title, ini;
+  if (!serverIdentity(kind, cls, title, ini)) return;
+  std::string ep = srv::find(cls, title, ini);
   if (!ep.empty()) srv::shutdown(ep);
 }
 

@@ -81,8 +81,8 @@ std::int64_t srvLoad(ZrlWindow server, const std::string& path, unsigned window,
 std::int64_t srvLogin(ZrlWindow server, ZrlWindow client);
 std::int64_t srvLogout(ZrlWindow server, ZrlWindow client);
 ZrlWindow endpointId(const std::string& endpointName);
-// The class and title of a server kind ("" when missing).
-bool serverIdentity(int kind, std::string& cls, std::string& title);
+// The class, name and interface settings file of a server kind ("" when missing).
+bool serverIdentity(int kind, std::string& cls, std::string& title, std::string& ini);
 ZrlWindow srvFind(int kind);
 ZrlWindow srvFindOrStart(int kind);
 void srvShutdown(int kind);

@@ -37,6 +37,8 @@ public:
   virtual void writeMain(const std::string& line) {}
   // Completes a file name of an include line (the writer's path completion).
   virtual std::string completePath(const std::string& name) { return name; }
+  // The folder completePath takes relative names into ("" when none).
+  virtual std::string tempFolder() { return {}; }
   // Language strings 102..105 of the include lines ("%s" takes the path).
   virtual std::string languageString(int id);
   // The current parallel sequence: its number and word or bit count; false at top level.

@@ -7,6 +7,7 @@
 // closes a file that record did not open.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace engine {
 
@@ -24,6 +25,10 @@ bool gt_CloseRecordFiles(const void* entries, unsigned count, std::uint8_t* base
 // the path is empty) and runs the file selector; on a choice the record's path
 // becomes the chosen file. False when nothing was chosen.
 bool gt_SelectRecordFile(std::uint8_t* record);
+// The folder the names of file records (and the files of the externs) are
+// taken from and kept inside: the open project's folder, else the current
+// directory.
+std::string vm_FileFolder();
 // True when the record's handle names a file open for that record.
 bool vm_FileOpenFor(const std::uint8_t* record);
 

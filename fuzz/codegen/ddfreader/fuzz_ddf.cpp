@@ -34,7 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (reader.openImage(image, "fuzz.ddf")) {
     for (const auto& bucket : reader.areas().buckets()) {
       for (const ddf::Area& a : bucket) {
-        for (int32_t index : {0, 1, int32_t(a.elemNum) - 1, int32_t(a.elemNum), -1}) {
+        // The last element and the one past it, in 32 bits without overflow
+        // (a count from the bytes may be anything up to 2^32 - 1).
+        const int32_t last = int32_t(a.elemNum - 1u), past = int32_t(a.elemNum);
+        for (int32_t index : {0, 1, last, past, -1}) {
           DdfVarQuery q{a.name.c_str(), index, index & 1 ? 3 : -1, 0, 0};
           reader.getVarSizeAndAddress(&q);
         }

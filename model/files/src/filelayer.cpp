@@ -200,6 +200,8 @@ FileHandle gem_CreateNew(std::string& name, FileHandle& handle) {
 }
 FileHandle gem_OpenExistingOrMark(std::string& name, FileHandle& handle) { return openExisting(name, handle, true); }
 
+FileHandle gem_AdoptDescriptor(int fd) { return toHandle(fd); }
+
 FileHandle gem_Create(const std::string& path) {
   const std::string p = plat::path::resolveForWrite(plat::path::normalize(path));
   return toHandle(::open(p.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));

@@ -169,7 +169,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   g_server.name = cl->name;
-  const std::string endpoint = srv::serverEndpoint(srv::kServerClass, cl->name);
+  // The name and the program folder served (that of the interface settings):
+  // a server of this name for another program folder is another server.
+  const std::string endpoint = srv::serverEndpoint(srv::kServerClass, srv::serverTitle(cl->name, cl->configPath));
 
   // 4. A server of this name runs already, or another start claimed the name
   // first: hand over to it. Otherwise the name is ours until we exit.

@@ -32,18 +32,18 @@ std::string resolveProgram(const std::string& path) {
 
 } // namespace
 
-std::string find(const std::string& windowClass, const std::string& serverName) {
-  std::string ep = serverEndpoint(windowClass, serverName);
+std::string find(const std::string& windowClass, const std::string& serverName, const std::string& configPath) {
+  if (serverName.empty() || configPath.empty()) return {};
+  std::string ep = serverEndpoint(windowClass, serverTitle(serverName, configPath));
   return plat::ipc::exists(ep) ? ep : std::string();
 }
 
 std::string findOrStart(const std::string& programPath, const std::string& serverName,
                         const std::string& configPath, const StartOptions& opt) {
   std::string cls = serverClassFromPath(programPath);
-  if (cls.empty() || serverName.empty()) return {};
-  std::string ep = serverEndpoint(cls, serverName);
+  if (cls.empty() || serverName.empty() || configPath.empty()) return {};
+  std::string ep = serverEndpoint(cls, serverTitle(serverName, configPath));
   if (plat::ipc::exists(ep)) return ep;
-  if (configPath.empty()) return {};
   std::string program = resolveProgram(programPath);
   if (program.empty()) return {};
 

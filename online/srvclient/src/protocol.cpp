@@ -2,6 +2,9 @@
 #include "platform/paths.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace srv {
@@ -16,6 +19,24 @@ int modeOfKeyword(std::string_view key) {
     if (c < 0) hi = mid - 1; else lo = mid + 1;
   }
   return 0;
+}
+
+std::string serverTitle(const std::string& serverName, const std::string& configPath) {
+  // The folder as it is on disk: matched ignoring case (a path of the
+  // settings may be upper-cased), then with its links resolved.
+  std::string folder = plat::path::dirName(plat::path::normalize(configPath));
+  if (folder.empty()) folder = ".";
+  if (std::string onDisk = plat::path::resolveExisting(folder); !onDisk.empty()) folder = onDisk;
+  char real[PATH_MAX];
+  std::string key = ::realpath(folder.c_str(), real) ? std::string(real) : plat::path::normalize(folder);
+  std::uint64_t h = 1469598103934665603ull;   // FNV-1a
+  for (unsigned char c : key) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  char tag[17];
+  std::snprintf(tag, sizeof tag, "%016llX", static_cast<unsigned long long>(h));
+  return serverName + "@" + tag;
 }
 
 const char* keywordOfMode(int mode) {

@@ -14,9 +14,13 @@
 //   create a file             existing directories matched ignoring case, new name kept as given
 //   replace a file            unguessable temporary file beside it, made exclusively, fsync,
 //                             rename (a link of this user stays a link; another's is replaced)
-//   a name from a file        kept inside its folder (pathInside)
+//   a name from a file        kept inside its folder (pathInside), also after links are
+//                             resolved when it is opened (openInside, removeInside, renameInside)
+//   a work file (TEMP)        never through a link, an existing file only when it is the
+//                             user's own (openWorkFile)
 #include "platform/export.h"
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -98,6 +102,49 @@ PLATFORM_API int createExclusive(std::string_view path, unsigned mode = 0666);
 // only when it lies inside folder. False (out untouched) for anything that
 // would leave folder, and for an empty name or folder.
 PLATFORM_API bool pathInside(std::string_view folder, std::string_view name, std::string& out);
+// Opens the file that a name from a project (or from outside code) names,
+// kept inside `folder` also after links are resolved: the name is placed as
+// pathInside says (existing folders matched ignoring case); the folder it
+// lies in is opened and, on that descriptor, must lie inside `folder` (a
+// folder on the way may be a link as long as it leads to a place inside);
+// the last component is never followed (a link there is refused, also a
+// dangling one that O_CREAT would create through). Because the check is
+// made on what was opened, a folder that another process swaps for a link
+// meanwhile is found, never followed. Only a regular file is opened (a FIFO
+// is refused without waiting). flags: O_RDONLY, O_WRONLY or O_RDWR with
+// O_CREAT, O_EXCL, O_TRUNC, O_APPEND. The close-on-exec descriptor, or -1
+// with errno set (EXDEV when the name or a folder on its way leads out,
+// ELOOP when its last component is a link) and err naming the file and the
+// reason.
+PLATFORM_API int openInside(std::string_view folder, std::string_view name, int flags, unsigned mode = 0666,
+                            std::string* err = nullptr);
+// The folder the file a name names lies in, opened (O_PATH, for the *at
+// calls) after the check above; leaf gets the last component. -1 with errno
+// and err set when the name or its folder leads out of `folder`.
+PLATFORM_API int openFolderInside(std::string_view folder, std::string_view name, std::string& leaf,
+                                  std::string* err = nullptr);
+// The same as a stream; mode as fopen's ("r", "w+b", "a", "r+t"...).
+PLATFORM_API std::FILE* fopenInside(std::string_view folder, std::string_view name, const char* mode,
+                                    std::string* err = nullptr);
+// Removes the file a name names inside `folder` (a link there is removed
+// itself, never what it points to); false with err set when the name
+// leaves the folder or the file cannot be removed.
+PLATFORM_API bool removeInside(std::string_view folder, std::string_view name, std::string* err = nullptr);
+// Renames one name inside `folder` to another inside it (either may be a
+// link, which is moved itself); false with err set otherwise.
+PLATFORM_API bool renameInside(std::string_view folder, std::string_view from, std::string_view to,
+                               std::string* err = nullptr);
+// Opens a work file of the program (the temporary folder may be shared with
+// other users) for writing: never through a symbolic link; an existing file
+// is taken only when it is a regular file of this user with no other hard
+// link (kept as it is, then emptied when flags hold O_TRUNC); anything else
+// at the name (a link, another's file, a FIFO) is removed and the file made
+// anew, exclusively. When it cannot be removed (another's file in a folder
+// with the sticky bit) the open fails. flags: O_WRONLY or O_RDWR with
+// O_TRUNC or O_APPEND. The close-on-exec descriptor, or -1 with err set.
+PLATFORM_API int openWorkFile(std::string_view path, int flags, std::string* err = nullptr);
+// The same as a stream (fdopen with mode: "w", "w+", "a", "r+"...).
+PLATFORM_API std::FILE* fopenWorkFile(std::string_view path, int flags, const char* mode, std::string* err = nullptr);
 // Writes data to path through a temporary file in the same directory
 // (createTempBeside, the mode of the file it replaces from the start) and an
 // atomic rename; on failure the old file is untouched. A symbolic link at

@@ -280,16 +280,12 @@ std::string fileWrite(Kernel& k, const std::uint8_t* b, std::size_t len) {
   std::string path = plat::path::join(base, rel);
   std::string dir = plat::path::dirName(path);
   if (!dir.empty() && !isDirectory(dir)) return "Can't found destination directorie";
-  // A plain file only: a link is not followed, a FIFO not waited on.
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY |
-                    (modeChar == kFileModeCreate ? O_TRUNC : O_APPEND);
-  const int fd = ::open(path.c_str(), flags, 0666);
+  // A plain file inside the folder only, also after links are resolved: a
+  // folder link on the way that leads out is refused, a link as the file
+  // itself is not followed, a FIFO not waited on.
+  const int fd = plat::path::openInside(base, rel, O_WRONLY | O_CREAT |
+                                                       (modeChar == kFileModeCreate ? O_TRUNC : O_APPEND));
   if (fd < 0) return "Can't open destination file";
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return "Can't open destination file";
-  }
   std::size_t w = 0;
   while (w < dataLen) {
     const ssize_t n = ::write(fd, data + w, dataLen - w);

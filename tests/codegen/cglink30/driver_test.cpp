@@ -229,8 +229,9 @@ TEST_F(DriverTest, PreliminaryFileHoldsTheJoinedSourcesDuringTheRunOnly) {
   EXPECT_FALSE(r2.prelimLeft);
 }
 // The listing is written over an earlier one in place: whatever the earlier
-// file held (longer, shorter, reached through a link), the new listing is
-// the same as one written into no file, and a link stays a link.
+// file held (longer, shorter), the new listing is the same as one written
+// into no file. A link at the listing's name is never written through: it is
+// replaced by a fresh listing, and the file it points to stays.
 TEST_F(DriverTest, ListingWrittenOverAnEarlierOneIsTheSameAsAFreshOne) {
   FakeTarget t = FakeTarget::standard(4);
   t.structSize = 0x400;
@@ -266,9 +267,44 @@ TEST_F(DriverTest, ListingWrittenOverAnEarlierOneIsTheSameAsAFreshOne) {
     RunResult r = run(args, t);
     ASSERT_EQ(r.result, 1) << c.what;
     EXPECT_TRUE(withoutTime(r.listing) == withoutTime(fresh.listing)) << c.what;
-    EXPECT_EQ(std::filesystem::file_size(target), r.listing.size()) << c.what;
-    EXPECT_EQ(std::filesystem::is_symlink(lst), c.link) << c.what;
+    EXPECT_EQ(std::filesystem::file_size(lst), r.listing.size()) << c.what;
+    EXPECT_EQ(std::filesystem::file_size(target), c.link ? c.earlierSize : r.listing.size()) << c.what;
+    EXPECT_FALSE(std::filesystem::is_symlink(lst)) << c.what;
   }
+}
+
+// The work files of a run (the preliminary file, the listing and the
+// message file, which lie in TEMP, a folder other users may share) are never
+// opened through a link planted at their names, before the run or while it
+// runs: the files the links point to stay as they were.
+TEST_F(DriverTest, LinksPlantedAtTheWorkFilesAreNeverFollowed) {
+  struct Planting : FakeTarget {
+    std::string at, to;
+    int getTargetAddressFormat(uint8_t* f) override {
+      if (!at.empty()) {   // the message file's name, after the run removed it
+        std::filesystem::remove(at);
+        std::filesystem::create_symlink(to, at);
+        at.clear();
+      }
+      return FakeTarget::getTargetAddressFormat(f);
+    }
+  } t;
+  static_cast<FakeTarget&>(t) = FakeTarget::standard(4);
+  std::filesystem::create_directories(path("victims"));
+  for (const char* v : {"tzc", "lst", "err"}) writeText(path("victims/") + v, "precious");
+  std::filesystem::create_symlink(path("victims/tzc"), path("prog.TZC"));
+  std::filesystem::create_symlink(path("victims/lst"), path("prog.lst"));
+  t.at = path("prog.err");
+  t.to = path("victims/err");
+  RunResult r = compile("#QQ1\n" + topFrame(), t);
+  EXPECT_TRUE(t.at.empty()) << "the link was planted during the run";
+  for (const char* v : {"tzc", "lst", "err"}) EXPECT_EQ(readAll(path("victims/") + v), "precious") << v;
+  ASSERT_FALSE(r.messages.empty());
+  EXPECT_EQ(r.messages[0], "Processing " + path("prog.zcd"));
+  EXPECT_FALSE(std::filesystem::is_symlink(path("prog.err")));
+  EXPECT_FALSE(std::filesystem::is_symlink(path("prog.lst")));
+  EXPECT_NE(r.listing.find(path("prog.TZC")), std::string::npos);
+  EXPECT_FALSE(r.prelimLeft);
 }
 
 // Each kind of initial value reaches the converter as its decimal text and

@@ -150,7 +150,7 @@ TEST_F(Fixture, FileIdentTakesTheShortNameCutAtItsFirstDot) {
 }
 
 TEST_F(Fixture, ModeAnswersAndTestConnection) {
-  FakeServer s(t.online);
+  FakeServer s(t.online, t.p("INTERFACE.INI"));
   ASSERT_TRUE(s.id());
   s.mode = "online";
   EXPECT_EQ(srvGetMode(s.id()), 1);
@@ -176,7 +176,7 @@ TEST_F(Fixture, ModeAnswersAndTestConnection) {
 TEST_F(Fixture, LoginLogoutAndCurrentServer) {
   EXPECT_EQ(logoutByServer(0, 77), 1);  // no server: nothing to log out from
   EXPECT_EQ(state().currentServer.load(), 0u);
-  FakeServer s(t.online);
+  FakeServer s(t.online, t.p("INTERFACE.INI"));
   s.result("LOGIN", 5);
   EXPECT_EQ(loginByServer(0, 4000000000u), 5);
   EXPECT_EQ(state().currentServer.load(), s.id());
@@ -189,7 +189,7 @@ TEST_F(Fixture, LoginLogoutAndCurrentServer) {
 }
 
 TEST_F(Fixture, GetDffDeletesFirstAndNeedsTheFile) {
-  FakeServer s(t.online);
+  FakeServer s(t.online, t.p("INTERFACE.INI"));
   write(t.p("TMP.ATT"), "old");
   EXPECT_EQ(getDFF(s.id()), 0);  // the server answered but wrote nothing: the old file is gone
   EXPECT_FALSE(fs::exists(t.p("TMP.ATT")));
@@ -214,7 +214,7 @@ TEST_F(Fixture, DownloadWorkerStatuses) {
   write(t.p("TMP.MVL"), "DLF");
   downloadWorker(st, 42);
   EXPECT_EQ(st.status.load(), 1008);  // no current server
-  FakeServer s(t.online);
+  FakeServer s(t.online, t.p("INTERFACE.INI"));
   state().currentServer = s.id();
   s.mode = "?";
   downloadWorker(st, 42);
@@ -237,7 +237,7 @@ TEST_F(Fixture, DownloadWorkerStatuses) {
 
 TEST_F(Fixture, ModeChangeAndResets) {
   kit::WorkerState st;
-  FakeServer online(t.online);
+  FakeServer online(t.online, t.p("INTERFACE.INI"));
   state().currentServer = online.id();
   online.result("MODE", 0);  // AKXI refused
   modeChangeWorker(st);
@@ -249,7 +249,7 @@ TEST_F(Fixture, ModeChangeAndResets) {
   // The loading server refuses the login: it is closed, the online server is current in CHECK.
   online.result("MODE", 1);
   online.commands.clear();
-  auto loaderSrv = std::make_unique<FakeServer>(t.loader);
+  auto loaderSrv = std::make_unique<FakeServer>(t.loader, t.p("INTERFACE.INI"));
   loaderSrv->result("LOGIN", 0);
   FakeServer* loader = loaderSrv.get();
   loader->onCommand = [&](const std::string& c) {
@@ -275,7 +275,7 @@ TEST_F(Fixture, ModeChangeAndResets) {
 
 TEST_F(Fixture, ModeChangeSucceedsThroughTheLoadingServer) {
   kit::WorkerState st;
-  FakeServer online(t.online), loader(t.loader);
+  FakeServer online(t.online, t.p("INTERFACE.INI")), loader(t.loader, t.p("INTERFACE.INI"));
   loader.onCommand = [&](const std::string& c) {
     if (c.rfind("IDENT=", 0) == 0) write(c.substr(6), "[DDF]");
   };
@@ -350,7 +350,7 @@ TEST_F(Fixture, ApplyChecksTheServers) {
   EXPECT_EQ(applySettings(s, 1), 0u);  // no server
   EXPECT_EQ(t.writes, 2);
   {
-    FakeServer online(t.online);
+    FakeServer online(t.online, t.p("INTERFACE.INI"));
     online.mode = "ONLINE";
     EXPECT_EQ(applySettings(s, 1), unsigned(kWhileRunning));
     EXPECT_EQ(t.writes, 2);
@@ -358,7 +358,7 @@ TEST_F(Fixture, ApplyChecksTheServers) {
     EXPECT_EQ(applySettings(s, 1), 0u);
     EXPECT_EQ(t.writes, 3);
     EXPECT_EQ(online.cmds().back(), "MODE=PARACHANGE");
-    FakeServer loader(t.loader);
+    FakeServer loader(t.loader, t.p("INTERFACE.INI"));
     EXPECT_EQ(applySettings(s, 1), unsigned(kWhileDownloading));
     EXPECT_EQ(t.writes, 3);
   }

@@ -21,8 +21,10 @@ struct FakeServer {
   std::function<void(const std::string&)> onCommand;  // runs before the answer
   std::unique_ptr<plat::ipc::Endpoint> ep;
 
-  FakeServer(const std::string& title) {
-    ep = plat::ipc::Endpoint::create(plat::ipc::endpointName(srv::kServerClass, title),
+  // A server of that name for the program folder of the interface settings
+  // file ini (the title a real server of that folder has).
+  FakeServer(const std::string& name, const std::string& ini) {
+    ep = plat::ipc::Endpoint::create(plat::ipc::endpointName(srv::kServerClass, srv::serverTitle(name, ini)),
                                      [this](const plat::ipc::Message& m) { return handle(m); });
   }
   ~FakeServer() {

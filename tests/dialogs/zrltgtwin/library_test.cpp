@@ -250,7 +250,7 @@ TEST_F(Dialogs, CompileFailureKeepsTheRecordAndRefusedTimerStartsNoWorker) {
 }
 
 TEST_F(Dialogs, DownloadMovesTheBarWithNotices) {
-  FakeServer server(program().online);
+  FakeServer server(program().online, (program().dir / "INTERFACE.INI").string());
   ASSERT_TRUE(server.id());
   fn<ZRTA00_SetCurrentServerFn>(h_, "ZRTA00_SetCurrentServer")(server.id());
   EXPECT_EQ(fn<ZRTA03_CallDownloadProgressDlgFn>(h_, "ZRTA03_CallDownloadProgressDlg")(ownerId_), 2);
@@ -285,7 +285,7 @@ TEST_F(Dialogs, DownloadMovesTheBarWithNotices) {
 }
 
 TEST_F(Dialogs, ModeChangeRefusedShows1008) {
-  FakeServer server(program().online);
+  FakeServer server(program().online, (program().dir / "INTERFACE.INI").string());
   server.result("MODE", 0);
   fn<ZRTA00_SetCurrentServerFn>(h_, "ZRTA00_SetCurrentServer")(server.id());
   EXPECT_EQ(fn<ZRTA04_CallChangeInterfaceModeDlgFn>(h_, "ZRTA04_CallChangeInterfaceModeDlg")(ownerId_), 2);
@@ -325,7 +325,7 @@ TEST_F(Dialogs, SettingsClampValidateStoreAndCancelAfterClamp) {
 
   // Mode 1 while the online server runs the program: 1019, nothing stored; Cancel after the clamp answers 1.
   program().writeInterface(2, 4, 10);
-  FakeServer server(program().online);
+  FakeServer server(program().online, (program().dir / "INTERFACE.INI").string());
   server.mode = "ONLINE";
   sink_->clear();
   driver_->onShown = [&](const DialogShown& d) {

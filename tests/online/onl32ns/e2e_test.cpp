@@ -301,7 +301,7 @@ TEST_F(ServerE2E, KilledServerIsNoAnswerAndItsEndpointIsCleanedUp) {
 }
 
 TEST_F(ServerE2E, TwoServersStartedAtOnceLeaveOneThatServesAndOneThatHandsOver) {
-  endpoint = srv::serverEndpoint(srv::kServerClass, name);
+  endpoint = srv::serverEndpoint(srv::kServerClass, srv::serverTitle(name, config));
   const pid_t a = spawnServer();
   const pid_t b = spawnServer();
   ASSERT_GT(a, 0);
@@ -340,7 +340,7 @@ TEST_F(ServerE2E, TheServerEndsWithTheDiagnosisOpenWithOrWithoutADisplay) {
     SCOPED_TRACE(display ? "display" : "headless");
     if (display) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     else ::setenv("QT_QPA_PLATFORM", "", 1);
-    endpoint = srv::serverEndpoint(srv::kServerClass, name);
+    endpoint = srv::serverEndpoint(srv::kServerClass, srv::serverTitle(name, config));
     const pid_t pid = spawnServer();
     ASSERT_GT(pid, 0);
     bool up = false;

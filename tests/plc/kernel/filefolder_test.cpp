@@ -111,5 +111,25 @@ TEST_F(PlcFileFolder, LinksAndFifosInTheFolderAreNotWrittenThrough) {
   EXPECT_EQ(content(dir / "bin" / "TRMD001DLL.INI"), "shipped");
 }
 
+// A folder link inside the PLC's folder ("PLCFILES/DL" -> a folder outside):
+// a transfer through it is refused, nothing outside is written; a link that
+// stays inside the folder is fine.
+TEST_F(PlcFileFolder, AFolderLinkThatLeadsOutIsRefused) {
+  k.settings = settings;
+  start();
+  const fs::path folder = dir / "TEMP" / "PLCFILES";
+  fs::create_directories(dir / "outside");
+  std::ofstream(dir / "outside" / "X6.TXT") << "precious";
+  fs::create_symlink(dir / "outside", folder / "DL");
+  fs::create_directories(folder / "SUB");
+  fs::create_symlink("SUB", folder / "IN");
+  EXPECT_EQ(put("DL/X6.TXT", "src"), "Can't open destination file");
+  EXPECT_EQ(put("DL\\NEW.TXT", "src"), "Can't open destination file");
+  EXPECT_EQ(content(dir / "outside" / "X6.TXT"), "precious");
+  EXPECT_FALSE(fs::exists(dir / "outside" / "NEW.TXT"));
+  EXPECT_EQ(put("IN/X6.TXT", "src"), "OK");
+  EXPECT_EQ(content(folder / "SUB" / "X6.TXT"), "src");
+}
+
 } // namespace
 } // namespace plctest

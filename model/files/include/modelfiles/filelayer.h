@@ -93,6 +93,10 @@ FileHandle gem_OpenForReading(std::string& name, FileHandle& handle);
 FileHandle gem_CreateNew(std::string& name, FileHandle& handle);
 // The same; a missing or empty file is created empty before -1 is returned.
 FileHandle gem_OpenExistingOrMark(std::string& name, FileHandle& handle);
+// Takes a descriptor opened elsewhere (a file opened inside a project's
+// folder by the platform) as a handle of this layer; -1 (the descriptor
+// closed) when it cannot be one.
+FileHandle gem_AdoptDescriptor(int fd);
 // Creates (truncates) a file for writing; -1 on failure. No temp-folder rule.
 FileHandle gem_Create(const std::string& path);
 void gem_Fclose(FileHandle handle);

@@ -52,7 +52,8 @@ private:
   ClientTimeouts timeouts_;
 };
 
-// The endpoint name of a server window (class and title).
+// The endpoint name of a server window (class and title; a named server's
+// title is serverTitle()).
 std::string serverEndpoint(const std::string& windowClass, const std::string& serverName);
 
 } // namespace srv

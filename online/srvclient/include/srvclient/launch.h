@@ -16,12 +16,14 @@ struct StartOptions {
 
 // The endpoint name when the server runs or could be started, else "".
 // programPath is the server program (a Windows-style name such as
-// "ONL32NS.EXE" is found in its directory ignoring case and the extension).
+// "ONL32NS.EXE" is found in its directory ignoring case and the extension);
+// the server is the one of the program folder of configPath (serverTitle).
 std::string findOrStart(const std::string& programPath, const std::string& serverName,
                         const std::string& configPath, const StartOptions& opt = {});
 
-// The endpoint name when a server of that class and name runs, else "".
-std::string find(const std::string& windowClass, const std::string& serverName);
+// The endpoint name when a server of that class and name runs for the
+// program folder of configPath (serverTitle), else "".
+std::string find(const std::string& windowClass, const std::string& serverName, const std::string& configPath);
 
 // Asks a server to close ("CLOSE", then WM_CLOSE when it is still there).
 void shutdown(const std::string& endpoint);

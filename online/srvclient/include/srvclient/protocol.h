@@ -2,7 +2,7 @@
 // The server command protocol between the named server and its clients.
 //
 // On the wire it is three messages to the server's endpoint (the window class
-// "ONL32NS" plus the server name as title), each with the client id as lParam:
+// "ONL32NS" plus serverTitle() as title), each with the client id as lParam:
 //   query   (2024): text = keyword; answer: result 1 with the answer text, or
 //                   result 0 when there is no answer. The one query that answers
 //                   a number (GETMEM) gives the number as result and as text.
@@ -40,6 +40,15 @@ inline constexpr ModeRow kModeTable[] = {
 int modeOfKeyword(std::string_view upperKeyword);
 // The keyword of a mode 1..11; nullptr for any other number.
 const char* keywordOfMode(int mode);
+
+// The title of a server's window (the second part of its endpoint name): its
+// server name, "@" and a tag of the program folder it serves, the folder of
+// its interface settings file ("/c"), as that folder is on disk after links
+// are resolved: "ZerloRuntime@0123456789ABCDEF". Copies of the main program
+// from one program folder share their server (and so their software PLC); a
+// copy from another program folder never meets a server that runs with
+// other interface settings for another folder.
+std::string serverTitle(const std::string& serverName, const std::string& configPath);
 
 // The class name of the server program from its path: the file name without
 // directory, without an extension "EXE" or "DLL" in any case; another
