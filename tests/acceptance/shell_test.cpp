@@ -110,6 +110,53 @@ TEST_F(ZerloProcess, HelpMenuAndF1InTheShellsDialogs) {
   EXPECT_TRUE(has(between(log, "open", "end"), "help context 78")) << log;
 }
 
+// The Window menu lists the open sheets, numbered 1, 2, ... in the order they
+// opened, and choosing an entry (by the mouse, or Alt+W and its number)
+// brings that sheet to the front: choosing one closes the menus and gives
+// the sheet the focus while the item's own activation still runs, which
+// must leave the item alive. When a sheet in the middle closes, the list
+// closes up and each entry still brings its own sheet.
+TEST_F(ZerloProcess, WindowMenuEntriesBringTheirSheets) {
+  makeProgramDir();
+  placeFolders();
+  const fs::path project = base / "WINDOWS.MDL";
+  fs::copy_file(ZERLO_SAMPLE_PROJECT, project);
+  const std::string script =
+      "open " + scriptWord(project.string()) + "\nwait 200\n"
+      "menu \"View>Main Program in New Window\"\nwait 200\n"
+      "menu \"View>Subprogram...\"\ndialog *\nfill \"#1080\" SUBA\npress OK\nwait 300\n"
+      "note ---three\nmenustate Window\n"
+      "menu \"Window>1: $MAIN\"\nwait 200\ntitle\n"
+      "menu \"Window>3: SUBA\"\nwait 200\ntitle\n"
+      "key Alt+W\nkey 1\nwait 200\ntitle\n"
+      "menu \"Window>2: $MAIN\"\nwait 100\nmenu \"Window>Close Window\"\nwait 300\n"
+      "note ---two\nmenustate Window\n"
+      "menu \"Window>2: SUBA\"\nwait 200\ntitle\n"
+      "menu \"Window>1: $MAIN\"\nwait 200\ntitle\n"
+      "key Alt+W\nkey 2\nwait 200\ntitle\n"
+      "note ---end\nclose\nbox 7\n";
+  EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
+  const std::string log = boxes();
+  const std::string three = between(log, "three", "two");
+  for (const char* line : {"state Window>1: $MAIN e", "state Window>2: $MAIN e", "state Window>3: SUBA e"})
+    EXPECT_TRUE(has(three, line)) << line << "\n" << log;
+  std::vector<std::string> titles;
+  std::istringstream in(log);
+  for (std::string l; std::getline(in, l);)
+    if (l.rfind("title ", 0) == 0) titles.push_back(l);
+  ASSERT_EQ(titles.size(), 6u) << log;
+  EXPECT_TRUE(has(titles[0], "[$MAIN]")) << titles[0];
+  EXPECT_TRUE(has(titles[1], "[SUBA]")) << titles[1];
+  EXPECT_TRUE(has(titles[2], "[$MAIN]")) << titles[2];
+  const std::string two = between(log, "two", "end");
+  EXPECT_TRUE(has(two, "state Window>1: $MAIN e")) << log;
+  EXPECT_TRUE(has(two, "state Window>2: SUBA e")) << log;
+  EXPECT_FALSE(has(two, "state Window>3:")) << log;
+  EXPECT_TRUE(has(titles[3], "[SUBA]")) << titles[3];
+  EXPECT_TRUE(has(titles[4], "[$MAIN]")) << titles[4];
+  EXPECT_TRUE(has(titles[5], "[SUBA]")) << titles[5];
+}
+
 // A tool's pointer comes with its help: choosing the Connect, Disconnect,
 // Delete or Replace tool on the sheet of a project, the status line tells
 // what a click does with it, and F1 opens the page of the edit modes (the

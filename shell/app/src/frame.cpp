@@ -27,6 +27,7 @@
 #include "shell/namechain.h"
 #include "shell/names.h"
 #include "shell/printing.h"
+#include "shell/prompts.h"
 #include "shell/resources.h"
 #include "shell/utilities.h"
 #include "shell/windowhost.h"
@@ -36,6 +37,7 @@
 #include "zerloapp/enginehooks.h"
 #include "zerloapp/instances.h"
 #include "zerloapp/startup.h"
+#include "zerloapp/valuesheet.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -51,6 +53,7 @@
 #include <QPainter>
 #include <QShortcut>
 #include <QThread>
+#include <QTreeWidget>
 #include <QUrl>
 #include <algorithm>
 #include <chrono>
@@ -141,11 +144,12 @@ public:
     if (!w) return;
     w->title = title;
     w->setWindowTitle(QString::fromStdString(title));
-    for (OpenWindow& e : f_.openWindows)
-      if (e.window == w) e.title = title;
+    shell::wnd_RenameInWindowTable(window, title);
   }
-  // The Window menu follows the open-window table (the menu state rebuilds it).
-  void rebuildWindowList() override { f_.setMenuState(f_.menuState); }
+  int windowKind(shell::Hwnd window) override {
+    const Worksheet* w = byHandle(window);
+    return w ? w->data.kind : -1;
+  }
   // WM_CLOSE to a window of the program: a worksheet closes as its close
   // button does, the frame as File > Exit.
   void postClose(shell::Hwnd window) override {
@@ -206,15 +210,11 @@ private:
   }
   void pendingAndState(int kind) {
     static constexpr int kPending[] = {500, 501, 502, 503, 504, 506, 505, 507};
-    f_.pendingKind = kPending[kind];
+    shell::dlg_SetPendingKind(kPending[kind]);
     if (kind <= 2) f_.setMenuState(3);
     else if (kind == 3) f_.setMenuState(5);
   }
-  Worksheet* byHandle(shell::Hwnd window) {
-    for (Worksheet* w : f_.worksheets())
-      if (shell::Hwnd(w->data.id) == window) return w;
-    return nullptr;
-  }
+  Worksheet* byHandle(shell::Hwnd window) { return f_.worksheetOf(window); }
   void post(std::uint32_t msg) {
     QPointer<Frame> frame(&f_);
     QMetaObject::invokeMethod(&f_, [frame, msg] {
@@ -253,8 +253,6 @@ public:
     if (!ws) return;
     ws->title = title;
     ws->setWindowTitle(QString::fromStdString(title));
-    for (OpenWindow& e : f_.openWindows)
-      if (e.window == ws) e.title = title;
     shell::wnd_RenameInWindowTable(shell::Hwnd(ws->data.id), title);
   }
   void setScrollPos(WorksheetWindowData* w, int x, int y) override {
@@ -360,12 +358,10 @@ Frame::Frame(Dispatcher& d) : dispatcher(d) {
   shell::help_ResetContext();
   browserCommand = shell::app_BrowserCommand;
   worksheetSetupDialog = [this](WorkSheetSetup& r) { return shell::bind_SW20_CallWorkSheetSetupDlg(id, &r); };
-  saveAsDialog = [this](std::string& path) {
-    char buffer[kOpenBufferSize] = {};
-    std::snprintf(buffer, sizeof buffer, "%s", path.c_str());
-    shell::FileDlgParams p{id, buffer, std::int32_t(sizeof buffer)};
-    if (shell::bind_SW51_SaveAsMDLProject(&p) != 1) return false;
-    path = buffer;
+  // The project save-as dialog (in the project's folder) into the open buffer.
+  saveAsDialog = [](std::string& path) {
+    if (shell::fsel_SaveAsProjectDialog() != 1) return false;
+    path = shell::fileState().pendingOpen;
     return true;
   };
   copyMacroDialog = [this](std::string& from, std::string& to) {
@@ -427,7 +423,6 @@ Frame::Frame(Dispatcher& d) : dispatcher(d) {
     for (Worksheet* w : worksheets())
       if (shell::Hwnd(w->data.id) == window) w->setEnabled(on);
   };
-  ph.setPendingKind = [this](int kind) { pendingKind = kind; };
   ph.simulationRuns = [] { return app().simulation; };
   sheetTimer.setSingleShot(true);
   QObject::connect(&sheetTimer, &QTimer::timeout, this, [this] { onSheetTimer(); });
@@ -510,6 +505,13 @@ void Frame::setMenuState(int state) {
     editor::ui_ApplyMenuStates(editor::ui_EditMenuTable(), int(editor::editorState() & 0xFFFF), 0, pasteWord,
                                &w->data, nullptr);
   }
+}
+
+Worksheet* Frame::worksheetOf(std::uint32_t handle) const {
+  if (!handle) return nullptr;
+  for (Worksheet* w : worksheets())
+    if (shell::Hwnd(w->data.id) == handle) return w;
+  return nullptr;
 }
 
 Worksheet* Frame::worksheetOf(const WorksheetWindowData* d) const {
@@ -645,43 +647,6 @@ void Frame::redrawAll() {
   }
 }
 
-bool Frame::addToTable(Worksheet* w) {
-  for (OpenWindow& e : openWindows) {
-    if (e.window) continue;
-    e.window = w;
-    shell::wnd_AddToWindowTable(shell::Hwnd(w->data.id), w->title);
-    e.title = w->title;
-    int same = 0;
-    for (const OpenWindow& o : openWindows)
-      if (o.window && o.title == w->title) ++same;
-    for (OpenWindow& o : openWindows)
-      if (o.window && o.title == w->title) o.sameTitle = same;
-    return true;
-  }
-  return false;
-}
-
-void Frame::removeFromTable(Worksheet* w) {
-  for (OpenWindow& e : openWindows) {
-    if (e.window != w) continue;
-    shell::wnd_RemoveFromWindowTable(shell::Hwnd(w->data.id));
-    const std::string t = e.title;
-    e = OpenWindow{};
-    for (OpenWindow& o : openWindows)
-      if (o.window && o.title == t && o.sameTitle > 0) --o.sameTitle;
-  }
-}
-
-bool Frame::checkFreeSlot(bool running) {
-  for (const OpenWindow& e : openWindows)
-    if (!e.window) return true;
-  const Worksheet* first = openWindows[0].window;
-  const bool firstRunning = first && !editingKind(first->data.kind);
-  if (first && firstRunning != running) return true;
-  app_Message(40009, ui::MB_OK | ui::MB_ICONEXCLAMATION);
-  return false;
-}
-
 Worksheet* Frame::createWorksheet() {
   const int kind = templateKind;
   auto* w = new Worksheet(*this, kind);
@@ -696,7 +661,8 @@ Worksheet* Frame::createWorksheet() {
   // dialog of 212) belong to it, and the focus finds it again afterwards.
   w->data.id = int(kit::registerOwner(w));
   if (!w->data.id) w->data.id = int(reinterpret_cast<std::uintptr_t>(w) & 0x7fffffff);
-  if (!addToTable(w)) {
+  // A window without a free entry of the open-window table is not made.
+  if (shell::wnd_AddToWindowTable(shell::Hwnd(w->data.id), w->title) < 0) {
     delete w;
     return nullptr;
   }
@@ -709,9 +675,9 @@ Worksheet* Frame::createWorksheet() {
   dispatcher.attachWindow(&w->data);
   mdi->addSubWindow(w);
   w->updateVisibleSize();
-  const int pending = pendingKind;
+  const int pending = shell::dlg_PendingKind();
   if (pending != 507 && pending != 0 && sendEngineEvent(w, editor::kMsgCommand, pending) == 0) selectDefaultTool(w);
-  pendingKind = 0;
+  shell::dlg_SetPendingKind(0);
   const bool max = !maximise && mdi->subWindowList().size() == 1 ? true : maximise;
   if (max) {
     maximise = true;
@@ -722,8 +688,19 @@ Worksheet* Frame::createWorksheet() {
   }
   w->updateVisibleSize();
   w->invalidate();
-  mdi->setActiveSubWindow(w);
+  activateSheet(w);
   return w;
+}
+
+void Frame::activateSheet(Worksheet* w) {
+  if (!w) return;
+  mdi->setActiveSubWindow(w);
+  // The sheet's own part takes the keyboard: when the frame becomes the
+  // active window again (a menu or a dialog closed), the focus comes back
+  // here, not to the sheet that had it before, whose activation would
+  // bring that one to the front again.
+  if (w->values) w->values->table()->setFocus();
+  else w->canvas->setFocus();
 }
 
 void Frame::destroyKinds(std::initializer_list<int> kinds) {
@@ -787,7 +764,7 @@ void Frame::dropFile(const std::string& name) {
     return;
   }
   if (!closeProject()) return;
-  openBuffer = name;
+  shell::fsel_SetPendingOpen(name);
   openPending = openedByName = true;
   onCommand(201);
 }

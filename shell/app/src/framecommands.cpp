@@ -21,6 +21,7 @@
 #include "platform/paths.h"
 #include "platform/uisink.h"
 #include "shell/binding.h"
+#include "shell/fileselect.h"
 #include "shell/help.h"
 #include "shell/insertbox.h"
 #include "shell/menustate.h"
@@ -102,14 +103,14 @@ void Frame::selectSubprogram() {
   for (Worksheet* w : worksheets()) {
     const std::string shown = titleName(w->title);
     if (w->data.kind <= 2 && shown.substr(0, shown.find(' ')) == name) {
-      mdi->setActiveSubWindow(w);
+      activateSheet(w);
       return;
     }
   }
   const bool existed = hasSubprogram(name);
   // The sheet of kind 2 shows the chosen name: the editor's logic selection
   // answers the last chosen name while the first selection flag is set.
-  modelfiles::ls_SetLastChosen(name);
+  shell::dlg_SetLastChosen(name);
   const std::uint8_t flag = modelfiles::SelectFlags.flag1;
   modelfiles::SelectFlags.flag1 = 1;
   openSheet(232, 2, 502, false);
@@ -162,13 +163,6 @@ void Frame::renameSubprogram() {
     w->title = renamed + w->title.substr(shown.size());
     w->setWindowTitle(QString::fromStdString(w->title));
     shell::wnd_RenameInWindowTable(shell::Hwnd(w->data.id), w->title);
-    for (OpenWindow& e : openWindows)
-      if (e.window == w) e.title = w->title;
-  }
-  for (OpenWindow& e : openWindows) {
-    if (!e.window) continue;
-    e.sameTitle = 0;
-    for (const OpenWindow& o : openWindows) e.sameTitle += o.window && o.title == e.title;
   }
   redrawAll();
   shell::ins_RenameSubprogramName(from.c_str(), to.c_str());
@@ -178,7 +172,7 @@ void Frame::openSheet(int id, int kind, int pending, bool running) {
   // A gesture in hand ends before the simulation sheet opens.
   if (id == 233)
     for (Worksheet* w : worksheets()) w->dragging = false;
-  if (!checkFreeSlot(running)) return;
+  if (!shell::wnd_CheckFreeSlot(running)) return;
   if (id == 233) {
     // A selection ends (the editor makes the simulation sheet only from its
     // idle state), and the editor is put back to idle.
@@ -186,7 +180,7 @@ void Frame::openSheet(int id, int kind, int pending, bool running) {
     editor::setEditorState(0);
   }
   templateKind = kind;
-  pendingKind = pending;
+  shell::dlg_SetPendingKind(pending);
   if (kind == 3) shell::ui_ClearDeferredCalls();
   templateRecord = WorksheetWindowData{};
   templateRecord.kind = kind;
@@ -197,7 +191,7 @@ void Frame::openSheet(int id, int kind, int pending, bool running) {
   e.code = std::uint16_t(id);
   const int answer = dispatcher.dispatchTemplate(&templateRecord, &e);
   if (answer != 1) {
-    pendingKind = 0;
+    shell::dlg_SetPendingKind(0);
     if (id == 233 && answer != 0) {
       const shell::HelpContextScope help(650);
       app_Message(50008, ui::MB_OK | ui::MB_ICONHAND);
@@ -241,20 +235,18 @@ void Frame::loadProject() {
   }
   templateKind = 3;
   if (!openedByName) {
-    char buffer[kOpenBufferSize] = {};
-    std::snprintf(buffer, sizeof buffer, "%s", openBuffer.c_str());
-    shell::FileDlgParams p{id, buffer, std::int32_t(sizeof buffer)};
+    // The project open dialog into the open buffer.
     const int chosen = [&] {
       const shell::HelpContextScope help(78);
-      return shell::bind_SW51_OpenMDLProject(&p);
+      return shell::fsel_OpenProjectDialog();
     }();
     if (chosen != 1) {
       openPending = openedByName = false;
       return;
     }
-    openBuffer = buffer;
     openPending = true;
   }
+  const std::string openBuffer = shell::fileState().pendingOpen;
   if (inst_FindFileInOtherInstance(app().instance, openBuffer) &&
       app_Message(40022, ui::MB_OKCANCEL | ui::MB_ICONEXCLAMATION) != ui::IDOK) {
     openPending = openedByName = false;
@@ -310,7 +302,7 @@ void Frame::newProject() {
       return;
     }
   }
-  openBuffer = path;
+  shell::fsel_SetPendingOpen(path);
   openPending = openedByName = true;
   onCommand(201);
 }
@@ -534,7 +526,7 @@ void Frame::openRecent(int n) {
     if (messageLine) messageLine("The name of the recent file is too long: " + name);
     return;
   }
-  openBuffer = name;
+  shell::fsel_SetPendingOpen(name);
   openPending = openedByName = true;
   onCommand(201);
 }
@@ -676,7 +668,7 @@ void Frame::onCommand(int cmd) {
   case 231: {
     for (Worksheet* w : worksheets())
       if (w->data.kind <= 2 && w->title.rfind("$MAIN", 0) == 0) {
-        mdi->setActiveSubWindow(w);
+        activateSheet(w);
         return;
       }
     openSheet(231, 1, 501, false);
@@ -703,7 +695,7 @@ void Frame::onCommand(int cmd) {
   case 235: {
     for (Worksheet* w : worksheets())
       if (w->data.kind == 5) {
-        mdi->setActiveSubWindow(w);
+        activateSheet(w);
         return;
       }
     openSheet(235, 5, 506, true);
@@ -837,11 +829,11 @@ void Frame::onCommand(int cmd) {
   case 267: {
     for (Worksheet* w : worksheets())
       if (w->data.kind == 7) {
-        mdi->setActiveSubWindow(w);
+        activateSheet(w);
         return;
       }
     // The value sheet is the shell's own window: the editor makes nothing for it.
-    if (!checkFreeSlot(true)) return;
+    if (!shell::wnd_CheckFreeSlot(true)) return;
     templateRecord = WorksheetWindowData{};
     shell::ws_OpenKindViewNow(7, 0);
     helpContext = 607;
@@ -893,14 +885,8 @@ void Frame::onCommand(int cmd) {
   // Routing: the Window-menu entries activate their sheet; the rest goes to
   // the active worksheet or, without one, to the editor on the template.
   if (cmd >= 400 && cmd <= 419) {
-    int n = cmd - 400;
-    for (const OpenWindow& e : openWindows) {
-      if (!e.window) continue;
-      if (n-- == 0) {
-        mdi->setActiveSubWindow(e.window);
-        return;
-      }
-    }
+    // The n-th used entry of the open-window table, as the Window menu lists it.
+    if (Worksheet* w = worksheetOf(shell::wnd_UsedEntry(cmd - 400))) activateSheet(w);
     return;
   }
   if (Worksheet* w = active()) {

@@ -11,6 +11,8 @@
 #include "platform/windows.h"
 #include "shell/binding.h"
 #include "shell/dialogs.h"
+#include "shell/fileselect.h"
+#include "shell/help.h"
 #include "shell/insertbox.h"
 #include "shell/menustate.h"
 #include "shell/opendialog.h"
@@ -210,7 +212,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Zerlo: %s\n", line.c_str());
   };
   if (cl.tooLong) frame.messageLine("The name on the command line is too long: " + cl.name);
-  frame.openBuffer = cl.name;
+  if (cl.openPending) shell::fsel_SetPendingOpen(cl.name);
   frame.openPending = cl.openPending;
   frame.openedByName = cl.openPending;
 
