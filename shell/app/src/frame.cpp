@@ -6,7 +6,9 @@
 
 #include "dialogkit/qtkit.h"
 #include "dialogkit/window_message.h"
+#include "display/dib.h"
 #include "display/gdi.h"
+#include "editor/dragmarker.h"
 #include "editor/editor.h"
 #include "editor/eventmap.h"
 #include "editor/context.h"
@@ -455,6 +457,8 @@ Frame::Frame(Dispatcher& d) : dispatcher(d) {
   };
   // The I/O-label mark shows the running option, which 304 switches.
   shell::menuHooks().ioLabels = [] { return app().settings.ioLabel != 0; };
+  // The off-program flag as the start read it (cleared once the menus are built).
+  shell::menuHooks().offProgram = [] { return app().settings.offProg != 0; };
   // The menu state turns the macro bar on in the face editor and off elsewhere.
   shell::menuHooks().postEditorMode = [frame = QPointer<Frame>(this)](bool on) {
     if (frame) QMetaObject::invokeMethod(frame, [frame, on] {
@@ -476,6 +480,7 @@ Frame::~Frame() {
   shell::printHooks() = shell::PrintHooks{};
   shell::menuHooks().postEditorMode = nullptr;
   shell::menuHooks().ioLabels = nullptr;
+  shell::menuHooks().offProgram = nullptr;
   shell::dialogHooks().valueSheetChanged = nullptr;
   editor::setHost(nullptr);
   g_editorHost.reset();
@@ -753,6 +758,9 @@ void Frame::applyStartMenus() {
   if (startMenusApplied) return;
   startMenusApplied = true;
   shell::bind_SB06_DeleteMenuItem(273);
+  // The off-program flag of the settings holds only while the start builds
+  // the menus.
+  app().settings.offProg = 0;
   setMenuState(1);
 }
 
@@ -839,12 +847,19 @@ std::int64_t Frame::wndProc(std::uint32_t msg, std::int64_t w, std::int64_t l) {
     if (app().online) onCommand(262);
     return 0;
   case kInterfaceChanged:
-    if (!app().online) {
-      app().settings.kxifMinVis = shell::bind_IsKXIFMinVis() ? 1 : 0;
-      app().settings.kxifActive = shell::bind_IsKXIFActive() ? 1 : 0;
-    }
+    if (!app().online) readInterfaceFlags();
     return 0;
   default: return 0;
+  }
+}
+
+void Frame::readInterfaceFlags() {
+  app().settings.kxifMinVis = shell::bind_IsKXIFMinVis() ? 1 : 0;
+  app().settings.kxifActive = shell::bind_IsKXIFActive() ? 1 : 0;
+  // The interface command follows the flag in the states with a project.
+  if (menuState >= 2 && menuState <= 8) {
+    if (app().settings.kxifActive) shell::menu_EnableCommand(275);
+    else shell::menu_DisableCommand(275);
   }
 }
 
@@ -956,8 +971,13 @@ void Frame::closeEvent(QCloseEvent* e) {
 void Frame::shutDown() {
   if (shutDownDone) return;
   shutDownDone = true;
+  // No subprogram stays chosen in the insert box; every worksheet goes
+  // (which also takes the insert box away with its attributes kept).
+  shell::ins_SelectSubprogramName(nullptr);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   for (Worksheet* w : worksheets()) delete w;
+  helpContext = 602;
+  shell::ins_CreateOrDestroy(false);
   srv::kc::CommOff();
   app().online = false;
   // The frame placement.
@@ -967,8 +987,9 @@ void Frame::shutDown() {
   const QRect g = geometry();
   pl.rcNormalPosition = ObelWindowRect{g.left(), g.top(), g.right() + 1, g.bottom() + 1};
   shell::bind_SetObelStartPosition(&pl);
-  disp::gdi_ResetAll();
-  shell::help_Quit(id);
+  // The drawing layer's pens and the pictures of the drag marker.
+  disp::gdi_DeletePenCache();
+  editor::ws_DragMarkerForget(nullptr);
   // This instance's target files.
   using Getter = int (*)(MStrBuf*);
   const Getter getters[] = {shell::bind_GetPathToProjectZCDForInst, shell::bind_GetPathToProjectErrorForInst,
@@ -984,9 +1005,7 @@ void Frame::shutDown() {
     app_LogStep("remove " + ddf);
     std::remove(ddf.c_str());
   }
-  // The insert box's attributes are kept for the next start; the box goes.
-  shell::ins_WriteSettings(&app().settings.insertBox);
-  shell::ins_CreateOrDestroy(false);
+  shell::help_Quit(id);
   shell::bind_SB01_DestroyStatusBar();
   shell::bind_SB02_DestroyToolBar();
   shell::bind_SB05_DestroyMacroBar();
@@ -994,6 +1013,8 @@ void Frame::shutDown() {
   if (recent.anchor >= 0) shell::mru_SaveToIni(recent, app().settingsPath);
   shell::mru_Free(recent);
   shell::bind_SB06_DestroyMenu();
+  // The frame's end shuts the picture module down.
+  disp::drw_ExitDibModule();
   srv::kc::Close();
   shell::app_CloseHelperProgram();
   QApplication::restoreOverrideCursor();

@@ -802,12 +802,7 @@ void Frame::onCommand(int cmd) {
     const int answer = shell::bind_ZRTA05_CallInterfaceSettigsDlg(id, 1);
     shell::help_SetContext(previous);
     if (answer != 1) return;
-    app().settings.kxifMinVis = shell::bind_IsKXIFMinVis() ? 1 : 0;
-    app().settings.kxifActive = shell::bind_IsKXIFActive() ? 1 : 0;
-    if (menuState >= 2 && menuState <= 8) {
-      if (app().settings.kxifActive) shell::menu_EnableCommand(275);
-      else shell::menu_DisableCommand(275);
-    }
+    readInterfaceFlags();
     inst_BroadcastToInstances(app().instance, kInterfaceChanged, 0, 0);
     return;
   }

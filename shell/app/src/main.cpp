@@ -222,9 +222,15 @@ int main(int argc, char** argv) {
     frame.setGeometry(r.left, r.top, r.width, r.height);
   else
     frame.resize(1024, 720);
-  shell::bind_SB01_CreateStatusBar(frame.id);
-  shell::bind_SB02_CreateToolBar(frame.id);
-  shell::bind_SB05_CreateMacroBar(frame.id);
+  {
+    // The bars are made under the start's help context; once they exist,
+    // the context of a program without a project shows in the status line.
+    const shell::HelpContextScope starting(620);
+    shell::bind_SB01_CreateStatusBar(frame.id);
+    shell::bind_SB02_CreateToolBar(frame.id);
+    shell::bind_SB05_CreateMacroBar(frame.id);
+  }
+  frame.helpContext = 601;
   frame.connectMenuHelp();
   // The recent files go into the File menu before Exit.
   shell::mru_Init(frame.recent);

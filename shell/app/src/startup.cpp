@@ -6,6 +6,7 @@
 #include "platform/uisink.h"
 #include "platform/paths.h"
 #include "shell/binding.h"
+#include "shell/insertbox.h"
 #include "shell/prompts.h"
 #include "shell/utilities.h"
 #include "stockwin/stockwin.h"
@@ -145,7 +146,12 @@ void app_SaveExitSettings() {
   shell::bind_SetIOLabelStatus(s.ioLabel);
   shell::blk_SaveRouteOptions();
   shell::bind_SetObelLOnlineCycleTime(s.cycleTime);
-  shell::bind_SetInsertBoxAttr(&s.insertBox);
+  // The insert box's shown flag and attributes as the box had them last;
+  // its copy of the attributes is freed once they are stored.
+  InsertBoxAttribs box = s.insertBox;
+  shell::ins_WriteSettings(&box);
+  shell::bind_SetInsertBoxAttr(&box);
+  shell::ins_FreeAttribs();
   shell::bind_UnloadObelTool();
 }
 

@@ -151,6 +151,9 @@ public:
   // instead of running.
   bool contextHelp = false;
   void showContextHelp();                    // WM_HELP (F1, 330)
+  // The interface flags read anew (after 322 and WM_USER+47); in the program
+  // states 2..8 command 275 follows whether the interface is active.
+  void readInterfaceFlags();
   // Ctrl+F1 over a worksheet of kind 0..3: the help of the gate under the point.
   void showGateHelp(Worksheet* w, int x, int y);
   void writeTargetTextCopy();                // WM_USER+250
