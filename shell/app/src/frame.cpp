@@ -47,6 +47,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QMdiArea>
 #include <QMenu>
@@ -883,12 +884,40 @@ void Frame::menuSelect(int item, int flags, std::int64_t menu) {
   helpContext = 600;
 }
 
+namespace {
+
+// F1 in an open menu: the help of the item highlighted there (by the keys or
+// under the mouse), whose context the highlighting set. The open menu has the
+// keyboard, so the frame's own F1 never hears of it.
+class MenuHelpKey : public QObject {
+public:
+  using QObject::QObject;
+protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(e)->key() != Qt::Key_F1 ||
+        (static_cast<QKeyEvent*>(e)->modifiers() & Qt::ControlModifier))
+      return QObject::eventFilter(o, e);
+    const std::uint16_t item = shell::help_GetContext();
+    // The menus close first: the help window then takes the keyboard and
+    // the mouse, which an open menu would keep.
+    for (int k = 0; k < 10 && QApplication::activePopupWidget(); ++k) QApplication::activePopupWidget()->close();
+    const std::uint16_t previous = shell::help_SetContext(item);
+    shell::help_ShowContext();
+    shell::help_SetContext(previous);
+    return true;
+  }
+};
+
+} // namespace
+
 void Frame::connectMenuHelp() {
   QMenuBar* bar = menuBar();
+  auto* helpKey = new MenuHelpKey(this);
   auto select = [this](int item, int flags, std::int64_t menu) {
     wndProc(kWmMenuSelect, std::int64_t(std::uint32_t(item & 0xFFFF) | std::uint32_t(flags & 0xFFFF) << 16), menu);
   };
   for (QMenu* m : bar->findChildren<QMenu*>()) {
+    m->installEventFilter(helpKey);
     QObject::connect(m, &QMenu::aboutToShow, this, [select] { select(0, kMfPopup, 1); });
     QObject::connect(m, &QMenu::hovered, this, [select](QAction* a) {
       if (a->menu()) select(0, kMfPopup, 1);
@@ -907,6 +936,10 @@ void Frame::connectMenuHelp() {
 
 bool Frame::event(QEvent* e) {
   if (e->type() == QEvent::Show) applyStartMenus();
+  // The status line is the program's (help contexts, the editor's texts):
+  // the empty tips of the menu items and buttons under the mouse would
+  // blank it.
+  if (e->type() == QEvent::StatusTip) return true;
   if (e->type() == kit::kWindowMessageEvent) {
     auto* m = static_cast<kit::WindowMessageEvent*>(e);
     m->result = wndProc(m->msg, m->wParam, m->lParam);

@@ -339,9 +339,11 @@ void Frame::arrangeIcons() {
 }
 
 bool Frame::saveProject(bool saveAs) {
-  // The save and its file selector run under the save's help context.
-  const shell::HelpContextScope help(618);
+  // Everything is deselected first (which may set the pointer and its help
+  // context), then the save and its file selector run under the save's help
+  // context.
   sendEngineEvent(nullptr, editor::kMsgCommand, 371);
+  const shell::HelpContextScope help(618);
   const std::string path = dispatcher.projectPath();
   if (!saveAs && !path.empty() && isNewFileSuggestion && isNewFileSuggestion(path)) saveAs = true;
   if (saveAs) {

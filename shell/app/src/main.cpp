@@ -138,7 +138,10 @@ int main(int argc, char** argv) {
       std::_Exit(3);
     });
   } else {
-    plat::ui::setSink(std::make_shared<zapp::HelpSink>(helpViewer));
+    auto sink = std::make_shared<zapp::HelpSink>(helpViewer);
+    // F1 in the program's message boxes opens the page of the box's context.
+    sink->boxHelp = [] { shell::help_ShowContext(); };
+    plat::ui::setSink(sink);
   }
   // The settings and libraries belong to the directory of this program file.
   shell::setProgramDir(shell::programDir());
