@@ -360,25 +360,27 @@ bool Frame::saveProject(bool saveAs) {
   QApplication::restoreOverrideCursor();
   // A save the user declined (No to "Save the project anyway?") wrote
   // nothing and failed at nothing: no failure to report, nothing offered.
-  if (saved != 0 && modelfiles::SaveDeclined) return false;
-  if (saved == 9) {
-    // The editor refused the command without writing anything: no disk
-    // failure to report, only that nothing was saved.
+  if (saved != kAnswerDone && modelfiles::SaveDeclined) return false;
+  if (saved == kAnswerRefused) {
+    // The editor refused the command without trying to write anything: no
+    // disk failure to report, only that nothing was saved.
     ui::messageBox("The project was not saved: the worksheet is busy with an action in hand.", "Zerlo",
                    ui::MB_OK | ui::MB_ICONEXCLAMATION);
     return false;
   }
-  if (saved != 0) {
+  if (saved != kAnswerDone) {
     const std::string target = saveAs ? dispatcher.openName : path;
     const std::string why = app_SaveFailureReason(target);
     if (messageLine) messageLine("The project " + target + " could not be saved: " + why);
-    // A plain save that fails (a read-only folder, a folder gone) offers the
-    // file selector, so that the work can go elsewhere instead of being
-    // lost or keeping the program from closing.
-    if (!saveAs && !target.empty() &&
-        ui::messageBox("The project could not be saved.\n" + target + "\n" + why +
+    // A save that fails (a read-only file or folder, a folder gone, a full
+    // disk) says why and offers the file selector, so that the work can go
+    // elsewhere instead of being lost or keeping the program from closing.
+    // After a Save As that failed the offer is not the default: Enter does
+    // not send the user round again.
+    if (ui::messageBox("The project could not be saved.\n" + target + "\n" + why +
                            "\nSave it under another name or in another folder?",
-                       "Zerlo", ui::MB_OKCANCEL | ui::MB_ICONEXCLAMATION) == ui::IDOK)
+                       "Zerlo", ui::MB_OKCANCEL | ui::MB_ICONEXCLAMATION | (saveAs ? ui::MB_DEFBUTTON2 : 0u)) ==
+        ui::IDOK)
       return saveProject(true);
     return false;
   }

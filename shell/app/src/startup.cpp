@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace zapp {
@@ -78,6 +79,9 @@ std::string app_SaveFailureReason(const std::string& path) {
         fs::perms::none)
       return "the file is read-only";
   }
+  // No room left for the new file beside the old one.
+  struct statvfs room {};
+  if (::statvfs(dir.c_str(), &room) == 0 && room.f_bavail == 0) return std::strerror(ENOSPC);
   return "the file could not be written";
 }
 
