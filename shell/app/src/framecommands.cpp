@@ -88,7 +88,7 @@ void Frame::copySubprogram() {
   sendEngineEvent(nullptr, editor::kMsgCommand, 371);
   // The editor takes the new name and the source as the last chosen pair.
   const bool existed = hasSubprogram(to);
-  modelfiles::ls_SetLastChosen(to, from);
+  shell::dlg_SetLastPair(to, from);
   templateCommand(250);
   if (!existed && hasSubprogram(to)) shell::ins_AddSubprogramName(to.c_str());
 }
@@ -124,7 +124,7 @@ void Frame::designSubprogram() {
   const int answer = designOrDeleteDialog ? designOrDeleteDialog(0, name) : 2;
   shell::help_SetContext(previous);
   if (answer != 1 || name.empty()) return;
-  modelfiles::ls_SetLastChosen(name);
+  shell::dlg_SetLastChosen(name);
   openSheet(251, 6, 505, false);
 }
 
@@ -137,7 +137,7 @@ void Frame::deleteSubprogram() {
   // The main sheet is the project's root: it is never deleted.
   if (name == "$MAIN") return;
   sendEngineEvent(nullptr, editor::kMsgCommand, 371);
-  modelfiles::ls_SetLastChosen(name);
+  shell::dlg_SetLastChosen(name);
   templateCommand(252);
   if (!hasSubprogram(name)) shell::ins_RemoveSubprogramName(name.c_str());
 }
