@@ -5,6 +5,7 @@
 // without the library anywhere shows 50061; closing frees every block.
 #include "editor_frame_fixture.h"
 #include "../shell/fixtures.h"
+#include "modelfiles/operands.h"
 #include "platform/uisink.h"
 #include "shell/binding.h"
 #include "shell/help.h"
@@ -102,6 +103,20 @@ TEST_F(EditorFrameTest, SaveWritesThePlacedGateAndReopensIt) {
   EXPECT_TRUE(frame->worksheets().empty());
   open(project);
   EXPECT_EQ(gateCount(), before + 1) << "the saved project holds the new gate";
+}
+
+// The operand areas a project's blocks reserved (the target program's
+// sequence words) are the project's: closing it, or loading another, starts
+// the next without them.
+TEST_F(EditorFrameTest, ReservedOperandAreasGoWithTheirProject) {
+  open(project);
+  modelfiles::va_Reserved(3) = 40;
+  frame->onCommand(204);
+  EXPECT_EQ(modelfiles::va_Reserved(3), 0) << "closed";
+  open(project);
+  modelfiles::va_Reserved(3) = 40;
+  open(project);
+  EXPECT_EQ(modelfiles::va_Reserved(3), 0) << "another loaded";
 }
 
 // A save whose write fails (here the project's folder went away) says that

@@ -16,6 +16,7 @@
 #include "model/gatekinds.h"
 #include "model/instances.h"
 #include "model/geometry.h"
+#include "modelfiles/operands.h"
 #include "modelfiles/project.h"
 #include "modelfiles/selection.h"
 #include "platform/paths.h"
@@ -217,6 +218,9 @@ bool Frame::closeProject() {
   for (Worksheet* w : worksheets()) delete w;
   // The auxiliary program that the project's blocks started goes with it.
   shell::app_CloseHelperProgram();
+  // The operand areas the project's blocks reserved are the project's: the
+  // next one's target program starts without them.
+  modelfiles::va_ClearReserved();
   sendEngineEvent(nullptr, editor::kMsgCommand, 204);
   setMenuState(1);
   helpContext = 601;
@@ -233,6 +237,10 @@ void Frame::loadProject() {
     openPending = openedByName = false;
     return;
   }
+  // Nothing of the operand table's reservations and descriptors is carried
+  // into the project to be loaded.
+  modelfiles::va_ClearReserved();
+  modelfiles::va_FreeDescriptors();
   templateKind = 3;
   if (!openedByName) {
     // The project open dialog into the open buffer.
@@ -290,8 +298,7 @@ void Frame::newProject() {
   if (!std::filesystem::exists(path, ec)) {
     // The template held no project file of that name: a new one is made
     // from the program's empty project when the user wants it.
-    // (The question of msg_AskCreateFile, 50043, through the frame's boxes.)
-    if (app_MessageWithString(50043, path, ui::MB_YESNO | ui::MB_ICONQUESTION) != ui::IDYES) return;
+    if (!shell::msg_AskCreateFile(path)) return;
     const std::string empty =
         emptyProjectFile.empty() ? std::string(shell::path_GetBinDir()) + "DEFAULT.MDN" : emptyProjectFile;
     if (!std::filesystem::copy_file(empty, path, ec) || ec) {

@@ -7,6 +7,7 @@
 #include "editor/qtclipboard.h"
 #include "engine/externs.h"
 #include "engine/workers.h"
+#include "modelfiles/operands.h"
 #include "platform/ports.h"
 #include "platform/windows.h"
 #include "shell/binding.h"
@@ -17,6 +18,7 @@
 #include "shell/menustate.h"
 #include "shell/opendialog.h"
 #include "shell/services.h"
+#include "shell/utilities.h"
 #include "zerloapp/blockseam.h"
 #include "zerloapp/cmdline.h"
 #include "zerloapp/editordispatcher.h"
@@ -173,6 +175,12 @@ int main(int argc, char** argv) {
   workerHooks.beep = [] { QApplication::beep(); };
   engine::th_SetHooks(workerHooks);
   engine::dl_PreloadBlockDialogs();
+  // The extern bitmap functions start with an empty list, the operand
+  // table and the open-window table empty, the tool directories cached.
+  engine::xt_FreeExternBitmaps();
+  modelfiles::va_ClearAll();
+  shell::wnd_ClearWindowTable();
+  shell::path_CacheToolDirs();
   dispatcher.mainInit();
   engine::xt_EnableThreads();
   zapp::AppState& st = zapp::app();
