@@ -871,17 +871,19 @@ void Frame::menuSelect(int item, int flags, std::int64_t menu) {
     menuHelp = false;
     return;
   }
+  // While a menu is open only the current context follows the highlighted
+  // item (F1 opens its page); the context to go back to stays.
   if (!(flags & (kMfPopup | kMfSysMenu))) {
-    if ((item >= 200 && item <= 399) || (item >= 40021 && item <= 40030)) helpContext = item;
-    else if (Worksheet* a = active()) helpContext = helpOfKind(a->data.kind);
-    else helpContext = menuState == 2 ? 602 : 601;
+    if ((item >= 200 && item <= 399) || (item >= 40021 && item <= 40030)) shell::help_SetCurrentOnly(std::uint16_t(item));
+    else if (Worksheet* a = active()) shell::help_SetCurrentOnly(std::uint16_t(helpOfKind(a->data.kind)));
+    else shell::help_SetCurrentOnly(menuState == 2 ? 602 : 601);
     return;
   }
   if (!menuHelp) {
     savedHelpContext = helpContext;
     menuHelp = true;
   }
-  helpContext = 600;
+  shell::help_SetCurrentOnly(600);
 }
 
 namespace {
