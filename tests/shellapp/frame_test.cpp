@@ -477,6 +477,30 @@ TEST_F(FrameTest, PrivateMessages) {
   EXPECT_TRUE(frame->worksheets().empty());
 }
 
+// Another instance's notice that the interface settings changed: unless
+// online, the flags are read again and, in the states with a project, the
+// interface command follows whether the interface is active (the settings
+// library is not bound here: not active).
+TEST_F(FrameTest, InterfaceChangedSetsTheInterfaceCommand) {
+  shell::RecordingBarMenus bars;
+  shell::setBarMenus(&bars);
+  opensSheets();
+  frame->onCommand(230);
+  ASSERT_EQ(frame->menuState, 3);
+  bars.enable(275, true);
+  frame->wndProc(kInterfaceChanged, 0, 0);
+  EXPECT_FALSE(bars.items()[275].enabled);
+  app().online = true;
+  bars.enable(275, true);
+  frame->wndProc(kInterfaceChanged, 0, 0);
+  EXPECT_TRUE(bars.items()[275].enabled) << "online: nothing is read";
+  app().online = false;
+  frame->menuState = 1;
+  frame->wndProc(kInterfaceChanged, 0, 0);
+  EXPECT_TRUE(bars.items()[275].enabled) << "no project: the command is left as it is";
+  shell::setBarMenus(nullptr);
+}
+
 TEST_F(FrameTest, WebSiteCommand) {
   frame->browserCommand = [] { return std::string(); };
   frame->onCommand(40030);   // no browser: nothing at all
