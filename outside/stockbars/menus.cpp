@@ -1,6 +1,7 @@
 // The frame's menus and bars: every command that does something in this
 // program, each under a label that says what it does, with the accelerators
-// shown beside the commands they start. Commands that do nothing here have no
+// shown beside the commands they start. Within a menu no two items share a
+// mnemonic (Alt and the letter then chooses the item at once). Commands that do nothing here have no
 // item: a user never meets a control that runs nothing or something else.
 #include "menus.h"
 
@@ -43,16 +44,16 @@ const std::vector<SubMenu>& menuLayout() {
         {244, "C&onnect Mode", "4"},
         {245, "Disco&nnect Mode", "5"},
         kSeparator,
-        {237, "&Insert Block", "Ins"},
+        {237, "Insert &Block", "Ins"},
         {239, "Delete Selection or &Gate", "Del"},
-        {243, "Input &Count Tool", "F3"},
-        {240, "T&rend Tool", ""},
+        {243, "&Input Count Tool", "F3"},
+        {240, "Trend Too&l", ""},
         {258, "Clear Gate Mar&ks", ""}}},
       {"&View",
        {{231, "&Main Program", "F6"},
         {230, "Main Program in &New Window", ""},
         {232, "&Subprogram...", "F7"},
-        {233, "Si&mulation Sheet", "F8"},
+        {233, "Sim&ulation Sheet", "F8"},
         {234, "&Parameter Sheet", ""},
         {235, "&Trend Sheet", ""},
         {267, "&Value Sheet", ""},
@@ -61,11 +62,11 @@ const std::vector<SubMenu>& menuLayout() {
         {319, "T&ool Bar", ""},
         {324, "&Insert Box", ""},
         {304, "I/O &Labels", ""},
-        {305, "&Pointer Shows What Lies Under It", ""}}},
+        {305, "Pointer Shows &What Lies Under It", ""}}},
       // The fourth menu holds 273, which the start removes.
       {"&Options",
        {{250, "&Copy Subprogram...", ""},
-        {251, "&Design Subprogram Face...", ""},
+        {251, "Design Subprogram &Face...", ""},
         {252, "De&lete Subprogram...", ""},
         {259, "&Rename Subprogram...", ""},
         {273, "Reserved", ""},
@@ -96,12 +97,12 @@ const std::vector<SubMenu>& menuLayout() {
         {513, "Next S&ubprogram", ""},
         {383, "&Back to Upper Level", ""},
         kSeparator,
-        {260, "Set&up: Write Target Program", ""}}},
+        {260, "&Setup: Write Target Program", ""}}},
       {"&Window",
        {{360, "&Cascade", "Shift+F4"},
         {361, "&Tile", "Shift+F5"},
         {362, "&Arrange Icons", ""},
-        {363, "Close &All Windows", ""},
+        {363, "Close All &Windows", ""},
         {236, "C&lose Window", ""},
         kSeparator,
         {242, "Copy Window &Picture", ""}}},

@@ -407,11 +407,17 @@ ZERLO_EXPORT int SB06_InsertMenuItem(int32_t before, int32_t id, const char* tex
   g.items[id] = a;
   return 1;
 }
+// The item leaves its menu at once; the action itself goes once the event
+// loop has it again: an item may be deleted while its own activation runs
+// (choosing it closes the menu, and what the focus does then may rebuild the
+// menu), and Qt still uses the action after that.
 ZERLO_EXPORT int SB06_DeleteMenuItem(int32_t id) {
   auto it = g.items.find(id);
   if (it == g.items.end()) return 0;
-  delete it->second;
+  QAction* a = it->second;
   g.items.erase(it);
+  if (auto* menu = qobject_cast<QMenu*>(a->parent())) menu->removeAction(a);
+  a->deleteLater();
   return 1;
 }
 

@@ -54,10 +54,7 @@ int dispatch(editor::WorksheetWindowData* w, std::uint16_t type, std::uint16_t c
   return editor::ui_Dispatch(w, &e);
 }
 
-void setPending(int kind) {
-  if (g_hooks.setPendingKind) g_hooks.setPendingKind(kind);
-  else dlg_SetPendingKind(kind);
-}
+void setPending(int kind) { dlg_SetPendingKind(kind); }
 
 // The qualified name of the subprogram a worksheet shows (its document's
 // levels and instance names), unless the frame names it itself.

@@ -5,6 +5,7 @@
 
 #include "editor/scratchpicture.h"
 #include "modelfiles/selection.h"
+#include "shell/prompts.h"
 
 namespace shell {
 
@@ -79,11 +80,11 @@ SelectCallbacks walk() {
 // A choice leaves the name as the last chosen one, the walk on its source.
 bool chosen(int answer, const std::string& source, const std::string& name) {
   if (answer != 1 || !positionOn(source)) return false;
-  modelfiles::ls_SetLastChosen(name);
+  dlg_SetLastChosen(name);
   return true;
 }
 
-class QtSelectionDialogs : public modelfiles::SelectionDialogs {
+class QtSelectionDialogs : public PreAnsweredSelections {
 public:
   bool blockDialog(bool) override {
     const SelectCallbacks cb = walk();

@@ -206,7 +206,7 @@ static int projectDialog(int (*dialog)(FileDlgParams*), std::string initial) {
   if (r) fsel_SetPendingOpen(buffer);
   return r;
 }
-int fsel_OpenProjectDialog() { return projectDialog(bind_SW51_OpenMDLProject, ""); }
+int fsel_OpenProjectDialog() { return projectDialog(bind_SW51_OpenMDLProject, g_state.pendingOpen); }
 int fsel_SaveAsProjectDialog() { return projectDialog(bind_SW51_SaveAsMDLProject, g_state.projectDir); }
 
 // ---- the model's file services ----

@@ -22,7 +22,8 @@ ProgramFlags g_flags;
 MenuHooks g_hooks;
 int g_state = 1;
 bool g_locked = false;
-int g_windowItems = 0;   // Window-list items in the menu now
+// The Window list's labels as the menu shows them now (item 400 + n each).
+std::vector<std::string> g_windowItems;
 
 // States 1..12 left to right. E enabled, D disabled, = unchanged; the
 // conditional cells are named in Cell.
@@ -75,21 +76,6 @@ bool cellEnables(Cell c, int editMode) {
   }
 }
 
-void rebuildWindowList() {
-  for (int n = 0; n < g_windowItems; ++n) g_bars->deleteItem(kFirstWindowMenuId + n);
-  g_windowItems = 0;
-  for (int n = 0; n < kWindowTableSize; ++n) {
-    const OpenWindow* w = wnd_Entry(n);
-    if (!w || !w->window) continue;
-    std::string title;
-    for (char c : w->title) {
-      title += c;
-      if (c == '&') title += '&';
-    }
-    g_bars->insertItem(0, kFirstWindowMenuId + n, "&" + std::to_string(n + 1) + ": " + title);
-    g_windowItems = n + 1;
-  }
-}
 } // namespace
 
 BarMenus& barMenus() { return *g_bars; }
@@ -126,11 +112,37 @@ int menu_ResolveState(int requested) {
   return s;
 }
 
+void menu_RebuildWindowList() {
+  // The used entries of the open-window table in table order, numbered from
+  // 1: the item 400 + n is the n-th used entry, which the frame's routing of
+  // 400 + n activates.
+  std::vector<std::string> labels;
+  for (int i = 0; i < kWindowTableSize; ++i) {
+    const OpenWindow* w = wnd_Entry(i);
+    if (!w) continue;
+    std::string title;
+    for (char c : w->title) {
+      title += c;
+      if (c == '&') title += '&';
+    }
+    labels.push_back("&" + std::to_string(labels.size() + 1) + ": " + title);
+  }
+  // Only a changed list touches the menu: an item that is being chosen (the
+  // menu state is applied again while its activation runs) stays.
+  if (labels == g_windowItems) return;
+  for (std::size_t n = 0; n < g_windowItems.size(); ++n) g_bars->deleteItem(kFirstWindowMenuId + int(n));
+  g_windowItems.clear();
+  for (const std::string& label : labels) {
+    g_bars->insertItem(0, kFirstWindowMenuId + int(g_windowItems.size()), label);
+    g_windowItems.push_back(label);
+  }
+}
+
 void menu_UpdateState(int requested) {
   if (g_locked) return;
   BarMenus& b = *g_bars;
   // 1. The Window list.
-  rebuildWindowList();
+  menu_RebuildWindowList();
   // 2. Check marks of the view options.
   b.check(318, b.statusBarEnabled());
   b.check(319, b.toolBarEnabled());
@@ -193,7 +205,7 @@ int menu_State() { return g_state; }
 void menu_Reset() {
   g_locked = false;
   g_state = 1;
-  g_windowItems = 0;
+  g_windowItems.clear();
 }
 void menu_EnableCommand(int id) { g_bars->enable(id, true); }
 void menu_DisableCommand(int id) { g_bars->enable(id, false); }

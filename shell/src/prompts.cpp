@@ -60,20 +60,37 @@ int dlg_SelectFirstOrMainB(const SelectCallbacks& cb, std::string& name) {
   return 1;
 }
 int dlg_SelectLastA(std::string& name) {
-  name = g_sel.lastName;
+  name = modelfiles::ls_LastChosen();
   return 1;
 }
 int dlg_SelectLastB(std::string& name) { return dlg_SelectLastA(name); }
 int dlg_SelectLastC(std::string& name) { return dlg_SelectLastA(name); }
 int dlg_SelectLastPair(std::string& library, std::string& block) {
-  library = g_sel.lastLibrary;
-  block = g_sel.lastBlock;
+  library = modelfiles::ls_LastChosen();
+  block = modelfiles::ls_LastChosenSecond();
   return 1;
 }
-void dlg_SetLastChosen(const std::string& name) { g_sel.lastName = cut(name, 15); }
+void dlg_SetLastChosen(const std::string& name) {
+  modelfiles::ls_SetLastChosen(name, modelfiles::ls_LastChosenSecond());
+}
 void dlg_SetLastPair(const std::string& library, const std::string& block) {
-  g_sel.lastLibrary = cut(library, 15);
-  g_sel.lastBlock = cut(block, 15);
+  modelfiles::ls_SetLastChosen(library, block);
+}
+
+bool PreAnsweredSelections::lastChosen(int which, std::string& name) {
+  switch (which) {
+  case 0: return dlg_SelectLastA(name) == 1;
+  case 1: return dlg_SelectLastB(name) == 1;
+  default: return dlg_SelectLastC(name) == 1;
+  }
+}
+bool PreAnsweredSelections::lastPair(std::string& first, std::string& second) {
+  return dlg_SelectLastPair(first, second) == 1;
+}
+bool PreAnsweredSelections::firstOrMain(bool strict, std::string& name) {
+  SelectCallbacks cb;
+  cb.firstName = [](std::string& first) { return modelfiles::ls_FirstLogic(first); };
+  return (strict ? dlg_SelectFirstOrMain(cb, name) : dlg_SelectFirstOrMainB(cb, name)) == 1;
 }
 
 // ---- prompts through the dialog libraries ----

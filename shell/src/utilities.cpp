@@ -7,6 +7,7 @@
 #include "platform/uisink.h"
 #include "shell/binding.h"
 #include "shell/fileselect.h"
+#include "shell/menustate.h"
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -401,7 +402,7 @@ void wnd_RemoveFromWindowTable(Hwnd window) {
   for (OpenWindow& w : g_windows)
     if (w.window == window) w = OpenWindow{};
   recount();
-  windowHost().rebuildWindowList();
+  menu_RebuildWindowList();
 }
 void wnd_RenameInWindowTable(Hwnd window, const std::string& title) {
   for (OpenWindow& w : g_windows) {
@@ -421,7 +422,21 @@ void wnd_ClearWindowTable() {
 const OpenWindow* wnd_Entry(int i) {
   return i >= 0 && i < kWindowTableSize && g_windows[std::size_t(i)].window ? &g_windows[std::size_t(i)] : nullptr;
 }
+Hwnd wnd_UsedEntry(int n) {
+  if (n < 0) return 0;
+  for (const OpenWindow& w : g_windows)
+    if (w.window && n-- == 0) return w.window;
+  return 0;
+}
 bool wnd_DuplicateTitles() { return g_duplicateTitles; }
+bool wnd_CheckFreeSlot(bool running) {
+  if (wnd_CountOpenWorksheets() < kWindowTableSize) return true;
+  const int first = windowHost().windowKind(g_windows[0].window);
+  const bool firstRunning = first == 3 || first == 4 || first == 5 || first == 7;
+  if (first >= 0 && firstRunning != running) return true;
+  msg_Box(40009, plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION);
+  return false;
+}
 void ws_FreezeTitles(bool frozen) { g_titlesFrozen = frozen; }
 void ws_SetTitleFromPath(Hwnd window, const std::string& path) {
   if (g_titlesFrozen) return;

@@ -110,6 +110,140 @@ TEST_F(ZerloProcess, HelpMenuAndF1InTheShellsDialogs) {
   EXPECT_TRUE(has(between(log, "open", "end"), "help context 78")) << log;
 }
 
+// The Window menu lists the open sheets, numbered 1, 2, ... in the order they
+// opened, and choosing an entry (by the mouse, or Alt+W and its number)
+// brings that sheet to the front: choosing one closes the menus and gives
+// the sheet the focus while the item's own activation still runs, which
+// must leave the item alive. When a sheet in the middle closes, the list
+// closes up and each entry still brings its own sheet.
+TEST_F(ZerloProcess, WindowMenuEntriesBringTheirSheets) {
+  makeProgramDir();
+  placeFolders();
+  const fs::path project = base / "WINDOWS.MDL";
+  fs::copy_file(ZERLO_SAMPLE_PROJECT, project);
+  const std::string script =
+      "open " + scriptWord(project.string()) + "\nwait 200\n"
+      "menu \"View>Main Program in New Window\"\nwait 200\n"
+      "menu \"View>Subprogram...\"\ndialog *\nfill \"#1080\" SUBA\npress OK\nwait 300\n"
+      "note ---three\nmenustate Window\n"
+      "menu \"Window>1: $MAIN\"\nwait 200\ntitle\n"
+      "menu \"Window>3: SUBA\"\nwait 200\ntitle\n"
+      "key Alt+W\nkey 1\nwait 200\ntitle\n"
+      "menu \"Window>2: $MAIN\"\nwait 100\nmenu \"Window>Close Window\"\nwait 300\n"
+      "note ---two\nmenustate Window\n"
+      "menu \"Window>2: SUBA\"\nwait 200\ntitle\n"
+      "menu \"Window>1: $MAIN\"\nwait 200\ntitle\n"
+      "key Alt+W\nkey 2\nwait 200\ntitle\n"
+      "note ---end\nclose\nbox 7\n";
+  EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
+  const std::string log = boxes();
+  const std::string three = between(log, "three", "two");
+  for (const char* line : {"state Window>1: $MAIN e", "state Window>2: $MAIN e", "state Window>3: SUBA e"})
+    EXPECT_TRUE(has(three, line)) << line << "\n" << log;
+  std::vector<std::string> titles;
+  std::istringstream in(log);
+  for (std::string l; std::getline(in, l);)
+    if (l.rfind("title ", 0) == 0) titles.push_back(l);
+  ASSERT_EQ(titles.size(), 6u) << log;
+  EXPECT_TRUE(has(titles[0], "[$MAIN]")) << titles[0];
+  EXPECT_TRUE(has(titles[1], "[SUBA]")) << titles[1];
+  EXPECT_TRUE(has(titles[2], "[$MAIN]")) << titles[2];
+  const std::string two = between(log, "two", "end");
+  EXPECT_TRUE(has(two, "state Window>1: $MAIN e")) << log;
+  EXPECT_TRUE(has(two, "state Window>2: SUBA e")) << log;
+  EXPECT_FALSE(has(two, "state Window>3:")) << log;
+  EXPECT_TRUE(has(titles[3], "[SUBA]")) << titles[3];
+  EXPECT_TRUE(has(titles[4], "[$MAIN]")) << titles[4];
+  EXPECT_TRUE(has(titles[5], "[SUBA]")) << titles[5];
+}
+
+// F1 while a menu item is highlighted opens that item's page, whether the
+// keys or the mouse highlighted it; the menus close for the help window.
+// Alt and an item's letter chooses it at once (the View menu's letters are
+// its items' own).
+TEST_F(ZerloProcess, F1OnAHighlightedMenuItemOpensItsPage) {
+  makeProgramDir();
+  placeFolders();
+  const fs::path project = base / "LETTERS.MDL";
+  fs::copy_file(ZERLO_SAMPLE_PROJECT, project);
+  const std::string script =
+      "note ---keys\nkey Alt+H\nkey Down\nkey F1\nwait 100\n"
+      "note ---mouse\npoint \"Help>Using Help\"\nkey F1\nwait 100\n"
+      "point \"File>Open Project...\"\nkey F1\nwait 100\nstatus\n"
+      "note ---letter\nopen " + scriptWord(project.string()) + "\nwait 200\nmenustate \"View>Pointer Shows What Lies Under It\"\nkey Alt+V\nkey W\nwait 100\n"
+      "menustate \"View>Pointer Shows What Lies Under It\"\nkey Alt+V\nkey W\nwait 100\n"
+      "note ---end\nclose\n";
+  EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
+  const std::string log = boxes();
+  EXPECT_TRUE(has(between(log, "keys", "mouse"), "help context 333\n")) << "Help > Help Contents\n" << log;
+  const std::string mouse = between(log, "mouse", "letter");
+  EXPECT_TRUE(has(mouse, "help context 332\n")) << "Help > Using Help\n" << log;
+  EXPECT_TRUE(has(mouse, "help context 201\n")) << "File > Open Project...\n" << log;
+  EXPECT_TRUE(has(mouse, "status No project is open")) << "the menus closed, the state's text again\n" << log;
+  const std::string letter = between(log, "letter", "end");
+  const std::size_t first = letter.find("state View>Pointer Shows What Lies Under It");
+  const std::size_t second = letter.find("state View>Pointer Shows What Lies Under It", first + 1);
+  ASSERT_NE(second, std::string::npos) << log;
+  const bool before = letter.substr(first, letter.find('\n', first) - first).ends_with(" c");
+  const bool after = letter.substr(second, letter.find('\n', second) - second).ends_with(" c");
+  EXPECT_NE(before, after) << "Alt+V, W switched the option\n" << log;
+}
+
+// The status line tells from the start what the user is in (no project), and
+// Save Project As runs under the save's help context all the way: its file
+// dialog's F1 opens the page of saving, the status line says so meanwhile;
+// F1 in the program's message boxes is the frame's F1 (the scripted boxes
+// here have no keys; the help window's test presses F1 in a real box).
+TEST_F(ZerloProcess, StatusAtTheStartAndSaveAsUnderItsOwnHelp) {
+  makeProgramDir();
+  placeFolders();
+  const fs::path project = base / "SAVEAS.MDL";
+  fs::copy_file(ZERLO_SAMPLE_PROJECT, project);
+  const std::string script =
+      "note ---start\nstatus\n"
+      "note ---sheet\nopen " + scriptWord(project.string()) + "\nwait 200\nclick 700 500\nwait 100\nstatus\n"
+      "note ---saveas\nmenu \"File>Save Project As...\"\ndialog *\nstatus\nkey F1\npress Cancel\nwait 100\n"
+      "note ---after\nstatus\nkey F1\n"
+      "note ---end\nclose\n";
+  EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
+  const std::string log = boxes();
+  EXPECT_TRUE(has(between(log, "start", "sheet"), "status No project is open: File > New Project...")) << log;
+  const std::string saveAs = between(log, "saveas", "after");
+  EXPECT_TRUE(has(saveAs, "status Saving the project.")) << log;
+  EXPECT_TRUE(has(saveAs, "help context 618\n")) << log;
+  EXPECT_FALSE(has(saveAs, "help context 603")) << log;
+  EXPECT_TRUE(has(between(log, "after", "end"), "place blocks from the insert box and wire them.")) << log;
+}
+
+// With Options > Pointer Shows What Lies Under It on, the status line tells
+// what lies under the pointer and what a press would do there, not that
+// something is being moved; the main program in a window of its own, whose
+// insert box is greyed, does not send the user to the insert box.
+TEST_F(ZerloProcess, StatusTextsFollowWhatTheyName) {
+  makeProgramDir();
+  placeFolders();
+  const fs::path project = base / "POINTER.MDL";
+  fs::copy_file(ZERLO_SAMPLE_PROJECT, project);
+  const std::string script =
+      "open " + scriptWord(project.string()) + "\nwait 200\nmenustate \"View>Pointer Shows What Lies Under It\"\n"
+      "note ---free\nmove 600 500\nwait 50\nstatus\n"
+      "note ---block\nmove 170 40\nwait 50\nstatus\n"
+      "note ---window\nmenu \"View>Main Program in New Window\"\nwait 300\nstatus\nwindows\n"
+      "note ---end\nclose\n";
+  EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
+  const std::string log = boxes();
+  EXPECT_TRUE(has(log, "state View>Pointer Shows What Lies Under It e c")) << log;
+  const std::string free = between(log, "free", "block");
+  EXPECT_TRUE(has(free, "status Free sheet: Shift opens space here")) << log;
+  const std::string block = between(log, "block", "window");
+  EXPECT_TRUE(has(block, "status A block: drag it to move it")) << log;
+  EXPECT_FALSE(has(between(log, "free", "window"), "status Moving")) << "nothing moves\n" << log;
+  const std::string window = between(log, "window", "end");
+  EXPECT_TRUE(has(window, "window [Toolbox]") && has(window, " disabled\n")) << log;
+  EXPECT_TRUE(has(window, "status Main program in a window of its own")) << log;
+  EXPECT_FALSE(has(window, "insert box")) << log;
+}
+
 // A tool's pointer comes with its help: choosing the Connect, Disconnect,
 // Delete or Replace tool on the sheet of a project, the status line tells
 // what a click does with it, and F1 opens the page of the edit modes (the

@@ -198,7 +198,7 @@ struct RecordingEditor : BlockEditorSeam {
   void frameCommand(int id) override { calls.push_back("command " + std::to_string(id)); }
   void newScratchDocument(WorksheetWindowData& r) override {
     r.kind = 2;
-    calls.push_back("new document " + selectionState().lastName);
+    calls.push_back("new document " + modelfiles::ls_LastChosen());
   }
   void freeScratchDocument(WorksheetWindowData&) override { calls.push_back("free document"); }
   void drawRecord(WorksheetWindowData&) override {

@@ -2,6 +2,7 @@
 // recent-file list, against recording menus.
 #include "shell/insertbox.h"
 #include "shell/menustate.h"
+#include "shell/windowhost.h"
 #include "shell/prompts.h"
 #include "shell/utilities.h"
 
@@ -146,10 +147,42 @@ TEST_F(MenuState, BarsAndWindowList) {
   std::vector<std::string> expected = {"insert 0 400 &1: MAIN && more", "insert 0 401 &2: SIM", "mode 3", "edit 1"};
   EXPECT_EQ(bars.calls, expected);
   bars.calls.clear();
+  // The first closes: the list is renewed at once and numbers its one entry
+  // 1 (command 400, which the frame routes to the first used entry).
   wnd_RemoveFromWindowTable(11);
   menu_UpdateState(3);
-  expected = {"delete 400", "delete 401", "insert 0 401 &2: SIM", "mode 3", "edit 1"};
+  expected = {"delete 400", "delete 401", "insert 0 400 &1: SIM", "mode 3", "edit 1"};
   EXPECT_EQ(bars.calls, expected);
+  // A state applied again with the same windows leaves the list's items as
+  // they are: an item being chosen when the menus close is not deleted.
+  bars.calls.clear();
+  menu_UpdateState(3);
+  expected = {"mode 3", "edit 1"};
+  EXPECT_EQ(bars.calls, expected);
+  EXPECT_EQ(wnd_UsedEntry(0), Hwnd(12));
+  EXPECT_EQ(wnd_UsedEntry(1), Hwnd(0));
+}
+
+// The slot test: a free entry passes; a full table passes only for a window
+// of the other group than its first entry's; otherwise 40009.
+TEST_F(MenuState, WindowSlotTest) {
+  RecordingWindowHost host;
+  WindowHost* previous = setWindowHost(&host);
+  std::vector<int> shown;
+  msg_SetHook([&](int number, const std::string&, unsigned) {
+    shown.push_back(number);
+    return 1;
+  });
+  for (int i = 0; i < kWindowTableSize - 1; ++i) wnd_AddToWindowTable(Hwnd(100 + i), "EDIT");
+  for (int i = 0; i < kWindowTableSize; ++i) host.kinds[Hwnd(100 + i)] = 0;
+  EXPECT_TRUE(wnd_CheckFreeSlot(false));
+  wnd_AddToWindowTable(Hwnd(100 + kWindowTableSize - 1), "EDIT");
+  EXPECT_TRUE(wnd_CheckFreeSlot(true)) << "a simulation sheet may replace the editing group";
+  EXPECT_TRUE(shown.empty());
+  EXPECT_FALSE(wnd_CheckFreeSlot(false));
+  EXPECT_EQ(shown, std::vector<int>{40009});
+  msg_SetHook({});
+  setWindowHost(previous);
 }
 
 TEST_F(MenuState, ReducedMenusLockTheState) {

@@ -5,6 +5,8 @@
 #include "fixtures.h"
 #include "display/gdi.h"
 #include "engine/externs.h"
+#include "model/document.h"
+#include "modelfiles/selection.h"
 #include "platform/uisink.h"
 #include "shell/binding.h"
 #include "shell/help.h"
@@ -122,6 +124,42 @@ struct Sheets : SheetWindows {
   void invalidate(int n) override { ++w[std::size_t(n)].invalid; }
 };
 } // namespace
+
+// The program keeps one last chosen name (and pair): what the shell's
+// selections set is what the logic selection answers without a dialog, and
+// the selection reaches the shell's pre-answered selections, whose rule for
+// the simulation sheet being made (pending kind 503: no "MAIN" without a
+// logic) then acts.
+TEST(PreAnswered, TheLogicSelectionAnswersThroughTheShell) {
+  PreAnsweredSelections selections;
+  modelfiles::SelectionDialogs* previous = modelfiles::setSelectionDialogs(&selections);
+  dlg_ResetSelectionState();
+  std::string name, second;
+  model::ProjectModule* module = nullptr;
+  dlg_SetLastChosen("SUBX");
+  ASSERT_TRUE(modelfiles::ls_SelectList(3, name, second, module));
+  EXPECT_EQ(name, "SUBX");
+  dlg_SetLastPair("COPY", "FROM");
+  ASSERT_TRUE(modelfiles::ls_SelectList(4, name, second, module));
+  EXPECT_EQ(name, "COPY");
+  EXPECT_EQ(second, "FROM");
+  std::string a, b;
+  EXPECT_EQ(dlg_SelectLastPair(a, b), 1);
+  EXPECT_EQ(a + "/" + b, "COPY/FROM");
+  // No document, no logic: "MAIN", refused while a simulation sheet is made.
+  model::DocumentRecord* current = model::CurrentDocument;
+  model::CurrentDocument = nullptr;
+  modelfiles::SelectFlags = modelfiles::SelectionFlags{};
+  dlg_SetPendingKind(501);
+  EXPECT_TRUE(modelfiles::ls_SelectList(1, name, second, module));
+  EXPECT_EQ(name, "MAIN");
+  dlg_SetPendingKind(503);
+  EXPECT_FALSE(modelfiles::ls_SelectList(1, name, second, module));
+  dlg_SetPendingKind(0);
+  model::CurrentDocument = current;
+  modelfiles::setSelectionDialogs(previous);
+  dlg_ResetSelectionState();
+}
 
 TEST(SheetHelpers, SizeZoomAndRouteOptions) {
   Sheets s;

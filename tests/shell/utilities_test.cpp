@@ -263,7 +263,7 @@ TEST_F(Utilities, WindowTableAndHost) {
   // The second form: kinds outside 0..7 make nothing.
   EXPECT_EQ(ws_OpenKindViewNow(6, 2, Rect{1, 2, 3, 4}), 0u);
   EXPECT_EQ(ws_OpenKindViewNow(8, 0), 0u);
-  EXPECT_EQ(host_.calls, (std::vector<std::string>{"window list", "title 12 PUMP.MDL", "wait on", "wait off",
+  EXPECT_EQ(host_.calls, (std::vector<std::string>{"title 12 PUMP.MDL", "wait on", "wait off",
                                                    "close 33", "find Messages", "close 44", "command 371",
                                                    "view 3 0 editor", "view now 6 2 1,2,3,4"}));
 }

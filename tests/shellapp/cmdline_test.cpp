@@ -91,6 +91,19 @@ TEST_F(LongNames, MissingComponentOrTooLongLeavesThePath) {
   EXPECT_EQ(relative, "MY PROJECTS/PLANT.MDL");
 }
 
+// ".." in a name (a relative one from the start folder above all) is
+// resolved: the name is the file's own, which another instance holding the
+// file answers with.
+TEST_F(LongNames, DotDotNamesTheFileItself) {
+  fs::create_directories(dir / "bin");
+  const CommandLine cl = app_ParseCommandLineIn("../MY PROJECTS/PLANT.MDL", (dir / "bin").string());
+  EXPECT_TRUE(cl.openPending);
+  EXPECT_EQ(cl.name, (dir / "My Projects" / "Plant.mdl").string());
+  std::string path = dir.string() + "/bin/../my projects/./plant.mdl";
+  EXPECT_TRUE(path_ResolveLongName(path));
+  EXPECT_EQ(path, (dir / "My Projects" / "Plant.mdl").string());
+}
+
 } // namespace
 } // namespace zapp
 

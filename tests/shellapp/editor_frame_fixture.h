@@ -108,7 +108,7 @@ protected:
   }
 
   void open(const std::string& path) {
-    frame->openBuffer = path;
+    shell::fsel_SetPendingOpen(path);
     frame->openPending = frame->openedByName = true;
     frame->onCommand(201);
   }

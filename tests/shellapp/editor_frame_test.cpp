@@ -5,6 +5,7 @@
 // without the library anywhere shows 50061; closing frees every block.
 #include "editor_frame_fixture.h"
 #include "../shell/fixtures.h"
+#include "modelfiles/operands.h"
 #include "platform/uisink.h"
 #include "shell/binding.h"
 #include "shell/help.h"
@@ -108,6 +109,62 @@ TEST_F(EditorFrameTest, SaveWritesThePlacedGateAndReopensIt) {
   EXPECT_TRUE(frame->worksheets().empty());
   open(project);
   EXPECT_EQ(gateCount(), before + 1) << "the saved project holds the new gate";
+}
+
+// The operand areas a project's blocks reserved (the target program's
+// sequence words) are the project's: closing it, or loading another, starts
+// the next without them.
+TEST_F(EditorFrameTest, ReservedOperandAreasGoWithTheirProject) {
+  open(project);
+  modelfiles::va_Reserved(3) = 40;
+  frame->onCommand(204);
+  EXPECT_EQ(modelfiles::va_Reserved(3), 0) << "closed";
+  open(project);
+  modelfiles::va_Reserved(3) = 40;
+  open(project);
+  EXPECT_EQ(modelfiles::va_Reserved(3), 0) << "another loaded";
+}
+
+// A save whose write fails (here the project's folder went away) says that
+// the project could not be saved and why, and offers the file selector; a
+// Save As that fails again does the same. Neither says that the worksheet
+// is busy: nothing was refused, a write failed.
+TEST_F(EditorFrameTest, AFailedWriteIsReportedAndOffersTheFileSelector) {
+  const fs::path folder = dir / "WORK";
+  fs::create_directories(folder);
+  const fs::path inFolder = folder / "SAMPLE.MDL";
+  fs::copy_file(project, inFolder);
+  open(inFolder.string());
+  const int before = gateCount();
+  model::GateRecord* first = shownLogic()->FirstGate;
+  mouse(QEvent::MouseButtonPress, first->X + 12, first->Y + 12, Qt::ShiftModifier);
+  mouse(QEvent::MouseButtonRelease, first->X + 212, first->Y + 212, Qt::ShiftModifier);
+  ASSERT_EQ(gateCount(), before + 1);
+  fs::rename(folder, dir / "GONE");
+  auto sink = std::make_shared<plat::ui::ScriptedSink>();
+  plat::ui::ScopedSink scope(sink);
+  std::vector<std::string> offered;
+  frame->saveAsDialog = [&](std::string& p) {
+    offered.push_back(p);
+    p = (dir / "ALSO_GONE" / "SAMPLE.MDL").string();
+    return true;
+  };
+  // Each failed write: the file layer's "File error!" with the reason, then
+  // the offer. OK to the first offer (the save as fails too), Cancel to the
+  // second.
+  for (int answer : {plat::ui::IDOK, plat::ui::IDOK, plat::ui::IDOK, plat::ui::IDCANCEL}) sink->answerBox(answer);
+  EXPECT_FALSE(frame->saveProject(false));
+  ASSERT_EQ(sink->shown().size(), 4u);
+  for (const auto& box : sink->shown()) EXPECT_EQ(box.text.find("busy"), std::string::npos) << box.text;
+  for (std::size_t offer : {1u, 3u}) {
+    const std::string text = sink->shown()[offer].text;
+    EXPECT_EQ(text.rfind("The project could not be saved.\n", 0), 0u) << text;
+    EXPECT_NE(text.find("Save it under another name or in another folder?"), std::string::npos) << text;
+  }
+  EXPECT_NE(sink->shown()[1].text.find(inFolder.string()), std::string::npos) << sink->shown()[1].text;
+  EXPECT_NE(sink->shown()[3].text.find("ALSO_GONE"), std::string::npos) << sink->shown()[3].text;
+  EXPECT_EQ(offered.size(), 1u);
+  EXPECT_TRUE(dispatcher.projectChanged()) << "nothing was written";
 }
 
 // A press on a gate lifts it; while it follows the mouse its picture is shown

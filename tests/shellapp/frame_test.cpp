@@ -77,6 +77,8 @@ protected:
     QApplication::processEvents();
     app() = AppState{};
     app().instance = 1;
+    // The sheet size of the settings' default, whatever a test before set.
+    shell::ws_SetSheetSize(std::uint32_t(1600) << 16 | 1130);
     recordMessages(messages, answers);
     frame = std::make_unique<Frame>(dispatcher);
     frame->resize(800, 600);
@@ -130,7 +132,7 @@ TEST_F(FrameTest, NewSheetsGetTheirPendingValues) {
     EXPECT_TRUE(logged("event 273 " + std::to_string(c.pending) + " kind " + std::to_string(c.kind)));
     ASSERT_NE(frame->active(), nullptr);
     EXPECT_EQ(frame->active()->data.kind, c.kind);
-    EXPECT_EQ(frame->pendingKind, 0);
+    EXPECT_EQ(shell::dlg_PendingKind(), 0);
   }
   // The value sheet is created without the event.
   dispatcher.log.clear();
@@ -175,13 +177,13 @@ TEST_F(FrameTest, CascadeKeepsTheSheetsUsable) {
 
 TEST_F(FrameTest, SlotTestWithTwentyEditingSheets) {
   opensSheets();
-  for (int i = 0; i < kOpenWindowSlots; ++i) frame->onCommand(230);
-  ASSERT_EQ(countKind(0), kOpenWindowSlots);
+  for (int i = 0; i < shell::kWindowTableSize; ++i) frame->onCommand(230);
+  ASSERT_EQ(countKind(0), shell::kWindowTableSize);
   EXPECT_TRUE(messages.empty());
   // A 21st editing sheet: 40009 and nothing opened.
   frame->onCommand(230);
   EXPECT_EQ(messages, std::vector<int>{40009});
-  EXPECT_EQ(countKind(0), kOpenWindowSlots);
+  EXPECT_EQ(countKind(0), shell::kWindowTableSize);
   // The simulation sheet belongs to the other group: it passes.
   messages.clear();
   frame->onCommand(233);
@@ -261,19 +263,48 @@ TEST_F(FrameTest, ScrollingStopsAtTheSheetSizeLess100) {
     EXPECT_EQ(line.find("event " + std::to_string(kWmUser0 + 30)), std::string::npos) << line;
 }
 
+// The Window menu and its commands come from the one open-window table:
+// 400 + n is the n-th open sheet as the menu numbers it, also after a sheet
+// in the middle closed (the list then closes up, and 402 names no sheet).
 TEST_F(FrameTest, WindowMenuEntriesWithThreeSheets) {
+  shell::RecordingBarMenus bars;
+  shell::setBarMenus(&bars);
   opensSheets();
   for (int i = 0; i < 3; ++i) frame->onCommand(230);
-  Worksheet* first = frame->openWindows[0].window;
-  ASSERT_NE(first, nullptr);
+  std::vector<Worksheet*> sheets;
+  for (int n = 0; n < 3; ++n) sheets.push_back(frame->worksheetOf(shell::wnd_UsedEntry(n)));
+  ASSERT_NE(sheets[0], nullptr);
+  ASSERT_NE(sheets[2], nullptr);
+  sheets[0]->title = "FIRST";
+  sheets[1]->title = "MIDDLE";
+  sheets[2]->title = "LAST";
+  for (Worksheet* w : sheets) shell::wnd_RenameInWindowTable(shell::Hwnd(w->data.id), w->title);
   frame->onCommand(400);
-  EXPECT_EQ(frame->active(), first);
+  EXPECT_EQ(frame->active(), sheets[0]);
   dispatcher.log.clear();
   frame->onCommand(405);   // no sixth sheet: nothing happens
-  EXPECT_EQ(frame->active(), first);
+  EXPECT_EQ(frame->active(), sheets[0]);
   EXPECT_TRUE(dispatcher.log.empty());
   frame->onCommand(402);
-  EXPECT_EQ(frame->active(), frame->openWindows[2].window);
+  EXPECT_EQ(frame->active(), sheets[2]);
+  // The middle one closes: the menu lists two, numbered 1 and 2.
+  delete sheets[1];
+  frame->setMenuState(3);
+  EXPECT_EQ(bars.items()[400].text, "&1: FIRST");
+  EXPECT_EQ(bars.items()[401].text, "&2: LAST");
+  EXPECT_EQ(bars.items().count(402), 0u);
+  frame->onCommand(400);
+  EXPECT_EQ(frame->active(), sheets[0]);
+  frame->onCommand(401);
+  EXPECT_EQ(frame->active(), sheets[2]) << "401 is the second entry the menu shows";
+  dispatcher.log.clear();
+  frame->onCommand(402);
+  EXPECT_EQ(frame->active(), sheets[2]) << "402 names no sheet any more";
+  // An unchanged list leaves the menu's items alone (one being chosen stays).
+  bars.calls.clear();
+  frame->setMenuState(3);
+  for (const std::string& call : bars.calls) EXPECT_EQ(call.rfind("delete 40", 0), std::string::npos) << call;
+  shell::setBarMenus(nullptr);
 }
 
 TEST_F(FrameTest, StartScreenEndEnablesTheFrameOnce) {
@@ -444,6 +475,30 @@ TEST_F(FrameTest, PrivateMessages) {
   EXPECT_EQ(countKind(5), 1);
   frame->wndProc(kWmUser0 + 7, 0, 0);
   EXPECT_TRUE(frame->worksheets().empty());
+}
+
+// Another instance's notice that the interface settings changed: unless
+// online, the flags are read again and, in the states with a project, the
+// interface command follows whether the interface is active (the settings
+// library is not bound here: not active).
+TEST_F(FrameTest, InterfaceChangedSetsTheInterfaceCommand) {
+  shell::RecordingBarMenus bars;
+  shell::setBarMenus(&bars);
+  opensSheets();
+  frame->onCommand(230);
+  ASSERT_EQ(frame->menuState, 3);
+  bars.enable(275, true);
+  frame->wndProc(kInterfaceChanged, 0, 0);
+  EXPECT_FALSE(bars.items()[275].enabled);
+  app().online = true;
+  bars.enable(275, true);
+  frame->wndProc(kInterfaceChanged, 0, 0);
+  EXPECT_TRUE(bars.items()[275].enabled) << "online: nothing is read";
+  app().online = false;
+  frame->menuState = 1;
+  frame->wndProc(kInterfaceChanged, 0, 0);
+  EXPECT_TRUE(bars.items()[275].enabled) << "no project: the command is left as it is";
+  shell::setBarMenus(nullptr);
 }
 
 TEST_F(FrameTest, WebSiteCommand) {

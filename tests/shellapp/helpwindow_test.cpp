@@ -3,6 +3,7 @@
 // not block) and is a window of its own again once the dialog is gone; Esc
 // closes it.
 #include "editor_frame_fixture.h"
+#include "platform/uisink.h"
 #include "zerloapp/helpviewer.h"
 
 #include <QDialog>
@@ -53,6 +54,35 @@ TEST_F(HelpWindowTest, HelpFromAModalDialogIsUsableAndEscClosesIt) {
   QApplication::sendEvent(help, &escUp);
   QApplication::processEvents();
   EXPECT_FALSE(viewer.isOpen());
+}
+
+// F1 in one of the program's message boxes asks for the help of what the
+// box asks about, as F1 in the program's windows does (the frame's context
+// help, the context the box was shown under); Ctrl+F1 does not, and the box
+// stays until it is answered.
+TEST_F(HelpWindowTest, F1InAMessageBoxAsksForTheContextHelp) {
+  HelpViewer viewer;
+  auto sink = std::make_shared<HelpSink>(viewer);
+  int asked = 0;
+  sink->boxHelp = [&] { ++asked; };
+  plat::ui::ScopedSink scope(sink);
+  bool stayed = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* box = QApplication::activeModalWidget();
+    ASSERT_NE(box, nullptr);
+    QWidget* at = box->focusWidget() ? box->focusWidget() : box;
+    for (Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+      QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, mods);
+      QApplication::sendEvent(at, &f1);
+    }
+    stayed = QApplication::activeModalWidget() == box;
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(at, &esc);
+  });
+  const int answer = plat::ui::messageBox("Save?", "Zerlo", plat::ui::MB_YESNOCANCEL | plat::ui::MB_ICONQUESTION);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(answer, plat::ui::IDCANCEL);
 }
 
 } // namespace

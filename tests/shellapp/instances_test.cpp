@@ -51,6 +51,7 @@ TEST_F(Instances, TenNumbersThenNone) {
   EXPECT_EQ(n, 0);
   EXPECT_EQ(otherInstances(1).size(), 9u);
   EXPECT_TRUE(inst_FindFileInOtherInstance(1, "/p/plant.mdl"));
+  EXPECT_TRUE(inst_FindFileInOtherInstance(1, "/p/bin/../plant.mdl")) << "the same file by another road";
   EXPECT_FALSE(inst_FindFileInOtherInstance(4, "/p/plant.mdl"));
   inst_BroadcastToInstances(1, kStopRequest, 0, 0);
   for (int i = 0; i < 200 && stops < 9; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));

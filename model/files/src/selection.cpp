@@ -182,6 +182,20 @@ void padField(char* field, std::size_t length, const std::string& name) {
 
 } // namespace
 
+bool SelectionDialogs::lastChosen(int, std::string& name) {
+  name = g.last;
+  return true;
+}
+bool SelectionDialogs::lastPair(std::string& first, std::string& second) {
+  first = g.last;
+  second = g.lastSecond;
+  return true;
+}
+bool SelectionDialogs::firstOrMain(bool, std::string& name) {
+  name = firstListedLogic();
+  return true;
+}
+
 SelectionDialogs* setSelectionDialogs(SelectionDialogs* d) {
   SelectionDialogs* prev = g_dialogs;
   g_dialogs = d;
@@ -279,32 +293,29 @@ bool ls_SelectList(int kind, std::string& name, std::string& second, ProjectModu
   deriveContext();
   module = nullptr;
   if (kind == 1 || kind == 3 || kind == 4) {
-    if (kind == 3 || (kind == 1 && SelectFlags.flag1)) {
-      name = g.last;
-      return true;
-    }
-    if (kind == 4) {
-      name = g.last;
-      second = g.lastSecond;
-      return true;
-    }
+    // The logic kinds answer without a dialog, through the selections that
+    // know the answer.
+    if (kind == 3) return dialogs().lastChosen(0, name);
+    if (kind == 1 && SelectFlags.flag1) return dialogs().lastChosen(1, name);
+    if (kind == 4) return dialogs().lastPair(name, second);
     std::string answer;
-    if (SelectFlags.flag5 || SelectFlags.flag2) {
-      answer = firstListedLogic();
-      g.last = answer;
-      if (g.prefix) answer = std::string(1, g.prefix) + answer;
-    } else if (SelectFlags.flag3) {
-      answer = firstListedLogic();
-      g.last = answer;
-      answer = "$" + answer;
+    bool answered = true;
+    if (SelectFlags.flag5 || SelectFlags.flag2 || SelectFlags.flag3) {
+      answered = dialogs().firstOrMain(false, answer);
+      g.last = answer.substr(0, 16);
+      if (SelectFlags.flag5 || SelectFlags.flag2) {
+        if (g.prefix) answer = std::string(1, g.prefix) + answer;
+      } else {
+        answer = "$" + answer;
+      }
     } else if (SelectFlags.flag4) {
-      answer = g.last;
+      answered = dialogs().lastChosen(2, answer);
     } else {
-      answer = firstListedLogic();
-      g.last = answer;
+      answered = dialogs().firstOrMain(true, answer);
+      g.last = answer.substr(0, 16);
     }
     name = answer;
-    return !answer.empty();
+    return answered && !answer.empty();
   }
   const std::string before = g.last;
   bool chosen = false;

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <dirent.h>
+#include <filesystem>
 #include <strings.h>
 #include <vector>
 
@@ -102,6 +103,9 @@ CommandLine app_ParseCommandLineIn(std::string_view text, const std::string& dir
   std::string name = dir;
   if (name.back() != '/') name += '/';
   name += out.name;
+  // "bin/../PROJECT/X.MDL" names the file PROJECT/X.MDL: one spelling of a
+  // file, which another instance holding it answers with.
+  name = std::filesystem::path(name).lexically_normal().string();
   if (name.size() >= kOpenBufferSize) {
     out.tooLong = true;
     out.openPending = false;
@@ -127,8 +131,13 @@ bool path_ResolveLongName(std::string& path, std::size_t size) {
   for (std::size_t p = 0; p < parts.size(); ++p) {
     const std::string& part = parts[p];
     std::string found;
-    if (part == "." || part == "..") {
-      found = part;
+    if (part == ".") {
+      continue;
+    } else if (part == "..") {
+      // One folder up from what is built so far (the root stays the root).
+      if (built.size() > 1 && built.back() == '/') built.pop_back();
+      built.resize(built.find_last_of('/') + 1);
+      continue;
     } else if (DIR* d = opendir(built.c_str())) {
       while (dirent* e = readdir(d)) {
         const std::string entry = e->d_name;
@@ -141,8 +150,8 @@ bool path_ResolveLongName(std::string& path, std::size_t size) {
       closedir(d);
     }
     if (found.empty()) return false;
+    if (built.back() != '/') built += '/';
     built += found;
-    if (p + 1 < parts.size()) built += '/';
   }
   if (built.size() + 1 > size) return false;
   path = built;

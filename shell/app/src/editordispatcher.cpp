@@ -65,12 +65,15 @@ EditorDispatcher* g_running = nullptr;
 // The editor's save of 203 and 207: 203 under the project path, 207 under the
 // name the frame's save-as dialog put into the open buffer (the file layer's
 // selector would only answer a placeholder name).
-// Whether the last save the editor asked for was written.
+// Whether the editor asked for a save (a write was tried), and whether the
+// last save it asked for was written.
+bool g_saveTried = false;
 bool g_lastSaveWritten = false;
 
 bool saveProject(bool saveAs) {
   g_lastSaveWritten = false;
   if (!g_running) return false;
+  g_saveTried = true;
   if (!saveAs) g_lastSaveWritten = onTemplate([] { return modelfiles::mdl_SaveProjectFile(0); }) == 1;
   else {
     const std::string name = g_running->openName;
@@ -338,18 +341,14 @@ int EditorDispatcher::command(EngineEvent* event) {
     }
     return answer;
   }
-  case 203: {
-    // The editor saves through saveProject and keeps the project marked as
-    // changed when the save fails.
+  case 203: case 207: {
+    // The editor saves through saveProject (and keeps the project marked as
+    // changed unless the file was written): 0 written, 1 a write that
+    // failed, 9 when the editor took the command without trying one.
+    g_saveTried = g_lastSaveWritten = false;
     editor::ui_Dispatch(nullptr, event);
-    return editor::ui_ProjectChanged() ? kAnswerRefused : 0;
-  }
-  case 207: {
-    // The editor saves through saveProject and clears the changed mark only
-    // when the file was written.
-    g_lastSaveWritten = false;
-    editor::ui_Dispatch(nullptr, event);
-    return g_lastSaveWritten ? 0 : kAnswerRefused;
+    if (!g_saveTried) return kAnswerRefused;
+    return g_lastSaveWritten ? kAnswerDone : kAnswerSaveFailed;
   }
   case 204: {
     // The record files of the project's gates close before their gates go.

@@ -6,7 +6,9 @@
 
 #include "dialogkit/qtkit.h"
 #include "dialogkit/window_message.h"
+#include "display/dib.h"
 #include "display/gdi.h"
+#include "editor/dragmarker.h"
 #include "editor/editor.h"
 #include "editor/eventmap.h"
 #include "editor/context.h"
@@ -27,6 +29,7 @@
 #include "shell/namechain.h"
 #include "shell/names.h"
 #include "shell/printing.h"
+#include "shell/prompts.h"
 #include "shell/resources.h"
 #include "shell/utilities.h"
 #include "shell/windowhost.h"
@@ -36,6 +39,7 @@
 #include "zerloapp/enginehooks.h"
 #include "zerloapp/instances.h"
 #include "zerloapp/startup.h"
+#include "zerloapp/valuesheet.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -43,6 +47,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QMdiArea>
 #include <QMenu>
@@ -51,6 +56,7 @@
 #include <QPainter>
 #include <QShortcut>
 #include <QThread>
+#include <QTreeWidget>
 #include <QUrl>
 #include <algorithm>
 #include <chrono>
@@ -146,11 +152,12 @@ public:
     if (!w) return;
     w->title = title;
     w->setWindowTitle(QString::fromStdString(title));
-    for (OpenWindow& e : f_.openWindows)
-      if (e.window == w) e.title = title;
+    shell::wnd_RenameInWindowTable(window, title);
   }
-  // The Window menu follows the open-window table (the menu state rebuilds it).
-  void rebuildWindowList() override { f_.setMenuState(f_.menuState); }
+  int windowKind(shell::Hwnd window) override {
+    const Worksheet* w = byHandle(window);
+    return w ? w->data.kind : -1;
+  }
   // WM_CLOSE to a window of the program: a worksheet closes as its close
   // button does, the frame as File > Exit.
   void postClose(shell::Hwnd window) override {
@@ -211,15 +218,11 @@ private:
   }
   void pendingAndState(int kind) {
     static constexpr int kPending[] = {500, 501, 502, 503, 504, 506, 505, 507};
-    f_.pendingKind = kPending[kind];
+    shell::dlg_SetPendingKind(kPending[kind]);
     if (kind <= 2) f_.setMenuState(3);
     else if (kind == 3) f_.setMenuState(5);
   }
-  Worksheet* byHandle(shell::Hwnd window) {
-    for (Worksheet* w : f_.worksheets())
-      if (shell::Hwnd(w->data.id) == window) return w;
-    return nullptr;
-  }
+  Worksheet* byHandle(shell::Hwnd window) { return f_.worksheetOf(window); }
   void post(std::uint32_t msg) {
     QPointer<Frame> frame(&f_);
     QMetaObject::invokeMethod(&f_, [frame, msg] {
@@ -259,8 +262,6 @@ public:
     if (!ws) return;
     ws->title = title;
     ws->setWindowTitle(QString::fromStdString(title));
-    for (OpenWindow& e : f_.openWindows)
-      if (e.window == ws) e.title = title;
     shell::wnd_RenameInWindowTable(shell::Hwnd(ws->data.id), title);
   }
   void setScrollPos(WorksheetWindowData* w, int x, int y) override {
@@ -366,12 +367,10 @@ Frame::Frame(Dispatcher& d) : dispatcher(d) {
   shell::help_ResetContext();
   browserCommand = shell::app_BrowserCommand;
   worksheetSetupDialog = [this](WorkSheetSetup& r) { return shell::bind_SW20_CallWorkSheetSetupDlg(id, &r); };
-  saveAsDialog = [this](std::string& path) {
-    char buffer[kOpenBufferSize] = {};
-    std::snprintf(buffer, sizeof buffer, "%s", path.c_str());
-    shell::FileDlgParams p{id, buffer, std::int32_t(sizeof buffer)};
-    if (shell::bind_SW51_SaveAsMDLProject(&p) != 1) return false;
-    path = buffer;
+  // The project save-as dialog (in the project's folder) into the open buffer.
+  saveAsDialog = [](std::string& path) {
+    if (shell::fsel_SaveAsProjectDialog() != 1) return false;
+    path = shell::fileState().pendingOpen;
     return true;
   };
   copyMacroDialog = [this](std::string& from, std::string& to) {
@@ -433,7 +432,6 @@ Frame::Frame(Dispatcher& d) : dispatcher(d) {
     for (Worksheet* w : worksheets())
       if (shell::Hwnd(w->data.id) == window) w->setEnabled(on);
   };
-  ph.setPendingKind = [this](int kind) { pendingKind = kind; };
   ph.simulationRuns = [] { return app().simulation; };
   sheetTimer.setSingleShot(true);
   QObject::connect(&sheetTimer, &QTimer::timeout, this, [this] { onSheetTimer(); });
@@ -466,6 +464,8 @@ Frame::Frame(Dispatcher& d) : dispatcher(d) {
   };
   // The I/O-label mark shows the running option, which 304 switches.
   shell::menuHooks().ioLabels = [] { return app().settings.ioLabel != 0; };
+  // The off-program flag as the start read it (cleared once the menus are built).
+  shell::menuHooks().offProgram = [] { return app().settings.offProg != 0; };
   // The menu state turns the macro bar on in the face editor and off elsewhere.
   shell::menuHooks().postEditorMode = [frame = QPointer<Frame>(this)](bool on) {
     if (frame) QMetaObject::invokeMethod(frame, [frame, on] {
@@ -487,6 +487,7 @@ Frame::~Frame() {
   shell::printHooks() = shell::PrintHooks{};
   shell::menuHooks().postEditorMode = nullptr;
   shell::menuHooks().ioLabels = nullptr;
+  shell::menuHooks().offProgram = nullptr;
   shell::dialogHooks().valueSheetChanged = nullptr;
   editor::setHost(nullptr);
   g_editorHost.reset();
@@ -516,6 +517,13 @@ void Frame::setMenuState(int state) {
     editor::ui_ApplyMenuStates(editor::ui_EditMenuTable(), int(editor::editorState() & 0xFFFF), 0, pasteWord,
                                &w->data, nullptr);
   }
+}
+
+Worksheet* Frame::worksheetOf(std::uint32_t handle) const {
+  if (!handle) return nullptr;
+  for (Worksheet* w : worksheets())
+    if (shell::Hwnd(w->data.id) == handle) return w;
+  return nullptr;
 }
 
 Worksheet* Frame::worksheetOf(const WorksheetWindowData* d) const {
@@ -651,43 +659,6 @@ void Frame::redrawAll() {
   }
 }
 
-bool Frame::addToTable(Worksheet* w) {
-  for (OpenWindow& e : openWindows) {
-    if (e.window) continue;
-    e.window = w;
-    shell::wnd_AddToWindowTable(shell::Hwnd(w->data.id), w->title);
-    e.title = w->title;
-    int same = 0;
-    for (const OpenWindow& o : openWindows)
-      if (o.window && o.title == w->title) ++same;
-    for (OpenWindow& o : openWindows)
-      if (o.window && o.title == w->title) o.sameTitle = same;
-    return true;
-  }
-  return false;
-}
-
-void Frame::removeFromTable(Worksheet* w) {
-  for (OpenWindow& e : openWindows) {
-    if (e.window != w) continue;
-    shell::wnd_RemoveFromWindowTable(shell::Hwnd(w->data.id));
-    const std::string t = e.title;
-    e = OpenWindow{};
-    for (OpenWindow& o : openWindows)
-      if (o.window && o.title == t && o.sameTitle > 0) --o.sameTitle;
-  }
-}
-
-bool Frame::checkFreeSlot(bool running) {
-  for (const OpenWindow& e : openWindows)
-    if (!e.window) return true;
-  const Worksheet* first = openWindows[0].window;
-  const bool firstRunning = first && !editingKind(first->data.kind);
-  if (first && firstRunning != running) return true;
-  app_Message(40009, ui::MB_OK | ui::MB_ICONEXCLAMATION);
-  return false;
-}
-
 Worksheet* Frame::createWorksheet() {
   const int kind = templateKind;
   auto* w = new Worksheet(*this, kind);
@@ -702,7 +673,8 @@ Worksheet* Frame::createWorksheet() {
   // dialog of 212) belong to it, and the focus finds it again afterwards.
   w->data.id = int(kit::registerOwner(w));
   if (!w->data.id) w->data.id = int(reinterpret_cast<std::uintptr_t>(w) & 0x7fffffff);
-  if (!addToTable(w)) {
+  // A window without a free entry of the open-window table is not made.
+  if (shell::wnd_AddToWindowTable(shell::Hwnd(w->data.id), w->title) < 0) {
     delete w;
     return nullptr;
   }
@@ -715,9 +687,9 @@ Worksheet* Frame::createWorksheet() {
   dispatcher.attachWindow(&w->data);
   mdi->addSubWindow(w);
   w->updateVisibleSize();
-  const int pending = pendingKind;
+  const int pending = shell::dlg_PendingKind();
   if (pending != 507 && pending != 0 && sendEngineEvent(w, editor::kMsgCommand, pending) == 0) selectDefaultTool(w);
-  pendingKind = 0;
+  shell::dlg_SetPendingKind(0);
   const bool max = !maximise && mdi->subWindowList().size() == 1 ? true : maximise;
   if (max) {
     maximise = true;
@@ -728,8 +700,19 @@ Worksheet* Frame::createWorksheet() {
   }
   w->updateVisibleSize();
   w->invalidate();
-  mdi->setActiveSubWindow(w);
+  activateSheet(w);
   return w;
+}
+
+void Frame::activateSheet(Worksheet* w) {
+  if (!w) return;
+  mdi->setActiveSubWindow(w);
+  // The sheet's own part takes the keyboard: when the frame becomes the
+  // active window again (a menu or a dialog closed), the focus comes back
+  // here, not to the sheet that had it before, whose activation would
+  // bring that one to the front again.
+  if (w->values) w->values->table()->setFocus();
+  else w->canvas->setFocus();
 }
 
 void Frame::destroyKinds(std::initializer_list<int> kinds) {
@@ -782,6 +765,9 @@ void Frame::applyStartMenus() {
   if (startMenusApplied) return;
   startMenusApplied = true;
   shell::bind_SB06_DeleteMenuItem(273);
+  // The off-program flag of the settings holds only while the start builds
+  // the menus.
+  app().settings.offProg = 0;
   setMenuState(1);
 }
 
@@ -793,7 +779,7 @@ void Frame::dropFile(const std::string& name) {
     return;
   }
   if (!closeProject()) return;
-  openBuffer = name;
+  shell::fsel_SetPendingOpen(name);
   openPending = openedByName = true;
   onCommand(201);
 }
@@ -868,12 +854,19 @@ std::int64_t Frame::wndProc(std::uint32_t msg, std::int64_t w, std::int64_t l) {
     if (app().online) onCommand(262);
     return 0;
   case kInterfaceChanged:
-    if (!app().online) {
-      app().settings.kxifMinVis = shell::bind_IsKXIFMinVis() ? 1 : 0;
-      app().settings.kxifActive = shell::bind_IsKXIFActive() ? 1 : 0;
-    }
+    if (!app().online) readInterfaceFlags();
     return 0;
   default: return 0;
+  }
+}
+
+void Frame::readInterfaceFlags() {
+  app().settings.kxifMinVis = shell::bind_IsKXIFMinVis() ? 1 : 0;
+  app().settings.kxifActive = shell::bind_IsKXIFActive() ? 1 : 0;
+  // The interface command follows the flag in the states with a project.
+  if (menuState >= 2 && menuState <= 8) {
+    if (app().settings.kxifActive) shell::menu_EnableCommand(275);
+    else shell::menu_DisableCommand(275);
   }
 }
 
@@ -884,25 +877,55 @@ void Frame::menuSelect(int item, int flags, std::int64_t menu) {
     menuHelp = false;
     return;
   }
+  // While a menu is open only the current context follows the highlighted
+  // item (F1 opens its page); the context to go back to stays.
   if (!(flags & (kMfPopup | kMfSysMenu))) {
-    if ((item >= 200 && item <= 399) || (item >= 40021 && item <= 40030)) helpContext = item;
-    else if (Worksheet* a = active()) helpContext = helpOfKind(a->data.kind);
-    else helpContext = menuState == 2 ? 602 : 601;
+    if ((item >= 200 && item <= 399) || (item >= 40021 && item <= 40030)) shell::help_SetCurrentOnly(std::uint16_t(item));
+    else if (Worksheet* a = active()) shell::help_SetCurrentOnly(std::uint16_t(helpOfKind(a->data.kind)));
+    else shell::help_SetCurrentOnly(menuState == 2 ? 602 : 601);
     return;
   }
   if (!menuHelp) {
     savedHelpContext = helpContext;
     menuHelp = true;
   }
-  helpContext = 600;
+  shell::help_SetCurrentOnly(600);
 }
+
+namespace {
+
+// F1 in an open menu: the help of the item highlighted there (by the keys or
+// under the mouse), whose context the highlighting set. The open menu has the
+// keyboard, so the frame's own F1 never hears of it.
+class MenuHelpKey : public QObject {
+public:
+  using QObject::QObject;
+protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(e)->key() != Qt::Key_F1 ||
+        (static_cast<QKeyEvent*>(e)->modifiers() & Qt::ControlModifier))
+      return QObject::eventFilter(o, e);
+    const std::uint16_t item = shell::help_GetContext();
+    // The menus close first: the help window then takes the keyboard and
+    // the mouse, which an open menu would keep.
+    for (int k = 0; k < 10 && QApplication::activePopupWidget(); ++k) QApplication::activePopupWidget()->close();
+    const std::uint16_t previous = shell::help_SetContext(item);
+    shell::help_ShowContext();
+    shell::help_SetContext(previous);
+    return true;
+  }
+};
+
+} // namespace
 
 void Frame::connectMenuHelp() {
   QMenuBar* bar = menuBar();
+  auto* helpKey = new MenuHelpKey(this);
   auto select = [this](int item, int flags, std::int64_t menu) {
     wndProc(kWmMenuSelect, std::int64_t(std::uint32_t(item & 0xFFFF) | std::uint32_t(flags & 0xFFFF) << 16), menu);
   };
   for (QMenu* m : bar->findChildren<QMenu*>()) {
+    m->installEventFilter(helpKey);
     QObject::connect(m, &QMenu::aboutToShow, this, [select] { select(0, kMfPopup, 1); });
     QObject::connect(m, &QMenu::hovered, this, [select](QAction* a) {
       if (a->menu()) select(0, kMfPopup, 1);
@@ -921,6 +944,10 @@ void Frame::connectMenuHelp() {
 
 bool Frame::event(QEvent* e) {
   if (e->type() == QEvent::Show) applyStartMenus();
+  // The status line is the program's (help contexts, the editor's texts):
+  // the empty tips of the menu items and buttons under the mouse would
+  // blank it.
+  if (e->type() == QEvent::StatusTip) return true;
   if (e->type() == kit::kWindowMessageEvent) {
     auto* m = static_cast<kit::WindowMessageEvent*>(e);
     m->result = wndProc(m->msg, m->wParam, m->lParam);
@@ -985,8 +1012,13 @@ void Frame::closeEvent(QCloseEvent* e) {
 void Frame::shutDown() {
   if (shutDownDone) return;
   shutDownDone = true;
+  // No subprogram stays chosen in the insert box; every worksheet goes
+  // (which also takes the insert box away with its attributes kept).
+  shell::ins_SelectSubprogramName(nullptr);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   for (Worksheet* w : worksheets()) delete w;
+  helpContext = 602;
+  shell::ins_CreateOrDestroy(false);
   srv::kc::CommOff();
   app().online = false;
   // The frame placement.
@@ -996,8 +1028,9 @@ void Frame::shutDown() {
   const QRect g = geometry();
   pl.rcNormalPosition = ObelWindowRect{g.left(), g.top(), g.right() + 1, g.bottom() + 1};
   shell::bind_SetObelStartPosition(&pl);
-  disp::gdi_ResetAll();
-  shell::help_Quit(id);
+  // The drawing layer's pens and the pictures of the drag marker.
+  disp::gdi_DeletePenCache();
+  editor::ws_DragMarkerForget(nullptr);
   // This instance's target files.
   using Getter = int (*)(MStrBuf*);
   const Getter getters[] = {shell::bind_GetPathToProjectZCDForInst, shell::bind_GetPathToProjectErrorForInst,
@@ -1013,9 +1046,7 @@ void Frame::shutDown() {
     app_LogStep("remove " + ddf);
     std::remove(ddf.c_str());
   }
-  // The insert box's attributes are kept for the next start; the box goes.
-  shell::ins_WriteSettings(&app().settings.insertBox);
-  shell::ins_CreateOrDestroy(false);
+  shell::help_Quit(id);
   shell::bind_SB01_DestroyStatusBar();
   shell::bind_SB02_DestroyToolBar();
   shell::bind_SB05_DestroyMacroBar();
@@ -1023,6 +1054,8 @@ void Frame::shutDown() {
   if (recent.anchor >= 0) shell::mru_SaveToIni(recent, app().settingsPath);
   shell::mru_Free(recent);
   shell::bind_SB06_DestroyMenu();
+  // The frame's end shuts the picture module down.
+  disp::drw_ExitDibModule();
   srv::kc::Close();
   shell::app_CloseHelperProgram();
   QApplication::restoreOverrideCursor();

@@ -22,6 +22,7 @@
 #include "platform/paths.h"
 #include "platform/uisink.h"
 #include "shell/binding.h"
+#include "shell/fileselect.h"
 #include "shell/help.h"
 #include "shell/insertbox.h"
 #include "shell/menustate.h"
@@ -88,7 +89,7 @@ void Frame::copySubprogram() {
   sendEngineEvent(nullptr, editor::kMsgCommand, 371);
   // The editor takes the new name and the source as the last chosen pair.
   const bool existed = hasSubprogram(to);
-  modelfiles::ls_SetLastChosen(to, from);
+  shell::dlg_SetLastPair(to, from);
   templateCommand(250);
   if (!existed && hasSubprogram(to)) shell::ins_AddSubprogramName(to.c_str());
 }
@@ -103,14 +104,14 @@ void Frame::selectSubprogram() {
   for (Worksheet* w : worksheets()) {
     const std::string shown = titleName(w->title);
     if (w->data.kind <= 2 && shown.substr(0, shown.find(' ')) == name) {
-      mdi->setActiveSubWindow(w);
+      activateSheet(w);
       return;
     }
   }
   const bool existed = hasSubprogram(name);
   // The sheet of kind 2 shows the chosen name: the editor's logic selection
   // answers the last chosen name while the first selection flag is set.
-  modelfiles::ls_SetLastChosen(name);
+  shell::dlg_SetLastChosen(name);
   const std::uint8_t flag = modelfiles::SelectFlags.flag1;
   modelfiles::SelectFlags.flag1 = 1;
   openSheet(232, 2, 502, false);
@@ -124,7 +125,7 @@ void Frame::designSubprogram() {
   const int answer = designOrDeleteDialog ? designOrDeleteDialog(0, name) : 2;
   shell::help_SetContext(previous);
   if (answer != 1 || name.empty()) return;
-  modelfiles::ls_SetLastChosen(name);
+  shell::dlg_SetLastChosen(name);
   openSheet(251, 6, 505, false);
 }
 
@@ -137,7 +138,7 @@ void Frame::deleteSubprogram() {
   // The main sheet is the project's root: it is never deleted.
   if (name == "$MAIN") return;
   sendEngineEvent(nullptr, editor::kMsgCommand, 371);
-  modelfiles::ls_SetLastChosen(name);
+  shell::dlg_SetLastChosen(name);
   templateCommand(252);
   if (!hasSubprogram(name)) shell::ins_RemoveSubprogramName(name.c_str());
 }
@@ -163,13 +164,6 @@ void Frame::renameSubprogram() {
     w->title = renamed + w->title.substr(shown.size());
     w->setWindowTitle(QString::fromStdString(w->title));
     shell::wnd_RenameInWindowTable(shell::Hwnd(w->data.id), w->title);
-    for (OpenWindow& e : openWindows)
-      if (e.window == w) e.title = w->title;
-  }
-  for (OpenWindow& e : openWindows) {
-    if (!e.window) continue;
-    e.sameTitle = 0;
-    for (const OpenWindow& o : openWindows) e.sameTitle += o.window && o.title == e.title;
   }
   redrawAll();
   shell::ins_RenameSubprogramName(from.c_str(), to.c_str());
@@ -179,7 +173,7 @@ void Frame::openSheet(int id, int kind, int pending, bool running) {
   // A gesture in hand ends before the simulation sheet opens.
   if (id == 233)
     for (Worksheet* w : worksheets()) w->dragging = false;
-  if (!checkFreeSlot(running)) return;
+  if (!shell::wnd_CheckFreeSlot(running)) return;
   if (id == 233) {
     // A selection ends (the editor makes the simulation sheet only from its
     // idle state), and the editor is put back to idle.
@@ -187,7 +181,7 @@ void Frame::openSheet(int id, int kind, int pending, bool running) {
     editor::setEditorState(0);
   }
   templateKind = kind;
-  pendingKind = pending;
+  shell::dlg_SetPendingKind(pending);
   if (kind == 3) shell::ui_ClearDeferredCalls();
   templateRecord = WorksheetWindowData{};
   templateRecord.kind = kind;
@@ -198,7 +192,7 @@ void Frame::openSheet(int id, int kind, int pending, bool running) {
   e.code = std::uint16_t(id);
   const int answer = dispatcher.dispatchTemplate(&templateRecord, &e);
   if (answer != 1) {
-    pendingKind = 0;
+    shell::dlg_SetPendingKind(0);
     if (id == 233 && answer != 0) {
       const shell::HelpContextScope help(650);
       app_Message(50008, ui::MB_OK | ui::MB_ICONHAND);
@@ -224,6 +218,9 @@ bool Frame::closeProject() {
   for (Worksheet* w : worksheets()) delete w;
   // The auxiliary program that the project's blocks started goes with it.
   shell::app_CloseHelperProgram();
+  // The operand areas the project's blocks reserved are the project's: the
+  // next one's target program starts without them.
+  modelfiles::va_ClearReserved();
   sendEngineEvent(nullptr, editor::kMsgCommand, 204);
   // The operands the project's blocks reserved and the descriptors of their
   // parameters (whose values lay in the project's modules) go with it: the
@@ -245,22 +242,24 @@ void Frame::loadProject() {
     openPending = openedByName = false;
     return;
   }
+  // Nothing of the operand table's reservations and descriptors is carried
+  // into the project to be loaded.
+  modelfiles::va_ClearReserved();
+  modelfiles::va_FreeDescriptors();
   templateKind = 3;
   if (!openedByName) {
-    char buffer[kOpenBufferSize] = {};
-    std::snprintf(buffer, sizeof buffer, "%s", openBuffer.c_str());
-    shell::FileDlgParams p{id, buffer, std::int32_t(sizeof buffer)};
+    // The project open dialog into the open buffer.
     const int chosen = [&] {
       const shell::HelpContextScope help(78);
-      return shell::bind_SW51_OpenMDLProject(&p);
+      return shell::fsel_OpenProjectDialog();
     }();
     if (chosen != 1) {
       openPending = openedByName = false;
       return;
     }
-    openBuffer = buffer;
     openPending = true;
   }
+  const std::string openBuffer = shell::fileState().pendingOpen;
   if (inst_FindFileInOtherInstance(app().instance, openBuffer) &&
       app_Message(40022, ui::MB_OKCANCEL | ui::MB_ICONEXCLAMATION) != ui::IDOK) {
     openPending = openedByName = false;
@@ -304,8 +303,7 @@ void Frame::newProject() {
   if (!std::filesystem::exists(path, ec)) {
     // The template held no project file of that name: a new one is made
     // from the program's empty project when the user wants it.
-    // (The question of msg_AskCreateFile, 50043, through the frame's boxes.)
-    if (app_MessageWithString(50043, path, ui::MB_YESNO | ui::MB_ICONQUESTION) != ui::IDYES) return;
+    if (!shell::msg_AskCreateFile(path)) return;
     const std::string empty =
         emptyProjectFile.empty() ? std::string(shell::path_GetBinDir()) + "DEFAULT.MDN" : emptyProjectFile;
     if (!std::filesystem::copy_file(empty, path, ec) || ec) {
@@ -316,7 +314,7 @@ void Frame::newProject() {
       return;
     }
   }
-  openBuffer = path;
+  shell::fsel_SetPendingOpen(path);
   openPending = openedByName = true;
   onCommand(201);
 }
@@ -353,9 +351,11 @@ void Frame::arrangeIcons() {
 }
 
 bool Frame::saveProject(bool saveAs) {
-  // The save and its file selector run under the save's help context.
-  const shell::HelpContextScope help(618);
+  // Everything is deselected first (which may set the pointer and its help
+  // context), then the save and its file selector run under the save's help
+  // context.
   sendEngineEvent(nullptr, editor::kMsgCommand, 371);
+  const shell::HelpContextScope help(618);
   const std::string path = dispatcher.projectPath();
   if (!saveAs && !path.empty() && isNewFileSuggestion && isNewFileSuggestion(path)) saveAs = true;
   if (saveAs) {
@@ -372,25 +372,27 @@ bool Frame::saveProject(bool saveAs) {
   QApplication::restoreOverrideCursor();
   // A save the user declined (No to "Save the project anyway?") wrote
   // nothing and failed at nothing: no failure to report, nothing offered.
-  if (saved != 0 && modelfiles::SaveDeclined) return false;
-  if (saved == 9) {
-    // The editor refused the command without writing anything: no disk
-    // failure to report, only that nothing was saved.
+  if (saved != kAnswerDone && modelfiles::SaveDeclined) return false;
+  if (saved == kAnswerRefused) {
+    // The editor refused the command without trying to write anything: no
+    // disk failure to report, only that nothing was saved.
     ui::messageBox("The project was not saved: the worksheet is busy with an action in hand.", "Zerlo",
                    ui::MB_OK | ui::MB_ICONEXCLAMATION);
     return false;
   }
-  if (saved != 0) {
+  if (saved != kAnswerDone) {
     const std::string target = saveAs ? dispatcher.openName : path;
     const std::string why = app_SaveFailureReason(target);
     if (messageLine) messageLine("The project " + target + " could not be saved: " + why);
-    // A plain save that fails (a read-only folder, a folder gone) offers the
-    // file selector, so that the work can go elsewhere instead of being
-    // lost or keeping the program from closing.
-    if (!saveAs && !target.empty() &&
-        ui::messageBox("The project could not be saved.\n" + target + "\n" + why +
+    // A save that fails (a read-only file or folder, a folder gone, a full
+    // disk) says why and offers the file selector, so that the work can go
+    // elsewhere instead of being lost or keeping the program from closing.
+    // After a Save As that failed the offer is not the default: Enter does
+    // not send the user round again.
+    if (ui::messageBox("The project could not be saved.\n" + target + "\n" + why +
                            "\nSave it under another name or in another folder?",
-                       "Zerlo", ui::MB_OKCANCEL | ui::MB_ICONEXCLAMATION) == ui::IDOK)
+                       "Zerlo", ui::MB_OKCANCEL | ui::MB_ICONEXCLAMATION | (saveAs ? ui::MB_DEFBUTTON2 : 0u)) ==
+        ui::IDOK)
       return saveProject(true);
     return false;
   }
@@ -542,7 +544,7 @@ void Frame::openRecent(int n) {
     if (messageLine) messageLine("The name of the recent file is too long: " + name);
     return;
   }
-  openBuffer = name;
+  shell::fsel_SetPendingOpen(name);
   openPending = openedByName = true;
   onCommand(201);
 }
@@ -669,7 +671,7 @@ void Frame::onCommand(int cmd) {
   case 231: {
     for (Worksheet* w : worksheets())
       if (w->data.kind <= 2 && w->title.rfind("$MAIN", 0) == 0) {
-        mdi->setActiveSubWindow(w);
+        activateSheet(w);
         return;
       }
     openSheet(231, 1, 501, false);
@@ -696,7 +698,7 @@ void Frame::onCommand(int cmd) {
   case 235: {
     for (Worksheet* w : worksheets())
       if (w->data.kind == 5) {
-        mdi->setActiveSubWindow(w);
+        activateSheet(w);
         return;
       }
     openSheet(235, 5, 506, true);
@@ -803,12 +805,7 @@ void Frame::onCommand(int cmd) {
     const int answer = shell::bind_ZRTA05_CallInterfaceSettigsDlg(id, 1);
     shell::help_SetContext(previous);
     if (answer != 1) return;
-    app().settings.kxifMinVis = shell::bind_IsKXIFMinVis() ? 1 : 0;
-    app().settings.kxifActive = shell::bind_IsKXIFActive() ? 1 : 0;
-    if (menuState >= 2 && menuState <= 8) {
-      if (app().settings.kxifActive) shell::menu_EnableCommand(275);
-      else shell::menu_DisableCommand(275);
-    }
+    readInterfaceFlags();
     inst_BroadcastToInstances(app().instance, kInterfaceChanged, 0, 0);
     return;
   }
@@ -830,11 +827,11 @@ void Frame::onCommand(int cmd) {
   case 267: {
     for (Worksheet* w : worksheets())
       if (w->data.kind == 7) {
-        mdi->setActiveSubWindow(w);
+        activateSheet(w);
         return;
       }
     // The value sheet is the shell's own window: the editor makes nothing for it.
-    if (!checkFreeSlot(true)) return;
+    if (!shell::wnd_CheckFreeSlot(true)) return;
     templateRecord = WorksheetWindowData{};
     shell::ws_OpenKindViewNow(7, 0);
     helpContext = 607;
@@ -886,14 +883,8 @@ void Frame::onCommand(int cmd) {
   // Routing: the Window-menu entries activate their sheet; the rest goes to
   // the active worksheet or, without one, to the editor on the template.
   if (cmd >= 400 && cmd <= 419) {
-    int n = cmd - 400;
-    for (const OpenWindow& e : openWindows) {
-      if (!e.window) continue;
-      if (n-- == 0) {
-        mdi->setActiveSubWindow(e.window);
-        return;
-      }
-    }
+    // The n-th used entry of the open-window table, as the Window menu lists it.
+    if (Worksheet* w = worksheetOf(shell::wnd_UsedEntry(cmd - 400))) activateSheet(w);
     return;
   }
   if (Worksheet* w = active()) {

@@ -5,6 +5,9 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPointer>
 #include <QShortcut>
 #include <QTextBrowser>
 #include <QThread>
@@ -39,6 +42,23 @@ public:
   }
 private:
   QPointer<QTextBrowser> window_;
+};
+
+// F1 in a message box: the box's own keys know no help, so the key is
+// taken before it reaches the box.
+class BoxHelpKey : public QObject {
+public:
+  explicit BoxHelpKey(std::function<void()> help) : help_(std::move(help)) {}
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress || !o->isWidgetType()) return false;
+    const auto* key = static_cast<QKeyEvent*>(e);
+    if (key->key() != Qt::Key_F1 || (key->modifiers() & Qt::ControlModifier)) return false;
+    if (!qobject_cast<QMessageBox*>(static_cast<QWidget*>(o)->window())) return false;
+    if (help_) help_();
+    return true;
+  }
+private:
+  std::function<void()> help_;
 };
 
 } // namespace
@@ -93,6 +113,16 @@ QWidget* HelpViewer::window() const { return window_.data(); }
 
 HelpSink::HelpSink(HelpViewer& viewer)
     : kit::QtSink([&viewer](const std::string& page) { return viewer.open(page); }), viewer_(viewer) {}
+
+int HelpSink::messageBox(const std::string& text, const std::string& caption, unsigned style) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || QThread::currentThread() != app->thread()) return kit::QtSink::messageBox(text, caption, style);
+  BoxHelpKey key(boxHelp);
+  app->installEventFilter(&key);
+  const int answer = kit::QtSink::messageBox(text, caption, style);
+  app->removeEventFilter(&key);
+  return answer;
+}
 
 bool HelpSink::help(const plat::ui::HelpRequest& request) {
   if (!request.quit) return kit::QtSink::help(request);

@@ -3,6 +3,7 @@
 #include "zerloapp/instances.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <strings.h>
 
@@ -80,10 +81,13 @@ void inst_BroadcastToInstances(int self, std::uint32_t msg, std::int64_t w, std:
 }
 
 bool inst_FindFileInOtherInstance(int self, const std::string& path) {
+  // Compared as the files they name: "bin/../PROJECT/X.MDL" is PROJECT/X.MDL.
+  auto spelled = [](const std::string& p) { return std::filesystem::path(p).lexically_normal().string(); };
+  const std::string wanted = spelled(path);
   for (int n : otherInstances(self)) {
     auto a = query(n, 1);
     if (!a || a->result == 0 || a->text.empty()) continue;
-    if (strcasecmp(a->text.c_str(), path.c_str()) == 0) return true;
+    if (strcasecmp(spelled(a->text).c_str(), wanted.c_str()) == 0) return true;
   }
   return false;
 }

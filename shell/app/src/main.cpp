@@ -13,10 +13,13 @@
 #include "platform/windows.h"
 #include "shell/binding.h"
 #include "shell/dialogs.h"
+#include "shell/fileselect.h"
+#include "shell/help.h"
 #include "shell/insertbox.h"
 #include "shell/menustate.h"
 #include "shell/opendialog.h"
 #include "shell/services.h"
+#include "shell/utilities.h"
 #include "zerloapp/blockseam.h"
 #include "zerloapp/cmdline.h"
 #include "zerloapp/editordispatcher.h"
@@ -138,7 +141,10 @@ int main(int argc, char** argv) {
       std::_Exit(3);
     });
   } else {
-    plat::ui::setSink(std::make_shared<zapp::HelpSink>(helpViewer));
+    auto sink = std::make_shared<zapp::HelpSink>(helpViewer);
+    // F1 in the program's message boxes opens the page of the box's context.
+    sink->boxHelp = [] { shell::help_ShowContext(); };
+    plat::ui::setSink(sink);
   }
   // The settings and libraries belong to the directory of this program file.
   shell::setProgramDir(shell::programDir());
@@ -170,8 +176,12 @@ int main(int argc, char** argv) {
   workerHooks.beep = [] { QApplication::beep(); };
   engine::th_SetHooks(workerHooks);
   engine::dl_PreloadBlockDialogs();
-  // The operand address table starts empty, before the command line is read.
+  // The extern bitmap functions start with an empty list, the operand
+  // table and the open-window table empty, the tool directories cached.
+  engine::xt_FreeExternBitmaps();
   modelfiles::va_ClearAll();
+  shell::wnd_ClearWindowTable();
+  shell::path_CacheToolDirs();
   dispatcher.mainInit();
   engine::xt_EnableThreads();
   zapp::AppState& st = zapp::app();
@@ -214,7 +224,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Zerlo: %s\n", line.c_str());
   };
   if (cl.tooLong) frame.messageLine("The name on the command line is too long: " + cl.name);
-  frame.openBuffer = cl.name;
+  if (cl.openPending) shell::fsel_SetPendingOpen(cl.name);
   frame.openPending = cl.openPending;
   frame.openedByName = cl.openPending;
 
@@ -224,12 +234,18 @@ int main(int argc, char** argv) {
     frame.setGeometry(r.left, r.top, r.width, r.height);
   else
     frame.resize(1024, 720);
-  shell::bind_SB01_CreateStatusBar(frame.id);
-  // The editor's status texts (the document's title, a shifted sheet) show
-  // in the status line's first pane, as the help texts do; the last wins.
-  disp::ui_SetStatusSink([](const std::string& text) { shell::bind_SB01_SetStatusBarText(0, text.c_str()); });
-  shell::bind_SB02_CreateToolBar(frame.id);
-  shell::bind_SB05_CreateMacroBar(frame.id);
+  {
+    // The bars are made under the start's help context; once they exist,
+    // the context of a program without a project shows in the status line.
+    const shell::HelpContextScope starting(620);
+    shell::bind_SB01_CreateStatusBar(frame.id);
+    // The editor's status texts (the document's title, a shifted sheet) show
+    // in the status line's first pane, as the help texts do; the last wins.
+    disp::ui_SetStatusSink([](const std::string& text) { shell::bind_SB01_SetStatusBarText(0, text.c_str()); });
+    shell::bind_SB02_CreateToolBar(frame.id);
+    shell::bind_SB05_CreateMacroBar(frame.id);
+  }
+  frame.helpContext = 601;
   frame.connectMenuHelp();
   // The recent files go into the File menu before Exit.
   shell::mru_Init(frame.recent);

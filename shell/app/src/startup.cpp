@@ -6,6 +6,7 @@
 #include "platform/uisink.h"
 #include "platform/paths.h"
 #include "shell/binding.h"
+#include "shell/insertbox.h"
 #include "shell/prompts.h"
 #include "shell/utilities.h"
 #include "stockwin/stockwin.h"
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace zapp {
@@ -77,6 +79,9 @@ std::string app_SaveFailureReason(const std::string& path) {
         fs::perms::none)
       return "the file is read-only";
   }
+  // No room left for the new file beside the old one.
+  struct statvfs room {};
+  if (::statvfs(dir.c_str(), &room) == 0 && room.f_bavail == 0) return std::strerror(ENOSPC);
   return "the file could not be written";
 }
 
@@ -145,7 +150,12 @@ void app_SaveExitSettings() {
   shell::bind_SetIOLabelStatus(s.ioLabel);
   shell::blk_SaveRouteOptions();
   shell::bind_SetObelLOnlineCycleTime(s.cycleTime);
-  shell::bind_SetInsertBoxAttr(&s.insertBox);
+  // The insert box's shown flag and attributes as the box had them last;
+  // its copy of the attributes is freed once they are stored.
+  InsertBoxAttribs box = s.insertBox;
+  shell::ins_WriteSettings(&box);
+  shell::bind_SetInsertBoxAttr(&box);
+  shell::ins_FreeAttribs();
   shell::bind_UnloadObelTool();
 }
 

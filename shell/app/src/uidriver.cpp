@@ -234,6 +234,7 @@ bool UiDriver::perform(const UiStep& s, std::string& why) {
   }
   const std::string& v = s.verb;
   if (v == "menu") return chooseMenu(frame, arg(0), why);
+  if (v == "point") return pointAtMenuItem(frame, arg(0), why);
   if (v == "button") return pressToolButton(frame, arg(0), why);
   if (v == "key") {
     if (s.args.empty()) {

@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
@@ -231,13 +232,48 @@ Worksheet* currentSheet(Frame* frame) {
   return frame->lastActive.data();
 }
 
-bool chooseMenu(Frame* frame, const std::string& path, std::string& why) {
+namespace {
+
+// Closes every open menu, as a click outside them or Esc does.
+void closeMenus() {
+  for (int k = 0; k < 10; ++k) {
+    QWidget* p = QApplication::activePopupWidget();
+    if (!p) return;
+    p->close();
+  }
+}
+
+// A mouse event at a point of an open menu, as the window system delivers it.
+void mouseAt(QWidget* w, QEvent::Type type, const QPoint& p, Qt::MouseButtons held) {
+  const QPoint g = w->mapToGlobal(p);
+  QCursor::setPos(g);
+  const Qt::MouseButton which = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent e(type, QPointF(p), QPointF(g), which, held, Qt::NoModifier);
+  QApplication::sendEvent(w, &e);
+}
+
+} // namespace
+
+namespace {
+
+// As a user does it: the menu bar's menu opens, the mouse goes onto the
+// item (which is highlighted) and, with click, clicks it: the menus close
+// and the item's command runs, with everything that closing the menus sets
+// off (the focus back to the sheet). Without click the menu stays open with
+// the item under the mouse.
+bool workMenu(Frame* frame, const std::string& path, bool click, std::string& why) {
   activateFrame(frame);   // a click on the menu bar
+  closeMenus();
   QMenuBar* bar = frame->menuBar();
   const QStringList parts = qs(path).split(QLatin1Char('>'));
   QList<QAction*> actions = bar ? bar->actions() : QList<QAction*>();
-  std::vector<QMenu*> opened;
+  QMenu* open = nullptr;
   QString walked;
+  auto failed = [&](const std::string& reason) {
+    closeMenus();
+    why = reason;
+    return false;
+  };
   for (qsizetype i = 0; i < parts.size(); ++i) {
     const std::string part = str(parts[i]);
     QAction* found = nullptr;
@@ -251,36 +287,42 @@ bool chooseMenu(Frame* frame, const std::string& path, std::string& why) {
       seen << plainLabel(a->text());
     }
     walked += (walked.isEmpty() ? QString() : QStringLiteral(">")) + plainLabel(parts[i]);
-    if (!found) {
-      why = "no menu item \"" + str(walked) + "\" (there: " + str(seen.join(", ")) + ")";
-      return false;
-    }
-    if (!found->isEnabled()) {
-      why = "the menu item \"" + str(walked) + "\" is disabled";
-      return false;
-    }
+    if (!found) return failed("no menu item \"" + str(walked) + "\" (there: " + str(seen.join(", ")) + ")");
+    if (!found->isEnabled()) return failed("the menu item \"" + str(walked) + "\" is disabled");
     const bool last = i + 1 == parts.size();
     if (!last) {
-      if (!found->menu()) {
-        why = "the menu item \"" + str(walked) + "\" opens no menu";
-        return false;
-      }
+      if (!found->menu()) return failed("the menu item \"" + str(walked) + "\" opens no menu");
+      if (open) open->setActiveAction(found);
+      else bar->setActiveAction(found);
       QMenu* m = found->menu();
-      emit m->aboutToShow();
-      opened.push_back(m);
+      if (!m->isVisible()) return failed("the menu \"" + str(walked) + "\" did not open");
+      open = m;
       actions = m->actions();
       continue;
     }
-    if (found->menu()) {
-      why = "\"" + str(walked) + "\" is a menu, not an item";
-      return false;
+    if (found->menu()) return failed("\"" + str(walked) + "\" is a menu, not an item");
+    if (!open) return failed("\"" + str(walked) + "\" is no item of a menu");
+    // The mouse comes onto the item (it is highlighted), is pressed and let go.
+    const QRect r = open->actionGeometry(found);
+    QPointer<QMenu> menu = open;
+    mouseAt(open, QEvent::MouseMove, QPoint(r.center().x(), std::max(0, r.top() - 1)), Qt::NoButton);
+    if (menu) mouseAt(menu, QEvent::MouseMove, r.center(), Qt::NoButton);
+    if (!click) {
+      if (!menu || menu->activeAction() != found) return failed("the menu item \"" + str(walked) + "\" is not highlighted");
+      return true;
     }
-    if (!opened.empty()) emit opened.back()->hovered(found);
-    // The menus close before the item's command runs, as a click does.
-    for (auto it = opened.rbegin(); it != opened.rend(); ++it) emit (*it)->aboutToHide();
-    found->trigger();
+    if (menu) mouseAt(menu, QEvent::MouseButtonPress, r.center(), Qt::LeftButton);
+    if (menu) mouseAt(menu, QEvent::MouseButtonRelease, r.center(), Qt::NoButton);
+    if (menu && menu->isVisible()) return failed("the menu item \"" + str(walked) + "\" did not take the click");
   }
   return true;
+}
+
+} // namespace
+
+bool chooseMenu(Frame* frame, const std::string& path, std::string& why) { return workMenu(frame, path, true, why); }
+bool pointAtMenuItem(Frame* frame, const std::string& path, std::string& why) {
+  return workMenu(frame, path, false, why);
 }
 
 bool pressToolButton(Frame* frame, const std::string& label, std::string& why) {
@@ -322,7 +364,10 @@ bool pressKey(Frame* frame, QWidget* dialog, const std::string& name, std::strin
   const Qt::KeyboardModifiers mods = seq[0].keyboardModifiers();
   QWidget* target = nullptr;
   if (!dialog || !dialog->isVisible()) dialog = QApplication::activeModalWidget();
-  if (dialog) {
+  if (QWidget* popup = QApplication::activePopupWidget()) {
+    // An open menu has the keyboard.
+    target = popup;
+  } else if (dialog) {
     target = dialog->focusWidget() ? dialog->focusWidget() : dialog;
   } else {
     activateFrame(frame);

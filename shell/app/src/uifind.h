@@ -32,10 +32,13 @@ Worksheet* currentSheet(Frame* frame);
 // a modal dialog is open).
 void activateFrame(Frame* frame);
 
+// Opens the menus of the path ("Menu>Item") and clicks the item, as a user
+// does; pointAtMenuItem leaves the menus open with the mouse on the item.
 bool chooseMenu(Frame* frame, const std::string& path, std::string& why);
+bool pointAtMenuItem(Frame* frame, const std::string& path, std::string& why);
 bool pressToolButton(Frame* frame, const std::string& label, std::string& why);
-// The key to the open dialog (when given), else the focused widget of the
-// frame, else the active worksheet, else the frame.
+// The key to an open menu, else the open dialog (when given), else the
+// focused widget of the frame, else the active worksheet, else the frame.
 bool pressKey(Frame* frame, QWidget* dialog, const std::string& name, std::string& why);
 bool fillField(QWidget* dialog, const std::string& field, const std::string& text, std::string& why);
 bool chooseEntry(QWidget* dialog, const std::string& list, const std::string& entry, bool twice, std::string& why);

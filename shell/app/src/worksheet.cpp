@@ -227,7 +227,7 @@ Worksheet::~Worksheet() {
   // The window's document went with it: the interpreter, which a time step
   // of this window bound to it, must not read it at the next module link.
   if (document && engine::vm().document() == document) engine::vm().attachDocument(nullptr);
-  frame_.removeFromTable(this);
+  shell::wnd_RemoveFromWindowTable(shell::Hwnd(data.id));
   if (frame_.worksheets().size() <= 1) frame_.setMenuState(2);
 }
 

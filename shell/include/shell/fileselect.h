@@ -65,9 +65,12 @@ void setOpenDialog(OpenDialogFn fn);
 void app_SetFrameTitle();
 std::string app_FrameTitle();
 
-// The FileDlgParams calls of the standard dialogs library.
-int fsel_OpenProjectDialog();      // SW51_OpenMDLProject into the pending open buffer
-int fsel_SaveAsProjectDialog();    // SW51_SaveAsMDLProject into the pending open buffer
+// The project dialogs of the standard dialogs library (FileDlgParams with the
+// frame, the pending open buffer and its 128 places): open starts from the
+// buffer's path, save-as in the project directory. On a choice the path is
+// the pending open buffer's; the dialog's answer.
+int fsel_OpenProjectDialog();
+int fsel_SaveAsProjectDialog();
 
 // The model's file services answered by these selectors and the settings.
 class ShellFileServices : public modelfiles::FileServices {

@@ -108,6 +108,10 @@ Cell menu_Cell(int id, int state);
 
 int menu_ResolveState(int requested);
 void menu_UpdateState(int requested);
+// The Window menu's list after item 242: "&n: title" (every "&" of the title
+// doubled) for the n-th used entry of the open-window table, command
+// 400 + n - 1. The menu is touched only when the list changed.
+void menu_RebuildWindowList();
 void menu_UpdateReduced();
 bool menu_IsLocked();
 // The stored program state (1 at start).

@@ -6,6 +6,7 @@
 // shell_qt (shell/dialogs.h).
 #include <cstddef>
 #include "model/services.h"
+#include "modelfiles/selection.h"
 #include "shell/libapi.h"
 
 #include <cstdint>
@@ -29,8 +30,9 @@ struct SelectCallbacks {
   std::function<bool(std::string& name)> firstName;
 };
 
+// The last chosen name and pair are the logic selection's
+// (modelfiles::ls_LastChosen): one for the program.
 struct SelectionState {
-  std::string lastName, lastLibrary, lastBlock;   // at most 15 characters each
   std::string blockName = "Text", blockLibrary;   // template 5
   int left = 0, top = 0;                          // where template 5 was last placed; 0,0: centre
   bool hasPosition = false;
@@ -46,7 +48,8 @@ void dlg_ResetSelectionState();
 void dlg_SetPendingKind(int kind);
 int dlg_PendingKind();
 
-// Pre-answered selections: name gets the answer; 1 when answered.
+// Pre-answered selections: name gets the answer; 1 when answered. The logic
+// selection reaches them through PreAnsweredSelections.
 int dlg_SelectFirstOrMain(const SelectCallbacks& cb, std::string& name);
 int dlg_SelectFirstOrMainB(const SelectCallbacks& cb, std::string& name);
 int dlg_SelectLastA(std::string& name);
@@ -55,6 +58,16 @@ int dlg_SelectLastC(std::string& name);
 int dlg_SelectLastPair(std::string& library, std::string& block);
 void dlg_SetLastChosen(const std::string& name);
 void dlg_SetLastPair(const std::string& library, const std::string& block);
+
+// The logic selection's answers without a dialog, given by the pre-answered
+// selections above (the first name from the selection's logic walk). The
+// program's list dialogs derive from it.
+class PreAnsweredSelections : public modelfiles::SelectionDialogs {
+public:
+  bool lastChosen(int which, std::string& name) override;
+  bool lastPair(std::string& first, std::string& second) override;
+  bool firstOrMain(bool strict, std::string& name) override;
+};
 
 // ---- prompts through the dialog libraries ----
 // The text dialog: text up to maxLength (limited to 255); height 0 takes the

@@ -103,16 +103,29 @@ void ui_ClearDeferredCalls(const void* owner = nullptr);
 int ui_DeferredCount();
 
 // ---- open-window table (20 worksheets, Window menu ids 400..419) ----
+// The program's one table of its worksheet windows: the Window menu lists
+// its used entries in table order as the commands 400, 401, ..., and a
+// command 400 + n activates the n-th used entry.
 inline constexpr int kWindowTableSize = 20;
 inline constexpr int kFirstWindowMenuId = 400;
 struct OpenWindow { Hwnd window = 0; std::string title; int sameTitles = 0; };
-int wnd_AddToWindowTable(Hwnd window, const std::string& title);   // index or -1
+// Takes the first free entry (a copy of the title); the index, or -1 when
+// the table is full.
+int wnd_AddToWindowTable(Hwnd window, const std::string& title);
+// Clears the window's entry and renews the Window menu's list.
 void wnd_RemoveFromWindowTable(Hwnd window);
 void wnd_RenameInWindowTable(Hwnd window, const std::string& title);
 int wnd_CountOpenWorksheets();
 void wnd_ClearWindowTable();
+// The entry of a table index (null when free or out of range).
 const OpenWindow* wnd_Entry(int index);
+// The window of the n-th used entry (counting from 0), or 0.
+Hwnd wnd_UsedEntry(int n);
 bool wnd_DuplicateTitles();
+// Whether another window of a group can open: a free entry passes; a full
+// table passes only when the window of its first entry belongs to the other
+// group (running: kinds 3, 4, 5, 7). Otherwise message 40009 and false.
+bool wnd_CheckFreeSlot(bool running);
 // Sets the title from the path's file part on the window and in the table,
 // unless titles are frozen.
 void ws_SetTitleFromPath(Hwnd window, const std::string& path);

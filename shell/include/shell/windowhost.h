@@ -4,6 +4,7 @@
 // object serves the editor as its host); headless programs keep the default,
 // which does nothing; tests install the recording fake.
 #include "shell/libapi.h"
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,8 @@ public:
   virtual Hwnd openKindViewNow(int kind, int subKind, const Rect& where) { return 0; }
   virtual void setFrameTitle(const std::string& title) {}
   virtual void setWindowTitle(Hwnd window, const std::string& title) {}
-  // Rebuilds the Window menu list from the open-window table.
-  virtual void rebuildWindowList() {}
+  // Kind (0..7) of a worksheet window, -1 when it is none.
+  virtual int windowKind(Hwnd window) { return -1; }
   virtual void postClose(Hwnd window) {}
   // WM_CLOSE to the window of another program, by its endpoint's name.
   virtual void postCloseEndpoint(const std::string& endpoint);
@@ -83,7 +84,8 @@ public:
   }
   void setFrameTitle(const std::string& t) override { calls.push_back("frame title " + t); }
   void setWindowTitle(Hwnd w, const std::string& t) override { calls.push_back("title " + std::to_string(w) + " " + t); }
-  void rebuildWindowList() override { calls.push_back("window list"); }
+  std::map<Hwnd, int> kinds;   // windowKind's answers
+  int windowKind(Hwnd w) override { auto it = kinds.find(w); return it == kinds.end() ? -1 : it->second; }
   void postClose(Hwnd w) override { calls.push_back("close " + std::to_string(w)); }
   void postCloseEndpoint(const std::string& e) override { calls.push_back("close " + e); }
   Hwnd findWindowByClass(const std::string& c) override { calls.push_back("find " + c); return classWindow; }

@@ -1,5 +1,6 @@
 #include "platform/library.h"
 #include "platform/windows.h"
+#include "shell/builtin_strings.h"
 #include "shell/libapi.h"
 #include <QApplication>
 #include <QMainWindow>
@@ -9,6 +10,7 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <gtest/gtest.h>
+#include <map>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -218,6 +220,45 @@ TEST_F(StockBars, LabelsAreUniqueAndTheSwitchTextReachesTheButton) {
   fn<int (*)(std::int32_t, const char*)>("SB06_SetMenuItemText")(282, "Simulation aus");
   EXPECT_NE(dump().find("item 282 e Simulation aus"), std::string::npos);
   EXPECT_NE(dump().find("tool 282 e Simulation aus"), std::string::npos);
+}
+
+// Alt and a letter chooses the item of an open menu at once only when no
+// other item of that menu has the same letter; with two, the letter only
+// moves the highlight between them. Every menu, with the texts the program
+// gives items while it runs (the interface command's two texts, a Window
+// list of nine sheets), has each letter once.
+TEST_F(StockBars, NoTwoItemsOfAMenuShareAMnemonic) {
+  createAll();
+  auto setText = fn<int (*)(std::int32_t, const char*)>("SB06_SetMenuItemText");
+  auto insert = fn<int (*)(std::int32_t, std::int32_t, const char*)>("SB06_InsertMenuItem");
+  for (int n = 1; n <= 9; ++n)
+    insert(0, 399 + n, ("&" + std::to_string(n) + ": SHEET" + std::to_string(n)).c_str());
+  auto mnemonic = [](const QString& text) {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+      if (text[i] != QLatin1Char('&')) continue;
+      if (text[i + 1] == QLatin1Char('&')) {
+        ++i;
+        continue;
+      }
+      return text[i + 1].toUpper();
+    }
+    return QChar();
+  };
+  auto check = [&](const QList<QAction*>& actions, const std::string& where) {
+    std::map<QChar, QString> seen;
+    for (QAction* a : actions) {
+      if (a->isSeparator()) continue;
+      const QChar m = mnemonic(a->text());
+      if (m.isNull()) continue;
+      auto [it, fresh] = seen.emplace(m, a->text());
+      EXPECT_TRUE(fresh) << where << ": " << it->second.toStdString() << " / " << a->text().toStdString();
+    }
+  };
+  for (unsigned text : {3u, 4u}) {
+    setText(323, shell::builtinString(text));
+    check(frame_->menuBar()->actions(), "the menu bar");
+    for (QAction* top : frame_->menuBar()->actions()) check(top->menu()->actions(), top->text().toStdString());
+  }
 }
 
 // In a frame 800 points wide every tool-bar button shows in its row; none is

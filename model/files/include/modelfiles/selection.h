@@ -21,6 +21,12 @@ extern SelectionFlags SelectFlags;
 // The shell's list dialogs. Each calls the callbacks below to fill its lists
 // and, on a choice, leaves the name with ls_SetLastChosen (and the source
 // positioned on the chosen source). The defaults are cancelled dialogs.
+//
+// The selections that answer without a dialog, because the program knows
+// the answer, are the shell's too: the last chosen name (which: 0, 1, 2 for
+// the three places that ask it), the two names last chosen, and the first
+// listed logic, else "MAIN" (strict: the shell may refuse "MAIN" for the
+// window being made). The defaults answer from this unit alone.
 class SelectionDialogs {
 public:
   virtual ~SelectionDialogs() = default;
@@ -35,6 +41,9 @@ public:
     return false;
   }
   virtual void clearPreview() {}
+  virtual bool lastChosen(int which, std::string& name);
+  virtual bool lastPair(std::string& first, std::string& second);
+  virtual bool firstOrMain(bool strict, std::string& name);
 };
 SelectionDialogs* setSelectionDialogs(SelectionDialogs* d);
 
@@ -59,6 +68,9 @@ void ls_NoPreview();
 // The source the walk stands on: null for "Standard".
 model::ProjectModule* ls_CurrentSource();
 
+// The program's one last chosen name (and the second name of a pair), which
+// the dialogs leave and the dialog-free selections answer (at most 16
+// characters each).
 void ls_SetLastChosen(const std::string& name, const std::string& second = std::string());
 std::string ls_LastChosen();
 std::string ls_LastChosenSecond();

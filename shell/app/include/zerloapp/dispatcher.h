@@ -18,6 +18,8 @@ using editor::WorksheetWindowData;
 
 // Answers of the dispatcher.
 inline constexpr int kAnswerDone = 0;
+// A save (203, 207) whose write failed.
+inline constexpr int kAnswerSaveFailed = 1;
 inline constexpr int kAnswerRefused = 9;
 inline constexpr int kAnswerNotHandled = 11;
 

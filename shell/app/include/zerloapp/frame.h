@@ -43,7 +43,6 @@ struct HelpContextField {
   HelpContextField& operator=(int id);
   operator int() const;
 };
-inline constexpr int kOpenWindowSlots = 20;
 // Help > Help Index: the index of the help's topics.
 inline constexpr int kHelpIndexCommand = 337;
 inline constexpr int kScrollStep = 50;
@@ -133,12 +132,6 @@ private:
   int shape_ = 2;                              // the editor's mouse shape shown
 };
 
-struct OpenWindow {
-  Worksheet* window = nullptr;
-  std::string title;
-  int sameTitle = 0;
-};
-
 class Frame : public QMainWindow {
 public:
   explicit Frame(Dispatcher& dispatcher);
@@ -147,11 +140,8 @@ public:
   Dispatcher& dispatcher;
   plat::handles::Id id = 0;   // the frame's handle (its endpoint id)
   QMdiArea* mdi = nullptr;
-  int pendingKind = 0;        // 500..507 while a worksheet is being made
   int templateKind = 3;       // window kind of the template context
   bool maximise = false;
-  std::array<OpenWindow, kOpenWindowSlots> openWindows{};
-  std::string openBuffer;
   bool openPending = false, openedByName = false;
   bool closeRefused = false;
   bool firstPaint = true;
@@ -161,6 +151,9 @@ public:
   // instead of running.
   bool contextHelp = false;
   void showContextHelp();                    // WM_HELP (F1, 330)
+  // The interface flags read anew (after 322 and WM_USER+47); in the program
+  // states 2..8 command 275 follows whether the interface is active.
+  void readInterfaceFlags();
   // Ctrl+F1 over a worksheet of kind 0..3: the help of the gate under the point.
   void showGateHelp(Worksheet* w, int x, int y);
   void writeTargetTextCopy();                // WM_USER+250
@@ -227,9 +220,12 @@ public:
   Worksheet* active() const;
   std::vector<Worksheet*> worksheets() const;
   Worksheet* createWorksheet();        // WM_USER+0
+  // Brings a sheet to the front with the keyboard in it.
+  void activateSheet(Worksheet* w);
   void destroyKinds(std::initializer_list<int> kinds);
   void redrawAll();
-  bool checkFreeSlot(bool running);     // wnd_CheckFreeSlot
+  // The worksheet of a window handle (the open-window table's entries).
+  Worksheet* worksheetOf(std::uint32_t handle) const;
   void openSheet(int id, int kind, int pending, bool running);
   void loadProject();                  // 201
   // 222: the new-project dialog (a project made from a template); a name
@@ -317,8 +313,6 @@ public:
   void menuSelect(int item, int flags, std::int64_t menu);
   // Feeds the menu bar's hovering and closing to WM_MENUSELECT.
   void connectMenuHelp();
-  void removeFromTable(Worksheet* w);
-  bool addToTable(Worksheet* w);
   bool closing = false;
   bool shutDownDone = false;
   QPointer<Worksheet> lastActive;   // the worksheet that was activated last

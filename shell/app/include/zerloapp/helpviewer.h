@@ -5,6 +5,7 @@
 #include "dialogkit/qtkit.h"
 
 #include <QPointer>
+#include <functional>
 #include <string>
 
 class QTextBrowser;
@@ -38,6 +39,11 @@ class HelpSink : public kit::QtSink {
 public:
   explicit HelpSink(HelpViewer& viewer);
   bool help(const plat::ui::HelpRequest& request) override;
+  // A message box shown while F1 in it asks for the help of what the box
+  // asks about (boxHelp: the program's context help), as F1 in any window
+  // of the program does; Ctrl+F1 is not.
+  int messageBox(const std::string& text, const std::string& caption, unsigned style) override;
+  std::function<void()> boxHelp;
 private:
   HelpViewer& viewer_;
 };

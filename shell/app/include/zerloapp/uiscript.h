@@ -34,11 +34,14 @@
 // or "prompt cancel [caption] question".
 // Steps, run once the frame is enabled, one after the other on the event loop
 // (a modal dialog's own loop included):
-//   menu A>B[>C]      chooses the menu item by its path of labels ("File>Save Project")
+//   menu A>B[>C]      chooses the menu item by its path of labels ("File>Save Project"):
+//                     the menus open, the mouse clicks the item, the menus close
+//   point A>B[>C]     opens the menus and leaves the mouse on the item (highlighted)
 //   button LABEL      presses the frame's tool-bar button with that label or tip
 //   key K [K...]      presses keys by name ("F5", "Ctrl+V", "1", "Del", "Esc",
-//                     "Enter", "Shift+Ins") in the focused window: the open
-//                     dialog, else the active worksheet, else the frame; a
+//                     "Enter", "Shift+Ins") in the focused window: an open
+//                     menu, else the open dialog, else the active worksheet,
+//                     else the frame ("Alt+W" opens the Window menu); a
 //                     modifier's key goes down before the key and up after it,
 //                     as on a keyboard (nothing afterwards sees it held)
 //   dialog TITLE      waits for the modal dialog of that title (any library's

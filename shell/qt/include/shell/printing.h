@@ -41,8 +41,6 @@ struct PrintHooks {
   std::function<std::string()> projectFileName;
   // True while the simulation runs (the worksheet print then shows values).
   std::function<bool()> simulationRuns;
-  // The window kind the frame is making (512 while pages are counted).
-  std::function<void(int kind)> setPendingKind;
 };
 PrintHooks& printHooks();
 
