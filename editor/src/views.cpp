@@ -91,7 +91,8 @@ void de_InsertDocFrame(DocumentRecord& doc, LogicRecord* logic) {
   model::gg_SnapToGrid(x, y);
   frame->X = x;
   frame->Y = y;
-  doc.LevelInstances[1] = logic->FirstInstance;
+  const int level = ws_ShownLevel(doc);
+  if (level >= 1 && doc.LevelLogics[level] == logic) doc.LevelInstances[level] = logic->FirstInstance;
 }
 
 bool de_ChooseLevelOneLogic(bool create) {

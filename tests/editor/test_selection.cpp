@@ -248,8 +248,12 @@ TEST_F(Selection, CutWithAFailingProbeDeletesNothing) {
   EXPECT_EQ(count(model::PasteDocument->PasteLogic), 1);
 }
 
+// The emptied logic gets what a new logic gets: a Text gate at the top left
+// and the "DocFrame" block closing the default sheet at its lower right corner.
 TEST_F(Selection, DeletingEverythingLeavesATextGateAndTheFrame) {
   compiledType("DocFrame");
+  model::TemplateDocument->SheetWidth = 1200;
+  model::TemplateDocument->SheetHeight = 800;
   andGate(100, 100);
   andGate(200, 100);
   script(R"(
@@ -263,8 +267,12 @@ TEST_F(Selection, DeletingEverythingLeavesATextGateAndTheFrame) {
   EXPECT_EQ(text->Kind, model::kKindText);
   EXPECT_EQ(text->X, 0);
   ASSERT_EQ(frame->Kind, model::kKindCompiled);
-  EXPECT_EQ(frame->X, 2000);
   EXPECT_STREQ(model::subType(frame)->Name, "DocFrame");
+  std::int16_t bx, by, bw, bh;
+  model::gg_GateBox(frame, bx, by, bw, bh, false);
+  EXPECT_EQ(frame->X + bw, 1200) << "the frame ends at the sheet's lower right corner";
+  EXPECT_EQ(frame->Y + bh, 800);
+  expectSound();
 }
 
 TEST_F(Selection, DeletingAPortRebuildsEveryCallWhateverTheClipboardHolds) {

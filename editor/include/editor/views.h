@@ -16,9 +16,10 @@ void de_RefreshDocument(WorksheetWindowData* window);
 // makes a new logic holding a Text gate and the "DocFrame" block. True when
 // level 1 shows a logic.
 bool de_ChooseLevelOneLogic(bool create);
-// Inserts the library block "DocFrame" into the logic shown on level 1 and
-// places it so that its box ends at the default sheet's lower right corner.
-// Nothing when no module (nor the standard table) has the block.
+// Inserts the library block "DocFrame" into the logic of the shown level (a
+// new logic, or one whose last gates were deleted) and places it so that its
+// box ends at the default sheet's lower right corner. Nothing when no module
+// (nor the standard table) has the block.
 void de_InsertDocFrame(model::DocumentRecord& doc, model::LogicRecord* logic);
 // Leaves the run view and enters the edit view of level 1.
 void de_EnterEditView();
