@@ -471,9 +471,13 @@ void ws_InsertPasteBuffer(WorksheetWindowData* window, EngineEvent* event, int x
   DocumentRecord* paste = model::PasteDocument;
   LogicRecord* logic = currentLevelLogic();
   if (!paste || !paste->PasteLogic || paste->PasteLogic == logic) return;
+  // The script's positions start at 0 for the topmost and leftmost gates;
+  // the paste logic holds them from (minimum x, minimum y) on, which is 0
+  // unless a routed wire reaches above or left of them. The block goes
+  // where the drag picture showed the paste logic's gates.
   Box b = boxOf(paste->PasteLogic, false);
   if (!paste->PasteLogic->FirstGate) b.minX = b.minY = 0;
-  scr_Execute(window, event, x - b.minX, y - b.minY, kScriptClipboard);
+  scr_Execute(window, event, x + b.minX, y + b.minY, kScriptClipboard);
   de_ClearSheetMark();
 }
 
