@@ -90,7 +90,17 @@ int displayOff() {
 
 model::LogicRecord* topLogic(DocumentRecord& doc) { return doc.LevelLogics[1]; }
 
-// 213: a run window on a copy of the template.
+// Gives a run window its document (kind 3); one more window shows the run.
+void attachRunWindow(WorksheetWindowData* window, DocumentRecord* doc) {
+  ++ctx().runWindowCount;
+  if (window) {
+    window->document = doc;
+    window->kind = kKindRunSheet;
+    ui_AttachWindow(window);
+  }
+}
+
+// 213: a run window on a copy of the template, in its frame (run) view.
 int openRunWindow(WorksheetWindowData* window) {
   host().beginWaitCursor();
   if (!model::TemplateDocument) {
@@ -103,18 +113,14 @@ int openRunWindow(WorksheetWindowData* window) {
     return 9;
   }
   model::CurrentDocument = doc;
-  doc->RunView = 0;
-  doc->EditView = 0;
+  ws_ClearSelectionState(*doc);
   doc->ShowValues = 1;
-  // The run view of level 1: the template's edited logic.
-  if (doc->MacroLevel >= 1 && topLogic(*doc)) {
-    doc->MacroLevel = 1;
-    doc->RunView = 1;
-  }
+  fn_EnterRunView();
   host().endWaitCursor();
-  if (!doc->RunView) {
+  if (!doc->RunView || doc->MacroLevel < 1 || !topLogic(*doc)) {
     doc_FreeWindowDocument(doc);
     model::NewDocument = nullptr;
+    model::CurrentDocument = model::TemplateDocument;
     return 9;
   }
   hk_InitOpSizes();
@@ -122,12 +128,7 @@ int openRunWindow(WorksheetWindowData* window) {
   doc->iterationCounter = 1;
   modelfiles::va_SetModeSearch();
   hk_AllocateSheet(doc);
-  ++ctx().runWindowCount;
-  if (window) {
-    window->document = doc;
-    window->kind = kKindRunSheet;
-    ui_AttachWindow(window);
-  }
+  attachRunWindow(window, doc);
   model::RunDocument = doc;
   model::NewDocument = nullptr;
   return 1;
@@ -172,7 +173,7 @@ int resetRunTime() {
   return 0;
 }
 
-// 233: a run window on a fresh address table.
+// 233: a run window on a fresh address table, in its frame (run) view.
 int openRunWindowFresh(WorksheetWindowData* window) {
   if (!model::TemplateDocument) return 9;
   host().beginWaitCursor();
@@ -183,26 +184,20 @@ int openRunWindowFresh(WorksheetWindowData* window) {
   }
   model::CurrentDocument = doc;
   modelfiles::va_ResetAll();
-  doc->EditView = 0;
-  doc->RunView = 0;
+  ws_ClearSelectionState(*doc);
   doc->ShowValues = 1;
+  doc->RunView = 1;
+  doc->TrendView = 0;
   hk_ClearGateCounter(doc);
-  if (doc->MacroLevel >= 1 && topLogic(*doc)) {
-    doc->MacroLevel = 1;
-    doc->RunView = 1;
-  }
+  fn_EnterRunView();
   host().endWaitCursor();
   model::NewDocument = nullptr;
-  if (!doc->RunView) {
+  if (!doc->RunView || doc->MacroLevel < 1 || !topLogic(*doc)) {
     doc_FreeWindowDocument(doc);
+    model::CurrentDocument = model::TemplateDocument;
     return 9;
   }
-  ++ctx().runWindowCount;
-  if (window) {
-    window->document = doc;
-    window->kind = kKindRunSheet;
-    ui_AttachWindow(window);
-  }
+  attachRunWindow(window, doc);
   return 1;
 }
 

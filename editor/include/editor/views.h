@@ -23,8 +23,13 @@ bool de_ChooseLevelOneLogic(bool create);
 void de_InsertDocFrame(model::DocumentRecord& doc, model::LogicRecord* logic);
 // Leaves the run view and enters the edit view of level 1.
 void de_EnterEditView();
-// Enters the run view of level 1; true when the run-view flag is set afterwards.
+// Enters the run (frame) view of level 1: the logic the document shows there,
+// its allocation pass, the title, and the sequence started (its last Start
+// gate active). True when the run-view flag is set afterwards.
 bool de_EnterRunView();
+// The marked gate cleared; with a project loaded, de_EnterRunView. The run
+// windows (213, 233) and the library replacement (274) enter their view so.
+bool fn_EnterRunView();
 // Makes the sequence gate (Step, Start, Stop, Branch) at a sheet point of the
 // shown level the active step; (-1, -1) starts the sequence. True when a step became active.
 bool de_ClickStepGate(int x, int y);
