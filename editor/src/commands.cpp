@@ -37,7 +37,7 @@ bool dropsUndo(int id) {
 bool hasEntry(int id) {
   static constexpr int kIds[] = {201, 203, 204, 205, 206, 207, 208, 209, 210, 211, 213, 214, 215, 216, 230, 231,
                                  232, 233, 234, 235, 236, 237, 239, 240, 241, 243, 250, 252, 256, 260, 262, 263,
-                                 264, 274, 282, 287, 289, 290, 291, 295, 300, 301, 304, 320, 321, 330, 500, 501,
+                                 264, 274, 282, 287, 288, 289, 290, 291, 295, 300, 301, 304, 320, 321, 330, 500, 501,
                                  502, 503, 504, 506, 509, 510, 512, 513};
   return std::find(std::begin(kIds), std::end(kIds), id) != std::end(kIds);
 }
@@ -371,15 +371,20 @@ int showParamList() {
   return 0;
 }
 
-// 287: the parameter list of the shown level, with its page head, into a
-// ".LPA" file the user names. Worker threads of block code stay off while the
-// list is written, so that no extern action changes parameters under it.
-int saveParamList(WorksheetWindowData* window) {
+// 287 and 288: the parameter lists of the shown level into a ".LPA" file the
+// user names, with their page head (287) or plain (288); the selector starts
+// from the last list written. Worker threads of block code stay off while the
+// lists are written, so that no extern action changes parameters under them.
+int writeParamLists(WorksheetWindowData* window, bool withHead) {
   DocumentRecord* doc = model::CurrentDocument;
-  std::string path = ctx().options.paths[9];
+  if (!withHead) de_ShowDocTitle(true);
   hk_DisableThreads();
+  if (withHead) de_ShowDocTitle(true);
+  std::string path = ctx().options.paths[9];
   if (doc && host().chooseFile("*.LPA", path, true) && !path.empty()) {
-    hk_WriteList(doc, path);
+    ctx().options.paths[9] = path;
+    if (withHead) hk_WriteList(doc, path);
+    else hk_AllParamsToFile(doc, path);
     de_RefreshAllLevels(window);
   }
   hk_EnableThreads();
@@ -469,7 +474,11 @@ int ws_ExecuteCommand(WorksheetWindowData* window, EngineEvent* event) {
     // A library (".M*") into the project through the project loader; the
     // project changes only when the loader took something in.
     model::CurrentDocument = model::TemplateDocument;
-    if (model::TemplateDocument && modelfiles::mdl_LoadProjectFile(0) != 0) c.projectChanged = 1;
+    if (model::TemplateDocument && modelfiles::mdl_LoadProjectFile(0) != 0) {
+      c.projectChanged = 1;
+      // A library that replaced one of its name changes the blocks shown.
+      for (WorksheetWindowData* w : host().worksheets()) host().invalidateAll(w);
+    }
     return 0;
   case 274:
     // As 211, with the library replaced and item 374 left as it is.
@@ -542,7 +551,8 @@ int ws_ExecuteCommand(WorksheetWindowData* window, EngineEvent* event) {
     setEditorState(10);
     return 0;
   case 282: return toggleDisplay(100);
-  case 287: return saveParamList(window);
+  case 287: return writeParamLists(window, true);
+  case 288: return writeParamLists(window, false);
   case 290: return showParamList();
   case 291: return loadParamList(window);
   case 304:

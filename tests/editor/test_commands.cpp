@@ -178,10 +178,35 @@ TEST_F(Commands, ProjectChangedByte) {
   engineHooks().fn_SaveProject = nullptr;
 }
 
+// The parameter list commands reach the editor: 287 writes the shown level's
+// lists with their heading, 288 the plain lists, each into the file the user
+// names for saving; the selector then starts from the list written last.
+TEST_F(Commands, ParameterListCommandsWriteTheirLists) {
+  static std::vector<std::string> written;
+  written.clear();
+  engineHooks().lst_WriteList = [](model::DocumentRecord*, const std::string& path) {
+    written.push_back("head " + path);
+    return true;
+  };
+  engineHooks().lst_AllParamsToFile = [](model::DocumentRecord*, const std::string& path) {
+    written.push_back("plain " + path);
+    return true;
+  };
+  ScriptRunner run(host, w);
+  host.fileAnswers = {"/lists/A.LPA", "/lists/B.LPA"};
+  EXPECT_TRUE(run.run("cmd 287\nexpect result 0\ncmd 288\nexpect result 0\n")) << ::testing::PrintToString(run.failures);
+  EXPECT_EQ(written, (std::vector<std::string>{"head /lists/A.LPA", "plain /lists/B.LPA"}));
+  EXPECT_EQ(std::count(host.log.begin(), host.log.end(), "save file *.LPA"), 2);
+  EXPECT_EQ(ctx().options.paths[9], "/lists/B.LPA");
+  // A cancelled selector writes nothing.
+  EXPECT_TRUE(run.run("cmd 288\n"));
+  EXPECT_EQ(written.size(), 2u);
+}
+
 TEST_F(Commands, ListCommandsForbidThreadsAroundTheLists) {
   ScriptRunner run(host, w);
-  // 287 writes the headed list, 291 reads a list back.
-  for (int id : {287, 291}) {
+  // 287 and 288 write lists, 291 reads a list back.
+  for (int id : {287, 288, 291}) {
     hookCalls().clear();
     run.run("cmd " + std::to_string(id) + "\n");
     ASSERT_GE(hookCalls().size(), 2u) << id;
