@@ -377,7 +377,10 @@ bool fn_LeaveLevel(WorksheetWindowData* window) {
   --level;
   doc->MacroLevel = std::uint16_t(level);
   storeScroll(window, doc->LevelScroll[level].X, doc->LevelScroll[level].Y);
+  de_RefreshDocument(window);
   de_RefreshAllLevels(window);
+  // The online display watches the level shown: its communication starts anew.
+  if (ctx().SimulationOn) host().restartOnlineDisplay();
   return true;
 }
 
