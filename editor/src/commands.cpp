@@ -37,7 +37,7 @@ bool dropsUndo(int id) {
 bool hasEntry(int id) {
   static constexpr int kIds[] = {201, 203, 204, 205, 206, 207, 208, 209, 210, 211, 213, 214, 215, 216, 230, 231,
                                  232, 233, 234, 235, 236, 237, 239, 240, 241, 243, 250, 252, 256, 260, 262, 263,
-                                 264, 274, 282, 287, 289, 290, 291, 295, 300, 301, 304, 320, 321, 330, 500, 501,
+                                 264, 274, 282, 287, 288, 289, 290, 291, 295, 300, 301, 304, 320, 321, 330, 500, 501,
                                  502, 503, 504, 506, 509, 510, 512, 513};
   return std::find(std::begin(kIds), std::end(kIds), id) != std::end(kIds);
 }
@@ -93,7 +93,17 @@ int displayOff() {
 
 model::LogicRecord* topLogic(DocumentRecord& doc) { return doc.LevelLogics[1]; }
 
-// 213: a run window on a copy of the template.
+// Gives a run window its document (kind 3); one more window shows the run.
+void attachRunWindow(WorksheetWindowData* window, DocumentRecord* doc) {
+  ++ctx().runWindowCount;
+  if (window) {
+    window->document = doc;
+    window->kind = kKindRunSheet;
+    ui_AttachWindow(window);
+  }
+}
+
+// 213: a run window on a copy of the template, in its frame (run) view.
 int openRunWindow(WorksheetWindowData* window) {
   host().beginWaitCursor();
   if (!model::TemplateDocument) {
@@ -106,18 +116,14 @@ int openRunWindow(WorksheetWindowData* window) {
     return 9;
   }
   model::CurrentDocument = doc;
-  doc->RunView = 0;
-  doc->EditView = 0;
+  ws_ClearSelectionState(*doc);
   doc->ShowValues = 1;
-  // The run view of level 1: the template's edited logic.
-  if (doc->MacroLevel >= 1 && topLogic(*doc)) {
-    doc->MacroLevel = 1;
-    doc->RunView = 1;
-  }
+  fn_EnterRunView();
   host().endWaitCursor();
-  if (!doc->RunView) {
+  if (!doc->RunView || doc->MacroLevel < 1 || !topLogic(*doc)) {
     doc_FreeWindowDocument(doc);
     model::NewDocument = nullptr;
+    model::CurrentDocument = model::TemplateDocument;
     return 9;
   }
   hk_InitOpSizes();
@@ -125,12 +131,7 @@ int openRunWindow(WorksheetWindowData* window) {
   doc->iterationCounter = 1;
   modelfiles::va_SetModeSearch();
   hk_AllocateSheet(doc);
-  ++ctx().runWindowCount;
-  if (window) {
-    window->document = doc;
-    window->kind = kKindRunSheet;
-    ui_AttachWindow(window);
-  }
+  attachRunWindow(window, doc);
   model::RunDocument = doc;
   model::NewDocument = nullptr;
   return 1;
@@ -175,7 +176,7 @@ int resetRunTime() {
   return 0;
 }
 
-// 233: a run window on a fresh address table.
+// 233: a run window on a fresh address table, in its frame (run) view.
 int openRunWindowFresh(WorksheetWindowData* window) {
   if (!model::TemplateDocument) return 9;
   host().beginWaitCursor();
@@ -186,26 +187,20 @@ int openRunWindowFresh(WorksheetWindowData* window) {
   }
   model::CurrentDocument = doc;
   modelfiles::va_ResetAll();
-  doc->EditView = 0;
-  doc->RunView = 0;
+  ws_ClearSelectionState(*doc);
   doc->ShowValues = 1;
+  doc->RunView = 1;
+  doc->TrendView = 0;
   hk_ClearGateCounter(doc);
-  if (doc->MacroLevel >= 1 && topLogic(*doc)) {
-    doc->MacroLevel = 1;
-    doc->RunView = 1;
-  }
+  fn_EnterRunView();
   host().endWaitCursor();
   model::NewDocument = nullptr;
-  if (!doc->RunView) {
+  if (!doc->RunView || doc->MacroLevel < 1 || !topLogic(*doc)) {
     doc_FreeWindowDocument(doc);
+    model::CurrentDocument = model::TemplateDocument;
     return 9;
   }
-  ++ctx().runWindowCount;
-  if (window) {
-    window->document = doc;
-    window->kind = kKindRunSheet;
-    ui_AttachWindow(window);
-  }
+  attachRunWindow(window, doc);
   return 1;
 }
 
@@ -379,15 +374,20 @@ int showParamList() {
   return 0;
 }
 
-// 287: the parameter list of the shown level, with its page head, into a
-// ".LPA" file the user names. Worker threads of block code stay off while the
-// list is written, so that no extern action changes parameters under it.
-int saveParamList(WorksheetWindowData* window) {
+// 287 and 288: the parameter lists of the shown level into a ".LPA" file the
+// user names, with their page head (287) or plain (288); the selector starts
+// from the last list written. Worker threads of block code stay off while the
+// lists are written, so that no extern action changes parameters under them.
+int writeParamLists(WorksheetWindowData* window, bool withHead) {
   DocumentRecord* doc = model::CurrentDocument;
-  std::string path = ctx().options.paths[9];
+  if (!withHead) de_ShowDocTitle(true);
   hk_DisableThreads();
+  if (withHead) de_ShowDocTitle(true);
+  std::string path = ctx().options.paths[9];
   if (doc && host().chooseFile("*.LPA", path, true) && !path.empty()) {
-    hk_WriteList(doc, path);
+    ctx().options.paths[9] = path;
+    if (withHead) hk_WriteList(doc, path);
+    else hk_AllParamsToFile(doc, path);
     de_RefreshAllLevels(window);
   }
   hk_EnableThreads();
@@ -477,7 +477,11 @@ int ws_ExecuteCommand(WorksheetWindowData* window, EngineEvent* event) {
     // A library (".M*") into the project through the project loader; the
     // project changes only when the loader took something in.
     model::CurrentDocument = model::TemplateDocument;
-    if (model::TemplateDocument && modelfiles::mdl_LoadProjectFile(0) != 0) c.projectChanged = 1;
+    if (model::TemplateDocument && modelfiles::mdl_LoadProjectFile(0) != 0) {
+      c.projectChanged = 1;
+      // A library that replaced one of its name changes the blocks shown.
+      for (WorksheetWindowData* w : host().worksheets()) host().invalidateAll(w);
+    }
     return 0;
   case 274:
     // As 211, with the library replaced and item 374 left as it is.
@@ -550,7 +554,8 @@ int ws_ExecuteCommand(WorksheetWindowData* window, EngineEvent* event) {
     setEditorState(10);
     return 0;
   case 282: return toggleDisplay(100);
-  case 287: return saveParamList(window);
+  case 287: return writeParamLists(window, true);
+  case 288: return writeParamLists(window, false);
   case 290: return showParamList();
   case 291: return loadParamList(window);
   case 304:

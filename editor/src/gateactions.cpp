@@ -72,22 +72,13 @@ int ui_RightPressGate(WorksheetWindowData*, EngineEvent* event) {
   if (!model::gg_GateAtPointSimple(logic, x, y, g, ordinal) || !g) return 0;
   ws_DirtyReset();
   markGateBox(g, 30, 12);
-  DocumentRecord* d = model::CurrentDocument;
   if (g->Kind == model::kKindText || g->Kind == model::kKindInput || g->Kind == model::kKindOutput) {
     model::gt_GateNameText(logic, g);
-  } else if ((g->Kind == model::kKindCompiled || g->Kind == model::kKindCompiledNative) && d &&
-             d->MacroLevel >= 1 && d->MacroLevel <= model::kMaxMacroLevel) {
-    // A block of a block library keeps its settings in its own dialog (the
-    // type's parameter procedure): the whole parameter forms open, as a
-    // press on it in the simulation sheet opens them. On the editing sheet
-    // they open whether the gate keeps its parameters per instance or shares
-    // them among its instances (as a block placed from the insert box does):
-    // the editor is where the shared ones are set.
-    model::GateInstance* inst = model::inst_Parallel(logic, d->LevelInstances[d->MacroLevel], g);
-    hk_OpenForms(g, inst, true, d->MacroLevel == 1, x - g->X, y - g->Y, 0, ordinal);
   } else if (!de_IsUserSubprogramGate(g)) {
     hk_EditBlock(g);
   }
+  // A user subprogram gate (a subprogram, a block of a user library) is left
+  // to the chained ui_RightPressGateB: one press, one dialog.
   markGateBox(g, 12, 12);
   ws_DirtyFlush();
   return 0;
@@ -95,12 +86,19 @@ int ui_RightPressGate(WorksheetWindowData*, EngineEvent* event) {
 
 int ui_RightPressGateB(WorksheetWindowData*, EngineEvent* event) {
   LogicRecord* logic = currentLevelLogic();
-  if (!logic) return 0;
+  DocumentRecord* d = model::CurrentDocument;
+  if (!logic || !d) return 0;
+  const int x = event->x + ws_ScrollX(), y = event->y + ws_ScrollY();
   GateRecord* g = nullptr;
   int ordinal = 0;
-  if (model::gg_GateAtPoint(logic, event->x + ws_ScrollX(), event->y + ws_ScrollY(), g, ordinal) && g &&
-      de_IsUserSubprogramGate(g))
-    hk_EditBlock(g);
+  if (!model::gg_GateAtPoint(logic, x, y, g, ordinal) || !g || !de_IsUserSubprogramGate(g)) return 0;
+  // The parameter forms of the gate (its parameters and presets). On the
+  // editing sheet they open whether the gate keeps its parameters per
+  // instance or shares them among its instances (as a block placed from the
+  // insert box does): the editor is where the shared ones are set.
+  const int level = d->MacroLevel >= 1 && d->MacroLevel <= model::kMaxMacroLevel ? d->MacroLevel : 1;
+  model::GateInstance* inst = model::inst_Parallel(logic, d->LevelInstances[level], g);
+  hk_OpenForms(g, inst, true, level == 1, x - g->X, y - g->Y, 0, ordinal);
   return 0;
 }
 

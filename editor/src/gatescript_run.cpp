@@ -256,8 +256,57 @@ void doConnect(Run& r, std::string_view line, std::size_t pos) {
   unsigned in = pinByName(dest, dp, true), out = pinByName(src, sp, false);
   if (!in || !out) return;
   if (!scr_LayWire(r.logic, dest, in, src, out)) return;
+  // Every connection the script makes is routed, whatever the routing
+  // option, as a wire laid by a script and not by the mouse.
   model::InputPin& pin = dest->Inputs[in - 1];
-  if (ctx().routeHook && model::shell().blk_GetRouteOptions().onoff) ctx().routeHook(pin.Wire, 1, 1);
+  if (ctx().routeHook) ctx().routeHook(pin.Wire, 1, 0);
+}
+
+// setINo: a compiled AND or OR block is made again with the count, in its
+// place and its place of the order, before anything is wired to it; its pin
+// rows and instances follow the count. Counts outside 2..8 (what the input
+// count question allows), other gates and wired gates are skipped.
+void doSetInputs(Run& r, std::string_view line, std::size_t pos) {
+  GateRecord* g = r.find(scr_Token(line, pos, ','));
+  const int count = scr_Number(scr_Token(line, pos, ')'));
+  if (!g || g->Kind != model::kKindCompiled || count < 2 || count > 8 || unsigned(count) == g->InputCount) return;
+  const model::GateTypeRecord* t = model::subType(g);
+  const std::string type = t ? scr_NoBlanks(std::string_view(t->Name, strnlen(t->Name, 16))) : std::string();
+  if (type != "AND" && type != "OR") return;
+  LogicRecord* logic = model::ge_LogicOfGate(g);
+  if (!logic) return;
+  for (unsigned i = 0; i < g->InputCount; ++i)
+    if (g->Inputs[i].Source) return;
+  for (GateRecord* o = logic->FirstGate; o; o = o->Next)
+    for (unsigned i = 0; i < o->InputCount; ++i)
+      if (o->Inputs[i].Source == g || o->Inputs[i].BranchOf == g) return;
+  model::CreateParams p;
+  p.kind = g->Kind;
+  if (!model::gt_AskCreateParamsDim(p, g->Sub, nullptr, 1)) return;
+  p.inputCount = std::uint16_t(count);
+  int ordinal = 0;
+  model::gg_GateOrdinal(logic, g, ordinal);
+  std::uint16_t seq = 0;
+  GateRecord* made = nullptr;
+  GateInstance* inst = nullptr;
+  if (!model::ge_CreateGate(logic, model::gateSpecFrom(p, g->Sub, nullptr, g->X, g->Y), seq, made, inst) || !made)
+    return;
+  for (unsigned i = 0; i < g->OutputCount && i < made->OutputCount; ++i)
+    made->Outputs[i].Flags = g->Outputs[i].Flags;
+  if (ordinal >= 1) {
+    std::uint16_t place = std::uint16_t(ordinal);
+    model::ge_InsertInOrder(logic, made, place);
+  }
+  for (auto& e : r.names)
+    if (e.second == g) e.second = made;
+  made->Selected = g->Selected;
+  made->HeldSelected = g->HeldSelected;
+  if (gLastCreated == g) gLastCreated = made;
+  if (r.doc && r.doc->CurrentGate == g) {
+    r.doc->CurrentGate = made;
+    r.doc->CurrentInstance = inst;
+  }
+  model::ge_DeleteGate(logic, g);
 }
 
 // setPara: the index-th field of the type's parameter descriptors.
@@ -483,10 +532,7 @@ void runStatement(Run& r, std::string_view line) {
     unsigned pin = pinByName(g, scr_Token(line, pos, ')'), input);
     if (g && pin) model::ge_NegatePin(model::ge_LogicOfGate(g), g, pin, input);
   } else if (w == "setINo") {
-    // The input count of a module gate follows its type's pin rows, which
-    // creation gave it; a different count is skipped.
-    scr_Token(line, pos, ',');
-    scr_Token(line, pos, ')');
+    doSetInputs(r, line, pos);
   } else if (w == "setPara") {
     doParam(r, line, pos);
   }

@@ -98,6 +98,11 @@ bool hk_WriteList(model::DocumentRecord* doc, const std::string& path) {
   note("lst_AllParamsWithHead");
   return false;
 }
+bool hk_AllParamsToFile(model::DocumentRecord* doc, const std::string& path) {
+  if (gHooks.lst_AllParamsToFile) return gHooks.lst_AllParamsToFile(doc, path);
+  note("lst_AllParamsToFile");
+  return false;
+}
 bool hk_ReadList(model::DocumentRecord* doc, const std::string& path) {
   if (gHooks.lst_ReadList) return gHooks.lst_ReadList(doc, path);
   note("lst_AllParamsFromFile");

@@ -256,8 +256,7 @@ bool fn_ReplaceLibrary(WorksheetWindowData* window) {
   doc.ListSwitch3 = 0;
   doc.ListSwitch4 = 0;
   doc.TrendView = 0;
-  doc.MarkedGate = nullptr;
-  if (doc.ProjectLoaded) de_EnterRunView();
+  fn_EnterRunView();
   host().beginWaitCursor();
   if (main) {
     main->StepBlock.simTime = -1.0;

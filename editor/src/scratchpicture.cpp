@@ -6,6 +6,8 @@
 #include "editor/documents.h"
 #include "editor/editor.h"
 #include "editor/gatecmd.h"
+#include "editor/setup.h"
+#include "display/viewport.h"
 #include "model/doccache.h"
 #include "model/editing.h"
 #include "model/geometry.h"
@@ -30,9 +32,12 @@ struct ScratchPicture {
 namespace {
 
 // Makes the blocks (all, or the one given) in a private document on a logic
-// of its own, hands the document, its logic and the gates made (null where a
-// block could not be made) to use, and frees it all again. The project's
-// changed mark and the current document are as they were afterwards.
+// of its own, shown on level 1 of a subprogram sheet (kind 2) that the
+// editor's helpers work on (mod_MakeCurrent ... mod_DropLevelInstances);
+// hands that sheet and the gates made (null where a block could not be made)
+// to use, and frees it all again. The project's changed mark, the current and
+// the run document, the dirty rectangle and the status line are as they were
+// afterwards.
 template <class Use>
 bool withGates(const ScratchPicture& picture, const PictureBlock* only, Use use) {
   model::DocumentRecord* tmpl = model::TemplateDocument;
@@ -42,7 +47,10 @@ bool withGates(const ScratchPicture& picture, const PictureBlock* only, Use use)
   doc_CopyWhole(*doc, *tmpl);
   model::doc_Register(doc);
   model::DocumentRecord* previous = model::CurrentDocument;
+  model::DocumentRecord* run = model::RunDocument;
   const std::uint8_t changed = ctx().projectChanged;
+  const std::string status = disp::ui_StatusText();
+  const DirtyRect dirty = ctx().dirty;
   model::CurrentDocument = doc;
   model::LogicRecord* logic = model::ge_NewDetachedLogic(picture.name.c_str());
   bool ok = logic != nullptr;
@@ -59,6 +67,10 @@ bool withGates(const ScratchPicture& picture, const PictureBlock* only, Use use)
     doc->TrendView = 0;
     doc->ScrollX = doc->ScrollY = 0;
     doc->UndoLogic = nullptr;
+    WorksheetWindowData sheet;
+    sheet.kind = kKindSubFromList;
+    sheet.document = doc;
+    mod_MakeCurrent(&sheet);
     std::vector<model::GateRecord*> gates;
     for (const auto& b : picture.blocks) {
       if (only && b.get() != only) continue;
@@ -72,13 +84,18 @@ bool withGates(const ScratchPicture& picture, const PictureBlock* only, Use use)
     doc->CurrentGate = nullptr;
     doc->CurrentInstance = nullptr;
     model::doc_SyncLevelOne(*doc);
-    use(*doc, gates);
+    use(sheet, gates);
+    // The calls go first (they are known to the logics they call), then the level.
+    mod_DropLevelInstances(&sheet);
     model::ge_FreeDetachedLogic(logic);
   }
   model::doc_Unregister(doc);
   model::CurrentDocument = previous;
+  model::RunDocument = run;
   model::mm_Delete(doc);
   ctx().projectChanged = changed;
+  ctx().dirty = dirty;
+  disp::ui_SetStatusText("", status);
   return ok;
 }
 
@@ -100,6 +117,8 @@ ScratchPicture* pic_New(const std::string& name) {
 
 void pic_Free(ScratchPicture* picture) { delete picture; }
 
+std::string pic_Name(const ScratchPicture* picture) { return picture ? picture->name : std::string(); }
+
 void* pic_AddBlock(ScratchPicture* picture, const std::string& module, const std::string& name, int parameter,
                    int x, int y) {
   if (!picture || name.empty()) return nullptr;
@@ -107,7 +126,7 @@ void* pic_AddBlock(ScratchPicture* picture, const std::string& module, const std
   ScratchPicture probe{picture->name, {}};
   probe.blocks.push_back(std::move(block));
   bool made = false;
-  withGates(probe, nullptr, [&](model::DocumentRecord&, const std::vector<model::GateRecord*>& gates) {
+  withGates(probe, nullptr, [&](WorksheetWindowData&, const std::vector<model::GateRecord*>& gates) {
     made = !gates.empty() && gates.front();
   });
   if (!made) return nullptr;
@@ -119,14 +138,12 @@ bool pic_BlockSize(ScratchPicture* picture, void* block, int& width, int& height
   const PictureBlock* own = findBlock(picture, block);
   if (!own) return false;
   bool sized = false;
-  withGates(*picture, own, [&](model::DocumentRecord&, const std::vector<model::GateRecord*>& gates) {
+  withGates(*picture, own, [&](WorksheetWindowData& sheet, const std::vector<model::GateRecord*>& gates) {
     if (gates.empty() || !gates.front()) return;
-    std::int16_t x = 0, y = 0, w = 0, h = 0;
     // The block's rectangle without the margins of its texts: the drag
     // window fits the block.
-    model::gg_GateRect(gates.front(), x, y, w, h, false);
-    width = w;
-    height = h;
+    width = mod_GetExtent1(&sheet, gates.front());
+    height = mod_GetExtent2(&sheet, gates.front());
     sized = true;
   });
   return sized;
@@ -138,7 +155,7 @@ bool pic_BlockBox(const void* block, int& x, int& y, int& width, int& height) {
   one.name = "999FBTMPW";
   one.blocks.push_back(std::make_unique<PictureBlock>(*static_cast<const PictureBlock*>(block)));
   bool boxed = false;
-  withGates(one, nullptr, [&](model::DocumentRecord&, const std::vector<model::GateRecord*>& gates) {
+  withGates(one, nullptr, [&](WorksheetWindowData&, const std::vector<model::GateRecord*>& gates) {
     if (gates.empty() || !gates.front()) return;
     std::int16_t bx = 0, by = 0, bw = 0, bh = 0;
     model::gg_GateBox(gates.front(), bx, by, bw, bh, false);
@@ -159,17 +176,10 @@ bool pic_RemoveBlock(ScratchPicture* picture, void* block) {
 
 void pic_Draw(ScratchPicture* picture, int clientW, int clientH) {
   if (!picture || picture->blocks.empty() || !disp::gdi_CurrentDevice()) return;
-  withGates(*picture, nullptr, [&](model::DocumentRecord& doc, const std::vector<model::GateRecord*>&) {
-    WorksheetWindowData sheet;
-    sheet.kind = kKindSubFromList;
-    sheet.document = &doc;
+  withGates(*picture, nullptr, [&](WorksheetWindowData& sheet, const std::vector<model::GateRecord*>&) {
     sheet.clientW = std::int16_t(clientW);
     sheet.clientH = std::int16_t(clientH);
-    EngineEvent paint;
-    paint.type = kMsgPaint;
-    paint.right = sheet.clientW;
-    paint.bottom = sheet.clientH;
-    ui_Dispatch(&sheet, &paint);
+    mod_DrawLevelSheet(&sheet);
   });
 }
 

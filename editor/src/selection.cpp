@@ -7,6 +7,7 @@
 #include "editor/gatescript.h"
 #include "editor/gestures.h"
 #include "editor/tables.h"
+#include "editor/views.h"
 #include "editor/ws.h"
 #include "model/editing.h"
 #include "model/gatekinds.h"
@@ -160,7 +161,7 @@ bool anyPortSelected(const LogicRecord* logic) {
 }
 
 // An emptied logic keeps a Text gate at the top left of the visible sheet and
-// the "DocFrame" block.
+// the "DocFrame" block, placed as in a new logic.
 void refillEmptyLogic(WorksheetWindowData* window, LogicRecord* logic) {
   std::int16_t x = model::clamp16(window ? window->scrollX : 0), y = model::clamp16(window ? window->scrollY : 0);
   model::gg_SnapToGrid(x, y);
@@ -170,15 +171,7 @@ void refillEmptyLogic(WorksheetWindowData* window, LogicRecord* logic) {
   GateRecord* text = nullptr;
   model::ge_CreateGateAsked(logic, model::kKindText, nullptr, nullptr, x, y, text);
   services.suppressTextDialogs = saved;
-  std::uint8_t kind = 0;
-  void* type = nullptr;
-  if (!model::gt_FindStdGate2("DocFrame", logic, kind, type) || !type) return;
-  std::string library;
-  if (kind == model::kKindCompiled || kind == model::kKindCompiledNative) {
-    const model::ProjectModule* m = static_cast<model::GateTypeRecord*>(type)->Module;
-    if (m) library.assign(m->Name, strnlen(m->Name, 12));
-  }
-  scr_InsertLibraryGate(window, library, "DocFrame", 2000, 2000, -1);
+  if (DocumentRecord* doc = model::CurrentDocument) de_InsertDocFrame(*doc, logic);
 }
 
 } // namespace
@@ -478,9 +471,13 @@ void ws_InsertPasteBuffer(WorksheetWindowData* window, EngineEvent* event, int x
   DocumentRecord* paste = model::PasteDocument;
   LogicRecord* logic = currentLevelLogic();
   if (!paste || !paste->PasteLogic || paste->PasteLogic == logic) return;
+  // The script's positions start at 0 for the topmost and leftmost gates;
+  // the paste logic holds them from (minimum x, minimum y) on, which is 0
+  // unless a routed wire reaches above or left of them. The block goes
+  // where the drag picture showed the paste logic's gates.
   Box b = boxOf(paste->PasteLogic, false);
   if (!paste->PasteLogic->FirstGate) b.minX = b.minY = 0;
-  scr_Execute(window, event, x - b.minX, y - b.minY, kScriptClipboard);
+  scr_Execute(window, event, x + b.minX, y + b.minY, kScriptClipboard);
   de_ClearSheetMark();
 }
 

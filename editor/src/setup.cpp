@@ -217,10 +217,13 @@ void mod_MakeCurrent(WorksheetWindowData* window) {
 
 void mod_DrawLevelSheet(WorksheetWindowData* window) {
   useWindowDocument(window);
-  LogicRecord* l = currentLevelLogic();
-  if (!l || !disp::gdi_CurrentDevice()) return;
-  model::DocumentRecord* d = model::CurrentDocument;
-  disp::ws_DrawSheet(l->FirstGate, d->LevelInstances[d->MacroLevel]);
+  if (!currentLevelLogic() || !disp::gdi_CurrentDevice()) return;
+  // The level's gate list is drawn as a worksheet paints it.
+  EngineEvent paint;
+  paint.type = kMsgPaint;
+  paint.right = window ? window->clientW : 0;
+  paint.bottom = window ? window->clientH : 0;
+  ui_Paint(window, &paint);
 }
 
 void mod_DropLevelInstances(WorksheetWindowData* window) {
@@ -291,6 +294,33 @@ void mod_QualifiedName(char* buffer, std::size_t size) {
   std::memcpy(buffer, path.data(), n);
   buffer[n] = 0;
 }
+
+namespace {
+int listStep(ListIterator& it) {
+  if (it.types) {
+    const model::GateTypeRecord* t = static_cast<const model::GateTypeRecord*>(it.next);
+    if (!t) return -1;
+    it.name.assign(t->Name, strnlen(t->Name, sizeof t->Name));
+    it.next = t->Next;
+    return 1;
+  }
+  const LogicRecord* l = static_cast<const LogicRecord*>(it.next);
+  if (!l) return -1;
+  it.name.assign(l->Name, strnlen(l->Name, sizeof l->Name));
+  it.next = l->Next;
+  return 0;
+}
+} // namespace
+
+int it_FirstOfList(ListIterator& it, const model::ProjectModule* owner) {
+  it = ListIterator{};
+  if (!owner) return -1;
+  it.types = model::isCompiled(owner);
+  it.next = owner->List;
+  return listStep(it);
+}
+
+int it_NextOfList(ListIterator& it) { return listStep(it); }
 
 int it_FirstModule(ModuleIterator& it) {
   model::DocumentRecord* d = model::CurrentDocument;

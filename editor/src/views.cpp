@@ -101,7 +101,8 @@ void de_InsertDocFrame(DocumentRecord& doc, LogicRecord* logic) {
   model::gg_SnapToGrid(x, y);
   frame->X = x;
   frame->Y = y;
-  doc.LevelInstances[1] = logic->FirstInstance;
+  const int level = ws_ShownLevel(doc);
+  if (level >= 1 && doc.LevelLogics[level] == logic) doc.LevelInstances[level] = logic->FirstInstance;
 }
 
 bool de_ChooseLevelOneLogic(bool create) {
@@ -198,19 +199,50 @@ void de_EnterEditView() {
   if (de_ChooseLevelOneLogic(true)) doc->EditView = 1;
 }
 
+namespace {
+
+// Level 1 of a frame view shows the logic the document showed there (the one
+// its window was made from): the selector answers with that name, as it
+// answers the name the frame chose for a sheet it opens by name. A document
+// that showed none takes the selector's own answer.
+bool chooseLevelOneForRun(DocumentRecord& doc) {
+  LogicRecord* shown = doc.MacroLevel >= 1 ? doc.LevelLogics[1] : nullptr;
+  if (!shown) return de_ChooseLevelOneLogic(false);
+  const std::string last = modelfiles::ls_LastChosen(), second = modelfiles::ls_LastChosenSecond();
+  const std::uint8_t flag = modelfiles::SelectFlags.flag1;
+  modelfiles::ls_SetLastChosen(std::string(shown->Name, strnlen(shown->Name, sizeof shown->Name)));
+  modelfiles::SelectFlags.flag1 = 1;
+  const bool chosen = de_ChooseLevelOneLogic(false);
+  modelfiles::SelectFlags.flag1 = flag;
+  modelfiles::ls_SetLastChosen(last, second);
+  return chosen;
+}
+
+} // namespace
+
 bool de_EnterRunView() {
   DocumentRecord* doc = model::CurrentDocument;
   if (!doc) return false;
   doc->RunView = doc->EditView;
-  if (de_ChooseLevelOneLogic(false)) doc->RunView = 1;
+  if (chooseLevelOneForRun(*doc)) doc->RunView = 1;
   if (!doc->RunView || doc->MacroLevel < 1 || !doc->LevelLogics[1]) {
     doc->RunView = 0;
     return false;
   }
   hk_AllocateSheet(doc);
   doc->EditView = 0;
+  de_RefreshAllLevels(nullptr);
+  // The sequence starts: its last Start gate is the active step.
   de_ClickStepGate(-1, -1);
   return true;
+}
+
+bool fn_EnterRunView() {
+  DocumentRecord* doc = model::CurrentDocument;
+  if (!doc) return false;
+  doc->MarkedGate = nullptr;
+  if (!doc->ProjectLoaded) return false;
+  return de_EnterRunView();
 }
 
 void fn_CommitToTemplate() {
@@ -355,7 +387,10 @@ bool fn_LeaveLevel(WorksheetWindowData* window) {
   --level;
   doc->MacroLevel = std::uint16_t(level);
   storeScroll(window, doc->LevelScroll[level].X, doc->LevelScroll[level].Y);
+  de_RefreshDocument(window);
   de_RefreshAllLevels(window);
+  // The online display watches the level shown: its communication starts anew.
+  if (ctx().SimulationOn) host().restartOnlineDisplay();
   return true;
 }
 

@@ -241,11 +241,17 @@ bool closeSpace(bool alongX, int at) {
   if (nearest == INT_MAX) return false;
   int gap = nearest - at;
   if (gap <= 25) return false;
-  // Gates that straddle the line move with their wires beyond it.
+  // What lies right of the line moves; a gate that straddles it moves too
+  // when a wire of its inputs or from its output reaches beyond it. A gate
+  // entirely left of the line stays, whatever its wires do.
   for (GateRecord* g = logic->FirstGate; g; g = g->Next) g->AuxWord54 = 0;
   for (GateRecord* g = logic->FirstGate; g; g = g->Next) {
     int v = alongX ? g->X : g->Y;
-    if (v > at || anyWirePointBeyond(g, logic, alongX, at)) g->AuxWord54 = 1;
+    std::int16_t bx, by, bw, bh;
+    model::gg_GateBox(g, bx, by, bw, bh, false);
+    const int lo = alongX ? bx : by, size = alongX ? bw : bh;
+    const bool straddles = lo <= at && lo + size > at;
+    if (v > at || (straddles && anyWirePointBeyond(g, logic, alongX, at))) g->AuxWord54 = 1;
   }
   forEachWirePoint(logic, [&](WirePoint& w) {
     std::int16_t& v = alongX ? w.X : w.Y;

@@ -6,6 +6,7 @@
 #include "shell/fileselect.h"
 #include "shell/insertbox.h"
 #include "shell/menustate.h"
+#include "shell/names.h"
 #include "shell/prompts.h"
 #include "shell/resources.h"
 #include "shell/textviewer.h"
@@ -24,6 +25,8 @@ bool ShellEditorHost::menuIsChecked(int command) { return menu_IsChecked(command
 void ShellEditorHost::beginWaitCursor() { app_BeginWaitCursor(); }
 void ShellEditorHost::endWaitCursor() { app_EndWaitCursor(); }
 std::string ShellEditorHost::languageText(int number) { return number > 0 ? res_String(unsigned(number)).value_or("") : ""; }
+
+void ShellEditorHost::restartOnlineDisplay() { ws_RestartOnlineDisplay(programFlags().online); }
 
 bool ShellEditorHost::chooseFile(const std::string& filter, std::string& path, bool forSaving) {
   // The start path is a folder, or a file in a folder whose name is offered.

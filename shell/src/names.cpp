@@ -5,6 +5,7 @@
 #include "model/document.h"
 #include "model/gatekinds.h"
 #include "dialogkit/format.h"
+#include "editor/setup.h"
 #include "shell/menustate.h"
 #include "shell/resources.h"
 #include "srvclient/kc.h"
@@ -113,8 +114,10 @@ static std::string fieldName(const char* field, std::size_t n) {
 NameList mod_ListSubprograms(bool withoutMain) {
   NameList list = nl_Empty();
   model::ProjectModule* m = mod_ProjectModule();
-  for (model::LogicRecord* l = model::firstLogicOf(m); l; l = l->Next) {
-    std::string name = fieldName(l->Name, 14);
+  if (!m || model::isCompiled(m)) return list;
+  editor::ListIterator it;
+  for (int entry = editor::it_FirstOfList(it, m); entry >= 0; entry = editor::it_NextOfList(it)) {
+    std::string name = fieldName(it.name.c_str(), 14);
     if (!mod_IsOrdinaryName(name.c_str())) continue;
     if (withoutMain && name == "$MAIN") continue;
     nl_Append(&list, name.c_str());

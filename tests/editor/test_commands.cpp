@@ -1,6 +1,10 @@
 #include "fixture.h"
 
 #include "engine/levels.h"
+#include "model/instances.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace editor_test {
 namespace {
@@ -14,6 +18,7 @@ protected:
     EditorFixture::SetUp();
     model::LogicRecord* logic = showLogic("MAIN");
     make(logic, model::kKindAnd, 100, 100);
+    model::TemplateDocument->ProjectLoaded = 1;
     w = sheet();
   }
 };
@@ -192,10 +197,35 @@ TEST_F(Commands, ProjectChangedByte) {
   engineHooks().fn_SaveProject = nullptr;
 }
 
+// The parameter list commands reach the editor: 287 writes the shown level's
+// lists with their heading, 288 the plain lists, each into the file the user
+// names for saving; the selector then starts from the list written last.
+TEST_F(Commands, ParameterListCommandsWriteTheirLists) {
+  static std::vector<std::string> written;
+  written.clear();
+  engineHooks().lst_WriteList = [](model::DocumentRecord*, const std::string& path) {
+    written.push_back("head " + path);
+    return true;
+  };
+  engineHooks().lst_AllParamsToFile = [](model::DocumentRecord*, const std::string& path) {
+    written.push_back("plain " + path);
+    return true;
+  };
+  ScriptRunner run(host, w);
+  host.fileAnswers = {"/lists/A.LPA", "/lists/B.LPA"};
+  EXPECT_TRUE(run.run("cmd 287\nexpect result 0\ncmd 288\nexpect result 0\n")) << ::testing::PrintToString(run.failures);
+  EXPECT_EQ(written, (std::vector<std::string>{"head /lists/A.LPA", "plain /lists/B.LPA"}));
+  EXPECT_EQ(std::count(host.log.begin(), host.log.end(), "save file *.LPA"), 2);
+  EXPECT_EQ(ctx().options.paths[9], "/lists/B.LPA");
+  // A cancelled selector writes nothing.
+  EXPECT_TRUE(run.run("cmd 288\n"));
+  EXPECT_EQ(written.size(), 2u);
+}
+
 TEST_F(Commands, ListCommandsForbidThreadsAroundTheLists) {
   ScriptRunner run(host, w);
-  // 287 writes the headed list, 291 reads a list back.
-  for (int id : {287, 291}) {
+  // 287 and 288 write lists, 291 reads a list back.
+  for (int id : {287, 288, 291}) {
     hookCalls().clear();
     run.run("cmd " + std::to_string(id) + "\n");
     ASSERT_GE(hookCalls().size(), 2u) << id;
@@ -311,7 +341,13 @@ protected:
   void SetUp() override {
     EditorFixture::SetUp();
     make(showLogic("MAIN"), model::kKindAnd, 100, 100);
+    model::TemplateDocument->ProjectLoaded = 1;
     w = sheet();
+  }
+  static std::uint16_t word(const double* slot) {
+    std::uint16_t v = 0;
+    if (slot) std::memcpy(&v, slot, 2);
+    return v;
   }
 };
 
@@ -336,19 +372,63 @@ TEST_F(RunCommands, FreshRunWindowAndAWindowWithoutLevel) {
   ASSERT_EQ(ui_Dispatch(r, &e), 1);
   EXPECT_EQ(r->kind, kKindRunSheet);
   EXPECT_EQ(ctx().runWindowCount, 1);
-  EXPECT_EQ(hookCalls().back(), "ge_ClearGateCounter");
+  const auto& calls = hookCalls();
+  const auto cleared = std::find(calls.begin(), calls.end(), "ge_ClearGateCounter");
+  EXPECT_NE(cleared, calls.end());
+  EXPECT_NE(std::find(cleared, calls.end(), "pc_AllocateSheet"), calls.end()) << "the run view's allocation after it";
   e.type = kMsgDestroy;
   e.code = 0;
   ui_Dispatch(r, &e);
   EXPECT_EQ(ctx().runWindowCount, 0);
-  // Without a shown level the run window is refused and nothing is left behind.
+  // Without a project there is no run view to enter: the run window is
+  // refused and nothing is left behind.
+  model::TemplateDocument->ProjectLoaded = 0;
   model::TemplateDocument->MacroLevel = 0;
   WorksheetWindowData* r2 = host.newWindow(kKindMainSheet, nullptr);
   e.type = kMsgCommand;
-  e.code = 233;
-  EXPECT_EQ(ui_Dispatch(r2, &e), 9);
-  EXPECT_EQ(r2->document, nullptr);
+  for (int command : {213, 233}) {
+    e.code = std::uint16_t(command);
+    EXPECT_EQ(ui_Dispatch(r2, &e), 9);
+    EXPECT_EQ(r2->document, nullptr);
+    EXPECT_EQ(ctx().runWindowCount, 0);
+  }
   model::TemplateDocument->MacroLevel = 1;
+}
+
+// Both run windows enter the run view as a run view is entered: the logic the
+// template shows, and the sequence started with its Start gate the active
+// step (a step that was active before is not).
+TEST_F(RunCommands, RunWindowsStartTheSequence) {
+  model::LogicRecord* main = model::EditLogic(*model::TemplateDocument);
+  model::GateRecord* start = make(main, model::kKindStart, 100, 200);
+  model::GateRecord* step = make(main, model::kKindStep, 100, 300);
+  ASSERT_TRUE(start && step);
+  model::LogicRecord* other = model::ge_NewLogic("OTHER");
+  ASSERT_NE(other, nullptr);
+  for (int command : {213, 233}) {
+    SCOPED_TRACE(command);
+    model::GateInstance* startIn = model::inst_Parallel(main, main->FirstInstance, start);
+    model::GateInstance* stepIn = model::inst_Parallel(main, main->FirstInstance, step);
+    ASSERT_TRUE(startIn && stepIn);
+    std::uint16_t one = 1, zero = 0;
+    std::memcpy(startIn->StateValues, &zero, 2);
+    std::memcpy(stepIn->OutputValues, &one, 2);
+    WorksheetWindowData* r = host.newWindow(kKindMainSheet, nullptr);
+    EngineEvent e;
+    e.type = kMsgCommand;
+    e.code = std::uint16_t(command);
+    ASSERT_EQ(ui_Dispatch(r, &e), 1);
+    ASSERT_NE(r->document, nullptr);
+    EXPECT_EQ(r->document->RunView, 1);
+    EXPECT_EQ(r->document->EditView, 0);
+    EXPECT_EQ(r->document->LevelLogics[1], main) << "the logic the template shows";
+    EXPECT_EQ(r->document->MarkedGate, start) << "the Start gate is the active step";
+    EXPECT_EQ(word(startIn->StateValues), 1);
+    EXPECT_EQ(word(stepIn->OutputValues), 0);
+    e.type = kMsgDestroy;
+    e.code = 0;
+    ui_Dispatch(r, &e);
+  }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "fixture.h"
 
+#include "editor/gatescript.h"
+
 namespace editor_test {
 namespace {
 
@@ -136,6 +138,27 @@ TEST_F(OneGate, ClosingAColumnNeedsAGapAbove25) {
     if (moves) EXPECT_EQ(right->X, x + 1) << "gap 26 closes";
     else EXPECT_EQ(right->X, x + offset) << "gap 25 stays";
   }
+}
+
+// Closing moves what lies right of the line: a gate left of it stays where it
+// is although the wire that feeds it comes from the right.
+TEST_F(OneGate, ClosingAColumnLeavesTheGatesLeftOfTheLine) {
+  model::GateRecord* source = make(logic, model::kKindAnd, 400, 100);
+  ASSERT_NE(source, nullptr);
+  model::CurrentDocument = model::TemplateDocument;
+  ASSERT_TRUE(scr_LayWire(logic, gate, 1, source, 1));
+  WorksheetWindowData* w = sheet();
+  std::int16_t bx, by, bw, bh;
+  model::gg_GateBox(gate, bx, by, bw, bh, false);
+  ASSERT_LT(bx + bw, 250);
+  ASSERT_EQ(area(250, by + bh + 300), 8) << "a free column and row";
+  ScriptRunner run(host, w);
+  host.ctrl = true;
+  run.dispatch(kMsgLButtonDown, kKeyLeft | kKeyCtrl, 250, by + bh + 300);
+  host.ctrl = false;
+  EXPECT_EQ(gate->X, 100) << "left of the line: stays";
+  EXPECT_EQ(source->X, 251) << "right of the line: closes up to it";
+  for (model::WirePoint* p = gate->Inputs[0].Wire; p; p = p->Next) EXPECT_GE(p->X, 100);
 }
 
 TEST_F(OneGate, ShiftPressOnAColumnInsertsSpace) {

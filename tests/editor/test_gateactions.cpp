@@ -125,6 +125,60 @@ TEST_F(GateActions, UserSubprogramGateOpensOnlyThroughTheSecondHandler) {
   std::memcpy(m->Name, saved, 12);
 }
 
+// One right press opens one dialog: a block of a module that is not
+// "BAUSTEIN" or "FUBLOCKS" (a user library, the standard block library) and a
+// subprogram open their parameter forms through the chained handler alone; a
+// block of "BAUSTEIN" opens its parameter form through the first.
+TEST_F(GateActions, RightPressOnABlockOpensOneDialog) {
+  static int forms, edits;
+  engineHooks().pf_OpenForms = [](GateRecord*, model::GateInstance*, bool, bool, int, int, int, int) {
+    ++forms;
+    return true;
+  };
+  engineHooks().pf_EditBlock = [](GateRecord*) {
+    ++edits;
+    return true;
+  };
+  struct Case {
+    const char* module;
+    int forms, edits;
+  };
+  const Case cases[] = {{"LIB", 1, 0}, {"ZRLFB02", 1, 0}, {"BAUSTEIN", 0, 1}, {nullptr, 1, 0}};
+  int x = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.module ? c.module : "subprogram");
+    GateRecord* g = nullptr;
+    model::CurrentDocument = model::TemplateDocument;
+    if (c.module) {
+      model::ProjectModule* m = model::doc_AddModule(*model::TemplateDocument, c.module, model::kModuleCompiled);
+      ASSERT_NE(m, nullptr);
+      model::GateTypeRecord* t = nullptr;
+      ASSERT_TRUE(model::mm_New(t));
+      std::memcpy(t->Name, "BLOCK", 5);
+      t->Module = m;
+      t->InputCount = 1;
+      t->OutputCount = 1;
+      t->Width = 40;
+      t->Height = 40;
+      ASSERT_TRUE(model::mm_New(t->InputPins, 1) && model::mm_New(t->OutputPins, 1));
+      t->InputPins[0] = {0, 20, model::kSideLeft, model::kTypeBinary, {}};
+      t->OutputPins[0] = {40, 20, model::kSideRight, model::kTypeBinary, {}};
+      m->List = t;
+      ASSERT_TRUE(model::ge_CreateGateAsked(logic, model::kKindCompiled, t, nullptr, x, 100, g));
+    } else {
+      model::LogicRecord* sub = model::ge_NewLogic("SUB");
+      ASSERT_TRUE(model::ge_CreateGateAsked(logic, model::kKindCall, sub, nullptr, x, 100, g));
+    }
+    model::EditInstances(*model::TemplateDocument) = logic->FirstInstance;
+    forms = edits = 0;
+    ScriptRunner run(host, w);
+    ASSERT_TRUE(run.run("down " + at(g->X + 10, g->Y + 10) + " right\n")) << ::testing::PrintToString(run.failures);
+    EXPECT_EQ(forms, c.forms);
+    EXPECT_EQ(edits, c.edits);
+    x += 150;
+  }
+}
+
 TEST_F(GateActions, CtrlRightPressTogglesThePinNegation) {
   GateRecord* a = make(logic, model::kKindAnd, 100, 100);
   int x, y;

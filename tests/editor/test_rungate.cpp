@@ -8,6 +8,7 @@
 #include "editor/rungate.h"
 #include "editor/views.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,23 @@ TEST_F(RunGate, EnteringAndLeavingSubprogramsKeepsEachLevelsScroll) {
   ASSERT_TRUE(de_LeaveMacroLevel(w));
   EXPECT_FALSE(de_LeaveMacroLevel(w)) << "level 1 is left by nothing";
   EXPECT_EQ(doc().MacroLevel, 1);
+}
+
+// A right press beside the gates leaves the subprogram level; while the
+// online display runs, its communication is switched off and on again then.
+TEST_F(RunGate, LeavingALevelRestartsTheOnlineDisplay) {
+  for (std::uint8_t display : {0, 1}) {
+    SCOPED_TRACE(int(display));
+    ASSERT_EQ(open(callA), OpenGateResult::LevelEntered);
+    ASSERT_EQ(doc().MacroLevel, 2);
+    ctx().SimulationOn = display;
+    host.log.clear();
+    ScriptRunner run(host, w);
+    ASSERT_TRUE(run.run("down 1500 1500 right\n")) << ::testing::PrintToString(run.failures);
+    EXPECT_EQ(doc().MacroLevel, 1);
+    EXPECT_EQ(std::count(host.log.begin(), host.log.end(), "restart online display"), display);
+  }
+  ctx().SimulationOn = 0;
 }
 
 TEST_F(RunGate, NoLevelBelow25) {

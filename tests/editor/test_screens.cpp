@@ -86,6 +86,8 @@ TEST_F(Screens, NewWorksheetShowsItsGates) {
 }
 
 TEST_F(Screens, RunWindowShowsTheSimulatedLogic) {
+  // A run window needs a loaded project to enter its run view.
+  model::TemplateDocument->ProjectLoaded = 1;
   WorksheetWindowData* run = host->newWindow(kKindMainSheet, nullptr, 640, 420);
   EngineEvent e;
   e.type = kMsgCommand;

@@ -149,6 +149,16 @@ TEST_F(Selection, CopyAndPasteAtTheMouse) {
     cmd 374
     expect state 24
     expect result 4
+  )");
+  // The drag picture shows the paste logic's gates from the mouse on; its
+  // wires are routed, and one that runs above the gates keeps them that far
+  // from the top of the picture.
+  model::LogicRecord* shown = model::PasteDocument->PasteLogic;
+  ASSERT_NE(shown, nullptr);
+  int pictureX = 0, pictureY = 0;
+  for (model::GateRecord* g = shown->FirstGate; g; g = g->Next)
+    if (g->Kind == model::kKindInput) pictureX = g->X, pictureY = g->Y;
+  script(R"(
     down 500 300
     expect state 21
     up 500 300
@@ -159,10 +169,10 @@ TEST_F(Selection, CopyAndPasteAtTheMouse) {
   model::GateRecord* newOut = nth(main, 4);
   for (model::GateRecord* g = main->FirstGate; g; g = g->Next)
     if (g->X >= 500) (g->Kind == model::kKindInput ? newIn : newOut) = g;
-  EXPECT_EQ(newIn->X, 500);
-  EXPECT_EQ(newIn->Y, 300);
-  EXPECT_EQ(newOut->X, 600);
-  EXPECT_EQ(newOut->Y, 320);
+  EXPECT_EQ(newIn->X, 500 + pictureX) << "where the picture showed it";
+  EXPECT_EQ(newIn->Y, 300 + pictureY);
+  EXPECT_EQ(newOut->X - newIn->X, 100);
+  EXPECT_EQ(newOut->Y - newIn->Y, 20);
   EXPECT_EQ(newIn->Selected, 1);
   EXPECT_EQ(newOut->Inputs[0].Source, newIn);
   EXPECT_EQ(in->Selected, 0);
@@ -248,8 +258,88 @@ TEST_F(Selection, CutWithAFailingProbeDeletesNothing) {
   EXPECT_EQ(count(model::PasteDocument->PasteLogic), 1);
 }
 
+// A copied AND block of a library keeps the input count it was given (of the
+// eight its type allows) and the wire of every input; the wires
+// the script lays are routed as a script's, whatever the routing option.
+TEST_F(Selection, CopyPasteKeepsAnAndBlocksInputsAndWires) {
+  model::ProjectModule* lib = model::doc_AddModule(*model::TemplateDocument, "LIB", model::kModuleCompiled);
+  model::GateTypeRecord* t = nullptr;
+  ASSERT_TRUE(model::mm_New(t));
+  std::memcpy(t->Name, "AND             ", 16);
+  t->StepLength = 12;
+  t->Module = lib;
+  t->InputCount = 8;
+  t->OutputCount = 1;
+  t->Width = 40;
+  t->Height = 90;
+  ASSERT_TRUE(model::mm_New(t->InputPins, 8) && model::mm_New(t->OutputPins, 1));
+  for (int i = 0; i < 8; ++i) {
+    t->InputPins[i] = {0, std::int16_t(10 + 10 * i), model::kSideLeft, model::kTypeBinary, {}};
+    t->InputPins[i].Carried[0] = char('A' + i);
+  }
+  t->OutputPins[0] = {40, 20, model::kSideRight, model::kTypeBinary, {}};
+  t->OutputPins[0].Carried[0] = 'Q';
+  lib->List = t;
+  auto block = [&](int inputs, int x, int y) {
+    model::CurrentDocument = model::TemplateDocument;
+    model::CreateParams p;
+    p.kind = model::kKindCompiled;
+    EXPECT_TRUE(model::gt_AskCreateParams(p, t, nullptr));
+    p.inputCount = std::uint16_t(inputs);
+    std::uint16_t seq = 0;
+    model::GateRecord* g = nullptr;
+    model::GateInstance* inst = nullptr;
+    EXPECT_TRUE(model::ge_CreateGate(main, model::gateSpecFrom(p, t, nullptr, x, y), seq, g, inst));
+    model::EditInstances(*model::TemplateDocument) = main->FirstInstance;
+    return g;
+  };
+  model::GateRecord* and5 = block(5, 300, 100);
+  ASSERT_NE(and5, nullptr);
+  ASSERT_EQ(and5->InputCount, 5);
+  for (unsigned k = 1; k <= 5; ++k) {
+    model::GateRecord* src = block(2, 100, int(100 + 100 * k));
+    ASSERT_NE(src, nullptr);
+    model::CurrentDocument = model::TemplateDocument;
+    ASSERT_TRUE(scr_LayWire(main, and5, k, src, 1)) << and5->Inputs[k - 1].Type << " " << src->Outputs[0].Type;
+  }
+  static std::vector<std::pair<int, int>> routed;
+  routed.clear();
+  ctx().routeHook = [](model::WirePoint*&, int joinNet, int interactive) { routed.emplace_back(joinNet, interactive); };
+  script(R"(
+    cmd 370
+    expect state 21
+    cmd 373
+    expect result 0
+    cmd 374
+    expect state 24
+    down 600 500
+    up 600 500
+    expect state 21
+  )");
+  ASSERT_EQ(count(main), 12) << *clipboard.scriptData;
+  model::GateRecord* copy = nullptr;
+  for (model::GateRecord* g = main->FirstGate; g; g = g->Next)
+    if (g->X >= 750 && model::subType(g) == t) copy = g;
+  ASSERT_NE(copy, nullptr) << *clipboard.scriptData;
+  EXPECT_EQ(copy->InputCount, 5);
+  for (unsigned k = 0; k < copy->InputCount; ++k) {
+    ASSERT_NE(copy->Inputs[k].Source, nullptr) << "input " << k + 1;
+    EXPECT_GE(copy->Inputs[k].Source->X, 600) << "fed by a pasted block";
+  }
+  EXPECT_FALSE(routed.empty()) << "the pasted wires are routed with routing off";
+  for (auto [joinNet, interactive] : routed) {
+    EXPECT_EQ(joinNet, 1);
+    EXPECT_EQ(interactive, 0);
+  }
+  expectSound();
+}
+
+// The emptied logic gets what a new logic gets: a Text gate at the top left
+// and the "DocFrame" block closing the default sheet at its lower right corner.
 TEST_F(Selection, DeletingEverythingLeavesATextGateAndTheFrame) {
   compiledType("DocFrame");
+  model::TemplateDocument->SheetWidth = 1200;
+  model::TemplateDocument->SheetHeight = 800;
   andGate(100, 100);
   andGate(200, 100);
   script(R"(
@@ -263,8 +353,12 @@ TEST_F(Selection, DeletingEverythingLeavesATextGateAndTheFrame) {
   EXPECT_EQ(text->Kind, model::kKindText);
   EXPECT_EQ(text->X, 0);
   ASSERT_EQ(frame->Kind, model::kKindCompiled);
-  EXPECT_EQ(frame->X, 2000);
   EXPECT_STREQ(model::subType(frame)->Name, "DocFrame");
+  std::int16_t bx, by, bw, bh;
+  model::gg_GateBox(frame, bx, by, bw, bh, false);
+  EXPECT_EQ(frame->X + bw, 1200) << "the frame ends at the sheet's lower right corner";
+  EXPECT_EQ(frame->Y + bh, 800);
+  expectSound();
 }
 
 TEST_F(Selection, DeletingAPortRebuildsEveryCallWhateverTheClipboardHolds) {

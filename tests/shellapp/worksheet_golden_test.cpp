@@ -143,6 +143,23 @@ TEST_F(WorksheetGoldenTest, RunWindowAfterAFixedNumberOfCycles) {
   EXPECT_FALSE(app().simulation);
 }
 
+// Each kind of scratch record makes its blocks in a logic of its reserved
+// name: the insert box's picture 999FBPICW, the drag window 999FBINSW, the
+// size probe 999FBTMPW.
+TEST_F(WorksheetGoldenTest, ScratchRecordsTakeTheReservedNameOfTheirKind) {
+  openDemo();
+  FrameBlockEditor seam(*frame);
+  shell::setBlockEditor(&seam);
+  const ServiceFunctionTable& svc = shell::svc_Table();
+  for (int kind : {0, 1, 2, 1}) {
+    void* record = svc.createPicture(kind);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(editor::pic_Name(seam.picture(*static_cast<WorksheetWindowData*>(record))), shell::svc_ScratchName(kind));
+    svc.freePicture(record);
+  }
+  shell::setBlockEditor(nullptr);
+}
+
 // The toolbox's picture of each of the seventeen standard blocks, made as its
 // drag window makes it through the main program's services: a scratch record
 // with the block at (4, 4), drawn at the zoom into a picture of the block's

@@ -79,6 +79,7 @@ public:
   void invalidateAll(WorksheetWindowData*) override { ++invalidations; }
   void requestRedraw() override { ++redraws; }
   void refreshInsertBox() override { ++insertBoxRefreshes; }
+  void restartOnlineDisplay() override { log.push_back("restart online display"); }
   void postToAll(std::uint16_t message, std::uint16_t code) override {
     posts.emplace_back(message, code);
   }

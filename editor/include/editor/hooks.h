@@ -32,7 +32,10 @@ struct EngineHooks {
   // A value at a connection: the prompt of its signal type ("Binary Value ?"...).
   bool (*pf_PromptValue)(const std::string& title, double& value) = nullptr;
   // Parameter lists (".LPA" files).
+  // lst_AllParamsWithHead (287): the shown level's lists with their heading;
+  // lst_AllParamsToFile (288): the plain lists.
   bool (*lst_WriteList)(model::DocumentRecord* doc, const std::string& path) = nullptr;
+  bool (*lst_AllParamsToFile)(model::DocumentRecord* doc, const std::string& path) = nullptr;
   bool (*lst_ReadList)(model::DocumentRecord* doc, const std::string& path) = nullptr;
   // Face editor and trend display.
   void (*fe_OpenFaceEditor)(model::LogicRecord* logic) = nullptr;
@@ -81,6 +84,7 @@ bool hk_LogicParams(model::GateRecord* gate, model::GateInstance* instance, bool
                     bool toOutput);
 void hk_EndGates(model::GateRecord* gates, model::GateInstance* instances, bool deep);
 bool hk_WriteList(model::DocumentRecord* doc, const std::string& path);
+bool hk_AllParamsToFile(model::DocumentRecord* doc, const std::string& path);
 bool hk_ReadList(model::DocumentRecord* doc, const std::string& path);
 void hk_StartTrend(model::DocumentRecord* doc);
 

@@ -152,6 +152,9 @@ public:
   // The drawing window of a worksheet (null when it has none).
   virtual disp::DrawWindow* drawWindow(WorksheetWindowData* /*window*/) { return nullptr; }
   virtual void refreshInsertBox() {}
+  // The online display runs on: the server's communication is switched off
+  // and on again (after a level of a run view was left).
+  virtual void restartOnlineDisplay() {}
 };
 
 // Installs the host (null restores the default that does nothing); returns the previous one.

@@ -18,6 +18,8 @@ struct ScratchPicture;
 // A new, empty picture (its logic named name, "999FBPICW" and the like).
 ScratchPicture* pic_New(const std::string& name);
 void pic_Free(ScratchPicture* picture);
+// The name of the logic its blocks are made in ("" for no picture).
+std::string pic_Name(const ScratchPicture* picture);
 // Adds a block of a module ("": by its name, a module's block or a built-in
 // kind; "%STD": the standard table, a port with the parameter as its
 // dimension; else the named library or the project's own module) at a sheet

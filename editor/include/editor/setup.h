@@ -50,9 +50,9 @@ void mod_DeleteGate(WorksheetWindowData* window, model::GateRecord* gate);
 int mod_GetExtent1(WorksheetWindowData* window, const model::GateRecord* gate);
 int mod_GetExtent2(WorksheetWindowData* window, const model::GateRecord* gate);
 // The block picture scratch document of the insert box: made current with
-// its levels refreshed; its sheet drawn (when a drawing context is current);
-// taken as the run document with the calls of its level-1 logic deleted and
-// its level set to 0.
+// its levels refreshed; its level's gate list drawn as a worksheet paints it
+// (when a drawing context is current); taken as the run document with the
+// calls of its level-1 logic deleted and its level set to 0.
 void mod_MakeCurrent(WorksheetWindowData* window);
 void mod_DrawLevelSheet(WorksheetWindowData* window);
 void mod_DropLevelInstances(WorksheetWindowData* window);
@@ -70,5 +70,16 @@ struct ModuleIterator {
 };
 int it_FirstModule(ModuleIterator& it);
 int it_NextModule(ModuleIterator& it);
+
+// The entries of a module's list, in list order: its logics (answer 0), or
+// the gate types of a compiled module (answer 1), each with its name field
+// (16 characters, blank-padded); -1 at the end.
+struct ListIterator {
+  const void* next = nullptr;
+  bool types = false;
+  std::string name;
+};
+int it_FirstOfList(ListIterator& it, const model::ProjectModule* owner);
+int it_NextOfList(ListIterator& it);
 
 } // namespace editor

@@ -21,14 +21,20 @@ void de_ResetView(model::DocumentRecord* doc);
 // makes a new logic holding a Text gate and the "DocFrame" block. True when
 // level 1 shows a logic.
 bool de_ChooseLevelOneLogic(bool create);
-// Inserts the library block "DocFrame" into the logic shown on level 1 and
-// places it so that its box ends at the default sheet's lower right corner.
-// Nothing when no module (nor the standard table) has the block.
+// Inserts the library block "DocFrame" into the logic of the shown level (a
+// new logic, or one whose last gates were deleted) and places it so that its
+// box ends at the default sheet's lower right corner. Nothing when no module
+// (nor the standard table) has the block.
 void de_InsertDocFrame(model::DocumentRecord& doc, model::LogicRecord* logic);
 // Leaves the run view and enters the edit view of level 1.
 void de_EnterEditView();
-// Enters the run view of level 1; true when the run-view flag is set afterwards.
+// Enters the run (frame) view of level 1: the logic the document shows there,
+// its allocation pass, the title, and the sequence started (its last Start
+// gate active). True when the run-view flag is set afterwards.
 bool de_EnterRunView();
+// The marked gate cleared; with a project loaded, de_EnterRunView. The run
+// windows (213, 233) and the library replacement (274) enter their view so.
+bool fn_EnterRunView();
 // Makes the sequence gate (Step, Start, Stop, Branch) at a sheet point of the
 // shown level the active step; (-1, -1) starts the sequence. True when a step became active.
 bool de_ClickStepGate(int x, int y);

@@ -6,9 +6,11 @@
 #include "editor/gatecmd.h"
 #include "editor/gatescript.h"
 #include "editor/scratchpicture.h"
+#include "editor/setup.h"
 #include "editor/ws.h"
 #include "model/editing.h"
 #include "model/geometry.h"
+#include "shell/prompts.h"
 #include "zerloapp/frame.h"
 
 #include <QApplication>
@@ -41,12 +43,21 @@ struct ScratchWork {
 };
 } // namespace
 
+const editor::ScratchPicture* FrameBlockEditor::picture(const WorksheetWindowData& record) const {
+  return pictureOf(record);
+}
+
 void FrameBlockEditor::newScratchDocument(WorksheetWindowData& record) {
   ScratchWork scratch(frame_);
   record.document = nullptr;
   record.kind = editor::kKindSubFromList;
   freeScratchDocument(record);
-  if (editor::ScratchPicture* p = editor::pic_New("999FBPICW")) pictures()[&record] = p;
+  // The logic is named by the record's kind: the reserved name the insert
+  // box's service left as the last chosen one (999FBPICW, 999FBINSW, 999FBTMPW).
+  std::string name;
+  shell::dlg_SelectLastA(name);
+  if (name.empty()) name = shell::svc_ScratchName(0);
+  if (editor::ScratchPicture* p = editor::pic_New(name)) pictures()[&record] = p;
 }
 
 void FrameBlockEditor::freeScratchDocument(WorksheetWindowData& record) {
@@ -81,14 +92,15 @@ void* FrameBlockEditor::insertGate(WorksheetWindowData& window, const std::strin
   return gate;
 }
 
+// Slots 6 and 7: a scratch record's blocks are its picture's; a worksheet's
+// gates are measured and deleted by the editor's helpers on its document.
 bool FrameBlockEditor::gateSize(WorksheetWindowData& record, void* gate, int& width, int& height) {
   if (editor::ScratchPicture* p = pictureOf(record)) return editor::pic_BlockSize(p, gate, width, height);
-  if (!gate) return false;
-  std::int16_t x = 0, y = 0, w = 0, h = 0;
-  // The gate's rectangle without the margins of its texts.
-  model::gg_GateRect(static_cast<model::GateRecord*>(gate), x, y, w, h, false);
-  width = w;
-  height = h;
+  if (!gate || !record.document) return false;
+  model::DocumentRecord* previous = model::CurrentDocument;
+  width = editor::mod_GetExtent1(&record, static_cast<model::GateRecord*>(gate));
+  height = editor::mod_GetExtent2(&record, static_cast<model::GateRecord*>(gate));
+  if (previous) model::CurrentDocument = previous;
   return true;
 }
 
@@ -100,9 +112,7 @@ void FrameBlockEditor::deleteGate(WorksheetWindowData& record, void* gate) {
   model::DocumentRecord* doc = record.document;
   if (!doc || !gate) return;
   model::DocumentRecord* previous = model::CurrentDocument;
-  model::CurrentDocument = doc;
-  if (model::LogicRecord* logic = editor::currentLevelLogic())
-    model::ge_DeleteGate(logic, static_cast<model::GateRecord*>(gate));
+  editor::mod_DeleteGate(&record, static_cast<model::GateRecord*>(gate));
   if (doc->CurrentGate == gate) doc->CurrentGate = nullptr;
   if (previous) model::CurrentDocument = previous;
 }

@@ -255,6 +255,7 @@ bool writeListOf(model::DocumentRecord* doc, const std::string& path, bool withH
 }
 
 bool writeList(model::DocumentRecord* doc, const std::string& path) { return writeListOf(doc, path, true); }
+bool writePlainList(model::DocumentRecord* doc, const std::string& path) { return writeListOf(doc, path, false); }
 
 // A list file to read, through the open dialog of the first selector.
 bool chooseListFileToRead(std::string& path) {
@@ -284,14 +285,6 @@ bool chooseListFile(std::string& path) {
 
 } // namespace
 
-bool app_WriteParamLists(model::DocumentRecord* doc, bool withHead, std::string& lastPath) {
-  const auto& choose = engineHookEnvironment().chooseListFile;
-  std::string path = lastPath;
-  if (!doc || !choose || !choose(path) || path.empty()) return false;
-  lastPath = path;
-  return writeListOf(doc, path, withHead);
-}
-
 EngineHookEnvironment& engineHookEnvironment() {
   static EngineHookEnvironment e{settingsTextPath, settingsTempDir, nullptr, chooseListFile};
   return e;
@@ -320,6 +313,7 @@ void app_InstallEngineHooks() {
   h.pf_PromptValue = promptValue;
   h.lst_LogicParams = logicParams;
   h.lst_WriteList = writeList;
+  h.lst_AllParamsToFile = writePlainList;
   h.lst_ReadList = readList;
   zcd::WriterEnvironment& w = zcd::writerEnvironment();
   if (!g_previousWriter) g_previousWriter = w;
@@ -349,6 +343,7 @@ void app_RemoveEngineHooks() {
   h.pf_PromptValue = nullptr;
   h.lst_LogicParams = nullptr;
   h.lst_WriteList = nullptr;
+  h.lst_AllParamsToFile = nullptr;
   h.lst_ReadList = nullptr;
   if (zcd::co_IsOpen()) zcd::co_CloseOutput();
   if (g_previousWriter) zcd::writerEnvironment() = *g_previousWriter;

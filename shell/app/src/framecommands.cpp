@@ -593,32 +593,6 @@ void Frame::transferParameters(bool read) {
   transferringParameters = false;
 }
 
-void Frame::writeParamLists(bool withHead) {
-  Worksheet* w = active();
-  if (!w || !w->data.document) return;
-  // No worker of a block changes parameters while the lists are written.
-  if (!withHead) shell::bind_SB01_SetStatusBarText(0, "");
-  engine::xt_DisableThreads();
-  if (withHead) shell::bind_SB01_SetStatusBarText(0, "");
-  model::DocumentRecord* previous = model::CurrentDocument;
-  model::CurrentDocument = w->data.document;
-  zapp::app_WriteParamLists(w->data.document, withHead, editor::ctx().options.paths[9]);
-  model::CurrentDocument = previous;
-  redrawAll();
-  engine::xt_EnableThreads();
-  if (!withHead)
-    for (Worksheet* v : worksheets())
-      if (v->data.kind == 7) v->wndProc(kWmUser0 + 16, 0, 0);
-}
-
-void Frame::loadLibrary() {
-  sendEngineEvent(nullptr, editor::kMsgCommand, 371);
-  if (!model::TemplateDocument) return;
-  model::CurrentDocument = model::TemplateDocument;
-  if (modelfiles::mdl_LoadProjectFile(0) != 0) editor::ctx().projectChanged = 1;
-  redrawAll();
-}
-
 void Frame::writeTargetTextCopy() {
   Worksheet* sheet = nullptr;
   for (Worksheet* w : worksheets())
@@ -705,8 +679,7 @@ void Frame::onCommand(int cmd) {
     setMenuState(10);
     return;
   }
-  case 208: loadLibrary(); return;
-  case 212: case 223: case 240:
+  case 208: case 212: case 223: case 240:
     // Deselect, then routed.
     sendEngineEvent(nullptr, editor::kMsgCommand, 371);
     break;
@@ -742,7 +715,6 @@ void Frame::onCommand(int cmd) {
     setMenuState(app().simulation ? 11 : 5);
     break;
   case 268: case 269: transferParameters(cmd == 268); return;
-  case 287: case 288: writeParamLists(cmd == 287); return;
   case 260:
     if (active()) {
       runSetup(active());

@@ -5,6 +5,8 @@
 // texts, the worksheet under the mouse for drops.
 #include "shell/insertbox.h"
 
+namespace editor { struct ScratchPicture; }
+
 namespace zapp {
 
 class Frame;
@@ -24,6 +26,8 @@ public:
   WorksheetWindowData* worksheetUnderCursor() override;
   void screenToClient(WorksheetWindowData& window, int& x, int& y) override;
   void activate(WorksheetWindowData& window) override;
+  // The picture of a scratch record (null for any other record).
+  const editor::ScratchPicture* picture(const WorksheetWindowData& record) const;
 
 private:
   Frame& frame_;

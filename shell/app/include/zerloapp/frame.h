@@ -160,13 +160,6 @@ public:
   // 268 / 269: every parameter read from / written to the target, after the
   // questions 40012 / 40013. The display timer does not step meanwhile.
   void transferParameters(bool read);
-  // 287: the parameter lists of the active sheet's level with their heading;
-  // 288: the plain lists, into an ".LPA" file. (291, routed to the sheet,
-  // reads a list back.)
-  void writeParamLists(bool withHead);
-  // 208: a library (".M*") into the project through the project loader; the
-  // project counts as changed only when the loader answered non-zero.
-  void loadLibrary();
   // WM_USER+44: the macro bar off, or on with the active worksheet's sheet
   // options (the menu state turns it on in the face editor's state 4).
   void showMacroBar(bool on);

@@ -25,6 +25,8 @@ public:
   bool promptTextWithHeight(const std::string& title, std::string& text, int& height, std::size_t maxLength) override;
   bool promptInt(const std::string& title, int& value) override;
   void refreshInsertBox() override;
+  // While the program is online: COMM=OFF and COMM=ON to the server.
+  void restartOnlineDisplay() override;
   // The first selector's dialog with the filter in the start folder.
   bool chooseFile(const std::string& filter, std::string& path, bool forSaving) override;
   // The program's read-only text window on the file.
