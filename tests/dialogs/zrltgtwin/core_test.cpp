@@ -371,7 +371,7 @@ TEST_F(Fixture, AFailedStoreIsToldAndNoChangeIsAnnounced) {
   t.writable = false;
   EXPECT_EQ(applySettings(s, 0), unsigned(kSettingsNotStored));
   EXPECT_EQ(applySettings(s, 1), unsigned(kSettingsNotStored));  // no server
-  FakeServer online(t.online);
+  FakeServer online(t.online, t.p("INTERFACE.INI"));
   online.mode = "STOP";
   EXPECT_EQ(applySettings(s, 1), unsigned(kSettingsNotStored));
   EXPECT_TRUE(online.cmds().empty());
