@@ -277,7 +277,7 @@ protected:
     // The menu closes once the program took the key; a dialog the item
     // opens shows right after.
     awaitWindow(isMenu, false, ms(30000));
-    awaitWindow(isModal, true, ms(150));
+    awaitWindow(isModal, true, ms(50));
     if (it.path() == "File>Exit") {
       // The program ends (unless a question of its own was answered Cancel).
       for (int waited = 0; waited < ms(5000) && alive(); waited += 20) sleepMs(20);
@@ -330,8 +330,9 @@ TEST_P(MenuWalk, EveryEnabledItemByKeys) {
     chosen.insert(item.path());
     const std::size_t before = syncsSeen;
     if (!choose(item, state.name) || !alive()) break;
-    // Without a dialog of its own, About shows one for a fresh read-back.
-    if (syncsSeen == before) {
+    // Without a dialog of its own, About shows one for a fresh read-back
+    // (the help commands change nothing the menus show).
+    if (syncsSeen == before && item.menu != "Help") {
       const auto about = std::find_if(items.begin(), items.end(), [](const Item& i) { return i.path() == kAbout; });
       if (about != items.end() && about->enabled) {
         const Item a = *about;

@@ -81,11 +81,6 @@ bool describe(Display* d, Window root, Window w, XWindow& out) {
   return true;
 }
 
-bool ofProcess(Display* d, Window w, pid_t pid) {
-  const auto p = longs(d, w, "_NET_WM_PID", XA_CARDINAL);
-  return !p.empty() && pid_t(p[0]) == pid;
-}
-
 } // namespace
 
 XSession::~XSession() { close(); }
@@ -143,19 +138,30 @@ void XSession::click(int x, int y, int button) {
 
 std::vector<XWindow> XSession::windowsOf(pid_t pid) {
   Display* d = dpy(display_);
+  // Whether a window is the process's (and a popup) does not change while
+  // it lives: asked once for each window.
+  auto known = [&](Window w) -> const Known& {
+    auto it = known_.find(w);
+    if (it != known_.end()) return it->second;
+    XWindowAttributes a;
+    static Known unknown;
+    const auto owner = longs(d, w, "_NET_WM_PID", XA_CARDINAL);
+    if (owner.empty() || !XGetWindowAttributes(d, w, &a)) return unknown;   // not yet told: asked again
+    return known_[w] = Known{a.override_redirect != 0, pid_t(owner[0]) == pid};
+  };
   std::vector<XWindow> out;
   for (unsigned long w : longs(d, root_, "_NET_CLIENT_LIST", XA_WINDOW)) {
     XWindow x;
-    if (ofProcess(d, w, pid) && describe(d, root_, w, x)) out.push_back(x);
+    if (known(w).ours && describe(d, root_, w, x)) out.push_back(x);
   }
   Window rootOut = 0, parent = 0;
   Window* children = nullptr;
   unsigned int n = 0;
   if (XQueryTree(d, root_, &rootOut, &parent, &children, &n)) {
     for (unsigned int i = 0; i < n; ++i) {
+      const Known& k = known(children[i]);
       XWindow x;
-      if (describe(d, root_, children[i], x) && x.popup && x.viewable && ofProcess(d, children[i], pid))
-        out.push_back(x);
+      if (k.popup && k.ours && describe(d, root_, children[i], x) && x.viewable) out.push_back(x);
     }
     if (children) XFree(children);
   }

@@ -4,6 +4,7 @@
 // extension (the server delivers them to the window that has the focus, as
 // it would a user's) and the top-level windows of a process as the window
 // manager lists them. The X headers stay in xsession.cpp.
+#include <map>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -48,6 +49,10 @@ public:
 private:
   void* display_ = nullptr;   // Display*
   unsigned long root_ = 0;
+  struct Known {
+    bool popup = false, ours = false;
+  };
+  std::map<unsigned long, Known> known_;   // the windows looked at, by id
 };
 
 } // namespace zerlotest
