@@ -18,6 +18,11 @@ using zerlotest::XSession;
 using zerlotest::XWindow;
 using zerlotest::ZerloProcess;
 
+struct OuterRect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool operator==(const OuterRect&) const = default;
+};
+
 class UnderWindowManager : public ZerloProcess {
 protected:
   XSession x;
@@ -71,6 +76,67 @@ TEST_F(UnderWindowManager, AKeyTypedWhileTheStartScreenShowsIsNotLost) {
   ASSERT_EQ(finish(pid, 60000), 0) << boxes() << output();
   if (!startScreen) GTEST_SKIP() << "the start screen had ended before the key: nothing to see";
   EXPECT_NE(boxes().find("state Simulation>Simulation ein e"), std::string::npos) << "F8 was lost\n" << boxes();
+}
+
+// The window's outer rectangle on the screen (the window manager's frame
+// included).
+OuterRect outerOf(const XWindow& w) {
+  return {w.x - w.frameLeft, w.y - w.frameTop, w.x + w.width + w.frameRight, w.y + w.height + w.frameBottom};
+}
+
+// On a 1000-pixel screen the insert box and the help window (F1) lie wholly
+// on the screen; Alt+Tab to the insert box and back leaves the box where it
+// was, and the next start shows it there again. The program runs as a user
+// starts it (no UI script: the help window is the program's own).
+TEST_F(UnderWindowManager, TheInsertBoxAndTheHelpWindowStayOnTheScreenOverAltTabAndAStart) {
+  if (!setUpScreen("1280x1000x24")) GTEST_SKIP() << "needs Xvfb and openbox (Debian packages xvfb, openbox, x11-utils)";
+  environment.push_back({"ZERLO_UI_SCRIPT", ""});
+  const OuterRect screen{0, 0, 1280, 1000};
+  auto onScreen = [&](const OuterRect& r) {
+    return r.left >= screen.left && r.top >= screen.top && r.right <= screen.right && r.bottom <= screen.bottom;
+  };
+  OuterRect first{};
+  for (int n = 1; n <= 2; ++n) {
+    SCOPED_TRACE("start " + std::to_string(n));
+    const pid_t pid = start("", 60000);
+    ASSERT_FALSE(awaitWindow(pid, "Toolbox").empty()) << output();
+    // The start screen's time is up (the frame takes keys then).
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30 * timeFactor());
+    auto startScreenUp = [&] {
+      for (const XWindow& w : x.windowsOf(pid))
+        if (w.title == "Zerlo" && w.viewable) return true;
+      return false;
+    };
+    while (startScreenUp() && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300 * timeFactor()));
+    auto boxOf = [&](const std::vector<XWindow>& ws) {
+      for (const XWindow& w : ws)
+        if (w.title == "Toolbox") return outerOf(w);
+      return OuterRect{};
+    };
+    const OuterRect box = boxOf(x.windowsOf(pid));
+    EXPECT_TRUE(onScreen(box)) << "the insert box " << box.left << "," << box.top << " - " << box.right << "," << box.bottom;
+    if (n == 1) first = box;
+    else EXPECT_TRUE(box == first) << "the insert box moved from one start to the next";
+    ASSERT_TRUE(x.key("F1"));
+    const std::vector<XWindow> withHelp = awaitWindow(pid, "Zerlo Help");
+    ASSERT_FALSE(withHelp.empty()) << "F1 showed no help window\n" << output();
+    for (const XWindow& w : withHelp)
+      if (w.title == "Zerlo Help") {
+        const OuterRect help = outerOf(w);
+        EXPECT_TRUE(onScreen(help)) << "the help window " << help.left << "," << help.top << " - " << help.right << ","
+                                    << help.bottom;
+      }
+    ASSERT_TRUE(x.key("Escape"));
+    for (int k = 0; k < 2; ++k) {
+      ASSERT_TRUE(x.key("alt+Tab"));
+      std::this_thread::sleep_for(std::chrono::milliseconds(300 * timeFactor()));
+    }
+    EXPECT_TRUE(boxOf(x.windowsOf(pid)) == box) << "Alt+Tab moved the insert box";
+    kill(pid, SIGTERM);
+    ASSERT_EQ(finish(pid, 60000), 0) << output();
+  }
 }
 
 } // namespace
