@@ -103,7 +103,8 @@ protected:
   // (cancelled), a first read-back, then one read-back after each modal
   // dialog that shows.
   std::string script(const WalkState& s) const {
-    std::string out = s.steps;
+    // The project of the command line opens at the frame's first paint.
+    std::string out = s.sample ? "wait " + std::to_string(ms(1000)) + "\n" + s.steps : s.steps;
     for (int i = 0; i < 300; ++i) out += "box 2\n";
     for (int i = 0; i < 60; ++i) out += "prompt\n";
     out += "dialogwait 1000000000\nmenustate\nnote sync 0\n";
@@ -145,7 +146,7 @@ protected:
         syncsSeen = syncs;
         return true;
       }
-      sleepMs(10);
+      sleepMs(25);
     }
     return false;
   }
@@ -208,7 +209,7 @@ protected:
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline);
     while (std::chrono::steady_clock::now() < end && alive()) {
       if ((find(windows(), what) != nullptr) == shown) return true;
-      sleepMs(15);
+      sleepMs(25);
     }
     return false;
   }
@@ -225,24 +226,41 @@ protected:
   // Esc to each modal dialog (and an open menu) until none is open; false
   // when one does not close (Esc, then the window manager's close).
   bool answerDialogs(const std::string& step) {
-    for (int round = 0; round < 6; ++round) {
+    for (int round = 0; round < 8; ++round) {
       const std::vector<XWindow> now = windows();
+      const auto modals = std::count_if(now.begin(), now.end(), isModal);
       const XWindow* modal = find(now, isModal);
       if (!modal && !find(now, isMenu)) return healthy(step);
       if (modal) {
         // The script reads back the items while the dialog is open.
         awaitSync(ms(3000));
-        trace.push_back("  dialog [" + modal->title + "]: Esc");
-        x.key(round < 3 ? "Escape" : "alt+F4");
-        awaitWindow(isModal, false, ms(5000));
+        trace.push_back("  dialog [" + modal->title + "]: " + (round < 4 ? "Esc" : "the window manager's close"));
+        x.key(round < 4 ? "Escape" : "alt+F4");
       } else {
         trace.push_back("  a menu stayed open: Esc");
         x.key("Escape");
-        awaitWindow(isMenu, false, ms(5000));
+      }
+      // Closed once one window fewer is open.
+      const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms(5000));
+      while (std::chrono::steady_clock::now() < end && alive()) {
+        const std::vector<XWindow> after = windows();
+        if (modal ? std::count_if(after.begin(), after.end(), isModal) < modals : !find(after, isMenu)) break;
+        sleepMs(25);
       }
       if (!healthy(step)) return false;
     }
     return failed(step + ": a dialog does not close with Esc or the window manager's close");
+  }
+
+  // The menu of the frame's menu bar (not a list of a dialog): a popup just
+  // below the bar, with no dialog open.
+  const XWindow* frameMenu(const std::vector<XWindow>& now) {
+    if (find(now, isModal)) return nullptr;
+    const XWindow* f = nullptr;
+    for (const XWindow& w : now) if (w.id == frame) f = &w;
+    for (const XWindow& w : now)
+      if (w.popup && (!f || (w.y >= f->y && w.y < f->y + 80))) return &w;
+    return nullptr;
   }
 
   // Chooses the item by keys: the menu's letter with Alt, Down to the item
@@ -266,8 +284,8 @@ protected:
       while (std::chrono::steady_clock::now() < end && alive()) {
         const std::vector<XWindow> now = windows();
         if (find(now, isModal)) break;
-        if ((opened = find(now, isMenu) != nullptr)) break;
-        sleepMs(10);
+        if ((opened = frameMenu(now) != nullptr)) break;
+        sleepMs(25);
       }
       if (!healthy(step)) return false;
     }
@@ -275,9 +293,10 @@ protected:
     for (int i = 0; i < index; ++i) x.key("Down");
     x.key("Return");
     // The menu closes once the program took the key; a dialog the item
-    // opens shows right after.
+    // opens shows after it (an item whose label ends in "..." opens one).
     awaitWindow(isMenu, false, ms(30000));
-    awaitWindow(isModal, true, ms(50));
+    const bool asks = it.label.size() > 3 && it.label.compare(it.label.size() - 3, 3, "...") == 0;
+    awaitWindow(isModal, true, asks ? ms(10000) : ms(50));
     if (it.path() == "File>Exit") {
       // The program ends (unless a question of its own was answered Cancel).
       for (int waited = 0; waited < ms(5000) && alive(); waited += 20) sleepMs(20);
@@ -359,6 +378,9 @@ TEST_P(MenuWalk, EveryEnabledItemByKeys) {
   EXPECT_GE(chosen.size(), 5u) << chosenList << boxes();
   std::printf("[ walk ] %s: %zu items chosen\n", state.name, chosen.size());
 }
+
+// The state's name where a test names its parameter.
+void PrintTo(const WalkState& s, std::ostream* out) { *out << s.name; }
 
 INSTANTIATE_TEST_SUITE_P(States, MenuWalk, ::testing::ValuesIn(kStates),
                          [](const ::testing::TestParamInfo<WalkState>& i) { return std::string(i.param.name); });

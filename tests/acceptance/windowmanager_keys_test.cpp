@@ -119,6 +119,10 @@ TEST_F(UnderWindowManager, TheInsertBoxAndTheHelpWindowStayOnTheScreenOverAltTab
     EXPECT_TRUE(onScreen(box)) << "the insert box " << box.left << "," << box.top << " - " << box.right << "," << box.bottom;
     if (n == 1) first = box;
     else EXPECT_TRUE(box == first) << "the insert box moved from one start to the next";
+    // A click into the frame's status line, as a user's, gives it the keys.
+    for (const XWindow& w : x.windowsOf(pid))
+      if (w.title.rfind("Zerlo - ", 0) == 0) x.click(w.x + 40, w.y + w.height - 6);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200 * timeFactor()));
     ASSERT_TRUE(x.key("F1"));
     const std::vector<XWindow> withHelp = awaitWindow(pid, "Zerlo Help");
     ASSERT_FALSE(withHelp.empty()) << "F1 showed no help window\n" << output();
