@@ -81,8 +81,9 @@ std::vector<Item> parseItems(const std::vector<std::string>& lines) {
   return items;
 }
 
-class MenuWalk : public ZerloProcess, public ::testing::WithParamInterface<WalkState> {
+class MenuWalk : public ZerloProcess {
 protected:
+  void walk(const WalkState& state);
   XSession x;
   pid_t zerlo = 0;
   unsigned long frame = 0;
@@ -146,7 +147,7 @@ protected:
         syncsSeen = syncs;
         return true;
       }
-      sleepMs(25);
+      sleepMs(40);
     }
     return false;
   }
@@ -209,7 +210,7 @@ protected:
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline);
     while (std::chrono::steady_clock::now() < end && alive()) {
       if ((find(windows(), what) != nullptr) == shown) return true;
-      sleepMs(25);
+      sleepMs(40);
     }
     return false;
   }
@@ -245,7 +246,7 @@ protected:
       while (std::chrono::steady_clock::now() < end && alive()) {
         const std::vector<XWindow> after = windows();
         if (modal ? std::count_if(after.begin(), after.end(), isModal) < modals : !find(after, isMenu)) break;
-        sleepMs(25);
+        sleepMs(40);
       }
       if (!healthy(step)) return false;
     }
@@ -285,7 +286,7 @@ protected:
         const std::vector<XWindow> now = windows();
         if (find(now, isModal)) break;
         if ((opened = frameMenu(now) != nullptr)) break;
-        sleepMs(25);
+        sleepMs(40);
       }
       if (!healthy(step)) return false;
     }
@@ -318,10 +319,9 @@ protected:
   }
 };
 
-TEST_P(MenuWalk, EveryEnabledItemByKeys) {
+void MenuWalk::walk(const WalkState& state) {
   if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/openbox", X_OK) != 0)
     GTEST_SKIP() << "needs Xvfb and openbox (Debian packages xvfb, openbox, x11-utils)";
-  const WalkState& state = GetParam();
   const std::string display = startXServer(std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24");
   ASSERT_FALSE(display.empty()) << "Xvfb did not start";
   ASSERT_TRUE(startWindowManager(display)) << "openbox did not take the screen";
@@ -379,10 +379,12 @@ TEST_P(MenuWalk, EveryEnabledItemByKeys) {
   std::printf("[ walk ] %s: %zu items chosen\n", state.name, chosen.size());
 }
 
-// The state's name where a test names its parameter.
-void PrintTo(const WalkState& s, std::ostream* out) { *out << s.name; }
-
-INSTANTIATE_TEST_SUITE_P(States, MenuWalk, ::testing::ValuesIn(kStates),
-                         [](const ::testing::TestParamInfo<WalkState>& i) { return std::string(i.param.name); });
+// One test a state: the states run side by side.
+TEST_F(MenuWalk, NoProject) { walk(kStates[0]); }
+TEST_F(MenuWalk, Editing) { walk(kStates[1]); }
+TEST_F(MenuWalk, TwoSheets) { walk(kStates[2]); }
+TEST_F(MenuWalk, SimulationRunning) { walk(kStates[3]); }
+TEST_F(MenuWalk, Online) { walk(kStates[4]); }
+TEST_F(MenuWalk, DialogOpen) { walk(kStates[5]); }
 
 } // namespace

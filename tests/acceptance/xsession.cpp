@@ -5,6 +5,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <map>
+
 
 namespace zerlotest {
 
@@ -55,29 +57,41 @@ std::string titleOf(Display* d, Window w) {
   return title;
 }
 
-bool describe(Display* d, Window root, Window w, XWindow& out) {
+// Where the window lies now, its title and whether it shows; what does not
+// change while it shows (the frame's sizes, modality) is kept from the first
+// look at it while it showed.
+bool describe(Display* d, Window root, Window w, XWindow& out, std::map<unsigned long, XWindow>& seen) {
   XWindowAttributes a;
   if (!XGetWindowAttributes(d, w, &a)) return false;
   int x = 0, y = 0;
   Window child = 0;
   if (!XTranslateCoordinates(d, w, root, 0, 0, &x, &y, &child)) return false;
-  out.id = w;
-  out.title = titleOf(d, w);
+  auto it = seen.find(w);
+  if (it == seen.end() || !it->second.viewable) {
+    XWindow k;
+    k.id = w;
+    k.popup = a.override_redirect;
+    const auto extents = longs(d, w, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+    if (extents.size() == 4) {
+      k.frameLeft = int(extents[0]);
+      k.frameRight = int(extents[1]);
+      k.frameTop = int(extents[2]);
+      k.frameBottom = int(extents[3]);
+    }
+    const Atom modal = atom(d, "_NET_WM_STATE_MODAL");
+    for (unsigned long s : longs(d, w, "_NET_WM_STATE", XA_ATOM)) k.modal |= s == modal;
+    // Kept once the window shows with its frame (a managed window gets the
+    // frame's sizes when the window manager takes it).
+    k.viewable = a.map_state == IsViewable && (k.popup || extents.size() == 4);
+    it = seen.insert_or_assign(w, k).first;
+  }
+  out = it->second;
+  out.title = titleOf(d, w);   // a frame's title follows its project and sheet
   out.x = x;
   out.y = y;
   out.width = a.width;
   out.height = a.height;
-  out.popup = a.override_redirect;
   out.viewable = a.map_state == IsViewable;
-  const auto extents = longs(d, w, "_NET_FRAME_EXTENTS", XA_CARDINAL);
-  if (extents.size() == 4) {
-    out.frameLeft = int(extents[0]);
-    out.frameRight = int(extents[1]);
-    out.frameTop = int(extents[2]);
-    out.frameBottom = int(extents[3]);
-  }
-  const Atom modal = atom(d, "_NET_WM_STATE_MODAL");
-  for (unsigned long s : longs(d, w, "_NET_WM_STATE", XA_ATOM)) out.modal |= s == modal;
   return true;
 }
 
@@ -152,7 +166,7 @@ std::vector<XWindow> XSession::windowsOf(pid_t pid) {
   std::vector<XWindow> out;
   for (unsigned long w : longs(d, root_, "_NET_CLIENT_LIST", XA_WINDOW)) {
     XWindow x;
-    if (known(w).ours && describe(d, root_, w, x)) out.push_back(x);
+    if (known(w).ours && describe(d, root_, w, x, seen_)) out.push_back(x);
   }
   Window rootOut = 0, parent = 0;
   Window* children = nullptr;
@@ -161,7 +175,7 @@ std::vector<XWindow> XSession::windowsOf(pid_t pid) {
     for (unsigned int i = 0; i < n; ++i) {
       const Known& k = known(children[i]);
       XWindow x;
-      if (k.popup && k.ours && describe(d, root_, children[i], x) && x.viewable) out.push_back(x);
+      if (k.popup && k.ours && describe(d, root_, children[i], x, seen_) && x.viewable) out.push_back(x);
     }
     if (children) XFree(children);
   }

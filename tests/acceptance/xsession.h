@@ -53,6 +53,7 @@ private:
     bool popup = false, ours = false;
   };
   std::map<unsigned long, Known> known_;   // the windows looked at, by id
+  std::map<unsigned long, XWindow> seen_;  // what stays of a window while it shows
 };
 
 } // namespace zerlotest
