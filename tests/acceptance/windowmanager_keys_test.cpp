@@ -115,7 +115,19 @@ TEST_F(UnderWindowManager, TheInsertBoxAndTheHelpWindowStayOnTheScreenOverAltTab
         if (w.title == "Toolbox") return outerOf(w);
       return OuterRect{};
     };
-    const OuterRect box = boxOf(x.windowsOf(pid));
+    // Where the box settles (the window manager frames it after it shows).
+    auto settled = [&] {
+      OuterRect r = boxOf(x.windowsOf(pid));
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30 * timeFactor());
+      for (int still = 0; still < 10 * timeFactor() && std::chrono::steady_clock::now() < until;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const OuterRect now = boxOf(x.windowsOf(pid));
+        still = now == r ? still + 1 : 0;
+        r = now;
+      }
+      return r;
+    };
+    const OuterRect box = settled();
     EXPECT_TRUE(onScreen(box)) << "the insert box " << box.left << "," << box.top << " - " << box.right << "," << box.bottom;
     if (n == 1) first = box;
     else EXPECT_TRUE(box == first) << "the insert box moved from one start to the next";
@@ -137,7 +149,7 @@ TEST_F(UnderWindowManager, TheInsertBoxAndTheHelpWindowStayOnTheScreenOverAltTab
       ASSERT_TRUE(x.key("alt+Tab"));
       std::this_thread::sleep_for(std::chrono::milliseconds(300 * timeFactor()));
     }
-    EXPECT_TRUE(boxOf(x.windowsOf(pid)) == box) << "Alt+Tab moved the insert box";
+    EXPECT_TRUE(settled() == box) << "Alt+Tab moved the insert box";
     kill(pid, SIGTERM);
     ASSERT_EQ(finish(pid, 60000), 0) << output();
   }
