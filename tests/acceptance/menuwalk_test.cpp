@@ -168,7 +168,7 @@ protected:
       const auto at = out.find(mark);
       if (at == std::string::npos) continue;
       const auto from = out.rfind('\n', at);
-      return out.substr(from == std::string::npos ? 0 : from + 1, 1500);
+      return out.substr(from == std::string::npos ? 0 : from + 1, 5000);
     }
     return "";
   }
@@ -188,7 +188,11 @@ protected:
   // Healthy after the step: nothing reported, running (or ended well where
   // the step may end it).
   bool healthy(const std::string& step, bool mayEnd = false) {
-    if (const std::string r = reportInOutput(); !r.empty()) return failed(step + ": " + r);
+    if (!reportInOutput().empty()) {
+      // The whole report (its stack) is written before the program ends.
+      for (int waited = 0; waited < ms(30000) && alive(); waited += 50) sleepMs(50);
+      return failed(step + ": " + reportInOutput());
+    }
     if (alive()) return true;
     if (mayEnd && WIFEXITED(endStatus) && WEXITSTATUS(endStatus) == 0) return true;
     const std::string how = WIFSIGNALED(endStatus) ? "was killed by signal " + std::to_string(WTERMSIG(endStatus))
@@ -298,11 +302,10 @@ protected:
     awaitWindow(isMenu, false, ms(30000));
     const bool asks = it.label.size() > 3 && it.label.compare(it.label.size() - 3, 3, "...") == 0;
     awaitWindow(isModal, true, asks ? ms(10000) : ms(50));
-    if (it.path() == "File>Exit") {
-      // The program ends (unless a question of its own was answered Cancel).
-      for (int waited = 0; waited < ms(5000) && alive(); waited += 20) sleepMs(20);
-      if (!healthy(step, true)) return false;
-    }
+    const bool exits = it.path() == "File>Exit";
+    // Exit ends the program (unless a question of its own was answered Cancel).
+    for (int waited = 0; exits && waited < ms(5000) && alive(); waited += 20) sleepMs(20);
+    if (!healthy(step, exits)) return false;
     return !alive() || answerDialogs(step);
   }
 
@@ -327,6 +330,11 @@ void MenuWalk::walk(const WalkState& state) {
   ASSERT_TRUE(startWindowManager(display)) << "openbox did not take the screen";
   ASSERT_TRUE(x.open(display)) << "no XTest on " << display;
   environment = {{"DISPLAY", display}, {"QT_QPA_PLATFORM", "xcb"}};
+  // Under the address sanitizer freed memory is filled: what Qt (not
+  // instrumented) reads of an object after its end then fails as it does
+  // without the sanitizer, instead of reading the intact old bytes.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  environment.push_back({"ASAN_OPTIONS", std::string(asan ? asan : "") + ":max_free_fill_size=4096"});
   makeProgramDir();
   placeFolders();
   if (state.sample) {
