@@ -39,6 +39,7 @@ struct WalkState {
   const char* name;
   bool sample;         // started with the sample project
   const char* steps;   // the UI script's steps that reach the state
+  const char* shows = "";   // a menu item as the first read-back shows it in that state
 };
 
 const WalkState kStates[] = {
@@ -48,7 +49,8 @@ const WalkState kStates[] = {
     {"SimulationRunning", true,
      "menu \"View>Simulation Sheet\"\nwait 300\nmenu \"Simulation>Simulation ein\"\nwait 300\n"},
     {"Online", true,
-     "menu \"View>Simulation Sheet\"\nwait 300\nmenu \"Target>Start: Compile, Download, Go Online\"\nwait 2000\n"},
+     "menu \"View>Simulation Sheet\"\nwait 300\nmenu \"Target>Start: Compile, Download, Go Online\"\nwait 2000\n",
+     "Target>Online Mode e c"},
     // The interface check's dialog (a program of its own) open beside the frame.
     {"DialogOpen", true, "menu \"Options>Interface Diagnosis\"\nwait 1000\n"},
 };
@@ -347,6 +349,7 @@ void MenuWalk::walk(const WalkState& state) {
   // The state is reached when the script reads the menus back.
   ASSERT_TRUE(awaitSync(ms(60000))) << "the state was not reached\n" << boxes() << output();
   ASSERT_FALSE(items.empty()) << boxes();
+  if (*state.shows) ASSERT_NE(boxes().find(std::string("state ") + state.shows), std::string::npos) << boxes();
   for (const XWindow& w : windows())
     if (!w.popup && w.title.rfind("Zerlo", 0) == 0) frame = w.id;
   ASSERT_NE(frame, 0u) << "the frame's window is not on the screen";
