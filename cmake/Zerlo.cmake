@@ -76,7 +76,7 @@ function(zerlo_loadable_library target)
 endfunction()
 
 # A GoogleTest executable registered with CTest.
-#   zerlo_test(name SOURCES ... LIBS ... [CORE] [QT] [SANITIZE])
+#   zerlo_test(name SOURCES ... LIBS ... [CORE] [QT] [SANITIZE] [TIMEOUT seconds])
 # CORE marks tests of the core (no windows), SANITIZE tests with windows that
 # also run under the sanitizers (the drawing backend, the canvas, Zerlo driven
 # by the acceptance and process tests): the sanitizer build (`asan` preset,
@@ -87,7 +87,7 @@ endfunction()
 # LOADS_QT tests, core tests that load deliverables linking Qt (what Qt
 # allocated in a library unloaded since cannot be told from a leak).
 function(zerlo_test name)
-  cmake_parse_arguments(A "CORE;QT;SANITIZE;LOADS_QT" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "CORE;QT;SANITIZE;LOADS_QT" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(A_QT AND NOT ZERLO_WITH_QT)
     return()
   endif()
@@ -127,7 +127,10 @@ function(zerlo_test name)
   endif()
   # Name and value pairs, none of them empty (an empty value would be dropped
   # and shift the pairs).
-  set(properties TIMEOUT 300)
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 300)
+  endif()
+  set(properties TIMEOUT ${A_TIMEOUT})
   if(label)
     list(APPEND properties LABELS ${label})
   endif()

@@ -170,6 +170,13 @@ protected:
   // Starts the window manager openbox on the display; false when it is not
   // installed or did not take the screen. Ended by TearDown.
   bool startWindowManager(const std::string& display) {
+    // One that ends at once (seen now and then while many start side by
+    // side) is started again.
+    for (int attempt = 0; attempt < 3; ++attempt)
+      if (startWindowManagerOnce(display)) return true;
+    return false;
+  }
+  bool startWindowManagerOnce(const std::string& display) {
     const char* openbox = "/usr/bin/openbox";
     if (access(openbox, X_OK) != 0) return false;
     windowManager = fork();
@@ -205,6 +212,11 @@ protected:
       if (answer.find("window id") != std::string::npos) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    // Not there in time: ended, so that another may start.
+    kill(windowManager, SIGKILL);
+    int status = 0;
+    waitpid(windowManager, &status, 0);
+    windowManager = 0;
     return false;
   }
 

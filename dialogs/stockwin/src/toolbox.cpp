@@ -541,8 +541,11 @@ void Toolbox::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   placePendingOuter();
   // The window system need not tell the window when it knows the frame:
-  // it is asked again for a short while.
-  if (pendingOuter_) framePolls_ = 40;
+  // it is asked again until it does, for up to 30 s. A window manager that
+  // is slow to frame the box (a busy machine) must not leave it at the
+  // outer size as its inner one: it would hang off the screen by the frame,
+  // jump to its place at the next activation (Alt+Tab) and be stored grown.
+  if (pendingOuter_) framePolls_ = 600;
   if (framePolls_ && !frameTimer_) {
     frameTimer_ = new QTimer(this);
     frameTimer_->setInterval(50);

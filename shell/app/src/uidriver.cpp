@@ -157,6 +157,8 @@ void UiDriver::checkModal() {
   QWidget* m = QApplication::activeModalWidget();
   if (!m || m == dialog_ || !m->isVisible()) return;
   if (nextIsDialog()) return;   // the next step takes it
+  // A dialog step that is waiting for its dialog takes it at its next look.
+  if (at_ > 0 && at_ - 1 < script_.steps.size() && script_.steps[at_ - 1].verb == "dialog") return;
   // A progress dialog asks nothing and ends by itself; what shows after it is
   // judged when it shows.
   if (m->property("zerloEndsByItself").toBool()) return;

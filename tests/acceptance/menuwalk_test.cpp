@@ -1,0 +1,401 @@
+// Every menu item a user can choose, chosen as a user does: under a real X
+// server with a window manager (Xvfb and openbox), by keys the server
+// delivers to the window that has the focus, in each of the program's main
+// states. Each dialog an item opens is answered with Esc, each message box
+// with Cancel (the UI script answers the boxes); items that end the sheets,
+// the project or the program come last. The walk fails on a crash, a
+// sanitizer's report, a dialog that does not close or a program that stops
+// answering; it names the state and the item.
+//
+// The UI script only reaches the state and reads back which items exist and
+// are enabled: at the start, and again each time a modal dialog shows (Help >
+// About serves when an item opened none), so the walk follows the enabled
+// items as they change.
+#include "xsession.h"
+#include "zerlo_process.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using zerlotest::timeFactor;
+using zerlotest::XSession;
+using zerlotest::XWindow;
+using zerlotest::ZerloProcess;
+
+constexpr int kScreenW = 1280, kScreenH = 1000;
+constexpr int kSyncs = 400;   // read-backs the script offers (a few per item at most)
+
+struct WalkState {
+  const char* name;
+  bool sample;         // started with the sample project
+  const char* steps;   // the UI script's steps that reach the state
+  const char* shows = "";   // a menu item as the first read-back shows it in that state
+};
+
+const WalkState kStates[] = {
+    {"NoProject", false, ""},
+    {"Editing", true, ""},
+    {"TwoSheets", true, "menu \"View>Main Program in New Window\"\nwait 300\n"},
+    {"SimulationRunning", true,
+     "menu \"View>Simulation Sheet\"\nwait 300\nmenu \"Simulation>Simulation ein\"\nwait 300\n"},
+    {"Online", true,
+     "menu \"View>Simulation Sheet\"\nwait 300\nmenu \"Target>Start: Compile, Download, Go Online\"\nwait 2000\n",
+     "Target>Online Mode e c"},
+    // The interface check's dialog (a program of its own) open beside the frame.
+    {"DialogOpen", true, "menu \"Options>Interface Diagnosis\"\nwait 1000\n"},
+};
+
+// Chosen last, in this order: they end sheets, the project or the program.
+const std::vector<std::string> kLast = {"Window>Close Window", "Window>Close All Windows", "File>Close Project",
+                                        "File>Exit"};
+const std::string kAbout = "Help>About Zerlo...";
+
+struct Item {
+  std::string menu, label;
+  bool enabled = false;
+  std::string path() const { return menu + ">" + label; }
+};
+
+// The menu items of a read-back ("state File>Exit e", "state View>Status Bar e c").
+std::vector<Item> parseItems(const std::vector<std::string>& lines) {
+  std::vector<Item> items;
+  for (std::string l : lines) {
+    l.erase(0, 6);   // "state "
+    if (l.rfind("button ", 0) == 0) continue;
+    if (l.size() > 2 && l.compare(l.size() - 2, 2, " c") == 0) l.resize(l.size() - 2);
+    if (l.size() < 3 || l[l.size() - 2] != ' ') continue;
+    const bool enabled = l.back() == 'e';
+    l.resize(l.size() - 2);
+    const auto gt = l.find('>');
+    if (gt == std::string::npos) continue;
+    items.push_back({l.substr(0, gt), l.substr(gt + 1), enabled});
+  }
+  return items;
+}
+
+class MenuWalk : public ZerloProcess {
+protected:
+  void walk(const WalkState& state);
+  XSession x;
+  pid_t zerlo = 0;
+  unsigned long frame = 0;
+  std::size_t syncsSeen = 0;
+  std::vector<Item> items;            // the last read-back
+  std::vector<std::string> trace;     // what was chosen and what it showed
+  std::string fault;                  // the first fault: state, item, what happened
+
+  void TearDown() override {
+    x.close();
+    ZerloProcess::TearDown();
+  }
+
+  int ms(int n) const { return n * timeFactor(); }
+  static void sleepMs(int n) { std::this_thread::sleep_for(std::chrono::milliseconds(n)); }
+
+  // The script: the state's steps, answers for the boxes (Cancel) and prompts
+  // (cancelled), a first read-back, then one read-back after each modal
+  // dialog that shows.
+  std::string script(const WalkState& s) const {
+    // The project of the command line opens at the frame's first paint.
+    std::string out = s.sample ? "wait " + std::to_string(ms(1000)) + "\n" + s.steps : s.steps;
+    for (int i = 0; i < 300; ++i) out += "box 2\n";
+    for (int i = 0; i < 60; ++i) out += "prompt\n";
+    out += "dialogwait 1000000000\nmenustate\nnote sync 0\n";
+    for (int k = 1; k <= kSyncs; ++k) out += "dialog *\nmenustate\nnote sync " + std::to_string(k) + "\n";
+    return out;
+  }
+
+  // The log read so far: the read-backs come in blocks of "state" lines,
+  // each closed by its sync note.
+  std::size_t logRead = 0;
+  std::string partial;
+  std::vector<std::string> block;
+  std::size_t syncs = 0;
+  void readLog() {
+    std::ifstream in(base / "boxes.log", std::ios::binary);
+    in.seekg(std::streamoff(logRead));
+    std::string more((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    logRead += more.size();
+    partial += more;
+    std::size_t from = 0;
+    for (std::size_t nl; (nl = partial.find('\n', from)) != std::string::npos; from = nl + 1) {
+      const std::string l = partial.substr(from, nl - from);
+      if (l.rfind("note sync ", 0) == 0) {
+        items = parseItems(block);
+        block.clear();
+        ++syncs;
+      } else if (l.rfind("state ", 0) == 0) {
+        block.push_back(l);
+      }
+    }
+    partial.erase(0, from);
+  }
+  // Waits (bounded) for a read-back newer than the last one seen.
+  bool awaitSync(int deadline) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline);
+    while (std::chrono::steady_clock::now() < end && alive()) {
+      readLog();
+      if (syncs > syncsSeen) {
+        syncsSeen = syncs;
+        return true;
+      }
+      sleepMs(40);
+    }
+    return false;
+  }
+
+  int endStatus = -1;   // the wait status once the program ended
+  bool alive() {
+    if (zerlo <= 0 || endStatus >= 0) return false;
+    int status = 0;
+    if (waitpid(zerlo, &status, WNOHANG) != zerlo) return true;
+    endStatus = status;
+    return false;
+  }
+  // A sanitizer's report or a failed script in the output, "" for none.
+  std::string reportInOutput() {
+    const std::string out = output();
+    for (const char* mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
+                             "the UI script failed", "the UI script ran past"}) {
+      const auto at = out.find(mark);
+      if (at == std::string::npos) continue;
+      const auto from = out.rfind('\n', at);
+      return out.substr(from == std::string::npos ? 0 : from + 1, 5000);
+    }
+    return "";
+  }
+  static std::string tail(const std::string& s, std::size_t n) { return s.size() > n ? s.substr(s.size() - n) : s; }
+  // The log without the read-backs' lines.
+  std::string boxesWithoutReadBacks() {
+    std::istringstream in(boxes());
+    std::string out;
+    for (std::string l; std::getline(in, l);)
+      if (l.rfind("state ", 0) != 0 && l.rfind("note sync", 0) != 0) out += l + "\n";
+    return out;
+  }
+  bool failed(const std::string& what) {
+    if (fault.empty()) fault = what;
+    return false;
+  }
+  // Healthy after the step: nothing reported, running (or ended well where
+  // the step may end it).
+  bool healthy(const std::string& step, bool mayEnd = false) {
+    if (!reportInOutput().empty()) {
+      // The whole report (its stack) is written before the program ends.
+      for (int waited = 0; waited < ms(30000) && alive(); waited += 50) sleepMs(50);
+      return failed(step + ": " + reportInOutput());
+    }
+    if (alive()) return true;
+    if (mayEnd && WIFEXITED(endStatus) && WEXITSTATUS(endStatus) == 0) return true;
+    const std::string how = WIFSIGNALED(endStatus) ? "was killed by signal " + std::to_string(WTERMSIG(endStatus))
+                                                   : "ended with code " + std::to_string(WEXITSTATUS(endStatus));
+    return failed(step + ": the program " + how + "\n--- its output:\n" + tail(output(), 3000) + "--- its log:\n" +
+                  tail(boxesWithoutReadBacks(), 1500));
+  }
+
+  std::vector<XWindow> windows() { return x.windowsOf(zerlo); }
+  static const XWindow* find(const std::vector<XWindow>& ws, bool (*what)(const XWindow&)) {
+    for (const XWindow& w : ws)
+      if (what(w)) return &w;
+    return nullptr;
+  }
+  static bool isModal(const XWindow& w) { return w.modal && w.viewable; }
+  static bool isMenu(const XWindow& w) { return w.popup; }
+  // Waits (bounded) until the program shows what is asked or ends.
+  bool awaitWindow(bool (*what)(const XWindow&), bool shown, int deadline) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline);
+    while (std::chrono::steady_clock::now() < end && alive()) {
+      if ((find(windows(), what) != nullptr) == shown) return true;
+      sleepMs(40);
+    }
+    return false;
+  }
+
+  // The frame becomes the active window as a user's click into it (its
+  // status line) makes it.
+  void activateFrame() {
+    if (x.activeWindow() == frame) return;
+    for (const XWindow& w : windows())
+      if (w.id == frame) x.click(w.x + 40, w.y + w.height - 6);
+    sleepMs(50);
+  }
+
+  // Esc to each modal dialog (and an open menu) until none is open; false
+  // when one does not close (Esc, then the window manager's close).
+  bool answerDialogs(const std::string& step) {
+    for (int round = 0; round < 8; ++round) {
+      const std::vector<XWindow> now = windows();
+      const auto modals = std::count_if(now.begin(), now.end(), isModal);
+      const XWindow* modal = find(now, isModal);
+      if (!modal && !find(now, isMenu)) return healthy(step);
+      if (modal) {
+        // The script reads back the items while the dialog is open.
+        awaitSync(ms(3000));
+        trace.push_back("  dialog [" + modal->title + "]: " + (round < 4 ? "Esc" : "the window manager's close"));
+        x.key(round < 4 ? "Escape" : "alt+F4");
+      } else {
+        trace.push_back("  a menu stayed open: Esc");
+        x.key("Escape");
+      }
+      // Closed once one window fewer is open.
+      const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms(5000));
+      while (std::chrono::steady_clock::now() < end && alive()) {
+        const std::vector<XWindow> after = windows();
+        if (modal ? std::count_if(after.begin(), after.end(), isModal) < modals : !find(after, isMenu)) break;
+        sleepMs(40);
+      }
+      if (!healthy(step)) return false;
+    }
+    return failed(step + ": a dialog does not close with Esc or the window manager's close");
+  }
+
+  // The menu of the frame's menu bar (not a list of a dialog): a popup just
+  // below the bar, with no dialog open.
+  const XWindow* frameMenu(const std::vector<XWindow>& now) {
+    if (find(now, isModal)) return nullptr;
+    const XWindow* f = nullptr;
+    for (const XWindow& w : now) if (w.id == frame) f = &w;
+    for (const XWindow& w : now)
+      if (w.popup && (!f || (w.y >= f->y && w.y < f->y + 80))) return &w;
+    return nullptr;
+  }
+
+  // Chooses the item by keys: the menu's letter with Alt, Down to the item
+  // (disabled items are passed over), Return.
+  bool choose(const Item& it, const std::string& state) {
+    const std::string step = state + ": " + it.path();
+    trace.push_back(it.path());
+    int index = 0;
+    for (const Item& o : items) {
+      if (o.path() == it.path()) break;
+      if (o.menu == it.menu && o.enabled) ++index;
+    }
+    const std::string letter(1, char(std::tolower(static_cast<unsigned char>(it.menu[0]))));
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+      // A dialog that showed late (after the last item's look) is answered first.
+      if (!answerDialogs(step)) return false;
+      activateFrame();
+      x.key("alt+" + letter);
+      const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms(30000));
+      while (std::chrono::steady_clock::now() < end && alive()) {
+        const std::vector<XWindow> now = windows();
+        if (find(now, isModal)) break;
+        if ((opened = frameMenu(now) != nullptr)) break;
+        sleepMs(40);
+      }
+      if (!healthy(step)) return false;
+    }
+    if (!opened) return failed(step + ": the menu " + it.menu + " did not open (Alt+" + letter + "): the program does not answer");
+    for (int i = 0; i < index; ++i) x.key("Down");
+    x.key("Return");
+    // The menu closes once the program took the key; a dialog the item
+    // opens shows after it (an item whose label ends in "..." opens one).
+    awaitWindow(isMenu, false, ms(30000));
+    const bool asks = it.label.size() > 3 && it.label.compare(it.label.size() - 3, 3, "...") == 0;
+    awaitWindow(isModal, true, asks ? ms(10000) : ms(50));
+    const bool exits = it.path() == "File>Exit";
+    // Exit ends the program (unless a question of its own was answered Cancel).
+    for (int waited = 0; exits && waited < ms(5000) && alive(); waited += 20) sleepMs(20);
+    if (!healthy(step, exits)) return false;
+    return !alive() || answerDialogs(step);
+  }
+
+  // The next item: in the order of the menus, enabled, not chosen yet; the
+  // last ones after all others.
+  const Item* next(const std::set<std::string>& chosen) {
+    auto isLast = [](const Item& i) { return std::find(kLast.begin(), kLast.end(), i.path()) != kLast.end(); };
+    for (const Item& i : items)
+      if (i.enabled && !chosen.count(i.path()) && !isLast(i)) return &i;
+    for (const std::string& p : kLast)
+      for (const Item& i : items)
+        if (i.enabled && i.path() == p && !chosen.count(p)) return &i;
+    return nullptr;
+  }
+};
+
+void MenuWalk::walk(const WalkState& state) {
+  if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/openbox", X_OK) != 0)
+    GTEST_SKIP() << "needs Xvfb and openbox (Debian packages xvfb, openbox, x11-utils)";
+  const std::string display = startXServer(std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24");
+  ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+  ASSERT_TRUE(startWindowManager(display)) << "openbox did not take the screen";
+  ASSERT_TRUE(x.open(display)) << "no XTest on " << display;
+  environment = {{"DISPLAY", display}, {"QT_QPA_PLATFORM", "xcb"}};
+  // Under the address sanitizer freed memory is filled: what Qt (not
+  // instrumented) reads of an object after its end then fails as it does
+  // without the sanitizer, instead of reading the intact old bytes.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  environment.push_back({"ASAN_OPTIONS", std::string(asan ? asan : "") + ":max_free_fill_size=4096"});
+  makeProgramDir();
+  placeFolders();
+  if (state.sample) {
+    const fs::path project = base / "PROJECT" / "SAMPLE.MDL";
+    fs::copy_file(ZERLO_SAMPLE_PROJECT, project, fs::copy_options::overwrite_existing);
+    arguments = {project.string()};
+  }
+  const int deadline = 900000;
+  zerlo = start(script(state), deadline);
+  // The state is reached when the script reads the menus back.
+  ASSERT_TRUE(awaitSync(ms(60000))) << "the state was not reached\n" << boxes() << output();
+  ASSERT_FALSE(items.empty()) << boxes();
+  if (*state.shows) ASSERT_NE(boxes().find(std::string("state ") + state.shows), std::string::npos) << boxes();
+  for (const XWindow& w : windows())
+    if (!w.popup && w.title.rfind("Zerlo", 0) == 0) frame = w.id;
+  ASSERT_NE(frame, 0u) << "the frame's window is not on the screen";
+
+  std::set<std::string> chosen;
+  while (const Item* it = next(chosen)) {
+    const Item item = *it;
+    chosen.insert(item.path());
+    const std::size_t before = syncsSeen;
+    if (!choose(item, state.name) || !alive()) break;
+    // Without a dialog of its own, About shows one for a fresh read-back
+    // (the help commands change nothing the menus show).
+    if (syncsSeen == before && item.menu != "Help") {
+      const auto about = std::find_if(items.begin(), items.end(), [](const Item& i) { return i.path() == kAbout; });
+      if (about != items.end() && about->enabled) {
+        const Item a = *about;
+        trace.push_back("(read back)");
+        if (!choose(a, state.name)) break;
+      }
+    }
+  }
+  // The program ends as a signal ends it, without questions.
+  if (alive()) {
+    kill(zerlo, SIGTERM);
+    const int rc = finish(zerlo, 60000);
+    if (rc != 0 && fault.empty()) fault = std::string(state.name) + ": the program's end gave " + std::to_string(rc);
+  } else if (fault.empty() && endStatus > 0) {
+    fault = std::string(state.name) + ": the program ended with wait status " + std::to_string(endStatus);
+  }
+  zerlo = 0;
+  if (fault.empty()) {
+    if (const std::string r = reportInOutput(); !r.empty()) fault = std::string(state.name) + " at the end: " + r;
+  }
+  std::string chosenList;
+  for (const std::string& t : trace) chosenList += t + "\n";
+  EXPECT_TRUE(fault.empty()) << fault << "\n--- chosen:\n" << chosenList;
+  EXPECT_GE(chosen.size(), 5u) << chosenList << boxes();
+  std::printf("[ walk ] %s: %zu items chosen\n", state.name, chosen.size());
+}
+
+// One test a state: the states run side by side.
+TEST_F(MenuWalk, NoProject) { walk(kStates[0]); }
+TEST_F(MenuWalk, Editing) { walk(kStates[1]); }
+TEST_F(MenuWalk, TwoSheets) { walk(kStates[2]); }
+TEST_F(MenuWalk, SimulationRunning) { walk(kStates[3]); }
+TEST_F(MenuWalk, Online) { walk(kStates[4]); }
+TEST_F(MenuWalk, DialogOpen) { walk(kStates[5]); }
+
+} // namespace
