@@ -100,7 +100,7 @@ TEST_F(ZerloProcess, HelpMenuAndF1InTheShellsDialogs) {
   for (const char* line : {"help key index", "help key usinghelp", "help key contents", "help context 334",
                            "help context 335", "status No project is open"})
     EXPECT_TRUE(has(menu, line)) << line << "\n" << log;
-  EXPECT_TRUE(has(between(log, "sheet", "insert"), ": place blocks from the insert box and wire them.")) << log;
+  EXPECT_TRUE(has(between(log, "sheet", "insert"), ": place blocks from the toolbox and wire them.")) << log;
   // After Window > Close Window, F1 opens the project's page (context 602).
   const std::string insert = between(log, "insert", "remove");
   EXPECT_TRUE(std::regex_search(insert, std::regex("help context \\d+\n(.*\n)*help context 602\n"))) << log;
@@ -131,7 +131,7 @@ TEST_F(ZerloProcess, ToolsTellWhatAClickDoes) {
       {"Disconnect", "Delete", "status Disconnect Mode: click a wire", "help context 627"},
       {"Delete", "Replace", "status Delete Mode: click a block or a wire", "help context 614"},
       {"Replace", "Select", "status Replace Mode: click a block", "help context 616"},
-      {"Select", "end", ": place blocks from the insert box and wire them.", "help context 603"},
+      {"Select", "end", ": place blocks from the toolbox and wire them.", "help context 603"},
   };
   for (const Case& c : cases) {
     const std::string part = between(log, c.tool, c.next);
