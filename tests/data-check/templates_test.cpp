@@ -17,8 +17,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,6 +79,27 @@ TEST_F(Templates, TheListHasTheThreeTemplatesWithTheFlowChosen) {
   EXPECT_NE(list.items[1].name.find("runs"), std::string::npos) << list.items[1].name;
   EXPECT_NE(list.items[2].name.find("drawing only"), std::string::npos) << list.items[2].name;
   EXPECT_NE(list.items[2].name.find("not simulated"), std::string::npos) << list.items[2].name;
+}
+
+// The help page of the new-project dialog names the templates the dialog
+// lists, in its order: its list of templates is read from the page and
+// compared with the list the dialog reads.
+TEST_F(Templates, TheHelpPageNamesTheTemplatesOfTheList) {
+  ASSERT_TRUE(sw::LoadTemplates(ini, dir, list));
+  std::ifstream in(std::string(ZERLO_BIN_DIR) + "/ENGLISH/newproject.html", std::ios::binary);
+  std::stringstream page;
+  page << in.rdbuf();
+  const std::string text = page.str();
+  const std::size_t from = text.find("<ul class=\"templates\">");
+  ASSERT_NE(from, std::string::npos) << "the page has no list of templates";
+  const std::string shown = text.substr(from, text.find("</ul>", from) - from);
+  std::vector<std::string> named;
+  const std::regex name("<li><b>([^<]*)</b>");
+  for (std::sregex_iterator m(shown.begin(), shown.end(), name), end; m != end; ++m)
+    named.push_back(std::regex_replace((*m)[1].str(), std::regex("\\s+"), " "));
+  std::vector<std::string> listed;
+  for (const sw::Template& t : list.items) listed.push_back(t.name);
+  EXPECT_EQ(named, listed);
 }
 
 TEST_F(Templates, EachSymbolIsAPictureOfThirtyTwoPixels) {
