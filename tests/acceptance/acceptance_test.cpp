@@ -375,7 +375,9 @@ TEST_F(Acceptance, SimulationStepsMoveTheStepMark) {
     EXPECT_GE(stays[std::size_t(wait)], 2);
     EXPECT_LE(stays[std::size_t(wait)], 3);
     for (std::size_t k = 1; k + 1 < visited.size(); ++k)
-      if (visited[k].y() != visited[std::size_t(wait)].y()) EXPECT_EQ(stays[k], 1) << "place " << k;
+      if (visited[k].y() != visited[std::size_t(wait)].y()) {
+        EXPECT_EQ(stays[k], 1) << "place " << k;
+      }
   }
 }
 

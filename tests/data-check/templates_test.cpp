@@ -157,7 +157,9 @@ TEST_F(Templates, ACopyOfEachTemplateIsAProjectThatLoads) {
     EXPECT_NE(steps.find("step 1"), std::string::npos) << w.dir << "\n" << steps;
     EXPECT_EQ(steps.find("could not be"), std::string::npos) << w.dir << "\n" << steps;
     for (const char* g : w.gates) EXPECT_NE(steps.find(g), std::string::npos) << w.dir << ": " << g << "\n" << steps;
-    if (w.gates.empty()) EXPECT_EQ(steps.find("  G1 "), std::string::npos) << steps;
+    if (w.gates.empty()) {
+      EXPECT_EQ(steps.find("  G1 "), std::string::npos) << steps;
+    }
   }
   std::error_code ec;
   fs::remove_all(base, ec);

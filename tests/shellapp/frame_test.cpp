@@ -1434,7 +1434,9 @@ TEST_F(FrameTest, TheParameterSheetHasAZoomOfItsOwn) {
   EXPECT_EQ(dispatcher.last.y, 50);
   app().settings.zoom = 1.0f;
   for (Worksheet* w : frame->worksheets())
-    if (w->data.kind != 4) EXPECT_FLOAT_EQ(w->zoom(), 1.0f);
+    if (w->data.kind != 4) {
+      EXPECT_FLOAT_EQ(w->zoom(), 1.0f);
+    }
 }
 
 } // namespace
