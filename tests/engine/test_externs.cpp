@@ -480,6 +480,14 @@ TEST(TextExterns, IncludeAndExtraFiles) {
   std::remove(extra.c_str());
 }
 
+// The extern actions flag as the program starts, before any test turns it.
+const bool kActionsFlagAtStart = xt_ThreadsEnabled();
+
+// Set at program start: block code's library calls (the formula parser of the
+// formula and condition blocks among them) run in every program of the
+// engine, not only where someone switches them on.
+TEST(LibraryExterns, TheActionsFlagIsSetAtProgramStart) { EXPECT_TRUE(kActionsFlagAtStart); }
+
 TEST(LibraryExterns, CachedCallNeedsTheActionsFlagAndReportsMissingLibraries) {
   RecordingEngineServices rec;
   EngineServices* old = setEngineServices(&rec);

@@ -8,6 +8,7 @@
 #include "modelfiles/project.h"
 #include "platform/paths.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace mdltool {
@@ -48,6 +49,30 @@ struct UseLibraryPaths {
 };
 
 } // namespace
+
+bool WorkDir::make(const std::string& given, const char* what, std::ostream& err) {
+  std::error_code ec;
+  if (!given.empty()) {
+    path = std::filesystem::absolute(given, ec).string();
+    keep = true;
+    if (!ec) std::filesystem::create_directories(path, ec);
+    if (ec) err << "mdltool: " << given << ": " << ec.message() << "\n";
+    return !ec;
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/mdltool-" + what + "-XXXXXX";
+  if (!::mkdtemp(templ.data())) {
+    err << "mdltool: no temporary directory could be made in " << templ << "\n";
+    return false;
+  }
+  path = templ;
+  return true;
+}
+
+WorkDir::~WorkDir() {
+  std::error_code ec;
+  if (!keep && !path.empty()) std::filesystem::remove_all(path, ec);
+}
 
 ToolDocument::ToolDocument() {
   mm_UnitInit();
