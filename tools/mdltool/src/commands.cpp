@@ -164,6 +164,13 @@ int cmdResave(const std::vector<std::string>& args, std::ostream& out, std::ostr
     err << "mdltool: " << args[1] << " not written (--force writes it with the placeholders)\n";
     return 1;
   }
+  // A save of a project without a logic in its main module writes nothing
+  // and says it saved: the tool says what happened.
+  if (mdl_NothingToSave(CurrentDocument)) {
+    err << "mdltool: " << args[0] << ": the main module has no logic, there is nothing to save; " << args[1]
+        << " not written\n";
+    return 1;
+  }
   if (mdl_SaveProjectAs(absolute(args[1]), true) != 1) {
     err << "mdltool: " << args[1] << " could not be written\n";
     return 1;
