@@ -51,6 +51,15 @@ std::string between(const std::string& log, const std::string& from, const std::
 // (F6, F8) do what their disabled menu items do: nothing, and no box.
 // While the simulation runs, F6 (the main sheet, disabled then) leaves the
 // simulation sheet as it is.
+// A start without XDG_RUNTIME_DIR: Qt gets the program's own runtime folder,
+// and the terminal shows no line about the one it lacked.
+TEST_F(ZerloProcess, AStartWithoutARuntimeFolderOfTheSessionSaysNothingOfIt) {
+  makeProgramDir();
+  environment.emplace_back("XDG_RUNTIME_DIR", "");
+  EXPECT_EQ(run("close\n"), 0) << boxes() << output();
+  EXPECT_FALSE(has(output(), "XDG_RUNTIME_DIR")) << output();
+}
+
 TEST_F(ZerloProcess, KeysOfDisabledMenuItemsDoNothing) {
   makeProgramDir();
   placeFolders();
