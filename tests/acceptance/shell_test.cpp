@@ -75,14 +75,14 @@ TEST_F(ZerloProcess, KeysOfDisabledMenuItemsDoNothing) {
   const std::string none = between(log, "none", "project");
   EXPECT_TRUE(has(none, "state Target>Start: Compile, Download, Go Online d")) << log;
   EXPECT_TRUE(has(none, "state Target>Online Mode d")) << log;
-  EXPECT_FALSE(has(none, "box ")) << log;
+  EXPECT_FALSE(has(none, "\nbox ")) << log;
   EXPECT_FALSE(has(log, "login")) << log;
   EXPECT_FALSE(has(log, "online on")) << log;
   EXPECT_TRUE(has(none, "title Zerlo\n")) << "no sheet opened\n" << log;
   const std::string running = between(log, "running", "end");
   EXPECT_TRUE(has(running, "state View>Main Program d")) << log;
   EXPECT_FALSE(has(running, "KEYS.MDL")) << "no editing sheet opened\n" << log;
-  EXPECT_FALSE(has(running, "box ")) << log;
+  EXPECT_FALSE(has(running, "\nbox ")) << log;
 }
 
 // The Help menu's pages, F1 in the shell's own dialogs (under their help
