@@ -82,7 +82,7 @@ const kit::StringEntry kStrings[] = {
     {60610, "Moving the worksheet: let go where it belongs."},
     {60611, "Moving: let go where the block belongs."},
     {60612, "Moving the line: let go where it belongs."},
-    {60613, "Wiring: click the pin where the wire ends; Esc ends the wire."},
+    {60613, "Wiring: click where the wire bends, then the input pin where it ends."},
     {60614, "Delete Mode: click a block or a wire to delete it."},
     {60616, "Replace Mode: click a block to exchange it for the one dragged from the toolbox."},
     {60617, "Copying: let go where the copy belongs."},
