@@ -84,7 +84,7 @@ const kit::StringEntry kStrings[] = {
     {60612, "Moving the line: let go where it belongs."},
     {60613, "Wiring: click where the wire bends, then the input pin where it ends."},
     {60614, "Delete Mode: click a block or a wire to delete it."},
-    {60616, "Replace Mode: click a block to exchange it for the one dragged from the toolbox."},
+    {60616, "Replace Mode: drop a block from the toolbox onto a block to put it in its place, wires kept."},
     {60617, "Copying: let go where the copy belongs."},
     {60618, "Saving the project."},
     {60619, "Loading the project."},

@@ -139,7 +139,7 @@ TEST_F(ZerloProcess, ToolsTellWhatAClickDoes) {
       {"Connect", "Disconnect", "status Connect Mode: press on an output pin", "help context 625"},
       {"Disconnect", "Delete", "status Disconnect Mode: click a wire", "help context 627"},
       {"Delete", "Replace", "status Delete Mode: click a block or a wire", "help context 614"},
-      {"Replace", "Select", "status Replace Mode: click a block", "help context 616"},
+      {"Replace", "Select", "status Replace Mode: drop a block from the toolbox onto a block", "help context 616"},
       {"Select", "end", ": place blocks from the toolbox and wire them.", "help context 603"},
   };
   for (const Case& c : cases) {
