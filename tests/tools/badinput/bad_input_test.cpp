@@ -4,10 +4,10 @@
 // cannot read or write; mdltool equiv keeps 1 for "they disagree" and says 2
 // for every bad input), waits for no FIFO, replaces no FIFO or folder with a
 // file and makes nothing an option names. Asking for help prints the usage.
+#include "command_output.h"
+
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -20,10 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-  int rc = -1;
-  std::string out;  // stdout and stderr
-};
+using Outcome = zerlotest::CommandOutput;
 
 class ToolsBadInput : public testing::Test {
 protected:
@@ -45,21 +42,9 @@ protected:
   // Runs a tool of the program directory in the test's folder, without a
   // display, at most 60 s (a hang shows as 124).
   Outcome run(const std::string& tool, const std::string& args) {
-    const std::string cmd = "cd '" + dir.string() + "' && TMPDIR='" + dir.string() +
-                            "' env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen timeout 60 '" +
-                            std::string(ZERLO_BIN_DIR) + "/" + tool + "' " + args + " 2>&1; echo \"rc=$?\"";
-    Outcome r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf{};
-    while (std::size_t n = std::fread(buf.data(), 1, buf.size(), p)) r.out.append(buf.data(), n);
-    ::pclose(p);
-    const std::size_t at = r.out.rfind("rc=");
-    if (at != std::string::npos) {
-      r.rc = std::atoi(r.out.c_str() + at + 3);
-      r.out.erase(at);
-    }
-    return r;
+    return zerlotest::runCommand("cd '" + dir.string() + "' && TMPDIR='" + dir.string() +
+                                 "' env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen timeout 60 '" +
+                                 std::string(ZERLO_BIN_DIR) + "/" + tool + "' " + args + " 2>&1");
   }
   bool isFifo(const fs::path& p) {
     struct stat st;
