@@ -127,7 +127,7 @@ TEST_F(MdltoolEquiv, ZcdWritesTheTextThatEquivRuns) {
   ASSERT_EQ(z.code, 0) << z.out;
   // The date line and the parser's generator files named by path.
   const auto masked = [](std::string s) {
-    s = std::regex_replace(s, std::regex("^; [A-Z][a-z][a-z] [A-Z][a-z][a-z] .*\n"), "; DATE\n");
+    s = std::regex_replace(s, std::regex("\n; [A-Z][a-z][a-z] [A-Z][a-z][a-z] [^\n]*\n"), "\n; DATE\n");
     return std::regex_replace(s, std::regex("include [^\n]*/TMP[^\n/]*"), "include TMP");
   };
   const std::string written = readText(text);
