@@ -1,8 +1,8 @@
 # Helpers shared by every folder of the build.
 
-# Warnings for our own targets.
+# Warnings for our own targets; errors with ZERLO_WERROR.
 function(zerlo_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter $<$<BOOL:${ZERLO_WERROR}>:-Werror>)
 endfunction()
 
 # Is the folder REL (relative to the source root) part of this build?

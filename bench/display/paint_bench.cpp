@@ -115,6 +115,8 @@ struct Window : DrawWindow {
 // The device calls of one redraw, kept to be replayed on a bare QPainter.
 struct Call {
   enum Kind { Pen, Brush, Font, TextColor, Opaque, Polyline, Polygon, Rect, Fill, Ellipse, Text, Pixel, Other } kind;
+  // A call of its kind with its pen or colour; the other fields are set after.
+  Call(Kind k, PenSpec p = {}, Rgb c = {}) : kind(k), pen(p), rgb(c) {}
   PenSpec pen;
   Rgb rgb;
   FontSpec font;

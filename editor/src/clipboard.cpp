@@ -222,9 +222,10 @@ int clip_CloseBuffer(ScriptBuffer* b) {
         answer = 0;
       }
     } else {
-      std::vector<char> t(b->text.begin(), b->text.begin() + std::ptrdiff_t(b->position));
-      if (t.empty()) t.push_back(0);
-      gState.internal = std::move(t);
+      // The written bytes (position never passes the text's size), or one
+      // NUL for an empty script, made at their size at once.
+      gState.internal = b->position ? std::vector<char>(b->text.begin(), b->text.begin() + std::ptrdiff_t(b->position))
+                                    : std::vector<char>(1, '\0');
     }
   }
   if (b->carrier == kCarrierClipboard) clip_Port().close();

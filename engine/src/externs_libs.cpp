@@ -10,7 +10,9 @@
 namespace engine {
 namespace {
 
-std::atomic<bool> gThreadsEnabled{false};
+// The extern actions flag: set at program start; cleared only for the time
+// of the editor's parameter-list writes and cycle-time dialogs.
+std::atomic<bool> gThreadsEnabled{true};
 
 struct LibArgs {
   Vm& vm;

@@ -60,7 +60,7 @@ const std::vector<SubMenu>& menuLayout() {
         kSeparator,
         {318, "Status &Bar", ""},
         {319, "T&ool Bar", ""},
-        {324, "&Insert Box", ""},
+        {324, "Toolbo&x", ""},
         {304, "I/O &Labels", ""},
         {305, "Pointer Shows &What Lies Under It", ""}}},
       // The fourth menu holds 273, which the start removes.

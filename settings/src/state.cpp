@@ -5,7 +5,6 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <mutex>
-#include <sys/stat.h>
 
 namespace obel {
 
@@ -54,17 +53,6 @@ void screenSize(std::int32_t& w, std::int32_t& h) {
     h = b;
   }
 }
-
-namespace {
-bool isDir(const std::string& p) {
-  struct stat st;
-  return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-std::string dirPart(const std::string& p) {
-  std::size_t pos = p.rfind('/');
-  return pos == 0 ? std::string("/") : p.substr(0, pos);
-}
-} // namespace
 
 // The argument stands for a module handle: null for the running program,
 // else an address inside a loaded program or library (a function or data of

@@ -88,9 +88,9 @@ const kit::StringEntry kStrings[] = {
     {60610, "Moving the worksheet: let go where it belongs."},
     {60611, "A block: drag it to move it, and let go where it belongs."},
     {60612, "A wire: drag its line to move it, and let go where it belongs."},
-    {60613, "Wiring: click the pin where the wire ends; Esc ends the wire."},
+    {60613, "Wiring: click where the wire bends, then the input pin where it ends."},
     {60614, "Delete Mode: click a block or a wire to delete it."},
-    {60616, "Replace Mode: click a block to exchange it for the one dragged from the insert box."},
+    {60616, "Replace Mode: drop a block from the toolbox onto a block to put it in its place, wires kept."},
     {60617, "Shift on a block: drag it to copy it, and let go where the copy belongs."},
     {60618, "Saving the project."},
     {60619, "Loading the project."},
@@ -103,11 +103,11 @@ const kit::StringEntry kStrings[] = {
     {60626, "Selected blocks: drag one of them to move them all."},
     {60627, "Disconnect Mode: click a wire to take it away."},
     {60650, "For help, press F1."},
-    // The main program in a window of its own (230): the insert box serves
-    // the main sheet of 231 and the subprograms, not this one.
+    // The main program in a window of its own (230): the toolbox serves the
+    // main sheet of 231 and the subprograms, not this one.
     {60651, "Main program in a window of its own: move and wire its blocks; Edit > Insert Block adds one."},
-    {60652, "Worksheet: place blocks from the insert box and wire them."},
-    {60653, "Subprogram: place blocks from the insert box and wire them."},
+    {60652, "Worksheet: place blocks from the toolbox and wire them."},
+    {60653, "Subprogram: place blocks from the toolbox and wire them."},
     {60654, "Online: the target's values are shown."},
     {60655, "Simulation sheet: Simulation > Start from Time Zero, then Next Step."},
     {60656, "Ready."},

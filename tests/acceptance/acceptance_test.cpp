@@ -375,7 +375,9 @@ TEST_F(Acceptance, SimulationStepsMoveTheStepMark) {
     EXPECT_GE(stays[std::size_t(wait)], 2);
     EXPECT_LE(stays[std::size_t(wait)], 3);
     for (std::size_t k = 1; k + 1 < visited.size(); ++k)
-      if (visited[k].y() != visited[std::size_t(wait)].y()) EXPECT_EQ(stays[k], 1) << "place " << k;
+      if (visited[k].y() != visited[std::size_t(wait)].y()) {
+        EXPECT_EQ(stays[k], 1) << "place " << k;
+      }
   }
 }
 
@@ -642,7 +644,7 @@ TEST_F(Acceptance, WiringByDragFromPinToPin) {
 // The sample opened and closed unchanged, by the file selector and from the
 // command line as a desktop start does, and a project without the standard
 // block library (which opening adds): no question about saving; the insert
-// box shows at once (View > Insert Box is checked).
+// box shows at once (View > Toolbox is checked).
 TEST_F(Acceptance, SampleOpenedAndClosedUnchanged) {
   const fs::path sample = base / "Meine Projekte ü" / "SAMPLE.MDL";
   fs::create_directories(sample.parent_path());
@@ -665,7 +667,7 @@ TEST_F(Acceptance, SampleOpenedAndClosedUnchanged) {
     const std::string log = boxes();
     EXPECT_NE(log.find("title Zerlo - [" + project.stem().string() + "]"), std::string::npos) << log;
     EXPECT_EQ(log.find("Should project changes be saved"), std::string::npos) << log;
-    EXPECT_NE(log.find("state View>Insert Box e c"), std::string::npos) << log;
+    EXPECT_NE(log.find("state View>Toolbox e c"), std::string::npos) << log;
     EXPECT_TRUE(std::regex_search(log, std::regex("\nwindow \\[Toolbox\\] [^\n]*"))) << "the insert box shows\n" << log;
   }
 }
@@ -709,11 +711,11 @@ TEST_F(Acceptance, InsertBoxComesBackOnceTheLibraryIsFound) {
   EXPECT_EQ(run("box 1\n" + check), 0) << boxes() << output();
   EXPECT_NE(boxes().find("Function block library ZRLFB02.MCO cannot be loaded"), std::string::npos) << boxes();
   EXPECT_TRUE(logLines("window [Toolbox]").empty()) << boxes();
-  EXPECT_NE(boxes().find("state View>Insert Box e\n"), std::string::npos) << boxes();
+  EXPECT_NE(boxes().find("state View>Toolbox e\n"), std::string::npos) << boxes();
   fs::rename(aside, library);
   fs::remove(base / "boxes.log");
   EXPECT_EQ(run(check), 0) << boxes() << output();
-  EXPECT_NE(boxes().find("state View>Insert Box e c"), std::string::npos) << boxes();
+  EXPECT_NE(boxes().find("state View>Toolbox e c"), std::string::npos) << boxes();
   EXPECT_EQ(logLines("window [Toolbox]").size(), 1u) << boxes();
 }
 

@@ -2,6 +2,7 @@
 // and a new project from the flow template, stepped in the simulation
 // (Next Step changes the numbers on the sheet, not only the step mark) and
 // run on the software PLC (F5): the sheet shows the PLC's values as they move.
+#include "help_pages.h"
 #include "sheet_pictures.h"
 #include "zerlo_process.h"
 
@@ -11,6 +12,8 @@
 #include <QRect>
 #include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -198,6 +201,39 @@ TEST_F(FirstHour, TheFlowTemplateRunsLikeTheSample) {
   fs::remove(base / "boxes.log");
   ASSERT_TRUE(fs::exists(folder / "LOOP.MDL")) << boxes();
   onlineShowsThePlcsValues(openByFileSelector(folder / "LOOP.MDL"), "template");
+}
+
+// The first steps of Help > Help Contents, worked in the page's order
+// through the menu items the page names: each of them must be there and
+// enabled when the step before it is done (the driver fails on a greyed
+// item), and the last ones take the new project online on the software PLC.
+TEST_F(FirstHour, TheFirstStepsOfTheHelpContentsWorkInTheirOrder) {
+  std::ifstream in(fs::path(ZERLO_BIN_DIR) / "ENGLISH" / "contents.html", std::ios::binary);
+  const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t from = page.find("<ol class=\"firststeps\">");
+  ASSERT_NE(from, std::string::npos) << "the contents have no first steps";
+  const std::string steps = page.substr(from, page.find("</ol>", from) - from);
+  const fs::path folder = base / "Neue Projekte ü";
+  // What a step's dialog is answered with, and how long its work takes.
+  const std::map<std::string, std::string> after = {
+      {"File>New Project...", "dialog \"New Project\"\nchoose \"Select a template\" \"Counting loop of flow blocks (runs)\"\n"
+                              "fill \"Enter project name\" FIRST\nfill Directory " + scriptWord(folder.string() + "/") +
+                              "\npress OK\n"},
+      {"Target>Start: Compile, Download, Go Online", "wait 1500\n"},
+  };
+  std::string script, order;
+  for (const zerlotest::help::Named& n : zerlotest::help::menuPaths(zerlotest::help::readerText(steps))) {
+    ASSERT_NE(n.item, nullptr) << n.menu << " > " << n.label;
+    const std::string path = n.menu + ">" + n.label;
+    order += path + "\n";
+    script += "menu " + scriptWord(path) + "\n";
+    if (auto a = after.find(path); a != after.end()) script += a->second;
+    script += "wait 300\n";
+  }
+  EXPECT_NE(order.find("View>Simulation Sheet\nSimulation>Simulation ein\n"), std::string::npos) << order;
+  ASSERT_EQ(run(script + "box 7\nclose\n", 90000), 0) << order << boxes() << output();
+  EXPECT_TRUE(fs::exists(folder / "FIRST.MDL")) << boxes();
+  EXPECT_NE(boxes().find("online on: COMM ON answered 1"), std::string::npos) << order << boxes();
 }
 
 } // namespace

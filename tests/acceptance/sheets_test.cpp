@@ -202,16 +202,20 @@ TEST_F(SheetAcceptance, OnlyAChangeMarksTheProjectChanged) {
 }
 
 // A wire drawn with the Connect tool from AND's output over two corners to
-// OR's first input keeps the corners where the user pressed them.
+// OR's first input keeps the corners where the user pressed them. While it is
+// drawn the status line says how it goes on, and what it says is so: Esc does
+// not end it, the next clicks still bend and end it.
 TEST_F(SheetAcceptance, AWireKeepsItsCorners) {
   const fs::path project = emptyProject("WIRE.MDL");
   const std::string script =
       openByFileSelector(project) +
       "prompt 2\nprompt 2\nmenu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * And\npress OK\n"
       "move 120 120\nclick 120 120\nmenu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * Or\npress OK\n"
-      "move 300 250\nclick 300 250\nbutton Connect\nclick 153 135\nclick 200 135\nclick 200 258\nclick 297 258\n"
-      "wait 100\nbutton Select\nmenu \"File>Save Project\"\nwait 200\nclose\n";
+      "move 300 250\nclick 300 250\nbutton Connect\nclick 153 135\nstatus\nkey Escape\nclick 200 135\nclick 200 258\n"
+      "click 297 258\nwait 100\nbutton Select\nmenu \"File>Save Project\"\nwait 200\nclose\n";
   EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
+  EXPECT_NE(boxes().find("status Wiring: click where the wire bends, then the input pin where it ends."),
+            std::string::npos) << boxes();
   const std::string file = dump(project);
   EXPECT_NE(file.find("from gate 1#1 pin 1 wire 155,135 200,135 200,260 "), std::string::npos) << file;
 }

@@ -51,6 +51,15 @@ std::string between(const std::string& log, const std::string& from, const std::
 // (F6, F8) do what their disabled menu items do: nothing, and no box.
 // While the simulation runs, F6 (the main sheet, disabled then) leaves the
 // simulation sheet as it is.
+// A start without XDG_RUNTIME_DIR: Qt gets the program's own runtime folder,
+// and the terminal shows no line about the one it lacked.
+TEST_F(ZerloProcess, AStartWithoutARuntimeFolderOfTheSessionSaysNothingOfIt) {
+  makeProgramDir();
+  environment.emplace_back("XDG_RUNTIME_DIR", "");
+  EXPECT_EQ(run("close\n"), 0) << boxes() << output();
+  EXPECT_FALSE(has(output(), "XDG_RUNTIME_DIR")) << output();
+}
+
 TEST_F(ZerloProcess, KeysOfDisabledMenuItemsDoNothing) {
   makeProgramDir();
   placeFolders();
@@ -66,14 +75,14 @@ TEST_F(ZerloProcess, KeysOfDisabledMenuItemsDoNothing) {
   const std::string none = between(log, "none", "project");
   EXPECT_TRUE(has(none, "state Target>Start: Compile, Download, Go Online d")) << log;
   EXPECT_TRUE(has(none, "state Target>Online Mode d")) << log;
-  EXPECT_FALSE(has(none, "box ")) << log;
+  EXPECT_FALSE(has(none, "\nbox ")) << log;
   EXPECT_FALSE(has(log, "login")) << log;
   EXPECT_FALSE(has(log, "online on")) << log;
   EXPECT_TRUE(has(none, "title Zerlo\n")) << "no sheet opened\n" << log;
   const std::string running = between(log, "running", "end");
   EXPECT_TRUE(has(running, "state View>Main Program d")) << log;
   EXPECT_FALSE(has(running, "KEYS.MDL")) << "no editing sheet opened\n" << log;
-  EXPECT_FALSE(has(running, "box ")) << log;
+  EXPECT_FALSE(has(running, "\nbox ")) << log;
 }
 
 // The Help menu's pages, F1 in the shell's own dialogs (under their help
@@ -100,7 +109,7 @@ TEST_F(ZerloProcess, HelpMenuAndF1InTheShellsDialogs) {
   for (const char* line : {"help key index", "help key usinghelp", "help key contents", "help context 334",
                            "help context 335", "status No project is open"})
     EXPECT_TRUE(has(menu, line)) << line << "\n" << log;
-  EXPECT_TRUE(has(between(log, "sheet", "insert"), ": place blocks from the insert box and wire them.")) << log;
+  EXPECT_TRUE(has(between(log, "sheet", "insert"), ": place blocks from the toolbox and wire them.")) << log;
   // After Window > Close Window, F1 opens the project's page (context 602).
   const std::string insert = between(log, "insert", "remove");
   EXPECT_TRUE(std::regex_search(insert, std::regex("help context \\d+\n(.*\n)*help context 602\n"))) << log;
@@ -212,7 +221,7 @@ TEST_F(ZerloProcess, StatusAtTheStartAndSaveAsUnderItsOwnHelp) {
   EXPECT_TRUE(has(saveAs, "status Saving the project.")) << log;
   EXPECT_TRUE(has(saveAs, "help context 618\n")) << log;
   EXPECT_FALSE(has(saveAs, "help context 603")) << log;
-  EXPECT_TRUE(has(between(log, "after", "end"), "place blocks from the insert box and wire them.")) << log;
+  EXPECT_TRUE(has(between(log, "after", "end"), "place blocks from the toolbox and wire them.")) << log;
 }
 
 // With Options > Pointer Shows What Lies Under It on, the status line tells
@@ -264,8 +273,8 @@ TEST_F(ZerloProcess, ToolsTellWhatAClickDoes) {
       {"Connect", "Disconnect", "status Connect Mode: press on an output pin", "help context 625"},
       {"Disconnect", "Delete", "status Disconnect Mode: click a wire", "help context 627"},
       {"Delete", "Replace", "status Delete Mode: click a block or a wire", "help context 614"},
-      {"Replace", "Select", "status Replace Mode: click a block", "help context 616"},
-      {"Select", "end", ": place blocks from the insert box and wire them.", "help context 603"},
+      {"Replace", "Select", "status Replace Mode: drop a block from the toolbox onto a block", "help context 616"},
+      {"Select", "end", ": place blocks from the toolbox and wire them.", "help context 603"},
   };
   for (const Case& c : cases) {
     const std::string part = between(log, c.tool, c.next);

@@ -82,7 +82,7 @@ TEST_F(ZerloProcess, InsertBoxUnderAWindowManagerShowsItsBlocksAtStartAndKeepsIt
     ASSERT_TRUE(box.found) << boxes();
     EXPECT_FALSE(box.disabled) << "the blocks are enabled on the project's sheet\n" << boxes();
     EXPECT_TRUE(screen.contains(box.where)) << "on the screen\n" << boxes();
-    EXPECT_NE(boxes().find("state View>Insert Box e c"), std::string::npos) << boxes();
+    EXPECT_NE(boxes().find("state View>Toolbox e c"), std::string::npos) << boxes();
     if (start == 1) {
       first = box;
       stored = iniValue(ini, "fbinsbox");

@@ -79,7 +79,9 @@ TEST_F(ZerloProcess, WorksheetSetupFormatPicturesShowUprightAndLyingSheets) {
     const QRect& s = sheets[std::size_t(i)];
     if (i < 3) EXPECT_LT(s.width(), s.height()) << "upright";
     else EXPECT_GT(s.width(), s.height()) << "lying";
-    if (i % 3) EXPECT_GT(s.width() * s.height(), sheets[std::size_t(i - 1)].width() * sheets[std::size_t(i - 1)].height());
+    if (i % 3) {
+      EXPECT_GT(s.width() * s.height(), sheets[std::size_t(i - 1)].width() * sheets[std::size_t(i - 1)].height());
+    }
     // The lying sheet is the upright one of its size turned.
     if (i >= 3) {
       EXPECT_EQ(s.width(), sheets[std::size_t(i - 3)].height());

@@ -9,6 +9,7 @@
 #include "platform/paths.h"
 #include "platform/uisink.h"
 
+#include "help_pages.h"
 #include "menus.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+namespace help = zerlotest::help;
 const std::string kEnglish = std::string(ZERLO_BIN_DIR) + "/ENGLISH";
 const std::string kHelpFile = kEnglish + "/ZERLO.HLP";
 
@@ -171,6 +173,39 @@ TEST(HelpIndex, EveryLinkOfThePagesLeadsToAPage) {
       EXPECT_TRUE(fs::exists(fs::path(kEnglish) / (*m)[1].str())) << e.path().filename() << " -> " << (*m)[1];
   }
   EXPECT_GT(pages, 40);
+}
+
+
+// Every menu path a page names ("View > Simulation Sheet (F8)", and the items
+// of a list that follows it: "Window > Cascade, Tile") is an item of that
+// menu in the menu bar, with the key the menu shows beside it.
+TEST(HelpPages, EveryMenuPathIsInTheMenuBar) {
+  int paths = 0;
+  for (const auto& e : fs::directory_iterator(kEnglish)) {
+    if (e.path().extension() != ".html" || e.path().filename().string().rfind("trmd001", 0) == 0) continue;
+    const std::string page = e.path().filename().string();
+    for (const help::Named& n : help::menuPaths(help::readerText(readAll(e.path())))) {
+      ++paths;
+      if (!n.item) {
+        ADD_FAILURE() << page << ": \"" << n.menu << " > " << n.label << "\" names no item of the menu";
+        continue;
+      }
+      if (!n.pageKey.empty()) {
+        EXPECT_EQ(n.pageKey, n.item->key) << page << ": the key of " << n.menu << " > " << n.label;
+      }
+    }
+  }
+  EXPECT_GT(paths, 60);
+}
+
+// The program ignores a double click on a block: no page asks for one.
+TEST(HelpPages, NoPageAsksForADoubleClick) {
+  const std::regex doubleClick("double[- ]click", std::regex::icase);
+  for (const auto& e : fs::directory_iterator(kEnglish)) {
+    if (e.path().extension() != ".html") continue;
+    const std::string text = help::readerText(readAll(e.path()));
+    EXPECT_FALSE(std::regex_search(text, doubleClick)) << e.path().filename();
+  }
 }
 
 } // namespace

@@ -17,8 +17,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,6 +81,27 @@ TEST_F(Templates, TheListHasTheThreeTemplatesWithTheFlowChosen) {
   EXPECT_NE(list.items[2].name.find("not simulated"), std::string::npos) << list.items[2].name;
 }
 
+// The help page of the new-project dialog names the templates the dialog
+// lists, in its order: its list of templates is read from the page and
+// compared with the list the dialog reads.
+TEST_F(Templates, TheHelpPageNamesTheTemplatesOfTheList) {
+  ASSERT_TRUE(sw::LoadTemplates(ini, dir, list));
+  std::ifstream in(std::string(ZERLO_BIN_DIR) + "/ENGLISH/newproject.html", std::ios::binary);
+  std::stringstream page;
+  page << in.rdbuf();
+  const std::string text = page.str();
+  const std::size_t from = text.find("<ul class=\"templates\">");
+  ASSERT_NE(from, std::string::npos) << "the page has no list of templates";
+  const std::string shown = text.substr(from, text.find("</ul>", from) - from);
+  std::vector<std::string> named;
+  const std::regex name("<li><b>([^<]*)</b>");
+  for (std::sregex_iterator m(shown.begin(), shown.end(), name), end; m != end; ++m)
+    named.push_back(std::regex_replace((*m)[1].str(), std::regex("\\s+"), " "));
+  std::vector<std::string> listed;
+  for (const sw::Template& t : list.items) listed.push_back(t.name);
+  EXPECT_EQ(named, listed);
+}
+
 TEST_F(Templates, EachSymbolIsAPictureOfThirtyTwoPixels) {
   ASSERT_TRUE(sw::LoadTemplates(ini, dir, list));
   for (const sw::Template& t : list.items) {
@@ -134,7 +157,9 @@ TEST_F(Templates, ACopyOfEachTemplateIsAProjectThatLoads) {
     EXPECT_NE(steps.find("step 1"), std::string::npos) << w.dir << "\n" << steps;
     EXPECT_EQ(steps.find("could not be"), std::string::npos) << w.dir << "\n" << steps;
     for (const char* g : w.gates) EXPECT_NE(steps.find(g), std::string::npos) << w.dir << ": " << g << "\n" << steps;
-    if (w.gates.empty()) EXPECT_EQ(steps.find("  G1 "), std::string::npos) << steps;
+    if (w.gates.empty()) {
+      EXPECT_EQ(steps.find("  G1 "), std::string::npos) << steps;
+    }
   }
   std::error_code ec;
   fs::remove_all(base, ec);

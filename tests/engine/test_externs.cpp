@@ -612,6 +612,13 @@ TEST(TextExterns, IncludeAndExtraFilesStayInsideTheProjectsFolder) {
   EXPECT_FALSE(std::filesystem::exists(dir + "/outside/Z4.VDB"));
   std::filesystem::remove_all(dir);
 }
+// The extern actions flag as the program starts, before any test turns it.
+const bool kActionsFlagAtStart = xt_ThreadsEnabled();
+
+// Set at program start: block code's library calls (the formula parser of the
+// formula and condition blocks among them) run in every program of the
+// engine, not only where someone switches them on.
+TEST(LibraryExterns, TheActionsFlagIsSetAtProgramStart) { EXPECT_TRUE(kActionsFlagAtStart); }
 
 TEST(LibraryExterns, CachedCallNeedsTheActionsFlagAndReportsMissingLibraries) {
   RecordingEngineServices rec;

@@ -67,7 +67,9 @@ TEST_F(CommaLocale, PlatformConversions) {
     SCOPED_TRACE(c.text);
     double v = 99;
     EXPECT_EQ(plat::num::parseDouble(c.text, v), c.ok);
-    if (c.ok) EXPECT_DOUBLE_EQ(v, c.value);
+    if (c.ok) {
+      EXPECT_DOUBLE_EQ(v, c.value);
+    }
   }
 }
 

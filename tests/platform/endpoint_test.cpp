@@ -303,7 +303,9 @@ TEST(Endpoint, TwentyStalledPeersDelayARealRequestByLessThanHalfASecond) {
     std::memcpy(addr.sun_path, p.c_str(), p.size() + 1);
     ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     const std::size_t cut = cuts[i % std::size(cuts)];
-    if (cut) ASSERT_EQ(::send(fd, frame.data(), cut, MSG_NOSIGNAL), ssize_t(cut));
+    if (cut) {
+      ASSERT_EQ(::send(fd, frame.data(), cut, MSG_NOSIGNAL), ssize_t(cut));
+    }
     stalled.push_back(fd);
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(20));

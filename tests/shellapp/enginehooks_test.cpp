@@ -52,8 +52,15 @@ protected:
     previousEnv = env;
     env.targetTextPath = [this] { return textPath.string(); };
     env.tempDir = [this] { return dir.string() + "/"; };
+    // As the program: block code's library calls (the extern actions flag is
+    // set from the start) find the blocks' helper libraries in the program's
+    // folder.
+    engine::WorkerHooks workers;
+    workers.programDir = ZERLO_BIN_DIR;
+    engine::th_SetHooks(workers);
   }
   void TearDown() override {
+    engine::th_SetHooks({});
     EngineHookEnvironment& env = engineHookEnvironment();
     env.targetTextPath = previousEnv.targetTextPath;
     env.tempDir = previousEnv.tempDir;
@@ -279,10 +286,6 @@ TEST_F(EngineHooksTest, APressOnInputAsksForItsLevelAndTheFlowGoesOn) {
   ASSERT_NE(d, nullptr);
   shell::DialogEngineServices services;
   engine::EngineServices* previousServices = engine::setEngineServices(&services);
-  engine::xt_EnableThreads();   // as the program does at its start
-  engine::WorkerHooks workers;   // the blocks' helper libraries from the program's folder
-  workers.programDir = ZERLO_BIN_DIR;
-  engine::th_SetHooks(workers);
   frame->sendEngineEvent(frame->active(), editor::kMsgCommand, 260);
   equiv::SimImage sim;
   std::string why;
@@ -321,8 +324,6 @@ TEST_F(EngineHooksTest, APressOnInputAsksForItsLevelAndTheFlowGoesOn) {
     else EXPECT_NE(now, waiting) << "the flow went on";
   }
   plat::ui::setDialogObserver(previous);
-  engine::xt_DisableThreads();
-  engine::th_SetHooks({});
   engine::setEngineServices(previousServices);
 }
 

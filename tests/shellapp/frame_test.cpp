@@ -972,7 +972,7 @@ TEST_F(FrameBars, EveryMenuItemAndButtonSendsTheCommandItsLabelSays) {
       {"Edit>Delete Selection or Gate", 239}, {"Edit>Input Count Tool", 243}, {"Edit>Trend Tool", 240}, {"Edit>Clear Gate Marks", 258},
       {"View>Main Program", 231}, {"View>Main Program in New Window", 230}, {"View>Subprogram...", 232},
       {"View>Simulation Sheet", 233}, {"View>Parameter Sheet", 234}, {"View>Trend Sheet", 235},
-      {"View>Value Sheet", 267}, {"View>Status Bar", 318}, {"View>Tool Bar", 319}, {"View>Insert Box", 324},
+      {"View>Value Sheet", 267}, {"View>Status Bar", 318}, {"View>Tool Bar", 319}, {"View>Toolbox", 324},
       {"View>I/O Labels", 304}, {"View>Pointer Shows What Lies Under It", 305},
       {"Options>Copy Subprogram...", 250}, {"Options>Design Subprogram Face...", 251},
       {"Options>Delete Subprogram...", 252}, {"Options>Rename Subprogram...", 259}, {"Options>Reserved", 273},
@@ -1489,7 +1489,9 @@ TEST_F(FrameTest, TheParameterSheetHasAZoomOfItsOwn) {
   EXPECT_EQ(dispatcher.last.y, 50);
   app().settings.zoom = 1.0f;
   for (Worksheet* w : frame->worksheets())
-    if (w->data.kind != 4) EXPECT_FLOAT_EQ(w->zoom(), 1.0f);
+    if (w->data.kind != 4) {
+      EXPECT_FLOAT_EQ(w->zoom(), 1.0f);
+    }
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 // Without a display (no DISPLAY or WAYLAND_DISPLAY and no QT_QPA_PLATFORM)
 // it runs on Qt's offscreen platform.
 #include "dialogkit/qtkit.h"
+#include "numbers.h"
 #include "stockwin_calls.h"
 #include "platform/library.h"
 #include "platform/uisink.h"
@@ -36,6 +37,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -102,18 +104,33 @@ struct FbCall {
   int auxCount = 0, vectorCount = 0;
 };
 
-void splitNumbers(const std::string& list, std::vector<double>& out) {
+// A comma-separated list of at most 16 numbers, each read by `one`; false
+// with `bad` naming the list and the item that is no such number.
+template <class One>
+bool splitNumbers(const std::string& list, const char* what, const char* kind, std::vector<double>& out,
+                  std::string& bad, One one) {
   std::size_t start = 0;
-  while (start <= list.size() && out.size() < 16) {
-    std::size_t comma = list.find(',', start);
-    std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    out.push_back(std::strtod(item.c_str(), nullptr));
-    if (comma == std::string::npos) break;
+  for (;;) {
+    const std::size_t comma = list.find(',', start);
+    const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    double v = 0;
+    if (out.size() == 16) {
+      bad = std::string(what) + " \"" + list + "\": more than 16 numbers";
+      return false;
+    }
+    if (!one(item, v)) {
+      bad = std::string(what) + " \"" + list + "\": \"" + item + "\" is not " + kind;
+      return false;
+    }
+    out.push_back(v);
+    if (comma == std::string::npos) return true;
     start = comma + 1;
   }
 }
 
-void fillFbCall(FbCall& c, const std::vector<std::string>& args, std::size_t next, std::uint32_t owner) {
+// The arguments of a block parameter export; false with `bad` saying which
+// one is no number of its kind. The owner goes into vector[0] later.
+bool parseFbCall(FbCall& c, const std::vector<std::string>& args, std::size_t next, std::string& bad) {
   auto take = [&]() -> std::string { return next < args.size() ? args[next++] : std::string("-"); };
   std::string text = take(), aux = take(), vec = take(), mode = take();
   if (text != "-") {
@@ -125,22 +142,33 @@ void fillFbCall(FbCall& c, const std::vector<std::string>& args, std::size_t nex
   }
   if (aux != "-") {
     std::vector<double> v;
-    splitNumbers(aux, v);
+    const auto word = [](const std::string& item, double& out) {
+      long long n = 0;
+      if (!dlghost::wholeNumber(item, -32768, 32767, n)) return false;
+      out = double(n);
+      return true;
+    };
+    if (!splitNumbers(aux, "aux", "a whole number from -32768 to 32767", v, bad, word)) return false;
     c.hasAux = true;
     c.auxCount = int(v.size());
     for (std::size_t i = 0; i < v.size(); ++i) c.aux[i] = std::int16_t(v[i]);
   }
   if (vec != "-") {
     std::vector<double> v;
-    splitNumbers(vec, v);
+    if (!splitNumbers(vec, "vector", "a finite number", v, bad, dlghost::finiteNumber)) return false;
     c.hasVector = true;
     c.vectorCount = int(v.size());
     for (std::size_t i = 0; i < v.size(); ++i) c.vector[i] = v[i];
   }
-  c.vector[0] = owner;
   if (c.vectorCount < 1) c.vectorCount = 1;
   c.hasVector = true;
-  if (mode != "-") c.mode = std::int16_t(std::atoi(mode.c_str()));
+  long long m = 0;
+  if (mode != "-" && !dlghost::wholeNumber(mode, -32768, 32767, m)) {
+    bad = "mode \"" + mode + "\" is not a whole number from -32768 to 32767";
+    return false;
+  }
+  if (mode != "-") c.mode = std::int16_t(m);
+  return true;
 }
 
 void printFbCall(const FbCall& c) {
@@ -213,9 +241,11 @@ void printScripted(const plat::ui::ScriptedSink& sink) {
                 h.byKeyword ? ("keyword " + h.keyword).c_str() : ("context " + std::to_string(h.context)).c_str());
 }
 
+constexpr const char* kUsage =
+    "usage: dlghost [--shot DIR] [--press ID] [--sink qt|scripted] [--answer N]... LIBRARY EXPORT [ARG...]\n";
+
 int usage() {
-  std::fprintf(stderr,
-               "usage: dlghost [--shot DIR] [--press ID] [--sink qt|scripted] [--answer N]... LIBRARY EXPORT [ARG...]\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
@@ -233,13 +263,16 @@ void chooseOffscreenWithoutDisplay() {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   std::string shotDir, sinkKind = "qt";
   int press = 0;
   std::vector<int> answers;
   auto number = [](const std::string& t, int& out) {
-    char* end = nullptr;
-    long v = std::strtol(t.c_str(), &end, 10);
-    if (t.empty() || *end) return false;
+    long long v = 0;
+    if (!dlghost::wholeNumber(t, INT_MIN, INT_MAX, v)) return false;
     out = int(v);
     return true;
   };
@@ -289,18 +322,47 @@ int main(int argc, char** argv) {
     owner.setWindowTitle("dlghost");
     owner.resize(640, 480);
     owner.show();
+    std::string bad;
     bool known = dlghost::callStockwin(args[1], fn, kit::registerOwner(&owner),
-                                       std::vector<std::string>(args.begin() + 2, args.end()));
+                                       std::vector<std::string>(args.begin() + 2, args.end()), bad);
     plat::ui::setDialogObserver(nullptr);
     plat::lib::unload(h);
     if (scripted) printScripted(*scripted);
     plat::ui::setSink(nullptr);
     if (!known) std::fprintf(stderr, "dlghost: unknown export %s\n", args[1].c_str());
-    return known ? 0 : 2;
+    if (!bad.empty()) std::fprintf(stderr, "dlghost: %s\n", bad.c_str());
+    return known && bad.empty() ? 0 : 2;
   }
   if (!sig) {
     std::fprintf(stderr, "dlghost: unknown export %s\n", args[1].c_str());
     return 2;
+  }
+  // Every number is read before anything is loaded or shown.
+  std::string bad;
+  FbCall fb;
+  std::vector<long long> numbers;
+  if (std::strcmp(sig->sig + 1, "F") == 0) {
+    if (!parseFbCall(fb, args, 2, bad)) {
+      std::fprintf(stderr, "dlghost: %s\n", bad.c_str());
+      return 2;
+    }
+  } else {
+    std::size_t at = 2;
+    for (const char* p = sig->sig + 1; *p; ++p) {
+      if (*p != 'i' && *p != 'u') {
+        if (*p == 's') ++at;
+        continue;
+      }
+      const std::string t = at < args.size() ? args[at] : std::string("0");
+      ++at;
+      long long v = 0;
+      if (!(*p == 'i' ? dlghost::wholeNumber(t, INT_MIN, INT_MAX, v) : dlghost::wholeNumber(t, 0, UINT32_MAX, v))) {
+        std::fprintf(stderr, "dlghost: \"%s\" is not %s\n", t.c_str(),
+                     *p == 'i' ? "a whole number of 32 bits" : "a handle id (a whole number from 0 to 4294967295)");
+        return 2;
+      }
+      numbers.push_back(v);
+    }
   }
   plat::lib::Handle h = plat::lib::load(args[0]);
   if (!h) {
@@ -321,15 +383,18 @@ int main(int argc, char** argv) {
   // Gather the arguments as 64-bit argSlots (ints, ids and pointers).
   std::vector<std::intptr_t> argSlots;
   CompileResult record{};
-  std::size_t next = 2;
+  std::size_t next = 2, nextNumber = 0;
   auto take = [&]() -> std::string { return next < args.size() ? args[next++] : std::string(); };
   std::vector<std::string> texts;
   texts.reserve(8);
   for (const char* p = sig->sig + 1; *p; ++p) {
     switch (*p) {
       case 'O': argSlots.push_back(std::intptr_t(ownerId)); break;
-      case 'i': argSlots.push_back(std::intptr_t(std::atoi(take().c_str()))); break;
-      case 'u': argSlots.push_back(std::intptr_t(std::strtoul(take().c_str(), nullptr, 10))); break;
+      case 'i':
+      case 'u':
+        take();
+        argSlots.push_back(std::intptr_t(numbers[nextNumber++]));
+        break;
       case 's':
         texts.push_back(take());
         argSlots.push_back(reinterpret_cast<std::intptr_t>(texts.back().c_str()));
@@ -339,8 +404,8 @@ int main(int argc, char** argv) {
   }
   std::string rsig = sig->sig + 1;
   if (rsig == "F") {
-    FbCall c;
-    fillFbCall(c, args, 2, ownerId);
+    FbCall& c = fb;
+    c.vector[0] = ownerId;
     using FbFn = int (*)(char*, std::int16_t*, double*, void*, std::int16_t*, std::int16_t*);
     int r = reinterpret_cast<FbFn>(fn)(c.hasText ? c.text : nullptr, c.hasAux ? c.aux : nullptr, c.vector, nullptr,
                                        &c.mode, &c.changed);

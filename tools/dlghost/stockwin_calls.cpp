@@ -1,11 +1,13 @@
 #include "stockwin_calls.h"
+#include "numbers.h"
 
 #include "stockwin/stockwin.h"
 
 #include "display/device.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace dlghost {
@@ -59,7 +61,18 @@ void installFakeServices(void* setServices) {
   reinterpret_cast<SW13_SetObelServiceFctnsFn>(setServices)(&t);
 }
 
-bool callStockwin(const std::string& name, void* fn, std::uint32_t owner, const std::vector<std::string>& a) {
+bool callStockwin(const std::string& name, void* fn, std::uint32_t owner, const std::vector<std::string>& a,
+                  std::string& bad) {
+  // The number arguments, read whole before any call.
+  long long n0 = 0;
+  const bool numbered = name == "SW09_CallDesignOrDeleteMacroDlg" || name == "SW50_CallMBWithID" ||
+                        name == "SW50_CallMBWithIDAndString" || name == "SW52_PrintSetup";
+  const std::string first = arg(a, 0, name == "SW52_PrintSetup" ? "1" : "0");
+  if (numbered && !(name.rfind("SW50", 0) == 0 ? wholeNumber(first, 0, UINT32_MAX, n0)
+                                                : wholeNumber(first, INT_MIN, INT_MAX, n0))) {
+    bad = "\"" + first + "\" is not a whole number of the argument's range";
+    return true;
+  }
   Names names;
   char b1[256] = "", b2[256] = "";
   std::snprintf(b1, sizeof b1, "%s", arg(a, 0).c_str());
@@ -80,8 +93,7 @@ bool callStockwin(const std::string& name, void* fn, std::uint32_t owner, const 
     std::printf("names: %s %s\n", b1, b2);
   } else if (name == "SW09_CallDesignOrDeleteMacroDlg") {
     std::snprintf(b1, sizeof b1, "%s", arg(a, 1).c_str());
-    r = reinterpret_cast<SW09_CallDesignOrDeleteMacroDlgFn>(fn)(owner, std::atoi(arg(a, 0, "0").c_str()),
-                                                                &names.head, b1);
+    r = reinterpret_cast<SW09_CallDesignOrDeleteMacroDlgFn>(fn)(owner, int(n0), &names.head, b1);
     std::printf("name: %s\n", b1);
   } else if (name == "SW20_CallWorkSheetSetupDlg") {
     WorkSheetSetup w{0, 1.0f, 0, 300};
@@ -99,10 +111,9 @@ bool callStockwin(const std::string& name, void* fn, std::uint32_t owner, const 
     r = reinterpret_cast<SW31_CallInsertTextDlgFn>(fn)(owner, &p);
     std::printf("text: %s size %d\n", b1, p.fontSize);
   } else if (name == "SW50_CallMBWithID") {
-    r = reinterpret_cast<SW50_CallMBWithIDFn>(fn)(owner, unsigned(std::atoi(arg(a, 0).c_str())), 0);
+    r = reinterpret_cast<SW50_CallMBWithIDFn>(fn)(owner, unsigned(n0), 0);
   } else if (name == "SW50_CallMBWithIDAndString") {
-    r = reinterpret_cast<SW50_CallMBWithIDAndStringFn>(fn)(owner, unsigned(std::atoi(arg(a, 0).c_str())),
-                                                           arg(a, 1).c_str(), 0);
+    r = reinterpret_cast<SW50_CallMBWithIDAndStringFn>(fn)(owner, unsigned(n0), arg(a, 1).c_str(), 0);
   } else if (name == "SW01_CallMacroBmpDlg" || name == "SW03_CallMacroBGBmpDlg") {
     // ARG0: the bitmap directory.
     MacroBmpParams p{};
@@ -114,7 +125,7 @@ bool callStockwin(const std::string& name, void* fn, std::uint32_t owner, const 
     r = reinterpret_cast<SW05_CallNewProjectDlgFn>(fn)(owner, b1, int(sizeof b1));
     std::printf("project: %s\n", b1);
   } else if (name == "SW52_PrintSetup") {
-    PrintSetupParams p{owner, std::atoi(arg(a, 0, "1").c_str())};
+    PrintSetupParams p{owner, int(n0)};
     std::printf("printer: %u\n", reinterpret_cast<SW52_PrintSetupFn>(fn)(&p));
     return true;
   } else if (name == "SW51_OpenMDLProject" || name == "SW51_SaveAsMDLProject" || name == "SW51_OpenLibrary") {

@@ -9,8 +9,10 @@
 namespace dlghost {
 
 // True when name is a stockwin export dlghost knows; then it was called and
-// its answer printed.
-bool callStockwin(const std::string& name, void* fn, std::uint32_t owner, const std::vector<std::string>& args);
+// its answer printed, or, when a number argument is no number of its range,
+// `bad` says so and nothing was called.
+bool callStockwin(const std::string& name, void* fn, std::uint32_t owner, const std::vector<std::string>& args,
+                  std::string& bad);
 
 // Hands the library a service table whose callbacks only count their calls
 // (pictures stay blank) through its SW13_SetObelServiceFctns, when it has one.

@@ -61,10 +61,25 @@ bool writeInclude(const std::string& path, const std::vector<Item>& items) {
 
 } // namespace
 
+constexpr const char* kUsage = "usage: picgen OUTDIR [--inc FILE] [--fb-inc FILE]\n"
+                                "       picgen --templates DIR\n";
+
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   if (argc == 3 && std::string(argv[1]) == "--templates") return picgen::writeTemplateSymbols(argv[2]) ? 0 : 1;
-  if (argc < 2 || argc % 2 != 0) {
-    std::fprintf(stderr, "usage: picgen OUTDIR [--inc FILE] [--fb-inc FILE]\n");
+  // The call is checked whole before anything is made; an option where the
+  // folder belongs is no folder to make ("./-x" names one).
+  const auto known = [](const std::string& a) { return a == "--inc" || a == "--fb-inc"; };
+  std::string unknown = argc >= 2 && argv[1][0] == '-' ? argv[1] : "";
+  for (int i = 2; unknown.empty() && i < argc; i += 2)
+    if (!known(argv[i])) unknown = argv[i];
+  if (!unknown.empty()) std::fprintf(stderr, "picgen: unknown option %s\n", unknown.c_str());
+  const bool good = argc >= 2 && argc % 2 == 0 && unknown.empty();
+  if (!good) {
+    std::fputs(kUsage, stderr);
     return 2;
   }
   std::filesystem::path dir = argv[1];
@@ -75,11 +90,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   for (int i = 2; i + 1 < argc; i += 2) {
-    std::string opt = argv[i];
-    if (opt != "--inc" && opt != "--fb-inc") {
-      std::fprintf(stderr, "usage: picgen OUTDIR [--inc FILE] [--fb-inc FILE]\n");
-      return 2;
-    }
+    const std::string opt = argv[i];
     if (!writeInclude(argv[i + 1], opt == "--inc" ? standardDialogPictures() : blockDialogPictures())) {
       std::fprintf(stderr, "picgen: cannot write %s\n", argv[i + 1]);
       return 1;

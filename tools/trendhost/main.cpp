@@ -10,7 +10,11 @@
 #include "recorder/trend.h"
 #include "recorder/trendwindow.h"
 
+#include "platform/numtext.h"
+#include "platform/paths.h"
+
 #include <QApplication>
+#include <QBuffer>
 #include <QLabel>
 #include <QMainWindow>
 #include <QStatusBar>
@@ -18,17 +22,27 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
+constexpr const char* kUsage = "usage: trendhost FILE.VDB [--roll] [--tpd SECONDS] [--shot IMAGE.png]\n"
+                                "       trendhost --make-sample FILE.VDB\n";
+
 int usage() {
-  std::fprintf(stderr, "usage: trendhost FILE.VDB [--roll] [--tpd SECONDS] [--shot IMAGE.png]\n"
-                       "       trendhost --make-sample FILE.VDB\n");
+  std::fputs(kUsage, stderr);
   return 2;
+}
+
+// Written through a temporary file and renamed into place: a FIFO, a device
+// or a folder at the name is refused, never replaced.
+bool writeOut(const std::string& path, std::string_view bytes) {
+  std::string why;
+  if (plat::path::writeFileAtomic(path, bytes, &why)) return true;
+  std::fprintf(stderr, "trendhost: cannot write %s: %s\n", path.c_str(), why.c_str());
+  return false;
 }
 
 bool makeSample(const std::string& path) {
@@ -40,9 +54,7 @@ bool makeSample(const std::string& path) {
     w.f64(std::sin(t));
     w.f64(0.5 * std::cos(0.5 * t) + 1.0);
   }
-  std::ofstream f(path, std::ios::binary);
-  f.write(reinterpret_cast<const char*>(w.bytes.data()), std::streamsize(w.bytes.size()));
-  return bool(f);
+  return writeOut(path, std::string_view(reinterpret_cast<const char*>(w.bytes.data()), w.bytes.size()));
 }
 
 struct SampleSet {
@@ -51,17 +63,19 @@ struct SampleSet {
   std::vector<std::vector<double>> rows;
 };
 
+// A data file: only a regular file (a FIFO or a device is refused without
+// waiting, a folder is named as one), at most 256 MiB.
 bool readSampleSet(const std::string& path, SampleSet& s, std::string& error) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) {
-    error = "cannot open " + path;
+  std::string bytes, why;
+  if (!plat::path::readRegularFile(path, bytes, std::size_t(256) << 20, &why)) {
+    error = "cannot read " + why;
     return false;
   }
-  std::vector<std::uint8_t> b{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+  const std::vector<std::uint8_t> b(bytes.begin(), bytes.end());
   modelfiles::ByteReader r(b);
   s.channels = r.u16();
   if (r.failed() || s.channels < 1 || s.channels > unsigned(rec::kMaxChannels)) {
-    error = "not a data file of 1 to 36 channels";
+    error = path + ": not a data file of 1 to 36 channels";
     return false;
   }
   while (r.left() >= 8u * (s.channels + 1)) {
@@ -77,22 +91,37 @@ bool readSampleSet(const std::string& path, SampleSet& s, std::string& error) {
 
 int main(int argc, char** argv) {
   if (argc < 2) return usage();
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   std::string file, shot;
   bool roll = false;
   double tpd = 1.0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--make-sample" && i + 1 < argc) return makeSample(argv[i + 1]) ? 0 : 1;
-    if (a == "--roll") roll = true;
-    else if (a == "--tpd" && i + 1 < argc) tpd = std::atof(argv[++i]);
-    else if (a == "--shot" && i + 1 < argc) shot = argv[++i];
-    else if (!a.empty() && a[0] != '-') file = a;
-    else return usage();
+    if (a == "--roll") {
+      roll = true;
+    } else if (a == "--tpd" && i + 1 < argc) {
+      if (!plat::num::parseDouble(argv[++i], tpd) || !(tpd > 0) || !std::isfinite(tpd)) {
+        std::fprintf(stderr, "trendhost: bad --tpd %s (seconds per division, more than 0)\n", argv[i]);
+        return 2;
+      }
+    } else if (a == "--shot" && i + 1 < argc) {
+      shot = argv[++i];
+    } else if (!a.empty() && a[0] != '-' && file.empty()) {
+      file = a;
+    } else {
+      if (!a.empty() && a[0] == '-') std::fprintf(stderr, "trendhost: unknown or incomplete option %s\n", a.c_str());
+      return usage();
+    }
   }
+  if (file.empty()) return usage();
   SampleSet set;
   std::string error;
-  if (file.empty() || !readSampleSet(file, set, error) || !(tpd > 0)) {
-    std::fprintf(stderr, "trendhost: %s\n", error.empty() ? "bad arguments" : error.c_str());
+  if (!readSampleSet(file, set, error)) {
+    std::fprintf(stderr, "trendhost: %s\n", error.c_str());
     return 1;
   }
   QApplication app(argc, argv);
@@ -126,7 +155,13 @@ int main(int argc, char** argv) {
         r.recLastDrawnTime = set.times[i];
       }
     });
-    return img.save(QString::fromStdString(shot)) ? 0 : 1;
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !img.save(&buffer, "PNG")) {
+      std::fprintf(stderr, "trendhost: the picture could not be made\n");
+      return 1;
+    }
+    return writeOut(shot, std::string_view(png.constData(), std::size_t(png.size()))) ? 0 : 1;
   }
   QMainWindow main;
   auto* window = new rec::TrendWindow(r);

@@ -70,8 +70,8 @@ bool xt_SyncLibraryCall(const std::string& library, const std::string& function,
 double xt_CachedLibraryCall(bool worker, const std::string& library, const std::string& function,
                             LibraryArgs args);
 // The extern actions flag of the library-call externs (101..104, 114, 115):
-// while it is clear they do nothing. The editor's xt_EnableThreads /
-// xt_DisableThreads hooks.
+// while it is clear they do nothing. Set at program start; the editor's
+// xt_EnableThreads / xt_DisableThreads hooks.
 void xt_EnableThreads();
 void xt_DisableThreads();
 bool xt_ThreadsEnabled();

@@ -655,11 +655,13 @@ bool mdl_LoadReferencedModule(ProjectModule* module) {
   return true;
 }
 
+bool mdl_NothingToSave(const DocumentRecord* d) { return !d || !d->FirstModule || !firstLogicOf(d->FirstModule); }
+
 namespace {
 int saveAs(const std::string& path, bool placeholdersAgreed) {
   SaveDeclined = false;
   DocumentRecord* d = CurrentDocument;
-  if (!d || !d->FirstModule || !firstLogicOf(d->FirstModule)) return 1;
+  if (mdl_NothingToSave(d)) return 1;
   if (!placeholdersAgreed) {
     if (const std::string kept = mdl_MissingLibrariesText(*d); !kept.empty() &&
         plat::ui::messageBox(kept + "\nSave the project anyway?", "Zerlo",
@@ -704,7 +706,7 @@ int mdl_SaveProjectAs(const std::string& path, bool placeholdersAgreed) {
 
 int mdl_SaveProjectFile(int saveAs) {
   DocumentRecord* d = CurrentDocument;
-  if (!d || !d->FirstModule || !firstLogicOf(d->FirstModule)) return 1;
+  if (mdl_NothingToSave(d)) return 1;
   if (saveAs) {
     std::string path = ProjectPath;
     const std::uint16_t savedCommand = FileCommandCode;

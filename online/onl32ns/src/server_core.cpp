@@ -438,9 +438,14 @@ Reply ServerCore::ftpCommand(const std::string& value) {
     } else {
       transfer_ = std::make_unique<Transfer>();
       transfer_->rec.text = value;
+      // The status reads "running" before the operation starts: the
+      // operation writes its own status into the same buffer, and one that
+      // ends before the start has answered (a short file) must find its final
+      // status kept there for the poll, not overwritten by "running".
+      transfer_->rec.setAnswer(serverText(643));
       last = online_.ftpWriteFile(transfer_->rec, kStart) & 0xFFFF;
-      transfer_->rec.setAnswer(serverText(last == kRunning ? 643 : 642));
-      answer = transfer_->rec.answer;
+      if (last != kRunning) transfer_->rec.setAnswer(serverText(642));
+      answer = serverText(last == kRunning ? 643 : 642);
     }
   } else if (kind == kCancel && transfer_) {
     last = online_.ftpWriteFile(transfer_->rec, kCancel) & 0xFFFF;

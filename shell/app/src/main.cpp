@@ -9,6 +9,7 @@
 #include "engine/externs.h"
 #include "engine/workers.h"
 #include "modelfiles/operands.h"
+#include "platform/endpoint.h"
 #include "platform/ports.h"
 #include "platform/windows.h"
 #include "shell/binding.h"
@@ -147,6 +148,17 @@ public:
 private:
   zapp::Frame& frame_;
 };
+// Qt keeps runtime files of its own in XDG_RUNTIME_DIR and says so at every
+// start when it is not set: it gets the program's runtime folder (made 0700
+// for this user when missing). ZERLO_RUNTIME_DIR names that folder first, so
+// that the programs started from here still meet in the same place.
+void giveQtTheRuntimeFolder() {
+  if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg) return;
+  const std::string dir = plat::ipc::runtimeDir();
+  if (dir.empty()) return;   // the start says what is wrong with the folder
+  setenv("ZERLO_RUNTIME_DIR", dir.c_str(), 0);
+  setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+}
 
 } // namespace
 
@@ -154,6 +166,7 @@ int main(int argc, char** argv) {
   // The programs started from here (the message window among them) learn
   // whose end is theirs.
   setenv("ZERLO_MESSAGES_OWNER", std::to_string(getpid()).c_str(), 1);
+  giveQtTheRuntimeFolder();
   QApplication qa(argc, argv);
   // The help pages open in the program's own help window, which the frame
   // closes when it closes.

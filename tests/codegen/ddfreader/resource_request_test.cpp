@@ -145,7 +145,9 @@ TEST_F(ResourceFixture, NeverWritesPastTheBuffer) {
     int32_t len = reader.buildResourceRequest(buf.data(), c.size, p.c_str());
     EXPECT_EQ(len, c.length) << c.size;
     for (size_t i = size_t(c.size); i < buf.size(); ++i) ASSERT_EQ(buf[i], 0xEE) << c.size;
-    if (len) EXPECT_EQ(entries(buf.data(), len, false).back().name, "SCRIPTTAB");
+    if (len) {
+      EXPECT_EQ(entries(buf.data(), len, false).back().name, "SCRIPTTAB");
+    }
   }
 }
 

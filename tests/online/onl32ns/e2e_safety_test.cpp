@@ -124,16 +124,18 @@ TEST_F(ServerSafety, FilesSentToThePlcLandInItsOwnFolder) {
   std::ofstream(source) << "sent";
   // A transfer that could not have the PLC's channel (a busy machine) says
   // so and is tried again.
-  std::string status;
+  std::string status, answers;
   for (int attempt = 0; attempt < 3 && status != "OK"; ++attempt) {
     status = ftp(*c, "6 " + target + " " + source);
+    answers += "[" + status + "]";
     for (int i = 0; i < 100 && status != "OK" && status.rfind("Error", 0) != 0; ++i) {
       std::this_thread::sleep_for(50ms);
       status = ftp(*c, "8");
+      answers += "[" + status + "]";
     }
     if (status != "Error> can not start file transfer") break;
   }
-  EXPECT_EQ(status, "OK");
+  EXPECT_EQ(status, "OK") << "the answers: " << answers;
   const fs::path landed = fs::path(kBin) / ".." / "TEMP" / "PLCFILES" / target;
   EXPECT_TRUE(fs::exists(landed));
   EXPECT_FALSE(fs::exists(fs::path(kBin) / target));

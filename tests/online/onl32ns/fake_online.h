@@ -14,8 +14,9 @@ namespace onl32ns::test {
 class FakeOnline : public OnlineApi {
 public:
   std::vector<std::string> calls;
-  int pollsPerOp = 1;
-  bool ftpFailsSilently = false;   // a failed transfer leaves its status text alone          // how many polls answer 2 before the result
+  int pollsPerOp = 1;              // how many polls answer 2 before the result
+  bool ftpFailsSilently = false;   // a failed transfer leaves its status text alone
+  bool ftpEndsAtOnce = false;      // a transfer's thread ends, its status written, before the start answers
   int opResult = kDone;        // the result of every threaded operation
   std::uint8_t mode = 4;       // the target mode
   std::vector<std::uint8_t> modeSequence;  // modes getMode reports after setMode (then `mode`)
@@ -116,6 +117,11 @@ public:
     if (kind == kStart) {
       calls.push_back("FTP " + rec.text);
       if (running_) return kFailed;
+      if (ftpEndsAtOnce) {
+        rec.setAnswer(opResult == kDone ? "OK" : "Error> No response");
+        last_ = opResult;
+        return kRunning;
+      }
       running_ = true;
       ftpPolls = pollsPerOp;
       return kRunning;

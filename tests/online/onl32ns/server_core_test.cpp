@@ -321,6 +321,16 @@ TEST_F(ServerFixture, FileTransfer) {
   online.ftpFailsSilently = true;
   EXPECT_EQ(core->command("FTP>=6 t /s").text, "FTP> running ...");
   EXPECT_EQ(core->command("FTP>=8").text, "Error> can not start file transfer");
+  // A transfer that ends before its start has answered keeps its final
+  // status for the poll: the start's "running" does not cover it.
+  online.ftpFailsSilently = false;
+  online.ftpEndsAtOnce = true;
+  for (int result : {kDone, kFailed}) {
+    online.opResult = result;
+    EXPECT_EQ(core->command("FTP>=6 t /s").text, "FTP> running ...");
+    EXPECT_EQ(core->command("FTP>=8").text, result == kDone ? "OK" : "Error> No response");
+    EXPECT_EQ(core->command("FTP>=8").text, "Error> Action is invalid ");
+  }
 }
 
 TEST_F(ServerFixture, UnknownKeywordsAndBusyFlag) {

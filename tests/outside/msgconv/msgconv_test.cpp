@@ -98,7 +98,9 @@ TEST(MsgConv, VariableValuesAsText) {
       unsigned char buf[32] = {};
       MC01_VariableRef ref{c.area, 0, -1, 0, c.size, buf};
       EXPECT_EQ(t->ConvertStringToBin(&ref, c.value), c.ok);
-      if (c.ok) EXPECT_EQ(text(*t, c.area, c.size, buf), c.back);
+      if (c.ok) {
+        EXPECT_EQ(text(*t, c.area, c.size, buf), c.back);
+      }
     }
   }
   std::setlocale(LC_NUMERIC, saved.c_str());

@@ -1,6 +1,8 @@
 // dlghost as a developer runs it, from the program directory, without a
 // display: a clean usage line, the scripted sink it offers, pictures of the
 // dialogs it shows, and the dialog's own answer on the result line.
+#include "command_output.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -18,29 +20,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-  int rc = -1;
-  std::string out;  // stdout and stderr
-};
+using Outcome = zerlotest::CommandOutput;
 
 // Runs bin/dlghost with the arguments, no display and no platform chosen, at
 // most 60 s.
 Outcome dlghost(const std::string& args) {
-  std::string cmd = "cd '" + std::string(ZERLO_BIN_DIR) +
-                    "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 60 ./dlghost " + args +
-                    " 2>&1; echo \"rc=$?\"";
-  Outcome r;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf{};
-  while (std::size_t n = std::fread(buf.data(), 1, buf.size(), p)) r.out.append(buf.data(), n);
-  ::pclose(p);
-  std::size_t at = r.out.rfind("rc=");
-  if (at != std::string::npos) {
-    r.rc = std::atoi(r.out.c_str() + at + 3);
-    r.out.erase(at);
-  }
-  return r;
+  return zerlotest::runCommand("cd '" + std::string(ZERLO_BIN_DIR) +
+                               "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 60 ./dlghost " + args +
+                               " 2>&1");
 }
 
 } // namespace

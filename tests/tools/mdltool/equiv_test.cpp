@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <regex>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,7 +51,11 @@ protected:
   // No run directory is left behind in the temporary directory.
   void expectNoLeftovers() {
     for (const auto& e : fs::directory_iterator(dir))
-      if (e.path().filename().string().rfind("mdltool-equiv-", 0) == 0) ADD_FAILURE() << "left behind: " << e.path();
+      if (e.path().filename().string().rfind("mdltool-", 0) == 0) ADD_FAILURE() << "left behind: " << e.path();
+  }
+  static std::string readText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
 };
 
@@ -107,6 +113,29 @@ TEST_F(MdltoolEquiv, DisagreementIsListedByCycle) {
   EXPECT_NE(r.out.find("more cycles that disagree"), std::string::npos) << r.out;
   // The named work directory keeps the run's files.
   EXPECT_TRUE(fs::exists(work / "PROJ.ZCD"));
+}
+
+// "mdltool zcd" writes the whole target program text: the one that "mdltool
+// equiv" compiles and runs, with the formula and condition blocks' code and
+// the flow's transitions (only the date and the formula parser's file names
+// differ).
+TEST_F(MdltoolEquiv, ZcdWritesTheTextThatEquivRuns) {
+  const fs::path work = dir / "work", text = dir / "DEMOB.ZCD";
+  const ToolRun e = mdltool("equiv " + demo("demob.mdl") + " 3 --work " + work.string());
+  ASSERT_EQ(e.code, 0) << e.out;
+  const ToolRun z = mdltool("zcd " + demo("demob.mdl") + " " + text.string());
+  ASSERT_EQ(z.code, 0) << z.out;
+  // The date line and the parser's generator files named by path.
+  const auto masked = [](std::string s) {
+    s = std::regex_replace(s, std::regex("\n; [A-Z][a-z][a-z] [A-Z][a-z][a-z] [^\n]*\n"), "\n; DATE\n");
+    return std::regex_replace(s, std::regex("include [^\n]*/TMP[^\n/]*"), "include TMP");
+  };
+  const std::string written = readText(text);
+  EXPECT_NE(written.find(";Function Code Generator : VAR1=VAR1+1"), std::string::npos) << written;
+  EXPECT_NE(written.find(";Function Code Generator : VAR1<3"), std::string::npos) << written;
+  EXPECT_EQ(written.find("cannot open"), std::string::npos) << written;
+  EXPECT_EQ(masked(written), masked(readText(work / "PROJ.ZCD")));
+  expectNoLeftovers();
 }
 
 TEST_F(MdltoolEquiv, BadCallsAndFilesGiveExitCodeTwo) {

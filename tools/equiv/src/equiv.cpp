@@ -37,6 +37,18 @@ std::string readText(const std::string& path) {
 
 // ---- target text ----
 
+model::LogicRecord* programLogic(model::DocumentRecord& doc) {
+  if (!doc.LevelLogics[1]) {
+    model::LogicRecord* first = doc.FirstLogic;
+    for (model::ProjectModule* m = doc.FirstModule; m && !first; m = m->Next) first = model::firstLogicOf(m);
+    if (!first) return nullptr;
+    doc.LevelLogics[1] = first;
+    doc.LevelInstances[1] = first->FirstInstance;
+    if (doc.MacroLevel == 0) doc.MacroLevel = 1;
+  }
+  return doc.LevelLogics[1];
+}
+
 std::string writeWithLinks(model::DocumentRecord& doc, model::LogicRecord* l,
                            const std::function<std::string()>& write) {
   if (!l || write().empty()) return "";
@@ -111,6 +123,7 @@ FormulaLibraries::FormulaLibraries(const std::string& programDir, const std::str
   engine::WorkerHooks h;
   h.programDir = programDir;
   engine::th_SetHooks(h);
+  threadsBefore_ = engine::xt_ThreadsEnabled();
   engine::xt_EnableThreads();
   tool_ = plat::lib::load("OBELTOOL.DLL", programDir);
   // Loaded before the program directory is set: its binding points the
@@ -125,7 +138,7 @@ FormulaLibraries::FormulaLibraries(const std::string& programDir, const std::str
 
 FormulaLibraries::~FormulaLibraries() {
   zcd::writerEnvironment().tempDir = previousTemp_;
-  engine::xt_DisableThreads();
+  if (!threadsBefore_) engine::xt_DisableThreads();
   engine::th_SetHooks({});
   if (parser_) plat::lib::unload(parser_);
   if (tool_) plat::lib::unload(tool_);
@@ -448,19 +461,11 @@ RunResult runDocument(model::DocumentRecord& doc, const RunOptions& o) {
     res.error = dir.string() + ": " + ec.message();
     return res;
   }
-  // The logic the main program runs: level 1, else the first.
-  if (!doc.LevelLogics[1]) {
-    model::LogicRecord* first = doc.FirstLogic;
-    for (model::ProjectModule* m = doc.FirstModule; m && !first; m = m->Next) first = model::firstLogicOf(m);
-    if (!first) {
-      res.error = "the project has no logic";
-      return res;
-    }
-    doc.LevelLogics[1] = first;
-    doc.LevelInstances[1] = first->FirstInstance;
-    if (doc.MacroLevel == 0) doc.MacroLevel = 1;
+  model::LogicRecord* main = programLogic(doc);
+  if (!main) {
+    res.error = "the project has no logic";
+    return res;
   }
-  model::LogicRecord* main = doc.LevelLogics[1];
 
   zcd::WriterEnvironment& env = zcd::writerEnvironment();
   const zcd::WriterEnvironment previousEnv = env;

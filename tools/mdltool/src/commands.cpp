@@ -8,6 +8,7 @@
 #include "modelfiles/project.h"
 #include "platform/paths.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace mdltool {
@@ -48,6 +49,30 @@ struct UseLibraryPaths {
 };
 
 } // namespace
+
+bool WorkDir::make(const std::string& given, const char* what, std::ostream& err) {
+  std::error_code ec;
+  if (!given.empty()) {
+    path = std::filesystem::absolute(given, ec).string();
+    keep = true;
+    if (!ec) std::filesystem::create_directories(path, ec);
+    if (ec) err << "mdltool: " << given << ": " << ec.message() << "\n";
+    return !ec;
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/mdltool-" + what + "-XXXXXX";
+  if (!::mkdtemp(templ.data())) {
+    err << "mdltool: no temporary directory could be made in " << templ << "\n";
+    return false;
+  }
+  path = templ;
+  return true;
+}
+
+WorkDir::~WorkDir() {
+  std::error_code ec;
+  if (!keep && !path.empty()) std::filesystem::remove_all(path, ec);
+}
 
 ToolDocument::ToolDocument() {
   mm_UnitInit();
@@ -137,6 +162,13 @@ int cmdResave(const std::vector<std::string>& args, std::ostream& out, std::ostr
   if (!loadAny(args[0], err)) return 1;
   if (reportPlaceholders(args[0], err) && !force) {
     err << "mdltool: " << args[1] << " not written (--force writes it with the placeholders)\n";
+    return 1;
+  }
+  // A save of a project without a logic in its main module writes nothing
+  // and says it saved: the tool says what happened.
+  if (mdl_NothingToSave(CurrentDocument)) {
+    err << "mdltool: " << args[0] << ": the main module has no logic, there is nothing to save; " << args[1]
+        << " not written\n";
     return 1;
   }
   if (mdl_SaveProjectAs(absolute(args[1]), true) != 1) {

@@ -21,6 +21,18 @@ struct ToolDocument {
   ToolDocument& operator=(const ToolDocument&) = delete;
 };
 
+// A folder of a command's run, removed afterwards unless the caller named it:
+// make("") makes "mdltool-<what>-XXXXXX" in TMPDIR (or /tmp).
+struct WorkDir {
+  std::string path;
+  bool keep = false;
+  bool make(const std::string& given, const char* what, std::ostream& err);
+  WorkDir() = default;
+  WorkDir(const WorkDir&) = delete;
+  WorkDir& operator=(const WorkDir&) = delete;
+  ~WorkDir();
+};
+
 struct Command {
   const char* name;
   const char* usage;      // arguments, e.g. "FILE"

@@ -17,8 +17,6 @@
 #include "platform/paths.h"
 
 #include <charconv>
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <string>
 
@@ -26,38 +24,8 @@ namespace mdltool {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 // Cycles listed in full before the listing is cut short.
 constexpr int kListedCycles = 20;
-
-// A directory of the run's own, removed afterwards unless the caller named it.
-struct WorkDir {
-  fs::path path;
-  bool keep = false;
-  bool make(const std::string& given, std::ostream& err) {
-    if (!given.empty()) {
-      path = fs::absolute(given);
-      keep = true;
-      std::error_code ec;
-      fs::create_directories(path, ec);
-      if (ec) err << "mdltool: " << given << ": " << ec.message() << "\n";
-      return !ec;
-    }
-    const char* tmp = std::getenv("TMPDIR");
-    std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/mdltool-equiv-XXXXXX";
-    if (!::mkdtemp(templ.data())) {
-      err << "mdltool: no temporary directory could be made in " << templ << "\n";
-      return false;
-    }
-    path = templ;
-    return true;
-  }
-  ~WorkDir() {
-    std::error_code ec;
-    if (!keep && !path.empty()) fs::remove_all(path, ec);
-  }
-};
 
 void listResult(const equiv::RunResult& r, std::ostream& out) {
   int listed = 0, lastCycle = 0;
@@ -112,8 +80,8 @@ int cmdEquiv(const std::vector<std::string>& args, std::ostream& out, std::ostre
     }
   }
   WorkDir dir;
-  if (!dir.make(work, err)) return 2;
-  o.workDir = dir.path.string();
+  if (!dir.make(work, "equiv", err)) return 2;
+  o.workDir = dir.path;
 
   const auto previous = modelfiles::setModuleLinker(engine::vm_LinkCode);
   int rc = 2;

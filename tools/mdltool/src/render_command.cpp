@@ -4,6 +4,7 @@
 // interpreter (when the program has it).
 #include "commands.h"
 
+#include "display/gdi.h"
 #include "display/render.h"
 #include "model/document.h"
 #include "model/records.h"
@@ -11,13 +12,15 @@
 #if MDLTOOL_WITH_ENGINE
 #include "engine/stepcmd.h"
 #include "engine/vm.h"
-#include "modelfiles/project.h"
+#include "linking.h"
 #endif
 
+#include <QBuffer>
 #include <QGuiApplication>
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 namespace mdltool {
 namespace {
@@ -31,23 +34,39 @@ int cmdRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
       err << "mdltool: bad zoom " << args[2] << "\n";
       return 2;
     }
+    // The drawing layer takes zooms within its own bounds only: one outside
+    // them is refused rather than drawn at another.
+    disp::gdi_SetZoom(&zoom);
+    if (disp::gdi_GetZoom() != zoom) {
+      err << "mdltool: zoom " << args[2] << " lies outside what the sheet is drawn at (the nearest is "
+          << disp::gdi_GetZoom() << ")\n";
+      return 2;
+    }
   }
   ToolDocument td;
 #if MDLTOOL_WITH_ENGINE
   // Block libraries are linked for the interpreter, which draws their faces;
-  // a library whose code cannot be linked is drawn without them.
-  bool linked = false;
+  // with a library whose code cannot be linked the compiled gates are drawn
+  // without them.
+  bool linked = false, loaded = false;
   {
-    std::ostringstream quiet;
-    const modelfiles::ModuleLinker previous = modelfiles::setModuleLinker(engine::vm_LinkCode);
-    linked = loadAny(args[0], quiet);
-    modelfiles::setModuleLinker(previous);
+    std::ostringstream why;
+    const CountedLinking linking;
+    loaded = loadAny(args[0], why);
+    linked = loaded && linking.failures() == 0;
+    // A file that does not load is said once; one that failed for its block
+    // code is read again without linking it.
+    if (!loaded && linking.failures() == 0) {
+      err << why.str();
+      engine::vm_ForgetDocument(td.doc);
+      return 1;
+    }
   }
-  if (!linked) {
+  if (!loaded) {
     engine::vm_ForgetDocument(td.doc);
     if (!loadAny(args[0], err)) return 1;
-    err << "mdltool: block code not linked; compiled gates are drawn without their faces\n";
   }
+  if (!linked) err << "mdltool: block code not linked; compiled gates are drawn without their faces\n";
 #else
   if (!loadAny(args[0], err)) return 1;
 #endif
@@ -78,8 +97,14 @@ int cmdRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
   char* argv[] = {name, nullptr};
   QGuiApplication app(argc, argv);
   QImage img = disp::renderSheet(level, zoom, view);
-  if (!img.save(QString::fromStdString(args[1]), "PNG")) {
-    err << "mdltool: " << args[1] << " could not be written\n";
+  // Through a temporary file renamed into place: a FIFO, a device or a
+  // folder at the name is refused, never replaced.
+  QByteArray png;
+  QBuffer buffer(&png);
+  std::string writeError = "the picture could not be made";
+  if (!buffer.open(QIODevice::WriteOnly) || !img.save(&buffer, "PNG") ||
+      !plat::path::writeFileAtomic(args[1], std::string_view(png.constData(), std::size_t(png.size())), &writeError)) {
+    err << "mdltool: " << args[1] << " could not be written: " << writeError << "\n";
     return 1;
   }
   out << "rendered " << level->Name << " at zoom " << zoom << " to " << args[1] << "\n";

@@ -2,6 +2,7 @@
 // interpreter, runs N time steps of its main logic and prints the simulated
 // time and the output values of every gate (the step command's code).
 #include "commands.h"
+#include "linking.h"
 
 #include "engine/stepcmd.h"
 #include "engine/vm.h"
@@ -17,15 +18,6 @@ namespace mdltool {
 
 namespace {
 
-// Libraries are linked as they are read; the failures are counted here.
-int gLinkFailures = 0;
-bool countingLinker(model::ProjectModule* m, const std::uint8_t* link, std::size_t n,
-                    model::ProjectModule* const* refs, int count) {
-  const bool ok = engine::vm_LinkCode(m, link, n, refs, count);
-  if (!ok) ++gLinkFailures;
-  return ok;
-}
-
 int cmdStep(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   char* end = nullptr;
   const long n = std::strtol(args[1].c_str(), &end, 10);
@@ -33,10 +25,9 @@ int cmdStep(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     err << "mdltool: bad step count " << args[1] << "\n";
     return 2;
   }
-  gLinkFailures = 0;
-  const auto previous = modelfiles::setModuleLinker(countingLinker);
   int rc = 1;
   {
+    const CountedLinking linking;
     ToolDocument td;
     if (loadAny(args[0], err)) {
       // A library that fails to link runs nothing: the steps are still shown,
@@ -45,8 +36,8 @@ int cmdStep(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       bool linked = engine::linkDocument(*td.doc, &why);
       if (!linked) err << "mdltool: " << why << "\n";
       // A library refused while it was read stands in with empty types.
-      if (gLinkFailures > 0) {
-        err << "mdltool: " << gLinkFailures << " block librar" << (gLinkFailures == 1 ? "y" : "ies")
+      if (const int failures = linking.failures(); failures > 0) {
+        err << "mdltool: " << failures << " block librar" << (failures == 1 ? "y" : "ies")
             << " could not be linked\n";
         linked = false;
       }
@@ -55,7 +46,6 @@ int cmdStep(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     }
     engine::vm_ForgetDocument(td.doc);
   }
-  modelfiles::setModuleLinker(previous);
   return rc;
 }
 

@@ -1,10 +1,16 @@
 // mdltool zcd FILE [OUT]: loads a project with its block libraries linked for
-// the interpreter and writes its target program text, to OUT or to the
-// program instance's text path of the settings library.
+// the interpreter and writes its whole target program text, to OUT or to the
+// program instance's text path of the settings library, as "mdltool equiv"
+// writes it: the block code runs as in the program, the extern actions on, so
+// that the formula and condition blocks have their code made by the formula
+// parser (in a folder of the run's own, with the sequences' module files),
+// and the flow blocks' transitions are gathered by time steps between two
+// text passes.
 #include "commands.h"
 
 #include "engine/stepcmd.h"
 #include "engine/vm.h"
+#include "equiv/equiv.h"
 #include "modelfiles/filelayer.h"
 #include "modelfiles/project.h"
 #include "obeltool/core.h"
@@ -13,6 +19,8 @@
 #include "zcdwriter/zcdwriter.h"
 
 #include <string>
+
+#include <sys/stat.h>
 
 namespace mdltool {
 
@@ -28,7 +36,6 @@ std::string settingsPath(int (*getter)(MStrBuf*)) {
 
 int cmdZcd(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   std::string target = args.size() > 1 ? args[1] : std::string();
-  std::string temp;
   if (target.empty()) {
     obel::SetBINPathByString(plat::path::join(plat::path::programDir(), "mdltool").c_str());
     target = settingsPath([](MStrBuf* b) { return obel::GetPathToProjectZCDForInst(b, 0); });
@@ -36,31 +43,48 @@ int cmdZcd(const std::vector<std::string>& args, std::ostream& out, std::ostream
       err << "mdltool: the settings give no path for the target program text\n";
       return 1;
     }
-    temp = settingsPath(&obel::GetTEMPPath);
   }
-  if (temp.empty()) temp = plat::path::dirName(plat::path::normalize(target));
+  // The text is written beside its place and renamed into it: a FIFO, a
+  // device or a folder at the name is refused, never replaced (as resave does).
+  if (struct stat st; ::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    err << "mdltool: " << target << (S_ISDIR(st.st_mode) ? " is a folder" : " is not a regular file")
+        << "; not replaced\n";
+    return 1;
+  }
+  WorkDir work;
+  if (!work.make("", "zcd", err)) return 1;
   zcd::WriterEnvironment& env = zcd::writerEnvironment();
   const zcd::WriterEnvironment previousEnv = env;
   env.mainPath = [target] { return target; };
-  env.tempDir = [temp] { return temp.empty() || temp.back() == '/' ? temp : temp + "/"; };
-
-  const auto previous = modelfiles::setModuleLinker(engine::vm_LinkCode);
   int rc = 1;
   {
+    // The writer's temporary folder is the run's own TEMP from here on.
+    const equiv::FormulaLibraries formulas(plat::path::programDir(), plat::path::join(work.path, "bin"));
+    const auto previous = modelfiles::setModuleLinker(engine::vm_LinkCode);
     ToolDocument td;
-    if (loadAny(args[0], err)) {
+    if (!formulas.error().empty()) {
+      err << "mdltool: the formula parser: " << formulas.error() << "\n";
+    } else if (loadAny(args[0], err)) {
       std::string why;
       if (!engine::linkDocument(*td.doc, &why)) err << "mdltool: " << why << "\n";
-      if (zcd::zcd_WriteProgram(*td.doc, &why)) {
+      // Written as the program writes it for the target: a first pass
+      // allocates, time steps gather the flow blocks' transitions, the
+      // second pass writes them.
+      model::LogicRecord* main = equiv::programLogic(*td.doc);
+      const bool written = main && !equiv::writeWithLinks(*td.doc, main, [&] {
+                                     td.doc->LevelInstances[1] = main->FirstInstance;
+                                     return zcd::zcd_WriteProgram(*td.doc, &why) ? std::string("written") : std::string();
+                                   }).empty();
+      if (written) {
         out << target << "\n";
         rc = 0;
       } else {
-        err << "mdltool: " << why << ": " << target << "\n";
+        err << "mdltool: " << (main ? why : std::string("the project has no logic")) << ": " << target << "\n";
       }
     }
     engine::vm_ForgetDocument(td.doc);
+    modelfiles::setModuleLinker(previous);
   }
-  modelfiles::setModuleLinker(previous);
   env = previousEnv;
   return rc;
 }

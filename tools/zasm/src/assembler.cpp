@@ -2,11 +2,11 @@
 
 #include "engine/vmcode.h"
 #include "platform/numtext.h"
+#include "platform/paths.h"
 
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 namespace zasm {
@@ -17,6 +17,13 @@ struct Line {
   int number = 0;
   std::string text;
 };
+
+// A source file or an include: only a regular file (a FIFO or a device is
+// refused without waiting, a folder is named as one), at most 16 MiB. On
+// failure `why` names the file and the reason.
+bool readSource(const std::string& path, std::string& text, std::string& why) {
+  return plat::path::readRegularFile(path, text, std::size_t(16) << 20, &why);
+}
 
 std::string trim(const std::string& s) {
   std::size_t a = 0, b = s.size();
@@ -377,11 +384,9 @@ bool expandIncludes(const std::vector<Line>& in, const std::string& file, const 
       if (depth >= 8) return error = where + "includes nested more than 8 deep", false;
       if (w[1].find('/') != std::string::npos || w[1].find("..") != std::string::npos)
         return error = where + "include names a file beside the library: " + w[1], false;
-      std::ifstream f(dir + "/" + w[1], std::ios::binary);
-      if (!f) return error = where + "cannot open " + w[1], false;
-      std::stringstream ss;
-      ss << f.rdbuf();
-      if (!expandIncludes(splitLines(ss.str()), w[1], dir, depth + 1, out, origins, error)) return false;
+      std::string text, why;
+      if (!readSource(dir + "/" + w[1], text, why)) return error = where + "cannot read " + why, false;
+      if (!expandIncludes(splitLines(text), w[1], dir, depth + 1, out, origins, error)) return false;
       continue;
     }
     origins.push_back({file, l.number});
@@ -413,18 +418,18 @@ bool assembleLibrary(const std::string& text, ModuleSource& m, std::string& erro
 }
 
 bool assembleLibraryFile(const std::string& path, ModuleSource& m, std::string& error) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) {
-    error = "cannot open " + path;
+  std::string text, why;
+  if (!readSource(path, text, why)) {
+    // The caller names the file: the reason alone ("is a directory, not a file").
+    const std::size_t colon = why.rfind(": ");
+    error = colon == std::string::npos ? why : why.substr(colon + 2);
     return false;
   }
-  std::stringstream ss;
-  ss << f.rdbuf();
   const std::size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   std::vector<Line> lines;
   std::vector<Origin> origins;
-  if (!expandIncludes(splitLines(ss.str()), "", dir, 0, lines, origins, error)) return false;
+  if (!expandIncludes(splitLines(text), "", dir, 0, lines, origins, error)) return false;
   return withOrigin(assembleLines(lines, m, error), origins, error);
 }
 

@@ -9,9 +9,20 @@
 
 #include <iostream>
 
+namespace {
+constexpr const char* kUsage = "usage: zasm FILE [-o LIBRARY.MCO]\n";
+}
+
 int main(int argc, char** argv) {
-  if (argc != 2 && !(argc == 4 && std::string(argv[2]) == "-o")) {
-    std::cerr << "usage: zasm FILE [-o LIBRARY.MCO]\n";
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::cout << kUsage;
+    return 0;
+  }
+  // A file named like an option is written with its folder ("./-x").
+  const bool option = argc > 1 && argv[1][0] == '-';
+  if (option || (argc != 2 && !(argc == 4 && std::string(argv[2]) == "-o"))) {
+    if (option) std::cerr << "zasm: unknown option " << argv[1] << "\n";
+    std::cerr << kUsage;
     return 2;
   }
   zasm::ModuleSource m;

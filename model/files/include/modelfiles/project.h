@@ -68,6 +68,9 @@ bool mdl_NamesEqual(const char* a, std::size_t la, const char* b, std::size_t lb
 std::vector<std::uint8_t> mdl_EncodeProject(const model::DocumentRecord& doc);
 // Writes the current document to an open file; true on success.
 bool mdl_WriteProject(FileHandle file);
+// A document with nothing to save: no module, or a main module without a
+// logic. Its saves answer 1 (saved) and write no file.
+bool mdl_NothingToSave(const model::DocumentRecord* doc);
 // 0: save under the project path; 1: ask for a new name. 1 saved, 0 failed.
 // The new file is written beside the old one; the old one then becomes the
 // ".MD~" backup and the new one takes its place. On failure the original

@@ -28,6 +28,9 @@ namespace equiv {
 
 // ---- target text ----
 
+// The logic the main program runs: level 1, else the project's first logic,
+// made level 1 (null when the project has none).
+model::LogicRecord* programLogic(model::DocumentRecord& doc);
 // The writer's passes read the link values their predecessors published: a
 // first text pass allocates, two time steps gather (a wire back to an earlier
 // block delivers its value one step late), the second pass writes. write()
@@ -94,6 +97,7 @@ private:
   void* tool_ = nullptr;
   void* parser_ = nullptr;
   std::function<std::string()> previousTemp_;
+  bool threadsBefore_ = true;   // the extern actions flag as it was found
 };
 
 // ---- the software PLC ----
