@@ -26,7 +26,6 @@ SheetWindows* g_sheets = nullptr;
 int g_sheetW = 0, g_sheetH = 0;
 
 Hwnd frame() { return windowHost().frameWindow(); }
-std::string cut(const std::string& s, std::size_t n) { return s.substr(0, n); }
 
 // Brackets a call with a help context.
 template <class F> auto withHelp(int context, F f) {

@@ -349,7 +349,9 @@ void MenuWalk::walk(const WalkState& state) {
   // The state is reached when the script reads the menus back.
   ASSERT_TRUE(awaitSync(ms(60000))) << "the state was not reached\n" << boxes() << output();
   ASSERT_FALSE(items.empty()) << boxes();
-  if (*state.shows) ASSERT_NE(boxes().find(std::string("state ") + state.shows), std::string::npos) << boxes();
+  if (*state.shows) {
+    ASSERT_NE(boxes().find(std::string("state ") + state.shows), std::string::npos) << boxes();
+  }
   for (const XWindow& w : windows())
     if (!w.popup && w.title.rfind("Zerlo", 0) == 0) frame = w.id;
   ASSERT_NE(frame, 0u) << "the frame's window is not on the screen";

@@ -24,8 +24,8 @@ int modeOfKeyword(std::string_view key) {
 std::string serverTitle(const std::string& serverName, const std::string& configPath) {
   // The folder as it is on disk: matched ignoring case (a path of the
   // settings may be upper-cased), then with its links resolved.
-  std::string folder = plat::path::dirName(plat::path::normalize(configPath));
-  if (folder.empty()) folder = ".";
+  const std::string dir = plat::path::dirName(plat::path::normalize(configPath));
+  std::string folder = dir.empty() ? std::string(".") : dir;
   if (std::string onDisk = plat::path::resolveExisting(folder); !onDisk.empty()) folder = onDisk;
   char real[PATH_MAX];
   std::string key = ::realpath(folder.c_str(), real) ? std::string(real) : plat::path::normalize(folder);

@@ -327,7 +327,7 @@ TEST_F(Window, MissingLanguageResourcesAreWarnedAboutWhenTheWindowOpens) {
 TEST_F(Window, F1AsksForTheHelpOfTheLayout) {
   auto sink = std::make_shared<plat::ui::ScriptedSink>();
   plat::ui::ScopedSink scope(sink);
-  trmd::environment() = trmd::Environment{false, true, "/help/ENGLISH/TRMD001DLG.HLP"};
+  trmd::environment() = trmd::Environment{false, true, "/help/ENGLISH/TRMD001DLG.HLP", {}};
   st.interfaceError(0);
   trmd::DiagWindow w(st, ini);
   w.show();
