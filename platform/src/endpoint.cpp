@@ -487,8 +487,8 @@ void serve(std::shared_ptr<State> s) {
 
 class SocketEndpoint : public Endpoint {
 public:
-  SocketEndpoint(std::shared_ptr<State> s, std::string dir, std::string sockPath, dev_t dev, ino_t ino)
-      : state_(std::move(s)), dir_(std::move(dir)), path_(std::move(sockPath)), dev_(dev), ino_(ino) {}
+  SocketEndpoint(std::shared_ptr<State> s, std::string dir, std::string sockPath)
+      : state_(std::move(s)), dir_(std::move(dir)), path_(std::move(sockPath)) {}
   ~SocketEndpoint() override {
     close();
     if (thread_.joinable()) {
@@ -499,8 +499,13 @@ public:
     }
   }
 
-  bool registerId() {
-    DirLock lock(dir_);
+  // The socket this endpoint made (only that one is removed at the close).
+  void placed(dev_t dev, ino_t ino) {
+    dev_ = dev;
+    ino_ = ino;
+  }
+  // Claims an id and its id file. Call with the directory lock held.
+  bool registerIdLocked() {
     for (int attempt = 0; attempt < 64; ++attempt) {
       std::uint32_t id = randomClaimedId();
       if (!handles::claim(id, this, kEndpointHandleKind)) continue;
@@ -511,6 +516,13 @@ public:
       handles::release(id);
     }
     return false;
+  }
+  // Gives the id and its file back. Call with the directory lock held.
+  void forgetIdLocked() {
+    if (!id_) return;
+    ::unlink(idFilePath(dir_, id_).c_str());
+    handles::release(id_);
+    id_ = 0;
   }
 
   void startThread() { thread_ = std::thread(serve, state_); }
@@ -548,8 +560,8 @@ private:
   std::shared_ptr<State> state_;
   std::string dir_;
   std::string path_;
-  dev_t dev_;
-  ino_t ino_;
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
   std::uint32_t id_ = 0;
   std::thread thread_;
   std::atomic<bool> closed_{false};
@@ -644,23 +656,31 @@ std::unique_ptr<Endpoint> Endpoint::create(const std::string& name, Handler hand
   state->wakeRead = pipeFds[0];
   state->wakeWrite = pipeFds[1];
 
-  struct stat st {};
+  auto ep = std::make_unique<SocketEndpoint>(state, dir, sock);
+  bool made = false;
   {
     DirLock lock(dir);
     Reach r = probeAndClean(sock);  // takes over a stale socket
     if (r == Reach::Connected || r == Reach::Busy) return nullptr;  // a live endpoint has the name
     struct stat old;
     if (::lstat(sock.c_str(), &old) == 0) return nullptr;  // something else sits there
-    state->listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (state->listenFd < 0) return nullptr;
-    if (::bind(state->listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return nullptr;
-    if (::listen(state->listenFd, 64) != 0 || ::lstat(sock.c_str(), &st) != 0) {
-      ::unlink(sock.c_str());
-      return nullptr;
+    // The id file comes first: whoever reaches the socket finds the endpoint
+    // among the live ones (by its id and in the list) at once.
+    if (ep->registerIdLocked()) {
+      state->listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+      if (state->listenFd >= 0 && ::bind(state->listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+        struct stat st {};
+        if (::listen(state->listenFd, 64) == 0 && ::lstat(sock.c_str(), &st) == 0) {
+          ep->placed(st.st_dev, st.st_ino);
+          made = true;
+        } else {
+          ::unlink(sock.c_str());
+        }
+      }
+      if (!made) ep->forgetIdLocked();
     }
   }
-  auto ep = std::make_unique<SocketEndpoint>(state, dir, sock, st.st_dev, st.st_ino);
-  if (!ep->registerId()) return nullptr;  // the destructor removes the socket
+  if (!made) return nullptr;
   ep->startThread();
   return ep;
 }

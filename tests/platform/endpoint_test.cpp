@@ -15,6 +15,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -172,6 +173,34 @@ TEST(Endpoint, SecondLiveEndpointOfTheSameNameIsRefused) {
   auto r = send(name, Message{}, 5000);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->result, 0);
+}
+
+// Whoever can reach an endpoint's socket finds it among the live endpoints:
+// a program that waits for a server's socket and then looks the server up by
+// its window class must not miss it. The moment the socket shows, the
+// directory's lock is taken, so that a registration still to come waits
+// behind the look-up.
+TEST(Endpoint, AnEndpointIsListedBeforeItsSocketCanBeReached) {
+  for (int round = 0; round < 20; ++round) {
+    const std::string name = uniqueEndpoint("listed " + std::to_string(round));
+    const std::string sock = socketPath(name);
+    std::unique_ptr<Endpoint> ep;
+    std::thread maker([&] { ep = Endpoint::create(name, nullptr); });
+    bool listed = false, seen = false;
+    for (int spin = 0; spin < 20000000 && !seen; ++spin) {
+      if (!fileExists(sock)) continue;
+      seen = true;
+      const int fd = ::open((runtimeDir() + "/.lock").c_str(), O_RDWR | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+      for (const auto& [id, n] : liveEndpoints()) listed = listed || n == name;
+      ::close(fd);
+    }
+    maker.join();
+    ASSERT_NE(ep, nullptr);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(listed) << "round " << round << ": the socket was there before the endpoint was listed";
+  }
 }
 
 TEST(Endpoint, LongNamesAreHashedToFitTheSocketAddress) {
