@@ -407,7 +407,7 @@ ParamResult paramDialog(int templateId, int cls, long index, const std::string& 
     QObject::connect(ok, &QPushButton::clicked, d, [=, &res] {
       modelfiles::IoDescriptor* entry = modelfiles::va_Descriptor(unsigned(cls), unsigned(index));
       if (!entry) {
-        bind_SW50_CallMBWithID(frame(), 50013, 0);
+        msg_Box(50013, 0);
         d->reject();
         return;
       }
@@ -544,11 +544,11 @@ private:
 int vectorOrMatrix(bool matrix, double* values, double clsD, double indexD, double countD, std::uint16_t* changed) {
   const int cls = int(clsD);
   if (cls != 8 && cls != 9 && cls != 11) {
-    bind_SW50_CallMBWithID(frame(), 40010, 0);
+    msg_Box(40010, 0);
     return 0;
   }
   if (!values) {
-    bind_SW50_CallMBWithID(frame(), 50015, 0);
+    msg_Box(50015, 0);
     return 0;
   }
   const long index = long(indexD);
@@ -558,7 +558,7 @@ int vectorOrMatrix(bool matrix, double* values, double clsD, double indexD, doub
   try {
     copy.assign(std::size_t(count) * (matrix ? 2 : 1), 0.0);
   } catch (const std::bad_alloc&) {
-    bind_SW50_CallMBWithID(frame(), 50014, 0);
+    msg_Box(50014, 0);
     return 0;
   }
   // The second column lies behind all given rows, also when fewer are shown.
@@ -942,7 +942,7 @@ bool ShellParamDialogs::promptText(const std::string& prompt, std::string& value
   dlg_InputB(prompt, value, int(std::min<std::size_t>(maxLength + 1, 32000)), &ok);
   return ok != 0;
 }
-void ShellParamDialogs::message(int id) { bind_SW50_CallMBWithID(frame(), id, 0); }
+void ShellParamDialogs::message(int id) { msg_Box(id, 0); }
 void ShellParamDialogs::setTitle(const std::string& title) { dlg_SetFormTitle(title); }
 bool ShellParamDialogs::askYesNo(int id, const std::string& insert) {
   if (id == 50042) return !msg_AskNewPath(insert);   // Yes: another path

@@ -200,11 +200,10 @@ static bool writeAll(int fd, const char* data, std::size_t n, int& blocks) {
 }
 
 int file_CopyBinary(const char* dest, const char* src) {
-  Hwnd owner = windowHost().frameWindow();
   std::string from = plat::path::resolveExisting(src ? src : "");
   int in = from.empty() ? -1 : ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
-    bind_SW50_CallMBWithID(owner, 50011, 0);
+    msg_Box(50011, 0);
     return 0;
   }
   std::string to = plat::path::resolveForWrite(dest ? dest : "");
@@ -212,7 +211,7 @@ int file_CopyBinary(const char* dest, const char* src) {
   int out = to.empty() ? -1 : ::open(to.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (out < 0) {
     ::close(in);
-    bind_SW50_CallMBWithID(owner, 50012, 0);
+    msg_Box(50012, 0);
     return 0;
   }
   char block[512];
@@ -228,7 +227,7 @@ int file_CopyBinary(const char* dest, const char* src) {
   ::close(in);
   if (::close(out) != 0) ok = false;
   if (!ok) {
-    bind_SW50_CallMBWithID(owner, 50012, 0);
+    msg_Box(50012, 0);
     return 0;
   }
   return 1;
@@ -472,9 +471,19 @@ int msg_BoxWithString(int number, const std::string& text, unsigned style) {
 }
 
 static void show(int number) { msg_Box(number, 0); }
+// The numbered message with the detail line below its text (the standard
+// dialogs library's messages have no place for it: the box shows the text).
+static void showWithDetail(int number, const std::string& detail) {
+  if (detail.empty()) return show(number);
+  if (g_messageHook) {
+    g_messageHook(number, detail, 0);
+    return;
+  }
+  plat::ui::messageBox(std::string(shellMessageText(number)) + "\n" + detail, "Zerlo", 0);
+}
 void msg_OutOfMemory() { show(50036); }
-void msg_FileError() { show(50037); }
-void msg_FileNotLoaded() { show(50038); }
+void msg_FileError(const std::string& detail) { showWithDetail(50037, detail); }
+void msg_FileNotLoaded(const std::string& detail) { showWithDetail(50038, detail); }
 void msg_NameConflict() { show(50039); }
 void msg_VersionConflict() { show(50040); }
 void msg_FatalVersionConflict() { show(50041); }

@@ -193,10 +193,7 @@ void Frame::openSheet(int id, int kind, int pending, bool running) {
   const int answer = dispatcher.dispatchTemplate(&templateRecord, &e);
   if (answer != 1) {
     shell::dlg_SetPendingKind(0);
-    if (id == 233 && answer != 0) {
-      const shell::HelpContextScope help(650);
-      app_Message(50008, ui::MB_OK | ui::MB_ICONHAND);
-    }
+    if (id == 233 && answer != 0) shell::msg_ShowWithHelp(650, 50008, ui::MB_OK | ui::MB_ICONHAND);
     return;
   }
   // A new simulated document has no target program text written yet.

@@ -143,8 +143,10 @@ using MessageHook = std::function<int(int number, const std::string& text, unsig
 void msg_SetHook(MessageHook hook);
 const char* shellMessageText(int number);
 void msg_OutOfMemory();
-void msg_FileError();
-void msg_FileNotLoaded();
+// 50037 and 50038; a message about a file names the file and the reason on a
+// line of its own below the text (detail).
+void msg_FileError(const std::string& detail = {});
+void msg_FileNotLoaded(const std::string& detail = {});
 void msg_NameConflict();
 void msg_VersionConflict();
 void msg_FatalVersionConflict();
