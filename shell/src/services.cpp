@@ -108,7 +108,7 @@ void uninstallServices() {
 }
 
 void ShellEngineServices::setHelperWindow(const std::string& endpoint) {
-  if (!endpoint.empty()) app_SetHelperEndpoint(endpoint);
+  if (!endpoint.empty()) app_SetHelperWindow(endpoint);
 }
 
 void ShellEngineServices::writeFrame(model::LogicRecord* logic, std::uint16_t argument) {

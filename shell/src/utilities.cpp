@@ -30,7 +30,6 @@ std::string g_bin, g_project, g_temp;
 char g_libDir[255];
 CopyFaults g_faults;
 int g_waitDepth = 0;
-Hwnd g_helper = 0;
 std::string g_helperEndpoint;
 
 bool copyTo(const std::string& s, char* out, std::size_t size) {
@@ -273,7 +272,9 @@ static int zoomed(int v) {
 }
 int drw_TextWidth(const std::string& text) { return zoomed(windowHost().textWidth(text)); }
 int drw_TextHeight(const std::string& text) { return zoomed(windowHost().textHeight(text)); }
-void ws_SetScrollPosition(int pos, bool vertical) { windowHost().setScrollPosition(pos, vertical); }
+void ws_SetScrollPosition(int pos, bool vertical, Hwnd window) {
+  windowHost().setScrollPosition(pos, vertical, window);
+}
 int ws_GetScrollPosition(bool vertical) { return windowHost().scrollPosition(vertical); }
 void ws_RestoreDragArea(int x, int y, const Rect& r) { windowHost().restoreDragArea(x, y, r); }
 void ws_SetCursorPos(int x, int y) { windowHost().setCursorPos(x, y); }
@@ -282,12 +283,9 @@ void ws_OpenKindView(int kind, int subKind, bool throughEditor) { windowHost().o
 Hwnd ws_OpenKindViewNow(int kind, int subKind, const Rect& where) {
   return kind >= 0 && kind <= 7 ? windowHost().openKindViewNow(kind, subKind, where) : 0;
 }
-void app_SetHelperWindow(Hwnd window) { g_helper = window; }
-void app_SetHelperEndpoint(const std::string& endpoint) { g_helperEndpoint = endpoint; }
+void app_SetHelperWindow(const std::string& endpoint) { g_helperEndpoint = endpoint; }
 void app_CloseHelperProgram() {
-  if (g_helper) windowHost().postClose(g_helper);
   if (!g_helperEndpoint.empty()) windowHost().postCloseEndpoint(g_helperEndpoint);
-  g_helper = 0;
   g_helperEndpoint.clear();
 }
 void WindowHost::postCloseEndpoint(const std::string& endpoint) {
@@ -439,7 +437,8 @@ bool wnd_CheckFreeSlot(bool running) {
 void ws_FreezeTitles(bool frozen) { g_titlesFrozen = frozen; }
 void ws_SetTitleFromPath(Hwnd window, const std::string& path) {
   if (g_titlesFrozen) return;
-  std::size_t cut = path.find_last_of("/\\");
+  // A "\\" separates the macro levels of a title's level path, not folders.
+  std::size_t cut = path.find_last_of('/');
   std::string title = cut == std::string::npos ? path : path.substr(cut + 1);
   windowHost().setWindowTitle(window, title);
   wnd_RenameInWindowTable(window, title);

@@ -254,7 +254,7 @@ TEST_F(Utilities, WindowTableAndHost) {
   app_BeginWaitCursor();
   app_EndWaitCursor();
   app_EndWaitCursor();
-  app_SetHelperWindow(33);
+  app_SetHelperWindow("HELPER|33");
   app_CloseHelperProgram();
   host_.classWindow = 44;
   app_CloseWindowByClass("Messages");
@@ -264,7 +264,7 @@ TEST_F(Utilities, WindowTableAndHost) {
   EXPECT_EQ(ws_OpenKindViewNow(6, 2, Rect{1, 2, 3, 4}), 0u);
   EXPECT_EQ(ws_OpenKindViewNow(8, 0), 0u);
   EXPECT_EQ(host_.calls, (std::vector<std::string>{"title 12 PUMP.MDL", "wait on", "wait off",
-                                                   "close 33", "find Messages", "close 44", "command 371",
+                                                   "close HELPER|33", "find Messages", "close 44", "command 371",
                                                    "view 3 0 editor", "view now 6 2 1,2,3,4"}));
 }
 

@@ -135,9 +135,16 @@ public:
     }
     return shell::Hwnd(w->data.id);
   }
-  // The current drawing window's scroll position (the active worksheet's).
-  void setScrollPosition(int pos, bool vertical) override {
-    if (Worksheet* w = f_.active()) w->scroll(vertical, 4, pos);
+  // A worksheet's scroll position: the one named, else the drawing layer's
+  // current window's, else the active worksheet's.
+  void setScrollPosition(int pos, bool vertical, shell::Hwnd window) override {
+    Worksheet* w = window ? byHandle(window) : nullptr;
+    if (!window) {
+      for (Worksheet* s : f_.worksheets())
+        if (s->canvas == disp::gdi_CurrentWindow()) w = s;
+      if (!w) w = f_.active();
+    }
+    if (w) w->scroll(vertical, 4, pos);
   }
   int scrollPosition(bool vertical) override {
     Worksheet* w = f_.active();
@@ -257,18 +264,16 @@ public:
       for (Worksheet* ws : frame->worksheets()) frame->sendEngineEvent(ws, message, code);
     }, Qt::QueuedConnection);
   }
+  // The editor's titles (the level path after the view's prefix) go on the
+  // window and into the open-window table.
   void setTitle(WorksheetWindowData* w, const std::string& title) override {
-    Worksheet* ws = f_.worksheetOf(w);
-    if (!ws) return;
-    ws->title = title;
-    ws->setWindowTitle(QString::fromStdString(title));
-    shell::wnd_RenameInWindowTable(shell::Hwnd(ws->data.id), title);
+    if (Worksheet* ws = f_.worksheetOf(w)) shell::ws_SetTitleFromPath(shell::Hwnd(ws->data.id), title);
   }
   void setScrollPos(WorksheetWindowData* w, int x, int y) override {
     Worksheet* ws = f_.worksheetOf(w);
     if (!ws) return;
-    ws->scroll(false, 4, x);
-    ws->scroll(true, 4, y);
+    shell::ws_SetScrollPosition(x, false, shell::Hwnd(ws->data.id));
+    shell::ws_SetScrollPosition(y, true, shell::Hwnd(ws->data.id));
   }
   bool startSheetTimer(int ms) override { return f_.startSheetTimer(ms); }
   void stopSheetTimer() override { f_.stopSheetTimer(); }

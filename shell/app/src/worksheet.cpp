@@ -446,7 +446,7 @@ std::int64_t Worksheet::wndProc(std::uint32_t msg, std::int64_t w, std::int64_t 
     const int id = int(w);
     switch (id) {
     case 212: return shell::prn_PrintWorksheet(&data, shell::Hwnd(data.id));
-    case 242: copyPicture(); return 0;   // the window's picture
+    case 242: shell::ws_CopyWindowPicture(shell::Hwnd(data.id)); return 0;   // the window's picture
     case 383:
       // Back to the upper level: a right press on the sheet's free corner.
       return frame_.sendEngineEvent(this, editor::kMsgRButtonDown, 2, 20, 20);

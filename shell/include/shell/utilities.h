@@ -61,7 +61,9 @@ void dlg_DialogUnitsToPixels(Rect& r, int baseWidth = 8, int baseHeight = 16);
 // Text extent corrected by the zoom when it differs from 1.02.
 int drw_TextWidth(const std::string& text);
 int drw_TextHeight(const std::string& text);
-void ws_SetScrollPosition(int pos, bool vertical);
+// Sets the scroll bar and the record's scroll position of a worksheet: the
+// one given, else the current drawing window's (the active worksheet's).
+void ws_SetScrollPosition(int pos, bool vertical, Hwnd window = 0);
 int ws_GetScrollPosition(bool vertical);
 void ws_RestoreDragArea(int x, int y, const Rect& r);
 void ws_SetCursorPos(int x, int y);
@@ -74,11 +76,10 @@ void ws_OpenKindView(int kind, int subKind, bool throughEditor);
 // The same sent: the window is made now, at the place and size given (empty:
 // where the frame puts it); its handle, or 0.
 Hwnd ws_OpenKindViewNow(int kind, int subKind, const Rect& where = {});
-// The auxiliary program that block code started: its window, or the name
-// of its endpoint (another process); app_CloseHelperProgram posts it
-// WM_CLOSE (at Close Project and at exit) and forgets it.
-void app_SetHelperWindow(Hwnd window);
-void app_SetHelperEndpoint(const std::string& endpoint);
+// The auxiliary program that block code started: its window is the
+// endpoint of that other process ("" forgets it); app_CloseHelperProgram
+// posts it WM_CLOSE (at Close Project and at exit) and forgets it.
+void app_SetHelperWindow(const std::string& endpoint);
 void app_CloseHelperProgram();
 void app_CloseWindowByClass(const std::string& cls);
 
