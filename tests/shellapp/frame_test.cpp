@@ -417,8 +417,12 @@ TEST_F(FrameTest, WorksheetSetupSizesZoomAndCycleTime) {
     frame->onCommand(300);
     EXPECT_EQ(shell::ws_SheetWidth(), sizes[i][0]);
     EXPECT_EQ(shell::ws_SheetHeight(), sizes[i][1]);
-    EXPECT_EQ(w->data.rangeX, sizes[i][0] - 100);
+    // The scroll range: the sheet less its visible part; the bars keep
+    // running in per mille of it.
+    EXPECT_EQ(w->data.rangeX, std::max(0, sizes[i][0] - w->data.clientW));
     EXPECT_LE(w->data.scrollX, w->data.rangeX);
+    EXPECT_EQ(w->hbar->maximum(), 1000);
+    EXPECT_EQ(w->vbar->maximum(), 1000);
     EXPECT_FLOAT_EQ(app().settings.zoom, 2.0f);
     EXPECT_EQ(app().settings.cycleTime, 59999u);
   }
@@ -457,7 +461,7 @@ TEST_F(FrameTest, PrivateMessages) {
       {kInstanceQuery, 77, 0, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(frame->wndProc(c.msg, c.w, c.l), c.answer) << c.msg << " " << c.w;
-  EXPECT_EQ(frame->active()->data.rangeX, 885 - 100);
+  EXPECT_EQ(frame->active()->data.rangeX, std::max(0, 885 - frame->active()->data.clientW));
   // The stop request of another instance switches the online mode off (262)
   // only while online.
   frame->wndProc(kStopRequest, 0, 0);

@@ -316,6 +316,41 @@ private:
 
 std::unique_ptr<FrameEditorHost> g_editorHost;
 
+// The frame's worksheets as the shell's sheet helpers change them (a new
+// sheet size, the zoom of all of them).
+class FrameSheetWindows : public shell::SheetWindows {
+public:
+  explicit FrameSheetWindows(Frame& f) : f_(f) {}
+  int count() override { return int(f_.worksheets().size()); }
+  View view(int n) override {
+    Worksheet* w = at(n);
+    return w ? View{w->canvas->width(), w->canvas->height()} : View{};
+  }
+  // The window's own zoom gives its visible size (the parameter sheet keeps
+  // its fixed one).
+  void setExtent(int n, int, int) override {
+    if (Worksheet* w = at(n)) w->updateVisibleSize();
+  }
+  void scrollPosition(int n, int& x, int& y) override {
+    Worksheet* w = at(n);
+    x = w ? w->data.scrollX : 0;
+    y = w ? w->data.scrollY : 0;
+  }
+  void setScroll(int n, int x, int y, int rangeX, int rangeY) override {
+    if (Worksheet* w = at(n)) w->setScroll(x, y, rangeX, rangeY);
+  }
+  void invalidate(int n) override {
+    if (Worksheet* w = at(n)) w->invalidate();
+  }
+private:
+  Worksheet* at(int n) {
+    const std::vector<Worksheet*> all = f_.worksheets();
+    return n >= 0 && n < int(all.size()) ? all[std::size_t(n)] : nullptr;
+  }
+  Frame& f_;
+};
+std::unique_ptr<FrameSheetWindows> g_sheetWindows;
+
 // The drawing layer's cursors and the help contexts of its mouse shapes on
 // the frame's worksheets: the one whose shape is being set, else the active one.
 class FrameCursorHooks : public disp::ShellHooks {
@@ -427,6 +462,8 @@ Frame::Frame(Dispatcher& d) : dispatcher(d) {
   shell::setWindowHost(g_host.get());
   g_editorHost = std::make_unique<FrameEditorHost>(*this);
   editor::setHost(g_editorHost.get());
+  g_sheetWindows = std::make_unique<FrameSheetWindows>(*this);
+  shell::setSheetWindows(g_sheetWindows.get());
   g_cursorHooks = std::make_unique<FrameCursorHooks>(*this);
   disp::gdi_SetShellHooks(g_cursorHooks.get());
   engineHookEnvironment().dialogs = &g_paramDialogs;
@@ -496,6 +533,8 @@ Frame::~Frame() {
   shell::dialogHooks().valueSheetChanged = nullptr;
   editor::setHost(nullptr);
   g_editorHost.reset();
+  shell::setSheetWindows(nullptr);
+  g_sheetWindows.reset();
   disp::gdi_SetShellHooks(nullptr);
   g_cursorHooks.reset();
   engineHookEnvironment().dialogs = nullptr;
@@ -845,9 +884,9 @@ std::int64_t Frame::wndProc(std::uint32_t msg, std::int64_t w, std::int64_t l) {
     case 1000: return std::int64_t(std::uint32_t(shell::ws_GetSheetSize()));
     case 1001:
       // Only a size the settings hold (a 65535 x 65535 sheet is no sheet).
+      // ws_SetSheetSize applies it to every worksheet.
       if (!inst_SheetSizeAllowed(int((l >> 16) & 0xFFFF), int(l & 0xFFFF)) || !shell::ws_SetSheetSize(std::uint32_t(l)))
         return 0;
-      applySheetSize();
       return 1;
     default: return 0;
     }

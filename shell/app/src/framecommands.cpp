@@ -896,24 +896,10 @@ void Frame::worksheetSetup() {
   route.crosstext = r.crossText ? 1 : 0;
   shell::blk_SetRouteOptions(route);
   if (r.zoom >= 0.3f && r.zoom <= 10.0f) s.zoom = r.zoom;
-  disp::gdi_SetZoom(&s.zoom);
+  // The zoom and the size go to every worksheet (visible sizes, scroll ranges).
+  shell::ws_SetZoomAll(s.zoom);
   if (r.refreshMs > 0 && app_RunningCycleTimeOk(std::uint32_t(r.refreshMs))) s.cycleTime = std::uint32_t(r.refreshMs);
   shell::ws_SetSheetSize(std::uint32_t(size[0]) << 16 | size[1]);
-  applySheetSize();
-}
-
-void Frame::applySheetSize() {
-  // The scroll ranges follow the sheet size; positions stay within them.
-  for (Worksheet* w : worksheets()) {
-    if (!hasScrollBars(w->data.kind)) continue;
-    w->data.rangeX = std::int16_t(std::max(0, shell::ws_SheetWidth() - 100));
-    w->data.rangeY = std::int16_t(std::max(0, shell::ws_SheetHeight() - 100));
-    w->hbar->setRange(0, w->data.rangeX);
-    w->vbar->setRange(0, w->data.rangeY);
-    w->data.scrollX = std::min(w->data.scrollX, w->data.rangeX);
-    w->data.scrollY = std::min(w->data.scrollY, w->data.rangeY);
-  }
-  redrawAll();
 }
 
 } // namespace zapp
