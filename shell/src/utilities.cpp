@@ -18,7 +18,13 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <cerrno>
+#include <chrono>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace shell {
 namespace {
@@ -574,6 +580,28 @@ std::string app_WebCommand(const std::string& command, const std::string& addres
     out += address;
   }
   return out;
+}
+
+bool app_StartWebOpener(const std::vector<std::string>& words, std::function<void(bool failed)> ended) {
+  if (words.empty() || words.front().empty()) return false;
+  std::vector<std::string> args = words;
+  std::vector<char*> argv;
+  for (std::string& w : args) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  const auto started = std::chrono::steady_clock::now();
+  // The opener's end is waited for here, never on the caller's thread.
+  std::thread([pid, started, ended = std::move(ended)] {
+    int status = 0;
+    pid_t r;
+    do r = ::waitpid(pid, &status, 0);
+    while (r < 0 && errno == EINTR);
+    const bool early = std::chrono::steady_clock::now() - started < std::chrono::seconds(kWebOpenerGraceSeconds);
+    const bool failed = r == pid && early && !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    if (ended) ended(failed);
+  }).detach();
+  return true;
 }
 
 bool app_HasBrowser() {

@@ -40,6 +40,7 @@
 #include <QMenuBar>
 #include <QToolBar>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <unistd.h>
 #include <deque>
@@ -512,6 +513,15 @@ TEST_F(FrameTest, WebSiteCommand) {
   EXPECT_TRUE(dispatcher.log.empty());
   frame->browserCommand = [] { return std::string("/nonexistent/browser %1"); };
   frame->onCommand(40030);
+  EXPECT_EQ(messages, std::vector<int>{50000});
+  // An opener that starts but finds no browser (it ends at once with a
+  // failure) is told to the user as well, once it has ended.
+  messages.clear();
+  frame->browserCommand = [] { return std::string("false %1"); };
+  frame->onCommand(40030);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(shell::kWebOpenerGraceSeconds);
+  while (messages.empty() && std::chrono::steady_clock::now() < deadline)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_EQ(messages, std::vector<int>{50000});
 }
 

@@ -40,6 +40,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QProcess>
 #include <QStyle>
 #include <QScrollBar>
@@ -815,8 +816,19 @@ void Frame::onCommand(int cmd) {
     const std::string command = browserCommand ? browserCommand() : std::string();
     if (command.empty()) return;
     const QStringList words = QProcess::splitCommand(QString::fromStdString(shell::app_WebCommand(command, shell::kHomePage)));
-    if (words.isEmpty() || !QProcess::startDetached(words.first(), words.mid(1)))
-      app_Message(50000, ui::MB_OK | ui::MB_ICONHAND);
+    std::vector<std::string> argv;
+    for (const QString& w : words) argv.push_back(w.toStdString());
+    // An opener that finds no browser says so only on its own error output:
+    // its failure is the user's message too, once it has ended.
+    const QPointer<Frame> frame(this);
+    const bool started = shell::app_StartWebOpener(argv, [frame](bool failed) {
+      if (!failed) return;
+      if (QCoreApplication* application = QCoreApplication::instance())
+        QMetaObject::invokeMethod(application, [frame] {
+          if (frame) app_Message(50000, ui::MB_OK | ui::MB_ICONHAND);
+        }, Qt::QueuedConnection);
+    });
+    if (!started) app_Message(50000, ui::MB_OK | ui::MB_ICONHAND);
     return;
   }
   case 318: case 319: {

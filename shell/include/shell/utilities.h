@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace shell {
 
@@ -202,5 +203,13 @@ std::string app_BrowserCommand();
 std::string app_WebCommand(const std::string& command, const std::string& address);
 // Whether a browser command exists; without one 40030 leaves the menus.
 bool app_HasBrowser();
+// Starts the browser command (the words of its command line) without
+// waiting for it; false when it cannot be started. When it ends, ended runs
+// on a thread of its own, with failed set when it ended with a failure (an
+// exit status other than 0, or a signal) within kWebOpenerGraceSeconds of
+// its start: an opener that finds no browser ends at once. One that ran
+// longer kept a browser open; its end says nothing about the page.
+inline constexpr int kWebOpenerGraceSeconds = 10;
+bool app_StartWebOpener(const std::vector<std::string>& words, std::function<void(bool failed)> ended);
 
 } // namespace shell
