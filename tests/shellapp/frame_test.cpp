@@ -1502,8 +1502,11 @@ TEST_F(FrameTest, TheParameterSheetHasAZoomOfItsOwn) {
   EXPECT_EQ(dispatcher.last.x, 100) << "the point in sheet units at 0.8";
   EXPECT_EQ(dispatcher.last.y, 50);
   app().settings.zoom = 1.0f;
-  for (Worksheet* w : frame->worksheets())
-    if (w->data.kind != 4) EXPECT_FLOAT_EQ(w->zoom(), 1.0f);
+  for (Worksheet* w : frame->worksheets()) {
+    if (w->data.kind != 4) {
+      EXPECT_FLOAT_EQ(w->zoom(), 1.0f);
+    }
+  }
 }
 
 } // namespace

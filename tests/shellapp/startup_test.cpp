@@ -81,7 +81,9 @@ TEST(TempFolder, MadeWhenMissingOrNamedWithTheReason) {
     EXPECT_EQ(app_EnsureFolder(c.dir, why), c.ok);
     if (c.ok) {
       EXPECT_EQ(why, "");
-      if (!c.dir.empty()) EXPECT_TRUE(fs::is_directory(fs::path(c.dir).lexically_normal()));
+      if (!c.dir.empty()) {
+        EXPECT_TRUE(fs::is_directory(fs::path(c.dir).lexically_normal()));
+      }
     } else {
       EXPECT_NE(why.find(c.reason), std::string::npos) << why;
       EXPECT_EQ(why.rfind(base.string(), 0), 0u) << "the folder is named: " << why;
