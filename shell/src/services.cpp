@@ -26,9 +26,7 @@ void ShellModelServices::msg_VersionConflict() { shell::msg_VersionConflict(); }
 void ShellModelServices::msg_FatalVersionConflict() { shell::msg_FatalVersionConflict(); }
 void ShellModelServices::msg_InvalidFile() { shell::msg_InvalidFile(); }
 void ShellModelServices::msg_PrintFailed() { shell::msg_PrintFailed(); }
-bool ShellModelServices::dlg_AskYesNo(int number) {
-  return shell::msg_Box(number, plat::ui::MB_YESNO) == plat::ui::IDYES;
-}
+bool ShellModelServices::dlg_AskYesNo(int number) { return shell::dlg_AskYesNo(number) == 1; }
 int ShellModelServices::bind_SW50_CallMBWithID(int number, unsigned style) {
   return shell::msg_Box(number, style);
 }
