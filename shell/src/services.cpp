@@ -71,6 +71,9 @@ std::string ShellModelServices::blk_DefaultConnectorName(model::LogicRecord* log
 }
 
 void ShellEngineServices::showMessage(int number) { shell::msg_Box(number, 0); }
+void ShellEngineServices::showMessageWith(int number, const std::string& insert) {
+  shell::msg_BoxWithString(number, insert, 0);
+}
 void ShellEngineServices::notice(const std::string& text, const std::string& caption) {
   if (caption == "Hinweis") shell::msg_Notice(text);
   else shell::msg_PlainBox(text, caption);

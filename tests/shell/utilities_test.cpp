@@ -1,7 +1,10 @@
 #include "shell/binding.h"
 #include "shell/fileselect.h"
+#include "shell/services.h"
 #include "shell/utilities.h"
 #include "fixtures.h"
+#include "engine/services.h"
+#include "model/services.h"
 #include "platform/paths.h"
 #include "platform/uisink.h"
 #include <gtest/gtest.h>
@@ -232,6 +235,38 @@ TEST_F(Utilities, NumberedMessages) {
   EXPECT_EQ(msg_Notice("Look"), 1);
   EXPECT_EQ(sink->shown().back().caption, "Hinweis");
   EXPECT_EQ(sink->shown().back().style, plat::ui::MB_ICONINFORMATION);
+}
+
+// The model's, the file layer's and the engine's numbered messages reach the
+// shell's wrappers (and so the standard dialogs library with the frame as
+// owner); a message about a file keeps its file and reason below the text.
+TEST_F(Utilities, OtherUnitsMessagesGoThroughTheShell) {
+  std::vector<std::string> seen;
+  msg_SetHook([&](int number, const std::string& text, unsigned) {
+    seen.push_back(std::to_string(number) + (text.empty() ? "" : " " + text));
+    return plat::ui::IDOK;
+  });
+  installServices();
+  model::shell().msg_FileError("/p/X.MDL: damaged");
+  model::shell().msg_FileNotLoaded();
+  model::shell().msg_NameConflict();
+  model::shell().msg_VersionConflict();
+  model::shell().msg_FatalVersionConflict();
+  model::shell().msg_InvalidFile();
+  model::shell().msg_PrintFailed();
+  model::shell().msg_SubprogramDeleted();
+  EXPECT_FALSE(model::shell().dlg_AskYesNo(40020));
+  engine::engineServices().showMessageWith(50059, "calc");
+  uninstallServices();
+  msg_SetHook({});
+  EXPECT_EQ(seen, (std::vector<std::string>{"50037 /p/X.MDL: damaged", "50038", "50039", "50040", "50041", "50044",
+                                            "50016", "40015", "40020", "50059 calc"}));
+  // Without a hook the file's line stands below the message's text.
+  auto sink = std::make_shared<plat::ui::ScriptedSink>();
+  plat::ui::ScopedSink scoped(sink);
+  msg_FileNotLoaded("/p/X.MDL: missing");
+  ASSERT_EQ(sink->shown().size(), 1u);
+  EXPECT_EQ(sink->shown()[0].text, "Error!   File cannot be loaded.\n/p/X.MDL: missing");
 }
 
 TEST_F(Utilities, WindowTableAndHost) {

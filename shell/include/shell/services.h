@@ -40,6 +40,9 @@ public:
 class ShellEngineServices : public engine::EngineServices {
 public:
   void showMessage(int number) override;
+  // Through the standard dialogs library as every numbered message (also
+  // from a worker thread: the platform's message boxes take any thread).
+  void showMessageWith(int number, const std::string& insert) override;
   void notice(const std::string& text, const std::string& caption) override;
   // Into the shell's deferred-call table (ten entries), run by the sheet
   // timer and by presses in the simulation states.
