@@ -283,6 +283,9 @@ TEST_F(Utilities, WindowTableAndHost) {
   EXPECT_EQ(wnd_CountOpenWorksheets(), kWindowTableSize - 1);
   ws_SetTitleFromPath(12, "/p/PUMP.MDL");
   EXPECT_EQ(wnd_Entry(1)->title, "PUMP.MDL");
+  // A backslash in an editor's title separates macro levels: the title stays whole.
+  ws_SetTitleFromPath(12, "Edit: $MAIN\\SUBA");
+  EXPECT_EQ(wnd_Entry(1)->title, "Edit: $MAIN\\SUBA");
   wnd_ClearWindowTable();
 
   app_BeginWaitCursor();
@@ -294,13 +297,16 @@ TEST_F(Utilities, WindowTableAndHost) {
   host_.classWindow = 44;
   app_CloseWindowByClass("Messages");
   app_SendDeselect();
+  ws_SetScrollPosition(40, true, 12);
+  ws_SetScrollPosition(30, false);
   ws_OpenKindView(3, 0, true);
   // The second form: kinds outside 0..7 make nothing.
   EXPECT_EQ(ws_OpenKindViewNow(6, 2, Rect{1, 2, 3, 4}), 0u);
   EXPECT_EQ(ws_OpenKindViewNow(8, 0), 0u);
-  EXPECT_EQ(host_.calls, (std::vector<std::string>{"title 12 PUMP.MDL", "wait on", "wait off",
-                                                   "close HELPER|33", "find Messages", "close 44", "command 371",
-                                                   "view 3 0 editor", "view now 6 2 1,2,3,4"}));
+  EXPECT_EQ(host_.calls, (std::vector<std::string>{"title 12 PUMP.MDL", "title 12 Edit: $MAIN\\SUBA", "wait on",
+                                                   "wait off", "close HELPER|33", "find Messages", "close 44",
+                                                   "command 371", "scroll 40 v 12", "scroll 30 h", "view 3 0 editor",
+                                                   "view now 6 2 1,2,3,4"}));
 }
 
 TEST_F(Utilities, FieldsAndText) {
