@@ -139,6 +139,14 @@ int ShellServices::bind_SW50_CallMBWithIDAndString(int number, const std::string
   return plat::ui::messageBox(msg, kCaption, style);
 }
 
+// A numbered message, with the detail line below its text when there is one.
+static void showWithDetail(ShellServices& s, int number, const std::string& detail) {
+  if (detail.empty()) s.bind_SW50_CallMBWithID(number, 0);
+  else plat::ui::messageBox(std::string(messageText(number)) + "\n" + detail, kCaption, 0);
+}
+void ShellServices::msg_FileError(const std::string& detail) { showWithDetail(*this, 50037, detail); }
+void ShellServices::msg_FileNotLoaded(const std::string& detail) { showWithDetail(*this, 50038, detail); }
+
 int ShellServices::msg_AskNewPath(const std::string& name) {
   return bind_SW50_CallMBWithIDAndString(50042, name, plat::ui::MB_YESNO) == plat::ui::IDYES ? 0 : 1;
 }

@@ -2,7 +2,7 @@
 
 #include "model/geometry.h"
 #include "model/numbers.h"
-#include "modelfiles/messages.h"
+#include "model/services.h"
 #include "modelfiles/state.h"
 #include "platform/paths.h"
 #include "platform/uisink.h"
@@ -127,10 +127,8 @@ bool getF64(RecStream& s, double& v) {
 
 const char* recMessageText(int number) {
   switch (number) {
-  case 50016: return "Error!   Printing cannot be executed.";
-  case 40020: return "All subprogram call-ups are being deleted!";
   case 40021: return "The subprogram is being used! Change anyway?";
-  default: return modelfiles::messageText(number);
+  default: return model::messageText(number);
   }
 }
 
@@ -166,10 +164,10 @@ std::uint16_t vf_OutputKindOf(std::string_view fullName) {
   if (ext == ".VAT") return kKindVat;
   if (name.substr(0, 7) == "PRINTER") {
     if (vf_PrinterReady()) return kKindPrinter;
-    recShowMessage(50016);
+    model::shell().msg_PrintFailed();
     return kKindNone;
   }
-  recShowMessage(50044);
+  model::shell().msg_InvalidFile();
   return kKindNone;
 }
 

@@ -407,7 +407,7 @@ ParamResult paramDialog(int templateId, int cls, long index, const std::string& 
     QObject::connect(ok, &QPushButton::clicked, d, [=, &res] {
       modelfiles::IoDescriptor* entry = modelfiles::va_Descriptor(unsigned(cls), unsigned(index));
       if (!entry) {
-        bind_SW50_CallMBWithID(frame(), 50013, 0);
+        msg_Box(50013, 0);
         d->reject();
         return;
       }
@@ -544,11 +544,11 @@ private:
 int vectorOrMatrix(bool matrix, double* values, double clsD, double indexD, double countD, std::uint16_t* changed) {
   const int cls = int(clsD);
   if (cls != 8 && cls != 9 && cls != 11) {
-    bind_SW50_CallMBWithID(frame(), 40010, 0);
+    msg_Box(40010, 0);
     return 0;
   }
   if (!values) {
-    bind_SW50_CallMBWithID(frame(), 50015, 0);
+    msg_Box(50015, 0);
     return 0;
   }
   const long index = long(indexD);
@@ -558,7 +558,7 @@ int vectorOrMatrix(bool matrix, double* values, double clsD, double indexD, doub
   try {
     copy.assign(std::size_t(count) * (matrix ? 2 : 1), 0.0);
   } catch (const std::bad_alloc&) {
-    bind_SW50_CallMBWithID(frame(), 50014, 0);
+    msg_Box(50014, 0);
     return 0;
   }
   // The second column lies behind all given rows, also when fewer are shown.
@@ -775,34 +775,41 @@ std::string dlg_OperandText(int cls, long index, bool bit) {
   return std::string(classPrefix(cls)) + std::to_string(index);
 }
 
-int dlg_ParamReal(double* value, double cls, double index, std::uint16_t* changed) {
+namespace {
+// The operand shown: the caller's address text, else the class and index.
+std::string operandShown(const std::string& operand, double cls, double index, bool bit = false) {
+  return operand.empty() ? dlg_OperandText(int(cls), long(index), bit) : operand;
+}
+} // namespace
+
+int dlg_ParamReal(double* value, double cls, double index, std::uint16_t* changed, const std::string& operand) {
   if (!value) return 0;
   const std::string shown = int(cls) == 11 ? intText(*value) : realText(*value, 13);
-  ParamResult r = paramDialog(26, int(cls), long(index), dlg_OperandText(int(cls), long(index)), shown);
+  ParamResult r = paramDialog(26, int(cls), long(index), operandShown(operand, cls, index), shown);
   if (!r.ok) return 0;
   *value = toReal(r.value, 29);
   if (changed) *changed = 1;
   return 1;
 }
-int dlg_ParamInt(std::int32_t* value, double cls, double index, std::uint16_t* changed) {
+int dlg_ParamInt(std::int32_t* value, double cls, double index, std::uint16_t* changed, const std::string& operand) {
   if (!value) return 0;
-  ParamResult r = paramDialog(26, int(cls), long(index), dlg_OperandText(int(cls), long(index)), std::to_string(*value));
+  ParamResult r = paramDialog(26, int(cls), long(index), operandShown(operand, cls, index), std::to_string(*value));
   if (!r.ok) return 0;
-  *value = std::int32_t(toLong(r.value));
+  *value = std::int32_t(std::clamp<long>(toLong(r.value), INT32_MIN, INT32_MAX));
   if (changed) *changed = 1;
   return 1;
 }
-int dlg_ParamBit(std::int32_t* value, double cls, double index, std::uint16_t* changed) {
+int dlg_ParamBit(std::int32_t* value, double cls, double index, std::uint16_t* changed, const std::string& operand) {
   if (!value) return 0;
-  ParamResult r = paramDialog(26, int(cls), long(index), dlg_OperandText(int(cls), long(index), true), *value ? "1" : "0");
+  ParamResult r = paramDialog(26, int(cls), long(index), operandShown(operand, cls, index, true), *value ? "1" : "0");
   if (!r.ok) return 0;
   *value = toLong(r.value) != 0 ? 1 : 0;
   if (changed) *changed = 1;
   return 1;
 }
-int dlg_ParamText(char* text, double cls, double index, std::uint16_t* changed) {
+int dlg_ParamText(char* text, double cls, double index, std::uint16_t* changed, const std::string& operand) {
   if (!text) return 0;
-  ParamResult r = paramDialog(41, int(cls), long(index), dlg_OperandText(int(cls), long(index)), text);
+  ParamResult r = paramDialog(41, int(cls), long(index), operandShown(operand, cls, index), text);
   if (!r.ok) return 0;
   const std::string t = r.value.substr(0, 17);
   std::memcpy(text, t.c_str(), t.size() + 1);
@@ -847,33 +854,33 @@ void ensureNameRecord(const engine::DialogOperand& op) {
 }
 } // namespace
 
+// Each through the program's parameter dialog of its type, shown with the
+// block's address text.
 bool DialogEngineServices::dialogReal(const engine::DialogOperand& op, double& value) {
   ensureNameRecord(op);
-  const std::string shown = op.cls == 11 ? intText(value) : realText(value, 13);
-  ParamResult r = paramDialog(26, op.cls, op.index, op.title, shown);
-  if (!r.ok) return false;
-  value = toReal(r.value, 29);
-  return true;
+  return dlg_ParamReal(&value, op.cls, double(op.index), nullptr, op.title) == 1;
 }
 bool DialogEngineServices::dialogInt(const engine::DialogOperand& op, std::int16_t& value) {
   ensureNameRecord(op);
-  ParamResult r = paramDialog(26, op.cls, op.index, op.title, std::to_string(value));
-  if (!r.ok) return false;
-  value = std::int16_t(std::clamp<long>(toLong(r.value), INT16_MIN, INT16_MAX));
+  std::int32_t v = value;
+  if (dlg_ParamInt(&v, op.cls, double(op.index), nullptr, op.title) != 1) return false;
+  value = std::int16_t(std::clamp<std::int32_t>(v, INT16_MIN, INT16_MAX));
   return true;
 }
 bool DialogEngineServices::dialogBit(const engine::DialogOperand& op, bool& value, int bit) {
   ensureNameRecord(op);
-  ParamResult r = paramDialog(26, op.cls, op.index, op.title + "." + std::to_string(bit), value ? "1" : "0");
-  if (!r.ok) return false;
-  value = toLong(r.value) != 0;
+  std::int32_t v = value ? 1 : 0;
+  if (dlg_ParamBit(&v, op.cls, double(op.index), nullptr, op.title + "." + std::to_string(bit)) != 1) return false;
+  value = v != 0;
   return true;
 }
 bool DialogEngineServices::dialogText(const engine::DialogOperand& op, std::string& value) {
   ensureNameRecord(op);
-  ParamResult r = paramDialog(41, op.cls, op.index, op.title, value);
-  if (!r.ok) return false;
-  value = r.value.substr(0, 17);
+  // The room the dialog writes into: the text offered, and at least 17 characters.
+  std::vector<char> text(std::max<std::size_t>(value.size(), 17) + 1, 0);
+  std::memcpy(text.data(), value.data(), value.size());
+  if (dlg_ParamText(text.data(), op.cls, double(op.index), nullptr, op.title) != 1) return false;
+  value = text.data();
   return true;
 }
 bool DialogEngineServices::dialogVector(const engine::DialogOperand& op, std::vector<double>& values, bool matrix) {
@@ -942,7 +949,7 @@ bool ShellParamDialogs::promptText(const std::string& prompt, std::string& value
   dlg_InputB(prompt, value, int(std::min<std::size_t>(maxLength + 1, 32000)), &ok);
   return ok != 0;
 }
-void ShellParamDialogs::message(int id) { bind_SW50_CallMBWithID(frame(), id, 0); }
+void ShellParamDialogs::message(int id) { msg_Box(id, 0); }
 void ShellParamDialogs::setTitle(const std::string& title) { dlg_SetFormTitle(title); }
 bool ShellParamDialogs::askYesNo(int id, const std::string& insert) {
   if (id == 50042) return !msg_AskNewPath(insert);   // Yes: another path

@@ -14,6 +14,7 @@
 #include "shell/builtin_strings.h"
 #include "shell/dialogs.h"
 #include "shell/help.h"
+#include "shell/names.h"
 #include "shell/prompts.h"
 #include "shell/resources.h"
 #include "shell/utilities.h"
@@ -358,8 +359,7 @@ std::string prn_Today() {
 
 std::string prn_HeaderText(int kind, const std::string& date) {
   std::string project = projectFileName();
-  const std::size_t dot = project.rfind('.');
-  if (dot != std::string::npos) project.resize(dot);
+  path_CutExtension(project);
   const unsigned kindId = kind >= 0 && kind <= 2 ? 10000 : kind == 3 ? 10001 : 10002;
   const auto kindText = res_String(kindId);
   const auto format = res_String(10003);

@@ -3,6 +3,7 @@
 #include "dialogkit/format.h"
 #include "shell/binding.h"
 #include "shell/help.h"
+#include "shell/names.h"
 #include "shell/resources.h"
 #include "shell/utilities.h"
 #include <algorithm>
@@ -188,8 +189,7 @@ void app_SetFrameTitle() {
   auto format = res_String(2);
   if (format && !format->empty() && !g_state.projectFile.empty()) {
     std::string name = g_state.projectFile;
-    std::size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos) name.resize(dot);
+    path_CutExtension(name);
     title += kit::formatChecked(*format, {name});
   }
   g_frameTitle = title;
@@ -239,7 +239,10 @@ std::string ShellFileServices::libraryDir(int mode) {
   const char* d = path_GetLibraryDir(mode);
   return d ? d : "";
 }
-std::string ShellFileServices::rememberedName() { return g_state.selectedName; }
+std::string ShellFileServices::rememberedName() {
+  char name[kNameBuffer] = {};
+  return fsel_GetSelectedName(name, sizeof name) < sizeof name ? std::string(name) : std::string();
+}
 void ShellFileServices::waitCursor(bool on) { on ? app_BeginWaitCursor() : app_EndWaitCursor(); }
 bool ShellFileServices::getRemoveSysLib() { return bind_GetRemoveSysLib() != 0; }
 

@@ -39,7 +39,7 @@ void showStatusText(std::uint16_t id) {
   // A context without its own text shows the general one.
   auto s = res_String(text);
   if (!s) s = res_String(60656);
-  bind_SB01_SetStatusBarText(0, s ? s->c_str() : "");
+  bind_SB01_SetStatusBarString(0, s ? s->c_str() : "");
 }
 } // namespace
 

@@ -249,12 +249,11 @@ void app_SetDropFlag(int number) { g_dropFlag = number; }
 int app_DropFlag() { return g_dropFlag; }
 
 const char* svc_ScratchName(int kind) { return kind >= 0 && kind < 3 ? kScratchNames[kind] : nullptr; }
-int svc_Snap(int v) { return ((v + 2) / 5) * 5; }
 
 float svc_GetZoom() { return disp::gdi_GetZoom(); }
 
 void* svc_CreateBlockRecord(int kind) {
-  if (windowHost().frameWindow()) g_seam->frameCommand(371);
+  app_SendDeselect();
   auto* rec = new (std::nothrow) WorksheetWindowData{};
   if (!rec) return nullptr;
   if (const char* name = svc_ScratchName(kind)) dlg_SetLastChosen(name);
@@ -364,13 +363,13 @@ int dropAt(const BlockDropRecord* drop, Placement how) {
           x = int(float(x) / zoom);
           y = int(float(y) / zoom);
         }
-        x = svc_Snap(x);
-        y = svc_Snap(y);
-        if (x >= 0 && y >= 0) {
-          BlockDropRecord at = *drop;
-          at.x = x;
-          at.y = y;
-          placed = svc_PlaceItem(*w, at, how) != 0;
+        Point at{x, y};
+        ws_SnapPoint(at);
+        if (at.x >= 0 && at.y >= 0) {
+          BlockDropRecord snapped = *drop;
+          snapped.x = at.x;
+          snapped.y = at.y;
+          placed = svc_PlaceItem(*w, snapped, how) != 0;
           if (placed) g_seam->activate(*w);
         }
       }

@@ -175,10 +175,11 @@ int mod_ModuleExists(const char* name) { return model::doc_ModuleNamed(model::Cu
 static void defaultName(char* out, model::LogicRecord* logic, const char* proposal, std::uint8_t takenKind,
                         unsigned stringId, const char* fallback) {
   if (!out) return;
-  auto s = res_String(stringId);
-  const std::string format = s && !s->empty() ? *s : fallback;
-  const std::string result = model::gt_DefaultPortName(
-      logic, takenKind, proposal, [&format](int n) { return kit::formatChecked(format, {n}); });
+  const std::string result = model::gt_DefaultPortName(logic, takenKind, proposal, [&](int n) {
+    std::string name;
+    res_FormatString(name, stringId, n);
+    return name.empty() ? kit::formatChecked(fallback, {n}) : name;
+  });
   std::memcpy(out, result.c_str(), result.size() + 1);
 }
 

@@ -164,21 +164,17 @@ int dlg_Download() {
 }
 
 // ---- messages ----
-void msg_ShowWithHelp(int helpContext, int number) {
-  withHelp(helpContext, [&] { return bind_SW50_CallMBWithID(frame(), number, plat::ui::MB_ICONINFORMATION); });
+void msg_ShowWithHelp(int helpContext, int number, unsigned style) {
+  withHelp(helpContext, [&] { return msg_Box(number, style); });
 }
 void msg_ShowWithText(int helpContext, int number, const std::string& text) {
-  withHelp(helpContext, [&] {
-    return bind_SW50_CallMBWithIDAndString(frame(), number, text.c_str(), plat::ui::MB_ICONINFORMATION);
-  });
+  withHelp(helpContext, [&] { return msg_BoxWithString(number, text, plat::ui::MB_ICONINFORMATION); });
 }
-int dlg_AskYesNo(int number) {
-  return bind_SW50_CallMBWithID(frame(), number, plat::ui::MB_YESNO) == plat::ui::IDYES ? 1 : 0;
-}
+int dlg_AskYesNo(int number) { return msg_Box(number, plat::ui::MB_YESNO) == plat::ui::IDYES ? 1 : 0; }
 int dlg_AskYesNoWithText(int helpContext, int number, const std::string& text) {
-  return withHelp(helpContext, [&] {
-    return bind_SW50_CallMBWithIDAndString(frame(), number, text.c_str(), plat::ui::MB_YESNO);
-  }) == plat::ui::IDYES ? 1 : 0;
+  return withHelp(helpContext, [&] { return msg_BoxWithString(number, text, plat::ui::MB_YESNO); }) == plat::ui::IDYES
+             ? 1
+             : 0;
 }
 int msg_PlainBox(const std::string& text, const std::string& caption) {
   g_plainBoxOpen = true;

@@ -18,7 +18,7 @@ const char* res_BuiltinString(unsigned id) { return builtinString(id); }
 
 std::optional<std::string> res_String(unsigned id) {
   if (id == 0) return std::nullopt;
-  if (void* module = languageModule()) {
+  if (void* module = res_GetModule()) {
     auto fn = plat::lib::symbolAs<kit::LoadResStringFn>(module, kLanguageStringExport);
     if (!fn) return std::nullopt;
     std::vector<char> buf(256);

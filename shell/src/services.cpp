@@ -19,9 +19,14 @@ namespace shell {
 void ShellModelServices::msg_OutOfMemory() { shell::msg_OutOfMemory(); }
 void ShellModelServices::msg_IncompatibleDelete() { shell::msg_IncompatibleDelete(); }
 void ShellModelServices::msg_SubprogramDeleted() { shell::msg_SubprogramDeleted(); }
-bool ShellModelServices::dlg_AskYesNo(int number) {
-  return shell::msg_Box(number, plat::ui::MB_YESNO) == plat::ui::IDYES;
-}
+void ShellModelServices::msg_FileError(const std::string& detail) { shell::msg_FileError(detail); }
+void ShellModelServices::msg_FileNotLoaded(const std::string& detail) { shell::msg_FileNotLoaded(detail); }
+void ShellModelServices::msg_NameConflict() { shell::msg_NameConflict(); }
+void ShellModelServices::msg_VersionConflict() { shell::msg_VersionConflict(); }
+void ShellModelServices::msg_FatalVersionConflict() { shell::msg_FatalVersionConflict(); }
+void ShellModelServices::msg_InvalidFile() { shell::msg_InvalidFile(); }
+void ShellModelServices::msg_PrintFailed() { shell::msg_PrintFailed(); }
+bool ShellModelServices::dlg_AskYesNo(int number) { return shell::dlg_AskYesNo(number) == 1; }
 int ShellModelServices::bind_SW50_CallMBWithID(int number, unsigned style) {
   return shell::msg_Box(number, style);
 }
@@ -66,15 +71,19 @@ std::string ShellModelServices::blk_DefaultConnectorName(model::LogicRecord* log
 }
 
 void ShellEngineServices::showMessage(int number) { shell::msg_Box(number, 0); }
+void ShellEngineServices::showMessageWith(int number, const std::string& insert) {
+  shell::msg_BoxWithString(number, insert, 0);
+}
 void ShellEngineServices::notice(const std::string& text, const std::string& caption) {
-  plat::ui::messageBox(text, caption, plat::ui::MB_OK | plat::ui::MB_ICONINFORMATION);
+  if (caption == "Hinweis") shell::msg_Notice(text);
+  else shell::msg_PlainBox(text, caption);
 }
 
 bool ShellEngineServices::queueDeferred(std::function<void()> call) {
   return call && ui_QueueCallable(std::move(call));
 }
 int ShellEngineServices::messageBox(const std::string& text, const std::string& caption) {
-  return plat::ui::messageBox(text, caption, plat::ui::MB_OK | plat::ui::MB_ICONINFORMATION);
+  return shell::msg_PlainBox(text, caption);
 }
 std::string ShellEngineServices::languageString(int id) {
   if (id > 0)
@@ -100,7 +109,7 @@ void uninstallServices() {
 }
 
 void ShellEngineServices::setHelperWindow(const std::string& endpoint) {
-  if (!endpoint.empty()) app_SetHelperEndpoint(endpoint);
+  if (!endpoint.empty()) app_SetHelperWindow(endpoint);
 }
 
 void ShellEngineServices::writeFrame(model::LogicRecord* logic, std::uint16_t argument) {

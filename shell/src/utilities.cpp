@@ -18,7 +18,13 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <cerrno>
+#include <chrono>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace shell {
 namespace {
@@ -30,7 +36,6 @@ std::string g_bin, g_project, g_temp;
 char g_libDir[255];
 CopyFaults g_faults;
 int g_waitDepth = 0;
-Hwnd g_helper = 0;
 std::string g_helperEndpoint;
 
 bool copyTo(const std::string& s, char* out, std::size_t size) {
@@ -200,11 +205,10 @@ static bool writeAll(int fd, const char* data, std::size_t n, int& blocks) {
 }
 
 int file_CopyBinary(const char* dest, const char* src) {
-  Hwnd owner = windowHost().frameWindow();
   std::string from = plat::path::resolveExisting(src ? src : "");
   int in = from.empty() ? -1 : ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
-    bind_SW50_CallMBWithID(owner, 50011, 0);
+    msg_Box(50011, 0);
     return 0;
   }
   std::string to = plat::path::resolveForWrite(dest ? dest : "");
@@ -212,7 +216,7 @@ int file_CopyBinary(const char* dest, const char* src) {
   int out = to.empty() ? -1 : ::open(to.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (out < 0) {
     ::close(in);
-    bind_SW50_CallMBWithID(owner, 50012, 0);
+    msg_Box(50012, 0);
     return 0;
   }
   char block[512];
@@ -228,7 +232,7 @@ int file_CopyBinary(const char* dest, const char* src) {
   ::close(in);
   if (::close(out) != 0) ok = false;
   if (!ok) {
-    bind_SW50_CallMBWithID(owner, 50012, 0);
+    msg_Box(50012, 0);
     return 0;
   }
   return 1;
@@ -274,7 +278,9 @@ static int zoomed(int v) {
 }
 int drw_TextWidth(const std::string& text) { return zoomed(windowHost().textWidth(text)); }
 int drw_TextHeight(const std::string& text) { return zoomed(windowHost().textHeight(text)); }
-void ws_SetScrollPosition(int pos, bool vertical) { windowHost().setScrollPosition(pos, vertical); }
+void ws_SetScrollPosition(int pos, bool vertical, Hwnd window) {
+  windowHost().setScrollPosition(pos, vertical, window);
+}
 int ws_GetScrollPosition(bool vertical) { return windowHost().scrollPosition(vertical); }
 void ws_RestoreDragArea(int x, int y, const Rect& r) { windowHost().restoreDragArea(x, y, r); }
 void ws_SetCursorPos(int x, int y) { windowHost().setCursorPos(x, y); }
@@ -283,12 +289,9 @@ void ws_OpenKindView(int kind, int subKind, bool throughEditor) { windowHost().o
 Hwnd ws_OpenKindViewNow(int kind, int subKind, const Rect& where) {
   return kind >= 0 && kind <= 7 ? windowHost().openKindViewNow(kind, subKind, where) : 0;
 }
-void app_SetHelperWindow(Hwnd window) { g_helper = window; }
-void app_SetHelperEndpoint(const std::string& endpoint) { g_helperEndpoint = endpoint; }
+void app_SetHelperWindow(const std::string& endpoint) { g_helperEndpoint = endpoint; }
 void app_CloseHelperProgram() {
-  if (g_helper) windowHost().postClose(g_helper);
   if (!g_helperEndpoint.empty()) windowHost().postCloseEndpoint(g_helperEndpoint);
-  g_helper = 0;
   g_helperEndpoint.clear();
 }
 void WindowHost::postCloseEndpoint(const std::string& endpoint) {
@@ -440,7 +443,8 @@ bool wnd_CheckFreeSlot(bool running) {
 void ws_FreezeTitles(bool frozen) { g_titlesFrozen = frozen; }
 void ws_SetTitleFromPath(Hwnd window, const std::string& path) {
   if (g_titlesFrozen) return;
-  std::size_t cut = path.find_last_of("/\\");
+  // A "\\" separates the macro levels of a title's level path, not folders.
+  std::size_t cut = path.find_last_of('/');
   std::string title = cut == std::string::npos ? path : path.substr(cut + 1);
   windowHost().setWindowTitle(window, title);
   wnd_RenameInWindowTable(window, title);
@@ -472,9 +476,19 @@ int msg_BoxWithString(int number, const std::string& text, unsigned style) {
 }
 
 static void show(int number) { msg_Box(number, 0); }
+// The numbered message with the detail line below its text (the standard
+// dialogs library's messages have no place for it: the box shows the text).
+static void showWithDetail(int number, const std::string& detail) {
+  if (detail.empty()) return show(number);
+  if (g_messageHook) {
+    g_messageHook(number, detail, 0);
+    return;
+  }
+  plat::ui::messageBox(std::string(shellMessageText(number)) + "\n" + detail, "Zerlo", 0);
+}
 void msg_OutOfMemory() { show(50036); }
-void msg_FileError() { show(50037); }
-void msg_FileNotLoaded() { show(50038); }
+void msg_FileError(const std::string& detail) { showWithDetail(50037, detail); }
+void msg_FileNotLoaded(const std::string& detail) { showWithDetail(50038, detail); }
 void msg_NameConflict() { show(50039); }
 void msg_VersionConflict() { show(50040); }
 void msg_FatalVersionConflict() { show(50041); }
@@ -566,6 +580,28 @@ std::string app_WebCommand(const std::string& command, const std::string& addres
     out += address;
   }
   return out;
+}
+
+bool app_StartWebOpener(const std::vector<std::string>& words, std::function<void(bool failed)> ended) {
+  if (words.empty() || words.front().empty()) return false;
+  std::vector<std::string> args = words;
+  std::vector<char*> argv;
+  for (std::string& w : args) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  const auto started = std::chrono::steady_clock::now();
+  // The opener's end is waited for here, never on the caller's thread.
+  std::thread([pid, started, ended = std::move(ended)] {
+    int status = 0;
+    pid_t r;
+    do r = ::waitpid(pid, &status, 0);
+    while (r < 0 && errno == EINTR);
+    const bool early = std::chrono::steady_clock::now() - started < std::chrono::seconds(kWebOpenerGraceSeconds);
+    const bool failed = r == pid && early && !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    if (ended) ended(failed);
+  }).detach();
+  return true;
 }
 
 bool app_HasBrowser() {

@@ -119,6 +119,17 @@ TEST_F(ZerloProcess, HelpMenuAndF1InTheShellsDialogs) {
   EXPECT_TRUE(has(between(log, "open", "end"), "help context 78")) << log;
 }
 
+// Help > Zerlo on the Web with a browser opener that finds no browser (it
+// ends at once with a failure, as xdg-open does without one): the user is
+// told that no browser could be started.
+TEST_F(ZerloProcess, ZerloOnTheWebSaysWhenNoBrowserOpens) {
+  makeProgramDir();
+  placeFolders();
+  environment.emplace_back("BROWSER", "false %1");
+  EXPECT_EQ(run("box 1\nmenu \"Help>Zerlo on the Web\"\nwait 2000\nclose\n"), 0) << boxes() << output();
+  EXPECT_TRUE(has(boxes(), "The web browser could not be started.")) << boxes();
+}
+
 // The Window menu lists the open sheets, numbered 1, 2, ... in the order they
 // opened, and choosing an entry (by the mouse, or Alt+W and its number)
 // brings that sheet to the front: choosing one closes the menus and gives

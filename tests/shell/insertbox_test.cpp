@@ -195,7 +195,6 @@ struct RecordingEditor : BlockEditorSeam {
   bool haveSheet = true;
   int refuseWith = 0;
   int offsetX = 0, offsetY = 0;
-  void frameCommand(int id) override { calls.push_back("command " + std::to_string(id)); }
   void newScratchDocument(WorksheetWindowData& r) override {
     r.kind = 2;
     calls.push_back("new document " + modelfiles::ls_LastChosen());
@@ -273,7 +272,9 @@ TEST_F(Services, ScratchRecordsAndPictures) {
   EXPECT_EQ(t.size, sizeof(ServiceFunctionTable));
   void* rec = t.createPicture(1);
   ASSERT_NE(rec, nullptr);
-  EXPECT_EQ(ed.calls, (std::vector<std::string>{"command 371", "new document 999FBINSW"}));
+  // The frame deselects (371) before the record is made.
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"command 371"}));
+  EXPECT_EQ(ed.calls, (std::vector<std::string>{"new document 999FBINSW"}));
   EXPECT_EQ(static_cast<WorksheetWindowData*>(rec)->kind, 2);
   // Drawing through the layer restores its device and zoom.
   disp::RecordingDevice screen, picture;
@@ -342,10 +343,6 @@ TEST_F(Services, PlacementByLibrary) {
 }
 
 TEST_F(Services, DropsSnapAndRefuse) {
-  EXPECT_EQ(svc_Snap(-3), 0);
-  EXPECT_EQ(svc_Snap(-8), -5);
-  EXPECT_EQ(svc_Snap(2), 0);
-  EXPECT_EQ(svc_Snap(3), 5);
   ed.sheet.kind = 0;
   ed.offsetX = 100;
   ed.offsetY = 50;

@@ -1,7 +1,10 @@
 #include "shell/binding.h"
 #include "shell/fileselect.h"
+#include "shell/services.h"
 #include "shell/utilities.h"
 #include "fixtures.h"
+#include "engine/services.h"
+#include "model/services.h"
 #include "platform/paths.h"
 #include "platform/uisink.h"
 #include <gtest/gtest.h>
@@ -234,6 +237,38 @@ TEST_F(Utilities, NumberedMessages) {
   EXPECT_EQ(sink->shown().back().style, plat::ui::MB_ICONINFORMATION);
 }
 
+// The model's, the file layer's and the engine's numbered messages reach the
+// shell's wrappers (and so the standard dialogs library with the frame as
+// owner); a message about a file keeps its file and reason below the text.
+TEST_F(Utilities, OtherUnitsMessagesGoThroughTheShell) {
+  std::vector<std::string> seen;
+  msg_SetHook([&](int number, const std::string& text, unsigned) {
+    seen.push_back(std::to_string(number) + (text.empty() ? "" : " " + text));
+    return plat::ui::IDOK;
+  });
+  installServices();
+  model::shell().msg_FileError("/p/X.MDL: damaged");
+  model::shell().msg_FileNotLoaded();
+  model::shell().msg_NameConflict();
+  model::shell().msg_VersionConflict();
+  model::shell().msg_FatalVersionConflict();
+  model::shell().msg_InvalidFile();
+  model::shell().msg_PrintFailed();
+  model::shell().msg_SubprogramDeleted();
+  EXPECT_FALSE(model::shell().dlg_AskYesNo(40020));
+  engine::engineServices().showMessageWith(50059, "calc");
+  uninstallServices();
+  msg_SetHook({});
+  EXPECT_EQ(seen, (std::vector<std::string>{"50037 /p/X.MDL: damaged", "50038", "50039", "50040", "50041", "50044",
+                                            "50016", "40015", "40020", "50059 calc"}));
+  // Without a hook the file's line stands below the message's text.
+  auto sink = std::make_shared<plat::ui::ScriptedSink>();
+  plat::ui::ScopedSink scoped(sink);
+  msg_FileNotLoaded("/p/X.MDL: missing");
+  ASSERT_EQ(sink->shown().size(), 1u);
+  EXPECT_EQ(sink->shown()[0].text, "Error!   File cannot be loaded.\n/p/X.MDL: missing");
+}
+
 TEST_F(Utilities, WindowTableAndHost) {
   wnd_ClearWindowTable();
   EXPECT_EQ(wnd_AddToWindowTable(11, "PLANT"), 0);
@@ -248,24 +283,30 @@ TEST_F(Utilities, WindowTableAndHost) {
   EXPECT_EQ(wnd_CountOpenWorksheets(), kWindowTableSize - 1);
   ws_SetTitleFromPath(12, "/p/PUMP.MDL");
   EXPECT_EQ(wnd_Entry(1)->title, "PUMP.MDL");
+  // A backslash in an editor's title separates macro levels: the title stays whole.
+  ws_SetTitleFromPath(12, "Edit: $MAIN\\SUBA");
+  EXPECT_EQ(wnd_Entry(1)->title, "Edit: $MAIN\\SUBA");
   wnd_ClearWindowTable();
 
   app_BeginWaitCursor();
   app_BeginWaitCursor();
   app_EndWaitCursor();
   app_EndWaitCursor();
-  app_SetHelperWindow(33);
+  app_SetHelperWindow("HELPER|33");
   app_CloseHelperProgram();
   host_.classWindow = 44;
   app_CloseWindowByClass("Messages");
   app_SendDeselect();
+  ws_SetScrollPosition(40, true, 12);
+  ws_SetScrollPosition(30, false);
   ws_OpenKindView(3, 0, true);
   // The second form: kinds outside 0..7 make nothing.
   EXPECT_EQ(ws_OpenKindViewNow(6, 2, Rect{1, 2, 3, 4}), 0u);
   EXPECT_EQ(ws_OpenKindViewNow(8, 0), 0u);
-  EXPECT_EQ(host_.calls, (std::vector<std::string>{"title 12 PUMP.MDL", "wait on", "wait off",
-                                                   "close 33", "find Messages", "close 44", "command 371",
-                                                   "view 3 0 editor", "view now 6 2 1,2,3,4"}));
+  EXPECT_EQ(host_.calls, (std::vector<std::string>{"title 12 PUMP.MDL", "title 12 Edit: $MAIN\\SUBA", "wait on",
+                                                   "wait off", "close HELPER|33", "find Messages", "close 44",
+                                                   "command 371", "scroll 40 v 12", "scroll 30 h", "view 3 0 editor",
+                                                   "view now 6 2 1,2,3,4"}));
 }
 
 TEST_F(Utilities, FieldsAndText) {

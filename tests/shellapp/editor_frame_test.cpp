@@ -930,6 +930,10 @@ TEST_F(EditorFrameTest, MissingStandardLibraryShows50061) {
   open(project);
   EXPECT_TRUE(EditorDispatcher::projectHasModule(kStandardLibrary));
   EXPECT_EQ(shell::ins_IsInsertBoxShown(), 1);
+  // It came through the loader's library selection, preset with the file
+  // found (used once): the next library selection asks the user again.
+  EXPECT_EQ(shell::fileState().selectedName, "ZRLFB02.MCO");
+  EXPECT_FALSE(shell::fileState().havePreset);
 }
 
 } // namespace

@@ -40,6 +40,7 @@
 #include <QMenuBar>
 #include <QToolBar>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <unistd.h>
 #include <deque>
@@ -417,8 +418,12 @@ TEST_F(FrameTest, WorksheetSetupSizesZoomAndCycleTime) {
     frame->onCommand(300);
     EXPECT_EQ(shell::ws_SheetWidth(), sizes[i][0]);
     EXPECT_EQ(shell::ws_SheetHeight(), sizes[i][1]);
-    EXPECT_EQ(w->data.rangeX, sizes[i][0] - 100);
+    // The scroll range: the sheet less its visible part; the bars keep
+    // running in per mille of it.
+    EXPECT_EQ(w->data.rangeX, std::max(0, sizes[i][0] - w->data.clientW));
     EXPECT_LE(w->data.scrollX, w->data.rangeX);
+    EXPECT_EQ(w->hbar->maximum(), 1000);
+    EXPECT_EQ(w->vbar->maximum(), 1000);
     EXPECT_FLOAT_EQ(app().settings.zoom, 2.0f);
     EXPECT_EQ(app().settings.cycleTime, 59999u);
   }
@@ -457,7 +462,7 @@ TEST_F(FrameTest, PrivateMessages) {
       {kInstanceQuery, 77, 0, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(frame->wndProc(c.msg, c.w, c.l), c.answer) << c.msg << " " << c.w;
-  EXPECT_EQ(frame->active()->data.rangeX, 885 - 100);
+  EXPECT_EQ(frame->active()->data.rangeX, std::max(0, 885 - frame->active()->data.clientW));
   // The stop request of another instance switches the online mode off (262)
   // only while online.
   frame->wndProc(kStopRequest, 0, 0);
@@ -508,6 +513,15 @@ TEST_F(FrameTest, WebSiteCommand) {
   EXPECT_TRUE(dispatcher.log.empty());
   frame->browserCommand = [] { return std::string("/nonexistent/browser %1"); };
   frame->onCommand(40030);
+  EXPECT_EQ(messages, std::vector<int>{50000});
+  // An opener that starts but finds no browser (it ends at once with a
+  // failure) is told to the user as well, once it has ended.
+  messages.clear();
+  frame->browserCommand = [] { return std::string("false %1"); };
+  frame->onCommand(40030);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(shell::kWebOpenerGraceSeconds);
+  while (messages.empty() && std::chrono::steady_clock::now() < deadline)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_EQ(messages, std::vector<int>{50000});
 }
 
@@ -1488,10 +1502,11 @@ TEST_F(FrameTest, TheParameterSheetHasAZoomOfItsOwn) {
   EXPECT_EQ(dispatcher.last.x, 100) << "the point in sheet units at 0.8";
   EXPECT_EQ(dispatcher.last.y, 50);
   app().settings.zoom = 1.0f;
-  for (Worksheet* w : frame->worksheets())
+  for (Worksheet* w : frame->worksheets()) {
     if (w->data.kind != 4) {
       EXPECT_FLOAT_EQ(w->zoom(), 1.0f);
     }
+  }
 }
 
 } // namespace

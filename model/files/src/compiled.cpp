@@ -2,6 +2,7 @@
 #include "internal.h"
 #include "modelfiles/compiled.h"
 #include "modelfiles/messages.h"
+#include "model/services.h"
 #include "modelfiles/project.h"
 
 #include "model/document.h"
@@ -276,7 +277,7 @@ bool mdl_ReadCompiledModule(ProjectModule*& slot, const std::uint8_t* data, std:
     makePlaceholders(m);
     if (!LoadStatus.linkFailureShown) {
       LoadStatus.linkFailureShown = true;
-      showMessage(50041);
+      model::shell().msg_FatalVersionConflict();
     }
   }
   return LoadStatus.anyFailure();

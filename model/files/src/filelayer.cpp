@@ -1,6 +1,7 @@
 #include "modelfiles/filelayer.h"
 
 #include "modelfiles/messages.h"
+#include "model/services.h"
 #include "platform/paths.h"
 
 #include <atomic>
@@ -263,7 +264,7 @@ bool gem_WriteChecked(FileHandle handle, const void* buffer, long count) {
   long n = count;
   gem_Fwrite(handle, n, buffer);
   if (n == count) return true;
-  showMessage(50037);
+  model::shell().msg_FileError();
   return false;
 }
 

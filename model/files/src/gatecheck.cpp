@@ -2,6 +2,7 @@
 // gate type after a load.
 #include "internal.h"
 #include "modelfiles/messages.h"
+#include "model/services.h"
 #include "modelfiles/project.h"
 
 #include "model/connections.h"
@@ -113,8 +114,8 @@ bool mdl_CheckGates(const std::unordered_set<const LogicRecord*>* unreferencing)
       }
     }
   }
-  if (callsDeleted) showMessage(40015);
-  if (linesDeleted) showMessage(50045);
+  if (callsDeleted) model::shell().msg_SubprogramDeleted();
+  if (linesDeleted) model::shell().msg_IncompatibleDelete();
   return true;
 }
 

@@ -215,7 +215,7 @@ int finishLoad(DocumentRecord& d, const std::unordered_set<const LogicRecord*>& 
             for (LogicRecord* ol = firstLogicOf(o); ol; ol = ol->Next)
               for (GateRecord* g = ol->FirstGate; g; g = g->Next)
                 if (subLogic(g) == l) {
-                  showMessage(50041);
+                  model::shell().msg_FatalVersionConflict();
                   return -1;
                 }
           callsDeleted |= ge_DeleteLogicCalls(l);
@@ -228,15 +228,15 @@ int finishLoad(DocumentRecord& d, const std::unordered_set<const LogicRecord*>& 
     }
     m = nextModule;
   }
-  if (callsDeleted) showMessage(40015);
+  if (callsDeleted) model::shell().msg_SubprogramDeleted();
   if (!mdl_CheckGates(&unreferencing)) {
-    if (LoadStatus.versionConflict) showMessage(50041);
+    if (LoadStatus.versionConflict) model::shell().msg_FatalVersionConflict();
     return -1;
   }
   d.FirstLogic = firstLogicOf(d.FirstModule);
   d.LastLogic = d.FirstLogic;
   while (d.LastLogic && d.LastLogic->Next) d.LastLogic = d.LastLogic->Next;
-  if (LoadStatus.changed) showMessage(50040);
+  if (LoadStatus.changed) model::shell().msg_VersionConflict();
   if (const std::string kept = mdl_MissingLibrariesText(d); !kept.empty())
     plat::ui::messageBox(kept + "\nSaving the project keeps them as they are; it asks first.", "Zerlo",
                          plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION);
@@ -244,10 +244,10 @@ int finishLoad(DocumentRecord& d, const std::unordered_set<const LogicRecord*>& 
 }
 
 int failLoad(DocumentRecord& d, const Snapshot& s, const std::string& path) {
-  if (LoadStatus.notLoaded) showFileMessage(50038, path, "the project could not be read");
-  if (LoadStatus.fileError) showFileMessage(50037, path, "its contents are damaged or incomplete");
-  if (LoadStatus.nameConflict) showMessage(50039);
-  if (LoadStatus.versionConflict) showMessage(50041);
+  if (LoadStatus.notLoaded) model::shell().msg_FileNotLoaded(fileDetail(path, "the project could not be read"));
+  if (LoadStatus.fileError) model::shell().msg_FileError(fileDetail(path, "its contents are damaged or incomplete"));
+  if (LoadStatus.nameConflict) model::shell().msg_NameConflict();
+  if (LoadStatus.versionConflict) model::shell().msg_FatalVersionConflict();
   if (!s.hadModule) {
     // Nothing of a half-read project stays: an empty main module named after
     // the file.
@@ -292,7 +292,7 @@ int loadFile(std::string path, int openProject, bool withSelector) {
     const std::string ext = upper(plat::path::extension(path));
     compiledFile = !openProject && ext == "MCO";
     if (!compiledFile && ext != "MDL" && !(ext == "MDN" && !withSelector)) {
-      showMessage(50044);
+      model::shell().msg_InvalidFile();
       return 0;
     }
     if (!openProject && !libraryNameFits(path, compiledFile)) return 0;
@@ -309,10 +309,10 @@ int loadFile(std::string path, int openProject, bool withSelector) {
       ProjectModule* m = doc_AddModule(d, "", kModuleCurrentSizes);
       if (m) setMainModuleName(m, path);
       LoadStatus.notLoaded = true;
-      showFileMessage(50038, path, reasonText(readError, "the file cannot be read"));
+      model::shell().msg_FileNotLoaded(fileDetail(path, reasonText(readError, "the file cannot be read")));
       return -1;
     }
-    if (!withSelector || !askYesNo(50042, path)) return 0;
+    if (!withSelector || model::shell().msg_AskNewPath(path) != 0) return 0;
   }
   // Memory running out in the middle of the read or its checks: the user is
   // told as of any shortage, and what the load added goes again as after any
@@ -605,7 +605,7 @@ bool mdl_LoadReferencedModule(ProjectModule* module) {
   const std::string fileName = compiled ? compiledBaseName(module->Name) + ".MCO" : fieldText(module->Name, 12);
   const std::string ext = upper(plat::path::extension(fileName));
   if (ext != (compiled ? "MCO" : "MDL") && ext != "MDL") {
-    showMessage(50044);
+    model::shell().msg_InvalidFile();
     LoadStatus.notLoaded = true;
     return true;
   }
@@ -622,7 +622,7 @@ bool mdl_LoadReferencedModule(ProjectModule* module) {
   }
   for (int attempts = 0; attempts < 100; ++attempts) {
     if (found.empty()) {
-      if (!askYesNo(50042, fileName)) {
+      if (model::shell().msg_AskNewPath(fileName) != 0) {
         LoadStatus.notLoaded = true;
         return true;
       }
@@ -686,7 +686,7 @@ int saveAs(const std::string& path, bool placeholdersAgreed) {
   if (!written) {
     const int writeError = errno;
     std::memcpy(d->FirstModule->Name, oldName, 12);
-    showFileMessage(50037, path, reasonText(writeError, "the file is read-only or not a plain file"));
+    model::shell().msg_FileError(fileDetail(path, reasonText(writeError, "the file is read-only or not a plain file")));
     return 0;
   }
   ProjectPath = path;

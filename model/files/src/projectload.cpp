@@ -5,6 +5,7 @@
 #include "internal.h"
 #include "modelfiles/compiled.h"
 #include "modelfiles/messages.h"
+#include "model/services.h"
 #include "modelfiles/project.h"
 
 #include "model/document.h"
@@ -369,8 +370,8 @@ bool detail::readProject(const std::uint8_t* data, std::size_t size, bool openPr
         // keeps the module's records as its own file held them, and its
         // gates and connections stay as they are.
         const bool kept = LoadStatus.nameConflict || LoadStatus.fileError;
-        if (LoadStatus.nameConflict) { showMessage(50039); LoadStatus.nameConflict = false; }
-        if (LoadStatus.fileError) { showMessage(50037); LoadStatus.fileError = false; }
+        if (LoadStatus.nameConflict) { model::shell().msg_NameConflict(); LoadStatus.nameConflict = false; }
+        if (LoadStatus.fileError) { model::shell().msg_FileError(); LoadStatus.fileError = false; }
         if (LoadStatus.anyFailure()) {
           LoadStatus.notLoaded = true;
           return true;

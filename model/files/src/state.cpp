@@ -2,6 +2,7 @@
 
 #include "internal.h"
 #include "modelfiles/messages.h"
+#include "model/services.h"
 
 #include "platform/paths.h"
 
@@ -40,13 +41,13 @@ int readState(LogicRecord* logic, const std::uint8_t* data, std::size_t size, bo
   if (withStep) readStepBlock(r, step);
   ValueTree tree;
   if (r.failed() || !parseValueTree(r, true, tree)) {
-    showMessage(50037);
+    model::shell().msg_FileError();
     return 0;
   }
   consumed = r.pos();
   if (withStep) logic->StepBlock = step;
   if (!applyValueTree(tree, logic->FirstGate, logic->FirstInstance, false)) {
-    showMessage(50040);
+    model::shell().msg_VersionConflict();
     return 0;
   }
   return 1;
@@ -57,7 +58,7 @@ int readFromHandle(LogicRecord* logic, FileHandle file, bool withStep) {
   gem_Fseek(0, file, 1, start);
   std::vector<std::uint8_t> bytes;
   if (start < 0 || !gem_ReadRest(file, bytes)) {
-    showMessage(50037);
+    model::shell().msg_FileError();
     return 0;
   }
   std::size_t used = 0;
@@ -118,7 +119,7 @@ int mdl_WriteLogicStateFile(LogicRecord* logic, const std::string& name) {
   const auto bytes = mdl_EncodeLogicState(*logic);
   if (!plat::path::writeFileAtomic(plat::path::resolveForWrite(p),
                                    std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
-    showMessage(50037);
+    model::shell().msg_FileError();
     return 0;
   }
   return 1;

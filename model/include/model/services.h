@@ -59,9 +59,10 @@ public:
   // the answer is the button pressed (6 Yes). "%s" takes text.
   virtual int bind_SW50_CallMBWithID(int number, unsigned style);
   virtual int bind_SW50_CallMBWithIDAndString(int number, const std::string& text, unsigned style);
-  // 50037, 50038, 50039, 50040, 50041, 50044, 50016.
-  virtual void msg_FileError() { bind_SW50_CallMBWithID(50037, 0); }
-  virtual void msg_FileNotLoaded() { bind_SW50_CallMBWithID(50038, 0); }
+  // 50037, 50038, 50039, 50040, 50041, 50044, 50016. A message about a file
+  // names the file and the reason on a line of its own below (detail).
+  virtual void msg_FileError(const std::string& detail = {});
+  virtual void msg_FileNotLoaded(const std::string& detail = {});
   virtual void msg_NameConflict() { bind_SW50_CallMBWithID(50039, 0); }
   virtual void msg_VersionConflict() { bind_SW50_CallMBWithID(50040, 0); }
   virtual void msg_FatalVersionConflict() { bind_SW50_CallMBWithID(50041, 0); }

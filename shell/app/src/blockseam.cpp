@@ -21,7 +21,6 @@
 
 namespace zapp {
 
-void FrameBlockEditor::frameCommand(int id) { frame_.onCommand(id); }
 
 // The insert box's scratch records hold a picture of the editor's own
 // (editor/scratchpicture.h): their blocks are made in a private document for

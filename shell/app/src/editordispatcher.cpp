@@ -307,12 +307,16 @@ bool EditorDispatcher::ensureStandardLibrary() {
       break;
     }
   }
-  if (found.empty()) found = std::string("./") + kStandardLibraryFile;
+  if (found.empty() && readable(std::string("./") + kStandardLibraryFile)) found = std::string("./") + kStandardLibraryFile;
+  if (found.empty()) return false;
   // The library comes with every opening and is looked for again at the next
   // one: taking it in is part of opening, not an edit, so the project keeps
   // its changed mark as it is (the editor's 208 is the user's own Load
-  // Library, which does mark it).
-  onTemplate([&] { return modelfiles::mdl_LoadProjectPath(found, 0); });
+  // Library, which does mark it). The loader's library selection takes the
+  // file found instead of asking.
+  shell::fsel_SetPresetLibrary(found.c_str());
+  onTemplate([&] { return modelfiles::mdl_LoadProjectFile(0); });
+  shell::fsel_SetPresetLibrary(nullptr);
   linkProject();
   return projectHasModule(kStandardLibrary);
 }

@@ -135,9 +135,16 @@ public:
     }
     return shell::Hwnd(w->data.id);
   }
-  // The current drawing window's scroll position (the active worksheet's).
-  void setScrollPosition(int pos, bool vertical) override {
-    if (Worksheet* w = f_.active()) w->scroll(vertical, 4, pos);
+  // A worksheet's scroll position: the one named, else the drawing layer's
+  // current window's, else the active worksheet's.
+  void setScrollPosition(int pos, bool vertical, shell::Hwnd window) override {
+    Worksheet* w = window ? byHandle(window) : nullptr;
+    if (!window) {
+      for (Worksheet* s : f_.worksheets())
+        if (s->canvas == disp::gdi_CurrentWindow()) w = s;
+      if (!w) w = f_.active();
+    }
+    if (w) w->scroll(vertical, 4, pos);
   }
   int scrollPosition(bool vertical) override {
     Worksheet* w = f_.active();
@@ -257,18 +264,16 @@ public:
       for (Worksheet* ws : frame->worksheets()) frame->sendEngineEvent(ws, message, code);
     }, Qt::QueuedConnection);
   }
+  // The editor's titles (the level path after the view's prefix) go on the
+  // window and into the open-window table.
   void setTitle(WorksheetWindowData* w, const std::string& title) override {
-    Worksheet* ws = f_.worksheetOf(w);
-    if (!ws) return;
-    ws->title = title;
-    ws->setWindowTitle(QString::fromStdString(title));
-    shell::wnd_RenameInWindowTable(shell::Hwnd(ws->data.id), title);
+    if (Worksheet* ws = f_.worksheetOf(w)) shell::ws_SetTitleFromPath(shell::Hwnd(ws->data.id), title);
   }
   void setScrollPos(WorksheetWindowData* w, int x, int y) override {
     Worksheet* ws = f_.worksheetOf(w);
     if (!ws) return;
-    ws->scroll(false, 4, x);
-    ws->scroll(true, 4, y);
+    shell::ws_SetScrollPosition(x, false, shell::Hwnd(ws->data.id));
+    shell::ws_SetScrollPosition(y, true, shell::Hwnd(ws->data.id));
   }
   bool startSheetTimer(int ms) override { return f_.startSheetTimer(ms); }
   void stopSheetTimer() override { f_.stopSheetTimer(); }
@@ -310,6 +315,41 @@ private:
 };
 
 std::unique_ptr<FrameEditorHost> g_editorHost;
+
+// The frame's worksheets as the shell's sheet helpers change them (a new
+// sheet size, the zoom of all of them).
+class FrameSheetWindows : public shell::SheetWindows {
+public:
+  explicit FrameSheetWindows(Frame& f) : f_(f) {}
+  int count() override { return int(f_.worksheets().size()); }
+  View view(int n) override {
+    Worksheet* w = at(n);
+    return w ? View{w->canvas->width(), w->canvas->height()} : View{};
+  }
+  // The window's own zoom gives its visible size (the parameter sheet keeps
+  // its fixed one).
+  void setExtent(int n, int, int) override {
+    if (Worksheet* w = at(n)) w->updateVisibleSize();
+  }
+  void scrollPosition(int n, int& x, int& y) override {
+    Worksheet* w = at(n);
+    x = w ? w->data.scrollX : 0;
+    y = w ? w->data.scrollY : 0;
+  }
+  void setScroll(int n, int x, int y, int rangeX, int rangeY) override {
+    if (Worksheet* w = at(n)) w->setScroll(x, y, rangeX, rangeY);
+  }
+  void invalidate(int n) override {
+    if (Worksheet* w = at(n)) w->invalidate();
+  }
+private:
+  Worksheet* at(int n) {
+    const std::vector<Worksheet*> all = f_.worksheets();
+    return n >= 0 && n < int(all.size()) ? all[std::size_t(n)] : nullptr;
+  }
+  Frame& f_;
+};
+std::unique_ptr<FrameSheetWindows> g_sheetWindows;
 
 // The drawing layer's cursors and the help contexts of its mouse shapes on
 // the frame's worksheets: the one whose shape is being set, else the active one.
@@ -422,6 +462,8 @@ Frame::Frame(Dispatcher& d) : dispatcher(d) {
   shell::setWindowHost(g_host.get());
   g_editorHost = std::make_unique<FrameEditorHost>(*this);
   editor::setHost(g_editorHost.get());
+  g_sheetWindows = std::make_unique<FrameSheetWindows>(*this);
+  shell::setSheetWindows(g_sheetWindows.get());
   g_cursorHooks = std::make_unique<FrameCursorHooks>(*this);
   disp::gdi_SetShellHooks(g_cursorHooks.get());
   engineHookEnvironment().dialogs = &g_paramDialogs;
@@ -491,6 +533,8 @@ Frame::~Frame() {
   shell::dialogHooks().valueSheetChanged = nullptr;
   editor::setHost(nullptr);
   g_editorHost.reset();
+  shell::setSheetWindows(nullptr);
+  g_sheetWindows.reset();
   disp::gdi_SetShellHooks(nullptr);
   g_cursorHooks.reset();
   engineHookEnvironment().dialogs = nullptr;
@@ -840,9 +884,9 @@ std::int64_t Frame::wndProc(std::uint32_t msg, std::int64_t w, std::int64_t l) {
     case 1000: return std::int64_t(std::uint32_t(shell::ws_GetSheetSize()));
     case 1001:
       // Only a size the settings hold (a 65535 x 65535 sheet is no sheet).
+      // ws_SetSheetSize applies it to every worksheet.
       if (!inst_SheetSizeAllowed(int((l >> 16) & 0xFFFF), int(l & 0xFFFF)) || !shell::ws_SetSheetSize(std::uint32_t(l)))
         return 0;
-      applySheetSize();
       return 1;
     default: return 0;
     }

@@ -40,6 +40,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QProcess>
 #include <QStyle>
 #include <QScrollBar>
@@ -193,10 +194,7 @@ void Frame::openSheet(int id, int kind, int pending, bool running) {
   const int answer = dispatcher.dispatchTemplate(&templateRecord, &e);
   if (answer != 1) {
     shell::dlg_SetPendingKind(0);
-    if (id == 233 && answer != 0) {
-      const shell::HelpContextScope help(650);
-      app_Message(50008, ui::MB_OK | ui::MB_ICONHAND);
-    }
+    if (id == 233 && answer != 0) shell::msg_ShowWithHelp(650, 50008, ui::MB_OK | ui::MB_ICONHAND);
     return;
   }
   // A new simulated document has no target program text written yet.
@@ -818,8 +816,19 @@ void Frame::onCommand(int cmd) {
     const std::string command = browserCommand ? browserCommand() : std::string();
     if (command.empty()) return;
     const QStringList words = QProcess::splitCommand(QString::fromStdString(shell::app_WebCommand(command, shell::kHomePage)));
-    if (words.isEmpty() || !QProcess::startDetached(words.first(), words.mid(1)))
-      app_Message(50000, ui::MB_OK | ui::MB_ICONHAND);
+    std::vector<std::string> argv;
+    for (const QString& w : words) argv.push_back(w.toStdString());
+    // An opener that finds no browser says so only on its own error output:
+    // its failure is the user's message too, once it has ended.
+    const QPointer<Frame> frame(this);
+    const bool started = shell::app_StartWebOpener(argv, [frame](bool failed) {
+      if (!failed) return;
+      if (QCoreApplication* application = QCoreApplication::instance())
+        QMetaObject::invokeMethod(application, [frame] {
+          if (frame) app_Message(50000, ui::MB_OK | ui::MB_ICONHAND);
+        }, Qt::QueuedConnection);
+    });
+    if (!started) app_Message(50000, ui::MB_OK | ui::MB_ICONHAND);
     return;
   }
   case 318: case 319: {
@@ -899,24 +908,10 @@ void Frame::worksheetSetup() {
   route.crosstext = r.crossText ? 1 : 0;
   shell::blk_SetRouteOptions(route);
   if (r.zoom >= 0.3f && r.zoom <= 10.0f) s.zoom = r.zoom;
-  disp::gdi_SetZoom(&s.zoom);
+  // The zoom and the size go to every worksheet (visible sizes, scroll ranges).
+  shell::ws_SetZoomAll(s.zoom);
   if (r.refreshMs > 0 && app_RunningCycleTimeOk(std::uint32_t(r.refreshMs))) s.cycleTime = std::uint32_t(r.refreshMs);
   shell::ws_SetSheetSize(std::uint32_t(size[0]) << 16 | size[1]);
-  applySheetSize();
-}
-
-void Frame::applySheetSize() {
-  // The scroll ranges follow the sheet size; positions stay within them.
-  for (Worksheet* w : worksheets()) {
-    if (!hasScrollBars(w->data.kind)) continue;
-    w->data.rangeX = std::int16_t(std::max(0, shell::ws_SheetWidth() - 100));
-    w->data.rangeY = std::int16_t(std::max(0, shell::ws_SheetHeight() - 100));
-    w->hbar->setRange(0, w->data.rangeX);
-    w->vbar->setRange(0, w->data.rangeY);
-    w->data.scrollX = std::min(w->data.scrollX, w->data.rangeX);
-    w->data.scrollY = std::min(w->data.scrollY, w->data.rangeY);
-  }
-  redrawAll();
 }
 
 } // namespace zapp

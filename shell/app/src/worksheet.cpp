@@ -292,6 +292,16 @@ void Worksheet::invalidate() {
   canvas->update();
 }
 
+void Worksheet::setScroll(int x, int y, int rangeX, int rangeY) {
+  if (!hasScrollBars(data.kind)) return;
+  auto unit = [](int v) { return std::int16_t(std::clamp(v, 0, 32767)); };
+  data.rangeX = unit(rangeX);
+  data.rangeY = unit(rangeY);
+  data.scrollX = std::min(unit(x), data.rangeX);
+  data.scrollY = std::min(unit(y), data.rangeY);
+  updateScrollSteps(*this);
+}
+
 void Worksheet::scroll(bool vertical, int code, int pos) {
   if (!hasScrollBars(data.kind)) return;
   std::int16_t& at = vertical ? data.scrollY : data.scrollX;
@@ -365,8 +375,8 @@ void Worksheet::zoomKey(int step) {
   if (step > 0) z = std::min(10.0f, z + 0.2f);
   else if (step < 0) z = std::max(0.3f, z - 0.2f);
   else z = 1.0f;
-  disp::gdi_SetZoom(&z);
-  frame_.redrawAll();
+  // Every worksheet's visible size follows, and each is drawn anew.
+  shell::ws_SetZoomAll(z);
 }
 
 int Worksheet::mouse(QMouseEvent* event) {
@@ -446,7 +456,7 @@ std::int64_t Worksheet::wndProc(std::uint32_t msg, std::int64_t w, std::int64_t 
     const int id = int(w);
     switch (id) {
     case 212: return shell::prn_PrintWorksheet(&data, shell::Hwnd(data.id));
-    case 242: copyPicture(); return 0;   // the window's picture
+    case 242: shell::ws_CopyWindowPicture(shell::Hwnd(data.id)); return 0;   // the window's picture
     case 383:
       // Back to the upper level: a right press on the sheet's free corner.
       return frame_.sendEngineEvent(this, editor::kMsgRButtonDown, 2, 20, 20);

@@ -87,8 +87,6 @@ void ins_Reset();
 class BlockEditorSeam {
 public:
   virtual ~BlockEditorSeam() = default;
-  // The frame's command (371 before a scratch record is made).
-  virtual void frameCommand(int id) {}
   // Gives the scratch record a subprogram document of its own (kind 2) and makes it current.
   virtual void newScratchDocument(WorksheetWindowData& record) {}
   // Releases the scratch document (its level-1 subprogram instances first).
@@ -127,8 +125,6 @@ int app_DropFlag();
 
 // The reserved logic names of the scratch records, by kind 0..2.
 const char* svc_ScratchName(int kind);
-// Snaps a drop coordinate: ((v + 2) / 5) * 5, truncating toward zero.
-int svc_Snap(int v);
 
 // The nine callbacks.
 float svc_GetZoom();

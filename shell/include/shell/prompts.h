@@ -7,6 +7,7 @@
 #include <cstddef>
 #include "model/services.h"
 #include "modelfiles/selection.h"
+#include "platform/uisink.h"
 #include "shell/libapi.h"
 
 #include <cstdint>
@@ -90,7 +91,9 @@ int dlg_Compile(CompileResult* result = nullptr);
 int dlg_Download();
 
 // ---- messages ----
-void msg_ShowWithHelp(int helpContext, int number);
+// The numbered message under the help context (the previous one back after
+// it); the information symbol unless another style is given.
+void msg_ShowWithHelp(int helpContext, int number, unsigned style = plat::ui::MB_ICONINFORMATION);
 void msg_ShowWithText(int helpContext, int number, const std::string& text);
 int dlg_AskYesNo(int number);
 int dlg_AskYesNoWithText(int helpContext, int number, const std::string& text);

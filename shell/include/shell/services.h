@@ -13,6 +13,13 @@ public:
   void msg_OutOfMemory() override;
   void msg_IncompatibleDelete() override;
   void msg_SubprogramDeleted() override;
+  void msg_FileError(const std::string& detail) override;
+  void msg_FileNotLoaded(const std::string& detail) override;
+  void msg_NameConflict() override;
+  void msg_VersionConflict() override;
+  void msg_FatalVersionConflict() override;
+  void msg_InvalidFile() override;
+  void msg_PrintFailed() override;
   bool dlg_AskYesNo(int number) override;
   int bind_SW50_CallMBWithID(int number, unsigned style) override;
   int bind_SW50_CallMBWithIDAndString(int number, const std::string& text, unsigned style) override;
@@ -33,6 +40,9 @@ public:
 class ShellEngineServices : public engine::EngineServices {
 public:
   void showMessage(int number) override;
+  // Through the standard dialogs library as every numbered message (also
+  // from a worker thread: the platform's message boxes take any thread).
+  void showMessageWith(int number, const std::string& insert) override;
   void notice(const std::string& text, const std::string& caption) override;
   // Into the shell's deferred-call table (ten entries), run by the sheet
   // timer and by presses in the simulation states.

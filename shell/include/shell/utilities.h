@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace shell {
 
@@ -61,7 +62,9 @@ void dlg_DialogUnitsToPixels(Rect& r, int baseWidth = 8, int baseHeight = 16);
 // Text extent corrected by the zoom when it differs from 1.02.
 int drw_TextWidth(const std::string& text);
 int drw_TextHeight(const std::string& text);
-void ws_SetScrollPosition(int pos, bool vertical);
+// Sets the scroll bar and the record's scroll position of a worksheet: the
+// one given, else the current drawing window's (the active worksheet's).
+void ws_SetScrollPosition(int pos, bool vertical, Hwnd window = 0);
 int ws_GetScrollPosition(bool vertical);
 void ws_RestoreDragArea(int x, int y, const Rect& r);
 void ws_SetCursorPos(int x, int y);
@@ -74,11 +77,10 @@ void ws_OpenKindView(int kind, int subKind, bool throughEditor);
 // The same sent: the window is made now, at the place and size given (empty:
 // where the frame puts it); its handle, or 0.
 Hwnd ws_OpenKindViewNow(int kind, int subKind, const Rect& where = {});
-// The auxiliary program that block code started: its window, or the name
-// of its endpoint (another process); app_CloseHelperProgram posts it
-// WM_CLOSE (at Close Project and at exit) and forgets it.
-void app_SetHelperWindow(Hwnd window);
-void app_SetHelperEndpoint(const std::string& endpoint);
+// The auxiliary program that block code started: its window is the
+// endpoint of that other process ("" forgets it); app_CloseHelperProgram
+// posts it WM_CLOSE (at Close Project and at exit) and forgets it.
+void app_SetHelperWindow(const std::string& endpoint);
 void app_CloseHelperProgram();
 void app_CloseWindowByClass(const std::string& cls);
 
@@ -143,8 +145,10 @@ using MessageHook = std::function<int(int number, const std::string& text, unsig
 void msg_SetHook(MessageHook hook);
 const char* shellMessageText(int number);
 void msg_OutOfMemory();
-void msg_FileError();
-void msg_FileNotLoaded();
+// 50037 and 50038; a message about a file names the file and the reason on a
+// line of its own below the text (detail).
+void msg_FileError(const std::string& detail = {});
+void msg_FileNotLoaded(const std::string& detail = {});
 void msg_NameConflict();
 void msg_VersionConflict();
 void msg_FatalVersionConflict();
@@ -199,5 +203,13 @@ std::string app_BrowserCommand();
 std::string app_WebCommand(const std::string& command, const std::string& address);
 // Whether a browser command exists; without one 40030 leaves the menus.
 bool app_HasBrowser();
+// Starts the browser command (the words of its command line) without
+// waiting for it; false when it cannot be started. When it ends, ended runs
+// on a thread of its own, with failed set when it ended with a failure (an
+// exit status other than 0, or a signal) within kWebOpenerGraceSeconds of
+// its start: an opener that finds no browser ends at once. One that ran
+// longer kept a browser open; its end says nothing about the page.
+inline constexpr int kWebOpenerGraceSeconds = 10;
+bool app_StartWebOpener(const std::vector<std::string>& words, std::function<void(bool failed)> ended);
 
 } // namespace shell

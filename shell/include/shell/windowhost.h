@@ -19,7 +19,9 @@ public:
   // The frame's client window, the parent of the worksheets (0: none).
   virtual Hwnd clientWindow() { return 0; }
   virtual void setWaitCursor(bool on) {}
-  virtual void setScrollPosition(int pos, bool vertical) {}
+  // The scroll position of a worksheet (0: the current drawing window's, or
+  // the active worksheet's).
+  virtual void setScrollPosition(int pos, bool vertical, Hwnd window) {}
   virtual int scrollPosition(bool vertical) { return 0; }
   // Copies the rectangle of the current drawing window to the point.
   virtual void restoreDragArea(int x, int y, const Rect& r) {}
@@ -66,8 +68,9 @@ public:
   Hwnd classWindow = 0;
   Hwnd frameWindow() override { return frame; }
   void setWaitCursor(bool on) override { calls.push_back(on ? "wait on" : "wait off"); }
-  void setScrollPosition(int pos, bool vertical) override {
-    calls.push_back("scroll " + std::to_string(pos) + (vertical ? " v" : " h"));
+  void setScrollPosition(int pos, bool vertical, Hwnd window) override {
+    calls.push_back("scroll " + std::to_string(pos) + (vertical ? " v" : " h") +
+                    (window ? " " + std::to_string(window) : std::string()));
     (vertical ? scrollV : scrollH) = pos;
   }
   int scrollPosition(bool vertical) override { return vertical ? scrollV : scrollH; }

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -131,11 +132,14 @@ protected:
     return out;
   }
   // A box with this text, alone or as its first line (file messages name
-  // the file and the reason on the next line).
+  // the file and the reason on the next line), or a numbered message the
+  // shell's wrappers were asked for ("msg 40015" of the fake shell).
   bool shown(const char* text) const {
     const std::string first = std::string(text) + "\n";
     for (const auto& s : sink->shown())
       if (s.text == text || s.text.rfind(first, 0) == 0) return true;
+    for (const std::string& call : shellFake.calls)
+      if (call.rfind("msg ", 0) == 0 && model::messageText(std::atoi(call.c_str() + 4)) == std::string(text)) return true;
     return false;
   }
   // The whole text of the first box that begins with this line ("" when none).

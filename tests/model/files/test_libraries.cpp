@@ -295,6 +295,7 @@ TEST_F(Libraries, DamagedLibraryKeepsTheGatesAndTheirConnections) {
 
     newDocument();
     sink->clear();
+    shellFake.calls.clear();
     ASSERT_EQ(load("P.MDL", 1), 1) << testing::PrintToString(messages());
     EXPECT_TRUE(shown("File error!")) << testing::PrintToString(messages());
     EXPECT_FALSE(shown("Incompatibility !   Deletion of lines or connecting."));

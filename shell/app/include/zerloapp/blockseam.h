@@ -15,7 +15,6 @@ using shell::WorksheetWindowData;
 class FrameBlockEditor : public shell::BlockEditorSeam {
 public:
   explicit FrameBlockEditor(Frame& frame) : frame_(frame) {}
-  void frameCommand(int id) override;
   void newScratchDocument(WorksheetWindowData& record) override;
   void freeScratchDocument(WorksheetWindowData& record) override;
   void drawRecord(WorksheetWindowData& record) override;

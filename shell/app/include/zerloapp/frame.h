@@ -96,6 +96,8 @@ public:
   // Scroll by the Windows scroll codes (0 line up, 1 line down, 2 page up,
   // 3 page down, 6 top, 7 bottom, 4 thumb with the position).
   void scroll(bool vertical, int code, int pos = 0);
+  // The scroll position and ranges (sheet units) set at once, the bars following.
+  void setScroll(int x, int y, int rangeX, int rangeY);
   void updateVisibleSize();
   void invalidate();
   // Zoom keys: +1 plus, -1 minus, 0 the slash key.
@@ -295,7 +297,6 @@ public:
   int templateCommand(int id);
   void worksheetSetup();
   // After a sheet size change: scroll ranges (size - 100), positions clamped, redrawn.
-  void applySheetSize();
   // The browser command of 40030 ("" when there is none: nothing happens).
   std::function<std::string()> browserCommand;
   void dropFile(const std::string& name);

@@ -44,11 +44,15 @@ QImage dlg_RenderPreview(const SelectCallbacks& cb, const std::string& library, 
                          int width, int height);
 
 // ---- parameters (the operand table of the engine: designation and remark) ----
-int dlg_ParamReal(double* value, double cls, double index, std::uint16_t* changed);
-int dlg_ParamInt(std::int32_t* value, double cls, double index, std::uint16_t* changed);
-int dlg_ParamBit(std::int32_t* value, double cls, double index, std::uint16_t* changed);
+// The operand is shown by the text given, else by its class and index
+// (dlg_OperandText).
+int dlg_ParamReal(double* value, double cls, double index, std::uint16_t* changed, const std::string& operand = {});
+int dlg_ParamInt(std::int32_t* value, double cls, double index, std::uint16_t* changed,
+                 const std::string& operand = {});
+int dlg_ParamBit(std::int32_t* value, double cls, double index, std::uint16_t* changed,
+                 const std::string& operand = {});
 // text: at least 18 characters of room; cut to 17.
-int dlg_ParamText(char* text, double cls, double index, std::uint16_t* changed);
+int dlg_ParamText(char* text, double cls, double index, std::uint16_t* changed, const std::string& operand = {});
 int dlg_VectorInput(double* values, double cls, double index, double count, std::uint16_t* changed);
 int dlg_MatrixInput(double* values, double cls, double index, double rows, std::uint16_t* changed);
 // The operand text of a class and index ("PF12"; bits "B3.5").
