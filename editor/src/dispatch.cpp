@@ -63,6 +63,22 @@ public:
 };
 ModelServices gModelServices;
 
+// The left margin a trend window keeps for its scales and side panel: the
+// plot's frame, by the window's width.
+int trendMargin(int width) { return width >= 401 ? 180 : 50; }
+
+// A trend document takes its plot, its view and its trend frame from the
+// window's client size: the margin is cut off on the left.
+void takeTrendFrame(DocumentRecord& doc, int width, int height) {
+  const int margin = trendMargin(width);
+  doc.PlotWidth = std::int16_t(width >= 401 ? width - 40 : width);
+  doc.PlotHeight = std::int16_t(height);
+  doc.ViewLeft = doc.TrendLeft = std::int16_t(margin);
+  doc.ViewTop = doc.TrendTop = 0;
+  doc.ViewRight = doc.TrendRight = std::int16_t(width - margin);
+  doc.ViewBottom = doc.TrendBottom = std::int16_t(height);
+}
+
 void prepareDocument(WorksheetWindowData* window, DocumentRecord* doc, const EngineEvent* event) {
   // The shown logic's own instance list is the document's level-1 list.
   model::doc_SyncLevelOne(*doc);
@@ -83,16 +99,7 @@ void prepareDocument(WorksheetWindowData* window, DocumentRecord* doc, const Eng
   doc->ViewTop = 0;
   doc->ViewRight = window->clientW;
   doc->ViewBottom = window->clientH;
-  if (window->kind == kKindTrend) {
-    int width = window->clientW, height = window->clientH;
-    int margin = width >= 401 ? 180 : 50;
-    doc->PlotWidth = std::int16_t(width >= 401 ? width - 40 : width);
-    doc->PlotHeight = std::int16_t(height);
-    doc->ViewLeft = doc->TrendLeft = std::int16_t(margin);
-    doc->ViewTop = doc->TrendTop = 0;
-    doc->ViewRight = doc->TrendRight = std::int16_t(width - margin);
-    doc->ViewBottom = doc->TrendBottom = std::int16_t(height);
-  }
+  if (window->kind == kKindTrend) takeTrendFrame(*doc, window->clientW, window->clientH);
   bool run = window->kind == kKindRunSheet;
   doc->RunView = run ? 1 : 0;
   doc->EditView = run ? 0 : 1;
@@ -235,8 +242,8 @@ int dispatchInner(WorksheetWindowData* window, EngineEvent* event, DocumentRecor
     }
   }
   switch (event->type) {
-  case kMsgPaint: case 1036: case 1041: case 1042: case kMsgSimTick: case 1047: case 1048: case 1049:
-  case 1057: case 1058:
+  case kMsgPaint: case kMsgResize: case 1041: case 1042: case kMsgSimTick: case 1047: case 1048: case 1049:
+  case 1057: case kMsgTrendRedraw:
     return ws_HandleUserMessage(window, event);
   case kMsgDestroy:
     restore = false;
@@ -542,8 +549,38 @@ int ws_HandleUserMessage(WorksheetWindowData* window, EngineEvent* event) {
     host().requestRedraw();
     return 0;
   }
+  case kMsgResize: {
+    // The window's visible size changed. A trend document (the one with a
+    // frame) shown in a client area as wide as its frame and at least 20
+    // high takes its plot, view and trend frame from the client size, with
+    // zoom 1.0 and character height 12; every sheet is drawn anew.
+    DocumentRecord* doc = window ? window->document : nullptr;
+    if (!doc) return 0;
+    if (doc->TrendView && window->clientW >= trendMargin(window->clientW) && window->clientH >= 20) {
+      takeTrendFrame(*doc, window->clientW, window->clientH);
+      doc->ViewScale = 1.0;
+      doc->LineHeight = 12;
+    }
+    host().invalidateAll(window);
+    return 0;
+  }
+  case kMsgTrendRedraw:
+    // A trend window drawn anew as a whole: its recorder paints the window,
+    // starts again at the sample time -1.0, replays the recording and puts
+    // the view on its last sample (the program's trend window does it).
+    if (window && kind == kKindTrend && window->document) hk_RedrawTrend(window);
+    return 0;
   case kMsgPaint:
     if (window && window->document) model::CurrentDocument = window->document;
+    if (kind == kKindTrend) {
+      // A trend window's paint draws no sheet: its document keeps zoom 1.0
+      // and character height 12; the curves are the full redraw's (1058).
+      if (DocumentRecord* doc = window ? window->document : nullptr) {
+        doc->ViewScale = 1.0;
+        doc->LineHeight = 12;
+      }
+      return 0;
+    }
     return ui_Paint(window, event);
   default:
     return 0;

@@ -82,6 +82,9 @@ void hk_OpenFaceEditor(model::LogicRecord* logic) {
 void hk_StartTrend(model::DocumentRecord* doc) {
   gHooks.tr_StartTrend ? gHooks.tr_StartTrend(doc) : note("tr_StartTrend");
 }
+void hk_RedrawTrend(WorksheetWindowData* window) {
+  gHooks.tr_RedrawTrend ? gHooks.tr_RedrawTrend(window) : note("tr_RedrawTrend");
+}
 bool hk_OpenForms(model::GateRecord* gate, model::GateInstance* instance, bool isNew, bool topLevel, int dx, int dy,
                   int mode, int ordinal) {
   if (gHooks.pf_OpenForms) return gHooks.pf_OpenForms(gate, instance, isNew, topLevel, dx, dy, mode, ordinal);

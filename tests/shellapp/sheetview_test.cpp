@@ -184,3 +184,37 @@ TEST_F(SheetViewTest, AFrameRequestOfTheTimeStepWritesTheProgramFrame) {
 
 } // namespace
 } // namespace zapp
+
+namespace zapp {
+namespace {
+
+// A trend window made larger: the window layer tells the editor (1036), whose
+// trend document takes its frame from the new client size with zoom 1.0 and
+// character height 12; every paint of the window is its full redraw (1058),
+// which the program's trend window paints: the plot frame and scales show
+// across the new width.
+TEST_F(SheetViewTest, AResizedTrendWindowTakesItsFrameAndIsDrawnAnew) {
+  openSample();
+  frame->onCommand(233);
+  frame->onCommand(235);
+  Worksheet* w = frame->active();
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->data.kind, 5);
+  w->showNormal();
+  w->setGeometry(0, 0, 300, 200);
+  QApplication::processEvents();
+  model::DocumentRecord* d = w->data.document;
+  ASSERT_NE(d, nullptr);
+  d->ViewScale = 2.0;
+  // The new size reaches the editor with the resize itself, before any paint.
+  w->canvas->resize(700, 450);
+  EXPECT_EQ(w->data.clientW, 700);
+  EXPECT_EQ(d->ViewScale, 1.0) << "the editor heard of the new size";
+  EXPECT_EQ(d->TrendRight, 700 - 180);
+  const QImage img = redrawn(w);
+  EXPECT_GT(ink(img, 0, 0, 180, img.height()), 0) << "the scales left of the plot";
+  EXPECT_GT(ink(img, img.width() - 60, 0, img.width(), img.height()), 0) << "the plot frame's right edge";
+}
+
+} // namespace
+} // namespace zapp

@@ -11,6 +11,8 @@ namespace model { struct DocumentRecord; struct LogicRecord; struct GateRecord; 
 
 namespace editor {
 
+struct WorksheetWindowData;
+
 struct EngineHooks {
   // Virtual machine instruction sizes (every dispatch of a document).
   void (*vm_InitOpSizes)() = nullptr;
@@ -40,6 +42,10 @@ struct EngineHooks {
   // Face editor and trend display.
   void (*fe_OpenFaceEditor)(model::LogicRecord* logic) = nullptr;
   void (*tr_StartTrend)(model::DocumentRecord* doc) = nullptr;
+  // The full redraw of a trend window (its recorder's picture painted anew,
+  // the sample time back at -1.0, the recording replayed and the view put on
+  // its last sample, the redraw request done): the program's trend windows.
+  void (*tr_RedrawTrend)(WorksheetWindowData* window) = nullptr;
   // The parameter forms of a gate opened in a run window: its instance,
   // whether it is new (flag bit 1 clear), whether the level is the top one,
   // the click point relative to the gate, the mode and the gate's ordinal.
@@ -87,5 +93,6 @@ bool hk_WriteList(model::DocumentRecord* doc, const std::string& path);
 bool hk_AllParamsToFile(model::DocumentRecord* doc, const std::string& path);
 bool hk_ReadList(model::DocumentRecord* doc, const std::string& path);
 void hk_StartTrend(model::DocumentRecord* doc);
+void hk_RedrawTrend(WorksheetWindowData* window);
 
 } // namespace editor
