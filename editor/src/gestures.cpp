@@ -403,12 +403,12 @@ int ui_PlaceGateRelease(WorksheetWindowData* window, EngineEvent* event) {
   setEditorState(0);
   doc->EditorState = 0;
   if (g->Kind != model::kKindCompiled) {
-    hk_EndGate(doc);
+    hk_EndGate(doc, 2);
     endFollow(doc);
     return 0;
   }
   int made = ui_AutoConnectGate(g, true);
-  hk_EndGate(doc);
+  hk_EndGate(doc, 2);
   ws_DirtyFlush();
   if (made > 0) {
     // Lifted again: the gate follows the mouse until the next click.

@@ -191,7 +191,10 @@ void de_EnterEditView() {
   DocumentRecord* doc = model::CurrentDocument;
   if (!doc) return;
   if (doc->RunView) {
-    hk_EndGate(doc);
+    // The run of the shown logic's gates ends, with their sub-logics.
+    const int level = ws_ShownLevel(*doc);
+    if (LogicRecord* shown = level >= 1 ? doc->LevelLogics[level] : nullptr)
+      hk_EndGates(shown->FirstGate, doc->LevelInstances[level], true);
     doc->RunView = 0;
     doc->EditView = 1;
     if (doc->TrendView) doc->TrendView = 0;
@@ -382,7 +385,7 @@ bool fn_LeaveLevel(WorksheetWindowData* window) {
   doc->MarkedGate = nullptr;
   int level = ws_ShownLevel(*doc);
   if (!doc->RunView || level < 2) return false;
-  hk_EndGate(doc);
+  if (LogicRecord* left = doc->LevelLogics[level]) hk_EndGates(left->FirstGate, doc->LevelInstances[level], false);
   saveLevelScroll(window, *doc, level);
   --level;
   doc->MacroLevel = std::uint16_t(level);

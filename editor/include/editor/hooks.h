@@ -21,8 +21,11 @@ struct EngineHooks {
   void (*pc_EmitProgramFrame)(model::LogicRecord* logic, std::uint16_t argument) = nullptr;
   bool (*co_OpenOutput)(const std::string& path) = nullptr;
   void (*co_CloseOutput)() = nullptr;
-  // End of a run: every gate's end procedure; gate counters.
-  void (*sim_EndGate)(model::DocumentRecord* doc) = nullptr;
+  // The end of the run state of the document's current gate (its end
+  // procedure), with the extern call reason given for the call and 1 after
+  // it: 2 for a gate placed or dropped, 3 for the gates a script made.
+  void (*sim_EndGate)(model::DocumentRecord* doc, std::uint16_t reason) = nullptr;
+  // Gate counters.
   void (*ge_ClearGateCounter)(model::DocumentRecord* doc) = nullptr;
   // Extern threads of the engine.
   void (*xt_EnableThreads)() = nullptr;
@@ -75,7 +78,10 @@ bool hk_AllocateSheet(model::DocumentRecord* doc);
 void hk_EmitProgramFrame(model::LogicRecord* logic, std::uint16_t argument);
 bool hk_OpenOutput(const std::string& path);
 void hk_CloseOutput();
-void hk_EndGate(model::DocumentRecord* doc);
+void hk_EndGate(model::DocumentRecord* doc, std::uint16_t reason);
+// The end of one gate's run state in the current document (made its current
+// gate for the call), with the extern call reason given.
+void hk_EndGateOf(model::GateRecord* gate, std::uint16_t reason);
 void hk_ClearGateCounter(model::DocumentRecord* doc);
 void hk_EnableThreads();
 void hk_DisableThreads();
