@@ -6,6 +6,7 @@
 #include "editor/documents.h"
 #include "editor/editor.h"
 #include "editor/gatecmd.h"
+#include "editor/rungate.h"
 #include "editor/hooks.h"
 #include "editor/tables.h"
 #include "editor/titles.h"
@@ -386,12 +387,9 @@ bool fn_LeaveLevel(WorksheetWindowData* window) {
   int level = ws_ShownLevel(*doc);
   if (!doc->RunView || level < 2) return false;
   if (LogicRecord* left = doc->LevelLogics[level]) hk_EndGates(left->FirstGate, doc->LevelInstances[level], false);
-  saveLevelScroll(window, *doc, level);
-  --level;
-  doc->MacroLevel = std::uint16_t(level);
-  storeScroll(window, doc->LevelScroll[level].X, doc->LevelScroll[level].Y);
-  de_RefreshDocument(window);
-  de_RefreshAllLevels(window);
+  // The level above comes back where it was left, the level left keeps its
+  // own scroll position for the next time it is entered.
+  de_LeaveMacroLevel(window);
   // The online display watches the level shown: its communication starts anew.
   if (ctx().SimulationOn) host().restartOnlineDisplay();
   return true;
