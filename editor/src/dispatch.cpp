@@ -471,9 +471,7 @@ int ui_Paint(WorksheetWindowData* window, EngineEvent*) {
     ws_DirtyAddPoint(x + w, y + h);
   };
   // Gate pictures and sheet backgrounds come from the project's "BITMAP" folder.
-  v.bitmapDir = modelfiles::ProjectPath.empty()
-                    ? std::string()
-                    : plat::path::join(plat::path::dirName(modelfiles::ProjectPath), "BITMAP");
+  v.bitmapDir = ws_PictureDir();
   disp::gdi_SetLineColor(1);
   disp::gdi_SetWriteMode(1);
   model::LogicRecord* level =
