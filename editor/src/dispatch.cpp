@@ -8,6 +8,7 @@
 #include "editor/hooks.h"
 #include "editor/library.h"
 #include "editor/tables.h"
+#include "editor/selection.h"
 #include "editor/setup.h"
 #include "editor/titles.h"
 #include "editor/views.h"
@@ -488,6 +489,13 @@ int ui_Paint(WorksheetWindowData* window, EngineEvent*) {
   // The level's own values: below the top they are those of the call entered
   // (a subprogram's own instance list holds no simulated values).
   disp::ws_Redraw(level, level ? doc->LevelInstances[doc->MacroLevel] : nullptr);
+  // While marking in the edit view, the marked gates keep their dot pattern.
+  if (doc->EditView && doc->MarkingFlag) {
+    DocumentRecord* previous = model::CurrentDocument;
+    model::CurrentDocument = doc;
+    de_DrawMarkedGates(window, level);
+    model::CurrentDocument = previous;
+  }
   // The wire being drawn lies over the sheet.
   if (editorState() == 5 && ui_CurrentToolMode() == 7) ws_DrawWireInProgress(window);
   return 0;

@@ -90,9 +90,11 @@ int ws_GateFaceCommand(WorksheetWindowData* window, EngineEvent*) {
     doc_FreeWindowDocument(old);
     model::CurrentDocument = doc;
   }
-  de_ResetView(doc);
-  de_RefreshDocument(window);
-  de_RefreshAllLevels(window);
+  if (!fn_UserHook("Function-Gateface", 0)) {
+    de_ResetView(doc);
+    de_RefreshDocument(window);
+    de_RefreshAllLevels(window);
+  }
   return 1;
 }
 

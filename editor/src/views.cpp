@@ -7,12 +7,14 @@
 #include "editor/editor.h"
 #include "editor/gatecmd.h"
 #include "editor/rungate.h"
+#include "editor/selection.h"
 #include "editor/hooks.h"
 #include "editor/tables.h"
 #include "editor/titles.h"
 #include "editor/ws.h"
 #include "display/viewport.h"
 #include "model/editing.h"
+#include "model/gatekinds.h"
 #include "model/geometry.h"
 #include "model/services.h"
 #include "modelfiles/selection.h"
@@ -26,6 +28,18 @@ using model::DocumentRecord;
 using model::GateInstance;
 using model::GateRecord;
 using model::LogicRecord;
+
+bool fn_UserHook(const char*, int) {
+  // No user operation is installed: the built-in action always runs.
+  return false;
+}
+
+std::string fn_GateHookName(const GateRecord* gate) {
+  if (!gate) return {};
+  if (const LogicRecord* sub = model::subLogic(gate)) return std::string(sub->Name, strnlen(sub->Name, 16));
+  if (const model::GateTypeRecord* type = model::subType(gate)) return std::string(type->Name, strnlen(type->Name, 16));
+  return std::string(model::gt_KindNameField(gate->Kind), 16);
+}
 
 void ws_ClearSelectionState(DocumentRecord& doc) {
   doc.EditView = 0;
@@ -244,7 +258,7 @@ bool de_EnterRunView() {
 bool fn_EnterRunView() {
   DocumentRecord* doc = model::CurrentDocument;
   if (!doc) return false;
-  doc->MarkedGate = nullptr;
+  de_ClearSheetMark();
   if (!doc->ProjectLoaded) return false;
   return de_EnterRunView();
 }
@@ -252,7 +266,7 @@ bool fn_EnterRunView() {
 void fn_CommitToTemplate() {
   DocumentRecord* doc = model::CurrentDocument;
   if (!doc || !model::TemplateDocument) return;
-  doc->MarkedGate = nullptr;
+  de_ClearSheetMark();
   if (!doc->ProjectLoaded) {
     doc->CopyWork = nullptr;
     return;
@@ -383,7 +397,7 @@ bool fn_NextSubprogram(WorksheetWindowData* window) {
 bool fn_LeaveLevel(WorksheetWindowData* window) {
   DocumentRecord* doc = model::CurrentDocument;
   if (!doc) return false;
-  doc->MarkedGate = nullptr;
+  de_ClearSheetMark();
   int level = ws_ShownLevel(*doc);
   if (!doc->RunView || level < 2) return false;
   if (LogicRecord* left = doc->LevelLogics[level]) hk_EndGates(left->FirstGate, doc->LevelInstances[level], false);
@@ -398,7 +412,7 @@ bool fn_LeaveLevel(WorksheetWindowData* window) {
 void fn_EnterTrend(WorksheetWindowData* window) {
   DocumentRecord* doc = model::CurrentDocument;
   if (!doc) return;
-  doc->MarkedGate = nullptr;
+  de_ClearSheetMark();
   if (doc->TrendView || !doc->ProjectLoaded) return;
   de_ResetView(doc);
   doc->TrendView = 1;

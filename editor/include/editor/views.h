@@ -5,10 +5,19 @@
 #include "editor/host.h"
 #include "model/records.h"
 
+#include <string>
+
 namespace editor {
 
 // Clears the edit-view and run-view flags and the four list switches.
 void ws_ClearSelectionState(model::DocumentRecord& doc);
+// The hook each Function command and the gate pick call with a name and a
+// code: true would take the command; no user operation is installed, so it
+// answers false and the built-in action runs.
+bool fn_UserHook(const char* name, int code);
+// The 16-character name a gate is handed to the hook with: its subprogram's
+// or block type's name for calls and blocks, its kind's name otherwise.
+std::string fn_GateHookName(const model::GateRecord* gate);
 // Restores the shown level's scroll position into the window (clamped to its
 // ranges); without a shown level, or in a face or trend view, the origin.
 void de_RefreshDocument(WorksheetWindowData* window);
