@@ -353,8 +353,8 @@ bool fn_SetGateNumberAt(int x, int y) {
   return true;
 }
 
-bool fn_SetGateNumber(GateRecord* gate, int number) {
-  LogicRecord* logic = currentLevelLogic();
+bool fn_SetGateNumber(GateRecord* gate, int number, LogicRecord* logic) {
+  if (!logic) logic = currentLevelLogic();
   if (!logic || !gate) return false;
   int check = numberCheck(logic, gate);
   if (check == 0) return false;

@@ -45,6 +45,15 @@ TEST_F(Commands, SimulationSwitchTwice) {
 // The step settings a sheet's document gets when the display is switched
 // on: the fixed widths, and the step flags of the program's defaults (the
 // template's), not what the document held.
+// Automatic routing switched by the frame (321, then routed): the worksheet
+// asks the router about it and does nothing else.
+TEST_F(Commands, AutoRouteSwitchAsksTheRouter) {
+  ScriptRunner run(host, w);
+  shellFake.routeReads = 0;
+  EXPECT_TRUE(run.run("cmd 321\nexpect result 0\nexpect state 0\n")) << ::testing::PrintToString(run.failures);
+  EXPECT_EQ(shellFake.routeReads, 1);
+}
+
 TEST_F(Commands, SimulationOnTakesTheDefaultStepFlags) {
   model::DocumentRecord* own = doc_NewWindowDocument(*model::TemplateDocument);
   ASSERT_NE(own, nullptr);

@@ -10,6 +10,7 @@
 #include "engine/timestep.h"
 #include "model/editing.h"
 #include "model/geometry.h"
+#include "shell/prompts.h"
 #include "shell/services.h"
 #include "zcdwriter/zcdwriter.h"
 #include "zerloapp/blockseam.h"
@@ -214,6 +215,23 @@ TEST_F(SheetViewTest, AResizedTrendWindowTakesItsFrameAndIsDrawnAnew) {
   const QImage img = redrawn(w);
   EXPECT_GT(ink(img, 0, 0, 180, img.height()), 0) << "the scales left of the plot";
   EXPECT_GT(ink(img, img.width() - 60, 0, img.width(), img.height()), 0) << "the plot frame's right edge";
+}
+
+// Tools > Automatic Wire Routing (321): the frame switches the setting and
+// its check mark, then the command goes on to the active worksheet, whose
+// editor asks the router about it.
+TEST_F(SheetViewTest, TheAutoRouteSwitchGoesOnToTheWorksheet) {
+  openSample();
+  Worksheet* w = frame->active();
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->data.document, nullptr);
+  const int before = shell::blk_GetRouteFlag();
+  w->data.document->LastEventParam = 0;
+  frame->onCommand(321);
+  EXPECT_NE(shell::blk_GetRouteFlag(), before);
+  EXPECT_EQ(w->data.document->LastEventParam, 321) << "the worksheet had the command";
+  frame->onCommand(321);
+  EXPECT_EQ(shell::blk_GetRouteFlag(), before);
 }
 
 } // namespace
