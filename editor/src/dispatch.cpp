@@ -26,6 +26,7 @@
 #include "display/view.h"
 #include "display/viewport.h"
 #include "engine/levels.h"
+#include "engine/timestep.h"
 #include "recorder/faceedit.h"
 #include "model/doccache.h"
 #include "model/document.h"
@@ -535,7 +536,11 @@ int ws_HandleUserMessage(WorksheetWindowData* window, EngineEvent* event) {
         DocumentRecord* run = model::RunDocument;
         doc_FreeWindowDocument(run);
       }
-      if (c.runWindowCount == 0) model::RunDocument = model::TemplateDocument;
+      if (c.runWindowCount == 0) {
+        model::RunDocument = model::TemplateDocument;
+        // No run window is left: the output snapshot of the steps goes too.
+        engine::sim_FreeBuffer();
+      }
     } else if (kind <= 2 || kind == kKindTrend || kind == kKindRunSheet2 || kind == kKindFaceEditor) {
       // A document that running windows still step stays until the last of them closes.
       bool stepped = doc == model::RunDocument && c.runWindowCount > 0;

@@ -624,6 +624,10 @@ TEST_F(Gestures, PlacingAPortKeepsTheValuesOfTheProgram) {
   child->OutputValues[0] = 1;
   instanceIn(main->FirstInstance, other)->OutputValues[0] = 1;
   main->StepBlock.interval = 0.125;
+  // The main logic's frame view is entered around the rebuild, as a run
+  // window enters it: the project is loaded.
+  model::TemplateDocument->ProjectLoaded = 1;
+  hookCalls().clear();
   ScriptRunner run(host, w);
   host.textAnswers = {"Input"};
   shellFake.ports.push_back({true, "IN", 7});
@@ -642,6 +646,10 @@ TEST_F(Gestures, PlacingAPortKeepsTheValuesOfTheProgram) {
   EXPECT_EQ(main->StepBlock.interval, 0.125);
   EXPECT_EQ(model::EditLogic(*model::TemplateDocument), logic);
   EXPECT_EQ(model::EditInstances(*model::TemplateDocument), logic->FirstInstance);
+  EXPECT_EQ(model::TemplateDocument->EditView, 1) << "the sheet's view as it was";
+  EXPECT_EQ(model::TemplateDocument->RunView, 0);
+  EXPECT_EQ(std::count(hookCalls().begin(), hookCalls().end(), "pc_AllocateSheet"), 2)
+      << "the frame view of &MAIN entered to write the state and to read it back";
   EXPECT_EQ(model::model_CheckLogic(*main), std::vector<std::string>{});
 }
 
