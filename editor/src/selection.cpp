@@ -10,6 +10,7 @@
 #include "editor/views.h"
 #include "editor/ws.h"
 #include "model/editing.h"
+#include "model/instances.h"
 #include "model/gatekinds.h"
 #include "model/geometry.h"
 #include "model/services.h"
@@ -271,7 +272,12 @@ int ui_SelectionPressFallback(WorksheetWindowData* window, EngineEvent* event) {
   if (!g) return endEmpty(logic);
   ws_DirtyReset();
   if (g->Selected == 0) setWords(logic, g, 1, 0);
-  d->CurrentGate = g;
+  // The gate is picked as a press on a gate picks it (its instance, its box
+  // size, the user hook); the gate the selection found stays the current one.
+  if (!de_ClickAtPoint(window, event->x, event->y) || d->CurrentGate != g) {
+    d->CurrentGate = g;
+    d->CurrentInstance = model::inst_Parallel(logic, d->LevelInstances[d->MacroLevel], g);
+  }
   gSelection.picked = g;
   if (g->Kind == model::kKindParamVariation || g->Kind == model::kKindDisableLogic) return 0;
   Box b = boxOf(logic, true);
