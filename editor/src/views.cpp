@@ -13,6 +13,7 @@
 #include "editor/titles.h"
 #include "editor/ws.h"
 #include "display/viewport.h"
+#include "recorder/trend.h"
 #include "engine/timestep.h"
 #include "model/editing.h"
 #include "model/gatekinds.h"
@@ -181,6 +182,33 @@ bool de_ChooseLevelOneLogic(bool create) {
   LogicRecord* logic = nullptr;
   const int answer = modelfiles::ls_FindLogicByName(field, 16, logic, 1);
   return takeLevelOne(*doc, answer, logic, field, create, true);
+}
+
+bool de_EnterFaceView() {
+  DocumentRecord* doc = model::CurrentDocument;
+  if (!doc) return false;
+  doc->ListSwitch4 = 1;
+  // The logic chosen for the face (the shell's design dialog leaves it as
+  // the last chosen name), never a new one.
+  const DocumentRecord kept = *doc;
+  clearLevels(*doc);
+  char field[17] = {};
+  LogicRecord* logic = nullptr;
+  const int answer = modelfiles::ls_FindLogicByName(field, 16, logic, 3);
+  if (!takeLevelOne(*doc, answer, logic, field, false, false)) {
+    // Nothing chosen: the levels stay as they were, without the face view.
+    std::memcpy(doc->LevelLogics, kept.LevelLogics, sizeof doc->LevelLogics);
+    std::memcpy(doc->LevelInstances, kept.LevelInstances, sizeof doc->LevelInstances);
+    doc->LevelScroll[1] = kept.LevelScroll[1];
+    doc->MacroLevel = kept.MacroLevel;
+    doc->ListSwitch4 = 0;
+    return false;
+  }
+  std::string name(logic->Name, strnlen(logic->Name, 16));
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  disp::ui_SetStatusText(rec::rs_Title(), name.substr(0, 11));
+  hk_OpenFaceEditor(logic);
+  return true;
 }
 
 bool de_ChooseLevelOneLogicByName(const std::string& name, bool create) {

@@ -33,6 +33,11 @@ bool de_ChooseLevelOneLogic(bool create);
 // The same for a logic of the given name, found without the selector, and a
 // new logic without the "DocFrame" block.
 bool de_ChooseLevelOneLogicByName(const std::string& name, bool create);
+// The gate-face view (list switch 4) of the logic chosen for the face (the
+// selector's last chosen name) on level 1: its name in the status line, the
+// face editor's frame set up. False, with the levels as before and list
+// switch 4 clear, when none is chosen.
+bool de_EnterFaceView();
 // Inserts the library block "DocFrame" into the logic of the shown level (a
 // new logic, or one whose last gates were deleted) and places it so that its
 // box ends at the default sheet's lower right corner. Nothing when no module
