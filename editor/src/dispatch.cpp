@@ -554,9 +554,12 @@ int ws_HandleUserMessage(WorksheetWindowData* window, EngineEvent* event) {
     DocumentRecord* doc = model::CurrentDocument;
     model::LogicRecord* level = currentLevelLogic();
     if (!doc || !level) return 0;
-    level->StepBlock.simTime = -doc->DefaultStepBlock.interval;
+    model::StepBlock& sb = level->StepBlock;
+    sb.simTime = -doc->DefaultStepBlock.interval;
     doc->iterationCounter = 1;
     hk_EmitProgramFrame(level, 0);
+    // A variable step width starts again from its smallest step.
+    if ((sb.stepFlags & 1) && sb.interval > sb.minInterval) level->currentStep = sb.minInterval;
     host().requestRedraw();
     return 0;
   }

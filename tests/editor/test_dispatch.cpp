@@ -112,6 +112,26 @@ TEST_F(Dispatch, ResizeAndTheTrendWindowsFullRedraw) {
   doc_FreeWindowDocument(trendDoc);
 }
 
+// The simulation reset (1047): the logic's time before zero by the default
+// step, the iteration counter 1, the program frame written, and a variable
+// step width back at its smallest step.
+TEST_F(Dispatch, SimulationResetStartsAVariableWidthAtItsSmallestStep) {
+  model::LogicRecord* logic = showLogic("MAIN");
+  WorksheetWindowData* w = sheet();
+  logic->StepBlock.stepFlags = 1;
+  logic->StepBlock.interval = 4.0;
+  logic->StepBlock.minInterval = 0.5;
+  logic->currentStep = 4.0;
+  model::TemplateDocument->DefaultStepBlock.interval = 2.0;
+  hookCalls().clear();
+  ScriptRunner run(host, w);
+  EXPECT_EQ(run.dispatch(1047, 0), 0);
+  EXPECT_EQ(logic->StepBlock.simTime, -2.0);
+  EXPECT_EQ(model::TemplateDocument->iterationCounter, 1);
+  EXPECT_EQ(logic->currentStep, 0.5);
+  EXPECT_EQ(std::count(hookCalls().begin(), hookCalls().end(), "pc_EmitProgramFrame"), 1);
+}
+
 TEST_F(Dispatch, MouseMoveKeepsTheWindowDocumentCurrent) {
   showLogic("MAIN");
   model::DocumentRecord* other = doc_NewWindowDocument(*model::TemplateDocument);
