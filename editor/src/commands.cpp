@@ -1,5 +1,6 @@
 // The worksheet menu commands that no row handler takes.
 #include "editor/context.h"
+#include "editor/router.h"
 #include "editor/documents.h"
 #include "editor/editor.h"
 #include "editor/hooks.h"
@@ -561,6 +562,11 @@ int ws_ExecuteCommand(WorksheetWindowData* window, EngineEvent* event) {
   case 304:
     c.options.ioLabels = host().menuIsChecked(304) ? 1 : 0;
     host().requestRedraw();
+    return 0;
+  case 321:
+    // The frame has switched automatic routing; the router is asked about
+    // it, and its answer is not needed here.
+    route_IsEnabled();
     return 0;
   case 504:
     host().setCursor(14);

@@ -8,6 +8,7 @@
 #include "editor/hooks.h"
 #include "editor/library.h"
 #include "editor/tables.h"
+#include "editor/selection.h"
 #include "editor/setup.h"
 #include "editor/titles.h"
 #include "editor/views.h"
@@ -25,6 +26,7 @@
 #include "display/view.h"
 #include "display/viewport.h"
 #include "engine/levels.h"
+#include "engine/timestep.h"
 #include "recorder/faceedit.h"
 #include "model/doccache.h"
 #include "model/document.h"
@@ -63,6 +65,22 @@ public:
 };
 ModelServices gModelServices;
 
+// The left margin a trend window keeps for its scales and side panel: the
+// plot's frame, by the window's width.
+int trendMargin(int width) { return width >= 401 ? 180 : 50; }
+
+// A trend document takes its plot, its view and its trend frame from the
+// window's client size: the margin is cut off on the left.
+void takeTrendFrame(DocumentRecord& doc, int width, int height) {
+  const int margin = trendMargin(width);
+  doc.PlotWidth = std::int16_t(width >= 401 ? width - 40 : width);
+  doc.PlotHeight = std::int16_t(height);
+  doc.ViewLeft = doc.TrendLeft = std::int16_t(margin);
+  doc.ViewTop = doc.TrendTop = 0;
+  doc.ViewRight = doc.TrendRight = std::int16_t(width - margin);
+  doc.ViewBottom = doc.TrendBottom = std::int16_t(height);
+}
+
 void prepareDocument(WorksheetWindowData* window, DocumentRecord* doc, const EngineEvent* event) {
   // The shown logic's own instance list is the document's level-1 list.
   model::doc_SyncLevelOne(*doc);
@@ -83,16 +101,7 @@ void prepareDocument(WorksheetWindowData* window, DocumentRecord* doc, const Eng
   doc->ViewTop = 0;
   doc->ViewRight = window->clientW;
   doc->ViewBottom = window->clientH;
-  if (window->kind == kKindTrend) {
-    int width = window->clientW, height = window->clientH;
-    int margin = width >= 401 ? 180 : 50;
-    doc->PlotWidth = std::int16_t(width >= 401 ? width - 40 : width);
-    doc->PlotHeight = std::int16_t(height);
-    doc->ViewLeft = doc->TrendLeft = std::int16_t(margin);
-    doc->ViewTop = doc->TrendTop = 0;
-    doc->ViewRight = doc->TrendRight = std::int16_t(width - margin);
-    doc->ViewBottom = doc->TrendBottom = std::int16_t(height);
-  }
+  if (window->kind == kKindTrend) takeTrendFrame(*doc, window->clientW, window->clientH);
   bool run = window->kind == kKindRunSheet;
   doc->RunView = run ? 1 : 0;
   doc->EditView = run ? 0 : 1;
@@ -235,8 +244,8 @@ int dispatchInner(WorksheetWindowData* window, EngineEvent* event, DocumentRecor
     }
   }
   switch (event->type) {
-  case kMsgPaint: case 1036: case 1041: case 1042: case kMsgSimTick: case 1047: case 1048: case 1049:
-  case 1057: case 1058:
+  case kMsgPaint: case kMsgResize: case 1041: case 1042: case kMsgSimTick: case 1047: case 1048: case 1049:
+  case 1057: case kMsgTrendRedraw:
     return ws_HandleUserMessage(window, event);
   case kMsgDestroy:
     restore = false;
@@ -464,9 +473,7 @@ int ui_Paint(WorksheetWindowData* window, EngineEvent*) {
     ws_DirtyAddPoint(x + w, y + h);
   };
   // Gate pictures and sheet backgrounds come from the project's "BITMAP" folder.
-  v.bitmapDir = modelfiles::ProjectPath.empty()
-                    ? std::string()
-                    : plat::path::join(plat::path::dirName(modelfiles::ProjectPath), "BITMAP");
+  v.bitmapDir = ws_PictureDir();
   disp::gdi_SetLineColor(1);
   disp::gdi_SetWriteMode(1);
   model::LogicRecord* level =
@@ -483,6 +490,13 @@ int ui_Paint(WorksheetWindowData* window, EngineEvent*) {
   // The level's own values: below the top they are those of the call entered
   // (a subprogram's own instance list holds no simulated values).
   disp::ws_Redraw(level, level ? doc->LevelInstances[doc->MacroLevel] : nullptr);
+  // While marking in the edit view, the marked gates keep their dot pattern.
+  if (doc->EditView && doc->MarkingFlag) {
+    DocumentRecord* previous = model::CurrentDocument;
+    model::CurrentDocument = doc;
+    de_DrawMarkedGates(window, level);
+    model::CurrentDocument = previous;
+  }
   // The wire being drawn lies over the sheet.
   if (editorState() == 5 && ui_CurrentToolMode() == 7) ws_DrawWireInProgress(window);
   return 0;
@@ -522,7 +536,11 @@ int ws_HandleUserMessage(WorksheetWindowData* window, EngineEvent* event) {
         DocumentRecord* run = model::RunDocument;
         doc_FreeWindowDocument(run);
       }
-      if (c.runWindowCount == 0) model::RunDocument = model::TemplateDocument;
+      if (c.runWindowCount == 0) {
+        model::RunDocument = model::TemplateDocument;
+        // No run window is left: the output snapshot of the steps goes too.
+        engine::sim_FreeBuffer();
+      }
     } else if (kind <= 2 || kind == kKindTrend || kind == kKindRunSheet2 || kind == kKindFaceEditor) {
       // A document that running windows still step stays until the last of them closes.
       bool stepped = doc == model::RunDocument && c.runWindowCount > 0;
@@ -536,14 +554,47 @@ int ws_HandleUserMessage(WorksheetWindowData* window, EngineEvent* event) {
     DocumentRecord* doc = model::CurrentDocument;
     model::LogicRecord* level = currentLevelLogic();
     if (!doc || !level) return 0;
-    level->StepBlock.simTime = -doc->DefaultStepBlock.interval;
+    model::StepBlock& sb = level->StepBlock;
+    sb.simTime = -doc->DefaultStepBlock.interval;
     doc->iterationCounter = 1;
     hk_EmitProgramFrame(level, 0);
+    // A variable step width starts again from its smallest step.
+    if ((sb.stepFlags & 1) && sb.interval > sb.minInterval) level->currentStep = sb.minInterval;
     host().requestRedraw();
     return 0;
   }
+  case kMsgResize: {
+    // The window's visible size changed. A trend document (the one with a
+    // frame) shown in a client area as wide as its frame and at least 20
+    // high takes its plot, view and trend frame from the client size, with
+    // zoom 1.0 and character height 12; every sheet is drawn anew.
+    DocumentRecord* doc = window ? window->document : nullptr;
+    if (!doc) return 0;
+    if (doc->TrendView && window->clientW >= trendMargin(window->clientW) && window->clientH >= 20) {
+      takeTrendFrame(*doc, window->clientW, window->clientH);
+      doc->ViewScale = 1.0;
+      doc->LineHeight = 12;
+    }
+    host().invalidateAll(window);
+    return 0;
+  }
+  case kMsgTrendRedraw:
+    // A trend window drawn anew as a whole: its recorder paints the window,
+    // starts again at the sample time -1.0, replays the recording and puts
+    // the view on its last sample (the program's trend window does it).
+    if (window && kind == kKindTrend && window->document) hk_RedrawTrend(window);
+    return 0;
   case kMsgPaint:
     if (window && window->document) model::CurrentDocument = window->document;
+    if (kind == kKindTrend) {
+      // A trend window's paint draws no sheet: its document keeps zoom 1.0
+      // and character height 12; the curves are the full redraw's (1058).
+      if (DocumentRecord* doc = window ? window->document : nullptr) {
+        doc->ViewScale = 1.0;
+        doc->LineHeight = 12;
+      }
+      return 0;
+    }
     return ui_Paint(window, event);
   default:
     return 0;

@@ -1,5 +1,6 @@
 // Window documents: whole copies that share the template's project.
 #include "editor/documents.h"
+#include "editor/selection.h"
 #include "model/editing.h"
 
 #include "editor/context.h"
@@ -63,6 +64,7 @@ void doc_FreeWindowDocument(model::DocumentRecord*& doc) {
     d->UndoLogic = nullptr;
     model::ge_FreeDetachedLogic(undo);
   }
+  de_ForgetMarks(d);
   model::doc_Unregister(d);
   model::mm_Delete(d);
 }

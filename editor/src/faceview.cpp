@@ -64,17 +64,11 @@ int ws_GateFaceCommand(WorksheetWindowData* window, EngineEvent*) {
   model::CurrentDocument = doc;
   doc->RunView = 0;
   doc->EditView = 0;
-  doc->ListSwitch4 = 1;
   model::NewDocument = nullptr;
-  // The face designed is the subprogram the shell's dialog chose (left as
-  // the last chosen name); without one it is the logic the template shows.
-  char field[17] = {};
-  LogicRecord* chosen = nullptr;
-  if (modelfiles::ls_FindLogicByName(field, 16, chosen, 3) == 1 && chosen) {
-    doc->MacroLevel = 1;
-    doc->LevelLogics[1] = chosen;
-    doc->LevelInstances[1] = chosen->FirstInstance;
-  }
+  // The face designed is the subprogram the shell's dialog chose; without
+  // one the logic the template shows stays on level 1.
+  de_EnterFaceView();
+  doc->ListSwitch4 = 1;
   if (!window) {
     // Nothing would hold the document.
     model::CurrentDocument = tmpl;
@@ -90,9 +84,11 @@ int ws_GateFaceCommand(WorksheetWindowData* window, EngineEvent*) {
     doc_FreeWindowDocument(old);
     model::CurrentDocument = doc;
   }
-  de_ResetView(doc);
-  de_RefreshDocument(window);
-  de_RefreshAllLevels(window);
+  if (!fn_UserHook("Function-Gateface", 0)) {
+    de_ResetView(doc);
+    de_RefreshDocument(window);
+    de_RefreshAllLevels(window);
+  }
   return 1;
 }
 

@@ -4,6 +4,7 @@
 
 #include "editor/context.h"
 #include "editor/hooks.h"
+#include "editor/selection.h"
 #include "editor/ws.h"
 #include "model/connections.h"
 #include "model/editing.h"
@@ -331,7 +332,7 @@ bool fn_SetGateNumberAt(int x, int y) {
   DocumentRecord* doc = model::CurrentDocument;
   LogicRecord* logic = currentLevelLogic();
   if (!doc) return true;
-  doc->MarkedGate = nullptr;
+  de_ClearSheetMark();
   if (doc->TrendView || !logic) return true;
   int ordinal = 0;
   GateRecord* g = gateUnder(logic, x + ws_ScrollX(), y + ws_ScrollY(), &ordinal);
@@ -352,8 +353,8 @@ bool fn_SetGateNumberAt(int x, int y) {
   return true;
 }
 
-bool fn_SetGateNumber(GateRecord* gate, int number) {
-  LogicRecord* logic = currentLevelLogic();
+bool fn_SetGateNumber(GateRecord* gate, int number, LogicRecord* logic) {
+  if (!logic) logic = currentLevelLogic();
   if (!logic || !gate) return false;
   int check = numberCheck(logic, gate);
   if (check == 0) return false;

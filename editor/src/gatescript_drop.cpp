@@ -200,14 +200,7 @@ bool settleNewGate(LogicRecord* logic, GateRecord* g, bool toFront) {
 // (the engine calls its end procedure with the call reason of a new gate,
 // then the reason goes back): a block that asks its parameters when it is
 // placed asks them now.
-void endNewGate(GateRecord* g) {
-  model::DocumentRecord* d = model::CurrentDocument;
-  if (!d || !g) return;
-  GateRecord* keep = d->CurrentGate;
-  d->CurrentGate = g;
-  hk_EndGate(d);
-  d->CurrentGate = keep;
-}
+void endNewGate(GateRecord* g) { hk_EndGateOf(g, 2); }
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "editor/gatecmd.h"
 
 #include "editor/context.h"
+#include "editor/hooks.h"
 #include "editor/ws.h"
 #include "engine/params.h"
 #include "model/connections.h"
@@ -567,6 +568,14 @@ int scr_Execute(WorksheetWindowData* window, EngineEvent*, int x, int y, int sou
     return true;
   });
   clip_CloseBuffer(b);
+  // The gates the script made or named end their run state (extern call
+  // reason 3: no block asks its parameters here), each once.
+  std::vector<GateRecord*> ended;
+  for (const auto& [name, gate] : r.names) {
+    if (std::find(ended.begin(), ended.end(), gate) != ended.end()) continue;
+    ended.push_back(gate);
+    hk_EndGateOf(gate, 3);
+  }
   host().requestRedraw();
   return r.names.empty() ? 9 : 0;
 }

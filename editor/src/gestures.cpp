@@ -15,6 +15,7 @@
 #include "editor/selection.h"
 #include "editor/tables.h"
 #include "editor/titles.h"
+#include "editor/views.h"
 #include "editor/wiring.h"
 #include "editor/ws.h"
 #include "engine/timestep.h"
@@ -403,12 +404,12 @@ int ui_PlaceGateRelease(WorksheetWindowData* window, EngineEvent* event) {
   setEditorState(0);
   doc->EditorState = 0;
   if (g->Kind != model::kKindCompiled) {
-    hk_EndGate(doc);
+    hk_EndGate(doc, 2);
     endFollow(doc);
     return 0;
   }
   int made = ui_AutoConnectGate(g, true);
-  hk_EndGate(doc);
+  hk_EndGate(doc, 2);
   ws_DirtyFlush();
   if (made > 0) {
     // Lifted again: the gate follows the mouse until the next click.
@@ -427,6 +428,8 @@ int ui_PressGate(WorksheetWindowData* window, EngineEvent* event) {
   ws_DirtyReset();
   DocumentRecord* doc = model::CurrentDocument;
   if (!doc || !de_ClickAtPoint(window, event->x, event->y)) return 0;
+  // While marking, the click marked the gate instead of lifting it.
+  if (doc->MarkingFlag) return 0;
   GateRecord* g = doc->CurrentGate;
   if (!g || g->Kind == model::kKindParamVariation || g->Kind == model::kKindDisableLogic) return 0;
   setEditorState(1);
@@ -631,12 +634,26 @@ bool de_ClickAtPoint(WorksheetWindowData* window, int x, int y) {
   LogicRecord* logic = currentLevelLogic();
   if (!doc || !logic) return false;
   int sx = x + ws_ScrollX(window), sy = y + ws_ScrollY(window);
-  model::gg_SetPickTolerance(10);
   GateRecord* g = nullptr;
   int ordinal = 0;
+  if (doc->MarkingFlag) {
+    // While marking, the gate clicked toggles its mark; a click beside the
+    // gates ends the marking.
+    if (!model::gg_GateAtPoint(logic, sx, sy, g, ordinal) || !g) {
+      de_ClearSheetMark();
+      de_ShowDocTitle();
+      return false;
+    }
+    doc->CurrentGate = g;
+    doc->CurrentInstance = model::inst_Parallel(logic, doc->LevelInstances[doc->MacroLevel], g);
+    de_ToggleGateMark(window, g);
+    return true;
+  }
+  model::gg_SetPickTolerance(10);
   if (!model::gg_GateAtPoint(logic, sx, sy, g, ordinal) || !g) return false;
   doc->CurrentGate = g;
   doc->CurrentInstance = model::inst_Parallel(logic, doc->LevelInstances[doc->MacroLevel], g);
+  fn_UserHook(fn_GateHookName(g).c_str(), 21);
   std::int16_t bx, by, bw, bh;
   model::gg_GateBox(g, bx, by, bw, bh, false);
   doc->BoxW = bw;

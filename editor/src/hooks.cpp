@@ -2,6 +2,7 @@
 // their owners install them.
 #include "editor/hooks.h"
 
+#include "model/records.h"
 #include "recorder/faceedit.h"
 #include "recorder/recorder.h"
 
@@ -49,7 +50,17 @@ bool hk_OpenOutput(const std::string& path) {
   return true;
 }
 void hk_CloseOutput() { gHooks.co_CloseOutput ? gHooks.co_CloseOutput() : note("co_CloseOutput"); }
-void hk_EndGate(model::DocumentRecord* doc) { gHooks.sim_EndGate ? gHooks.sim_EndGate(doc) : note("sim_EndGate"); }
+void hk_EndGate(model::DocumentRecord* doc, std::uint16_t reason) {
+  gHooks.sim_EndGate ? gHooks.sim_EndGate(doc, reason) : note("sim_EndGate");
+}
+void hk_EndGateOf(model::GateRecord* gate, std::uint16_t reason) {
+  model::DocumentRecord* d = model::CurrentDocument;
+  if (!d || !gate) return;
+  model::GateRecord* keep = d->CurrentGate;
+  d->CurrentGate = gate;
+  hk_EndGate(d, reason);
+  d->CurrentGate = keep;
+}
 void hk_ClearGateCounter(model::DocumentRecord* doc) {
   gHooks.ge_ClearGateCounter ? gHooks.ge_ClearGateCounter(doc) : note("ge_ClearGateCounter");
 }
@@ -81,6 +92,9 @@ void hk_OpenFaceEditor(model::LogicRecord* logic) {
 }
 void hk_StartTrend(model::DocumentRecord* doc) {
   gHooks.tr_StartTrend ? gHooks.tr_StartTrend(doc) : note("tr_StartTrend");
+}
+void hk_RedrawTrend(WorksheetWindowData* window) {
+  gHooks.tr_RedrawTrend ? gHooks.tr_RedrawTrend(window) : note("tr_RedrawTrend");
 }
 bool hk_OpenForms(model::GateRecord* gate, model::GateInstance* instance, bool isNew, bool topLevel, int dx, int dy,
                   int mode, int ordinal) {

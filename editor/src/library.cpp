@@ -6,6 +6,7 @@
 #include "editor/gateactions.h"
 #include "editor/hooks.h"
 #include "editor/levels.h"
+#include "editor/titles.h"
 #include "editor/views.h"
 #include "model/editing.h"
 #include "model/services.h"
@@ -172,31 +173,85 @@ void rebuildCalls(DocumentRecord& doc, LogicRecord* logic, ProjectModule* old, c
 
 } // namespace
 
+namespace {
+
+// The view of the document set aside around the frame views of "&MAIN": its
+// levels, view flags, title and simulated logic come back as they were.
+struct KeptView {
+  std::uint16_t level;
+  LogicRecord* logics[model::kMaxMacroLevel + 1];
+  model::GateInstance* instances[model::kMaxMacroLevel + 1];
+  model::ScrollPos scroll[model::kMaxMacroLevel + 1];
+  std::uint8_t runView, editView;
+  LogicRecord* simLogic;
+  model::GateInstance* simInstances;
+  model::GateRecord* activeStep;
+  char title[sizeof(DocumentRecord::Title)];
+};
+
+KeptView keepView(const DocumentRecord& doc) {
+  KeptView k{};
+  k.level = doc.MacroLevel;
+  std::memcpy(k.logics, doc.LevelLogics, sizeof k.logics);
+  std::memcpy(k.instances, doc.LevelInstances, sizeof k.instances);
+  std::memcpy(k.scroll, doc.LevelScroll, sizeof k.scroll);
+  k.runView = doc.RunView;
+  k.editView = doc.EditView;
+  k.simLogic = doc.SimLogic;
+  k.simInstances = doc.SimInstances;
+  k.activeStep = doc.MarkedGate;
+  std::memcpy(k.title, doc.Title, sizeof k.title);
+  return k;
+}
+
+void putBack(DocumentRecord& doc, const KeptView& k) {
+  doc.MacroLevel = k.level;
+  std::memcpy(doc.LevelLogics, k.logics, sizeof k.logics);
+  std::memcpy(doc.LevelScroll, k.scroll, sizeof k.scroll);
+  // A rebuilt logic has new instance records: the shown levels take them
+  // afresh from their logics (below level 1 the calls' own lists stay).
+  std::memcpy(doc.LevelInstances, k.instances, sizeof k.instances);
+  if (doc.LevelLogics[1]) doc.LevelInstances[1] = doc.LevelLogics[1]->FirstInstance;
+  doc.RunView = k.runView;
+  doc.EditView = k.editView;
+  doc.SimLogic = k.simLogic;
+  doc.SimInstances = k.simInstances;
+  doc.MarkedGate = k.activeStep;
+  std::memcpy(doc.Title, k.title, sizeof k.title);
+}
+
+// The frame view of the main logic, as a run window enters it, with the
+// operand address table afresh and the interpreter's sizes set: true when
+// "&MAIN" is shown on level 1.
+bool enterMainRunView(DocumentRecord& doc, LogicRecord* main) {
+  modelfiles::va_ResetAll();
+  const bool entered = fn_EnterRunViewByName("&MAIN");
+  hk_InitOpSizes();
+  return entered && doc.LevelLogics[1] == main;
+}
+
+} // namespace
+
 bool ws_RebuildCallsKeepingState(LogicRecord* logic) {
   DocumentRecord* doc = model::CurrentDocument;
   if (!doc || !logic) return false;
   LogicRecord* main = fn_FindMainLogic(*doc);
-  LogicRecord* shown = doc->LevelLogics[1];
-  model::GateInstance* shownInstances = doc->LevelInstances[1];
-  const std::uint16_t level = doc->MacroLevel;
-  auto putBack = [&] {
-    doc->MacroLevel = level;
-    doc->LevelLogics[1] = shown;
-    // A rebuilt logic has new instance records: level 1 takes them afresh.
-    doc->LevelInstances[1] = shown ? shown->FirstInstance : shownInstances;
-  };
+  const KeptView kept = keepView(*doc);
+  // The program's values: the main logic's state written aside in its frame
+  // view, then the calls rebuilt, then the state read back in that view.
   bool saved = false;
-  if (main && main != logic) {
-    showOnLevelOne(*doc, main);
-    saved = st_Save(main, StateSlot::Work);
-    putBack();
-  }
+  if (main && main != logic && enterMainRunView(*doc, main)) saved = st_Save(main, StateSlot::Work);
+  putBack(*doc, kept);
   const bool any = model::ge_ForEachGateNotify(logic);
   if (saved) {
-    showOnLevelOne(*doc, main);
-    st_RestoreKeepingLive(main, StateSlot::Work, StateSlot::WorkAfter);
-    putBack();
+    // The view as the rebuild left it (the model kept its levels in step
+    // with the instances it freed and made).
+    const KeptView rebuilt = keepView(*doc);
+    if (enterMainRunView(*doc, main)) st_RestoreKeepingLive(main, StateSlot::Work, StateSlot::WorkAfter);
+    putBack(*doc, rebuilt);
   }
+  // The status line shows this document's title again.
+  de_ShowDocTitle();
   return any;
 }
 

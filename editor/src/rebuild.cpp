@@ -215,10 +215,9 @@ bool rebuild(Variant variant, GateRecord* old, const char* a, const char* b, int
     markGate(n);
   }
   takeOverConnections(logic, o, n);
-  if (variant != Variant::LibraryChange && ordinal >= 1) {
-    std::uint16_t place = std::uint16_t(ordinal);
-    model::ge_InsertInOrder(logic, n, place);
-  }
+  // The new gate takes the old one's place in the execution order (the gate
+  // number command without its prompt).
+  if (variant != Variant::LibraryChange && ordinal >= 1) fn_SetGateNumber(n, ordinal, logic);
   std::uint16_t oldNumber = o->GateNumber;
   ws_RepointBranchGate(logic, o, n);
   model::ge_DeleteGate(logic, o);

@@ -97,6 +97,7 @@ OpenGateResult de_OpenGateAt(WorksheetWindowData* window, int x, int y, bool cyc
     ws_DirtyAddPoint(gate->X - 20, gate->Y - 20);
     ws_DirtyAddPoint(gate->X + 40 + bw, gate->Y + 50 + bh);
   }
+  if (fn_UserHook(fn_GateHookName(gate).c_str(), 21)) return OpenGateResult::Nothing;
   if (cycleTime) {
     pf_PromptCycleTime(gate);
     return OpenGateResult::CycleTimeAsked;

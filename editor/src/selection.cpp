@@ -10,6 +10,7 @@
 #include "editor/views.h"
 #include "editor/ws.h"
 #include "model/editing.h"
+#include "model/instances.h"
 #include "model/gatekinds.h"
 #include "model/geometry.h"
 #include "model/services.h"
@@ -271,7 +272,12 @@ int ui_SelectionPressFallback(WorksheetWindowData* window, EngineEvent* event) {
   if (!g) return endEmpty(logic);
   ws_DirtyReset();
   if (g->Selected == 0) setWords(logic, g, 1, 0);
-  d->CurrentGate = g;
+  // The gate is picked as a press on a gate picks it (its instance, its box
+  // size, the user hook); the gate the selection found stays the current one.
+  if (!de_ClickAtPoint(window, event->x, event->y) || d->CurrentGate != g) {
+    d->CurrentGate = g;
+    d->CurrentInstance = model::inst_Parallel(logic, d->LevelInstances[d->MacroLevel], g);
+  }
   gSelection.picked = g;
   if (g->Kind == model::kKindParamVariation || g->Kind == model::kKindDisableLogic) return 0;
   Box b = boxOf(logic, true);
@@ -535,7 +541,9 @@ int ws_PasteFollower(WorksheetWindowData* window, EngineEvent* event) {
 }
 
 namespace {
+// The documents' lists of marked gates, newest first.
 std::vector<std::pair<const DocumentRecord*, const GateRecord*>> gMarked;
+void drawMarkDots(WorksheetWindowData* window, const GateRecord* gate);
 } // namespace
 
 bool de_IsGateMarked(const DocumentRecord* doc, const GateRecord* gate) {
@@ -543,8 +551,22 @@ bool de_IsGateMarked(const DocumentRecord* doc, const GateRecord* gate) {
 }
 
 void de_ClearSheetMark() {
-  const DocumentRecord* d = model::CurrentDocument;
+  DocumentRecord* d = model::CurrentDocument;
+  if (!d) return;
   std::erase_if(gMarked, [&](const auto& e) { return e.first == d; });
+  d->MarkingFlag = 0;
+}
+
+void de_ForgetMarks(const DocumentRecord* doc) {
+  std::erase_if(gMarked, [&](const auto& e) { return e.first == doc; });
+}
+
+void de_DrawMarkedGates(WorksheetWindowData* window, model::LogicRecord* logic) {
+  const DocumentRecord* d = model::CurrentDocument;
+  if (!d || !logic) return;
+  // Only gates of the logic shown: a mark of a gate gone is never drawn.
+  for (GateRecord* g = logic->FirstGate; g; g = g->Next)
+    if (de_IsGateMarked(d, g)) drawMarkDots(window, g);
 }
 
 bool de_ToggleGateMark(WorksheetWindowData* window, GateRecord* gate) {
@@ -552,6 +574,7 @@ bool de_ToggleGateMark(WorksheetWindowData* window, GateRecord* gate) {
   if (!d || !gate) return false;
   auto it = std::find(gMarked.begin(), gMarked.end(), std::pair<const DocumentRecord*, const GateRecord*>(d, gate));
   if (it != gMarked.end()) {
+    // The gate is drawn plainly again.
     gMarked.erase(it);
     ws_DirtyReset();
     ws_DirtyAddGate(gate, 0, false);
@@ -559,7 +582,17 @@ bool de_ToggleGateMark(WorksheetWindowData* window, GateRecord* gate) {
     return false;
   }
   gMarked.emplace(gMarked.begin(), d, gate);
-  if (!disp::gdi_CurrentDevice()) return true;
+  drawMarkDots(window, gate);
+  return true;
+}
+
+namespace {
+
+// The gate's box covered with a dot pattern: dots 2 apart, every other row
+// shifted by one, drawn in batches of at most 32 points.
+void drawMarkDots(WorksheetWindowData* window, const GateRecord* gate) {
+  const DocumentRecord* d = model::CurrentDocument;
+  if (!d || !gate || !disp::gdi_CurrentDevice()) return;
   std::int16_t x, y, w, h;
   model::gg_GateBox(gate, x, y, w, h, false);
   int sx = window ? window->scrollX : d->ScrollX, sy = window ? window->scrollY : d->ScrollY;
@@ -574,8 +607,9 @@ bool de_ToggleGateMark(WorksheetWindowData* window, GateRecord* gate) {
       }
     }
   if (n) disp::gdi_Markers(n, batch);
-  return true;
 }
+
+} // namespace
 
 void selection_RegisterHandlers() {
   using H = HandlerId;

@@ -5,9 +5,12 @@
 #include "editor/ws.h"
 #include "model/editing.h"
 #include "model/geometry.h"
+#include "display/dib.h"
 #include "display/gdi.h"
 #include "display/sheet.h"
 #include "editor/titles.h"
+#include "modelfiles/project.h"
+#include "platform/paths.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,13 +23,24 @@ using model::LogicRecord;
 namespace {
 
 PictureSizer gPictureSizer = nullptr;
+bool folderPictureSize(const std::string& name, int& width, int& height);
 
 void useWindowDocument(WorksheetWindowData* window) {
   if (window && window->document) model::CurrentDocument = window->document;
 }
 
-char* pictureName(LogicRecord* l) { return l->Text2; }
-char* secondName(LogicRecord* l) { return l->Text3; }
+// The picture a gate calling the logic shows (the gate drawing reads it
+// there) and the sheet's background picture (the sheet drawing reads it).
+char* pictureName(LogicRecord* l) { return l->Text1; }
+char* secondName(LogicRecord* l) { return l->Text2; }
+
+// The size of a picture of the project's "BITMAP" folder by its name field.
+bool folderPictureSize(const std::string& name, int& width, int& height) {
+  const std::string dir = ws_PictureDir();
+  if (dir.empty() || name.empty()) return false;
+  disp::DibHandle picture = disp::dib_CachedIn(dir, name);
+  return picture && disp::dib_GetSize(picture, &width, &height);
+}
 
 void putI16(std::uint8_t* p, int v) {
   p[0] = std::uint8_t(v & 0xFF);
@@ -52,9 +66,12 @@ void dirtySheet(const LogicRecord* l) {
 
 void txt_SetPictureSizer(PictureSizer sizer) { gPictureSizer = sizer; }
 
-std::uint16_t mod_LogicValue(const LogicRecord* l) {
-  return l ? std::uint16_t(l->Further[0] | (l->Further[1] << 8)) : 0;
+std::string ws_PictureDir() {
+  return modelfiles::ProjectPath.empty() ? std::string()
+                                         : plat::path::join(plat::path::dirName(modelfiles::ProjectPath), "BITMAP");
 }
+
+std::uint16_t mod_LogicValue(const LogicRecord* l) { return l ? l->AuxWord : 0; }
 
 void txt_InitFieldTable(WorksheetWindowData* window, SetupRecordA& a, SetupRecordB& b, SetupRecordC& c) {
   useWindowDocument(window);
@@ -124,11 +141,12 @@ void txt_FillFieldTable(WorksheetWindowData* window, const SetupRecordA& a, cons
   if (a[8]) {
     int w = 0, h = 0;
     std::string name(pictureName(l), strnlen(pictureName(l), 12));
-    if (gPictureSizer && gPictureSizer(name, w, h)) {
+    if ((gPictureSizer ? gPictureSizer : folderPictureSize)(name, w, h)) {
       std::int16_t rw = model::clamp16(w), rh = model::clamp16(h);
       ws_RoundTo10(rw, rh);
       ws_DirtyAddPoint(rw + 350, rh + 140);
-      if ((rw != l->Width || rh != l->Height) && b[3] == 1 && !model::ge_FindMacroUser(l)) {
+      // A logic that gates call keeps its size: their pins stand where it says.
+      if ((rw != l->Width || rh != l->Height) && b[3] == 1 && !scr_IsLogicModified(window)) {
         l->Width = rw;
         l->Height = model::clamp16(rh + ((old & 0x0400) ? 0 : 20));
       }
@@ -139,8 +157,7 @@ void txt_FillFieldTable(WorksheetWindowData* window, const SetupRecordA& a, cons
   if (c[1]) f |= 0x0200;
   if (c[2]) f |= 0x0100;
   l->Flags = f;
-  l->Further[0] = c[18];
-  l->Further[1] = c[19];
+  l->AuxWord = std::uint16_t(getI16(&c[18]));
   dirtySheet(l);
   ws_DirtyFlush();
   host().requestRedraw();
@@ -165,7 +182,7 @@ void mod_ClearLogicValues(WorksheetWindowData* window) {
   useWindowDocument(window);
   model::DocumentRecord* d = model::CurrentDocument;
   for (LogicRecord* l = model::firstLogicOf(d ? d->FirstModule : nullptr); l; l = l->Next)
-    l->Further[0] = l->Further[1] = 0;
+    l->AuxWord = 0;
 }
 
 int mod_RenameLogic(WorksheetWindowData* window, const char* oldName, const char* newName) {

@@ -1,8 +1,10 @@
-// The macro bar's sheet options: the flags word, the two picture names and
-// the picture dialog's two bytes of the logic a worksheet shows.
+// The macro bar's sheet options of the logic a worksheet shows, read and
+// written through the worksheet setup records (flags word, the two picture
+// names), with the picture dialog's two choices kept beside them.
 #include "editor/editor.h"
 
 #include "editor/context.h"
+#include "editor/setup.h"
 #include "editor/ws.h"
 #include "model/records.h"
 
@@ -15,84 +17,123 @@ namespace {
 
 using model::LogicRecord;
 
-enum : std::uint16_t {
-  kHideConnections = 0x0200,
-  kSecondRow = 0x0400,
-  kRaisedFrame = 0x0800,
-  kBoxStyle = 0x1000,
-  kNameText = 0x2000,
-  kPicture = 0x4000,
-  kBackground = 0x8000,
-  kPositionBits = 0x000F,
-};
+// The window whose logic the options are: the template's without a window.
+WorksheetWindowData* optionsWindow(WorksheetWindowData* window, WorksheetWindowData& templateWindow) {
+  if (window && window->document) return window;
+  templateWindow.document = model::TemplateDocument;
+  return &templateWindow;
+}
 
 LogicRecord* shownLogic(WorksheetWindowData* window) {
-  model::DocumentRecord* doc = window && window->document ? window->document : model::TemplateDocument;
+  model::DocumentRecord* doc = window ? window->document : nullptr;
   if (!doc || doc->MacroLevel == 0 || doc->MacroLevel > model::kMaxMacroLevel) return nullptr;
   return doc->LevelLogics[doc->MacroLevel];
 }
 
-std::string pictureText(const char (&field)[16]) {
+// A name field of a setup record: up to 12 characters, ending at a NUL.
+std::string recordText(const std::uint8_t* field) {
   std::size_t n = 0;
-  while (n < 12 && field[n] && field[n] != ' ') ++n;
-  return std::string(field, n);
+  while (n < 12 && field[n]) ++n;
+  return std::string(reinterpret_cast<const char*>(field), n);
 }
 
-// A picture name goes into the 12 characters the drawing reads, zero filled.
-bool setPictureText(char (&field)[16], const std::string& text) {
-  char next[16] = {};
-  std::memcpy(next, text.data(), std::min<std::size_t>(text.size(), 12));
-  if (std::memcmp(next, field, sizeof next) == 0) return false;
-  std::memcpy(field, next, sizeof next);
-  return true;
+void putRecordText(std::uint8_t* field, const std::string& text) {
+  std::memset(field, 0, 12);
+  std::memcpy(field, text.data(), std::min<std::size_t>(text.size(), 12));
 }
+
+// What the options change of a logic, to tell whether a write changed it.
+struct LogicState {
+  std::uint16_t flags, value;
+  std::int16_t width, height;
+  std::string picture, background;
+  std::uint8_t fixedSize, resize;
+  bool operator==(const LogicState&) const = default;
+};
+LogicState stateOf(const LogicRecord* l) {
+  return {l->Flags,
+          l->AuxWord,
+          l->Width,
+          l->Height,
+          std::string(l->Text1, strnlen(l->Text1, 12)),
+          std::string(l->Text2, strnlen(l->Text2, 12)),
+          l->Further[0],
+          l->Further[1]};
+}
+
+// The options are read and written through the worksheet setup records (the
+// one transfer between a logic and its setup), with the current document
+// put back afterwards.
+class CurrentKept {
+public:
+  CurrentKept() : kept_(model::CurrentDocument) {}
+  ~CurrentKept() { model::CurrentDocument = kept_; }
+  CurrentKept(const CurrentKept&) = delete;
+  CurrentKept& operator=(const CurrentKept&) = delete;
+
+private:
+  model::DocumentRecord* kept_;
+};
 
 } // namespace
 
 SheetOptions ui_GetSheetOptions(WorksheetWindowData* window) {
   SheetOptions o;
+  WorksheetWindowData templateWindow;
+  window = optionsWindow(window, templateWindow);
   const LogicRecord* logic = shownLogic(window);
   if (!logic) return o;
-  const std::uint16_t f = logic->Flags;
+  CurrentKept kept;
+  SetupRecordA a;
+  SetupRecordB b;
+  SetupRecordC c;
+  txt_InitFieldTable(window, a, b, c);
   o.shown = true;
-  o.raisedFrame = f & kRaisedFrame;
-  o.nameText = f & kNameText;
-  o.boxStyle = f & kBoxStyle;
-  o.textPosition = std::min(f & kPositionBits, 4);
-  o.secondRow = f & kSecondRow;
-  o.picture = f & kPicture;
-  o.background = f & kBackground;
-  o.hideConnections = f & kHideConnections;
-  o.pictureName = pictureText(logic->Text1);
-  o.backgroundName = pictureText(logic->Text2);
+  o.raisedFrame = a[1];
+  o.nameText = a[2];
+  o.boxStyle = a[6];
+  o.textPosition = std::min<int>(a[4], 4);
+  o.secondRow = a[7];
+  o.picture = a[8];
+  o.background = c[0];
+  o.hideConnections = c[1];
+  o.pictureName = recordText(&a[9]);
+  o.backgroundName = recordText(&c[4]);
+  // The picture dialog's two choices are kept with the logic for the next time.
   o.fixedSize = logic->Further[0];
   o.resize = logic->Further[1];
   return o;
 }
 
 bool ui_SetSheetOptions(const SheetOptions& o, WorksheetWindowData* window) {
+  WorksheetWindowData templateWindow;
+  window = optionsWindow(window, templateWindow);
   LogicRecord* logic = shownLogic(window);
   if (!logic) return false;
-  std::uint16_t f = logic->Flags;
-  f &= std::uint16_t(~(kHideConnections | kSecondRow | kRaisedFrame | kBoxStyle | kNameText | kPicture |
-                       kBackground | kPositionBits));
-  if (o.raisedFrame) f |= kRaisedFrame;
-  if (o.nameText) f |= kNameText;
-  if (o.boxStyle) f |= kBoxStyle;
-  f |= std::uint16_t(std::clamp(o.textPosition, 0, 4));
+  CurrentKept kept;
+  const LogicState before = stateOf(logic);
+  SetupRecordA a;
+  SetupRecordB b;
+  SetupRecordC c;
+  txt_InitFieldTable(window, a, b, c);
+  a[1] = o.raisedFrame;
+  a[2] = o.nameText;
+  a[6] = o.boxStyle;
+  a[4] = std::uint8_t(std::clamp(o.textPosition, 0, 4));
+  a[5] = 0;
   // The second row exists for the corners only.
-  if (o.secondRow && o.textPosition >= 1) f |= kSecondRow;
-  if (o.picture) f |= kPicture;
-  if (o.background) f |= kBackground;
-  if (o.hideConnections) f |= kHideConnections;
-  bool changed = f != logic->Flags;
-  logic->Flags = f;
-  changed |= setPictureText(logic->Text1, o.pictureName);
-  changed |= setPictureText(logic->Text2, o.backgroundName);
-  if (logic->Further[0] != o.fixedSize || logic->Further[1] != o.resize) changed = true;
+  a[7] = o.secondRow && o.textPosition >= 1;
+  a[8] = o.picture;
+  putRecordText(&a[9], o.pictureName);
+  c[0] = o.background;
+  c[1] = o.hideConnections;
+  putRecordText(&c[4], o.backgroundName);
+  // With "resize" the logic takes the size of its picture.
+  b[3] = o.resize ? 1 : 0;
   logic->Further[0] = o.fixedSize;
   logic->Further[1] = o.resize;
-  if (changed) ctx().projectChanged = 1;
+  txt_FillFieldTable(window, a, b, c);
+  if (!(stateOf(logic) == before)) ctx().projectChanged = 1;
   return true;
 }
 

@@ -6,18 +6,25 @@
 #include "editor/documents.h"
 #include "editor/editor.h"
 #include "editor/gatecmd.h"
+#include "editor/rungate.h"
+#include "editor/selection.h"
 #include "editor/hooks.h"
 #include "editor/tables.h"
 #include "editor/titles.h"
 #include "editor/ws.h"
 #include "display/viewport.h"
+#include "recorder/trend.h"
+#include "engine/timestep.h"
 #include "model/editing.h"
+#include "model/gatekinds.h"
 #include "model/geometry.h"
+#include "model/memory.h"
 #include "model/services.h"
 #include "modelfiles/selection.h"
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace editor {
 
@@ -25,6 +32,18 @@ using model::DocumentRecord;
 using model::GateInstance;
 using model::GateRecord;
 using model::LogicRecord;
+
+bool fn_UserHook(const char*, int) {
+  // No user operation is installed: the built-in action always runs.
+  return false;
+}
+
+std::string fn_GateHookName(const GateRecord* gate) {
+  if (!gate) return {};
+  if (const LogicRecord* sub = model::subLogic(gate)) return std::string(sub->Name, strnlen(sub->Name, 16));
+  if (const model::GateTypeRecord* type = model::subType(gate)) return std::string(type->Name, strnlen(type->Name, 16));
+  return std::string(model::gt_KindNameField(gate->Kind), 16);
+}
 
 void ws_ClearSelectionState(DocumentRecord& doc) {
   doc.EditView = 0;
@@ -105,18 +124,23 @@ void de_InsertDocFrame(DocumentRecord& doc, LogicRecord* logic) {
   if (level >= 1 && doc.LevelLogics[level] == logic) doc.LevelInstances[level] = logic->FirstInstance;
 }
 
-bool de_ChooseLevelOneLogic(bool create) {
-  DocumentRecord* doc = model::CurrentDocument;
-  if (!doc) return false;
+namespace {
+
+// Step 1 of choosing the logic of level 1: no level shown, level 1 starting
+// at the view's origin.
+void clearLevels(DocumentRecord& doc) {
   for (int level = 1; level <= model::kMaxMacroLevel; ++level) {
-    doc->LevelLogics[level] = nullptr;
-    doc->LevelInstances[level] = nullptr;
+    doc.LevelLogics[level] = nullptr;
+    doc.LevelInstances[level] = nullptr;
   }
-  doc->MacroLevel = 0;
-  doc->LevelScroll[1] = {std::int16_t(-doc->WorldX), std::int16_t(-doc->WorldY)};
-  char field[17] = {};
-  LogicRecord* logic = nullptr;
-  int answer = modelfiles::ls_FindLogicByName(field, 16, logic, 1);
+  doc.MacroLevel = 0;
+  doc.LevelScroll[1] = {std::int16_t(-doc.WorldX), std::int16_t(-doc.WorldY)};
+}
+
+// The selector's answer for level 1: 1 an existing logic; 2 a name no logic
+// has, which with create becomes a new logic holding a Text gate (and the
+// "DocFrame" block when docFrame is set).
+bool takeLevelOne(DocumentRecord& doc, int answer, LogicRecord* logic, const char* field, bool create, bool docFrame) {
   if (answer == 2) {
     std::string text = host().languageText(2000);
     if (!create) return false;
@@ -124,8 +148,8 @@ bool de_ChooseLevelOneLogic(bool create) {
     while (!name.empty() && name.back() == ' ') name.pop_back();
     logic = model::ge_NewLogic(name.c_str());
     if (!logic) return false;
-    // A new logic starts with a Text gate at the top left of the sheet and
-    // the document frame.
+    // A new logic starts with a Text gate at the top left of the sheet (and
+    // the document frame).
     model::EditorServices& services = model::editor();
     const bool quiet = services.suppressTextDialogs;
     services.suppressTextDialogs = true;
@@ -135,17 +159,66 @@ bool de_ChooseLevelOneLogic(bool create) {
     if (!made) return false;
     // The new logic belongs to the project: closing asks before it is lost.
     ctx().projectChanged = 1;
-    doc->MacroLevel = 1;
-    doc->LevelLogics[1] = logic;
-    doc->LevelInstances[1] = logic->FirstInstance;
-    de_InsertDocFrame(*doc, logic);
+    doc.MacroLevel = 1;
+    doc.LevelLogics[1] = logic;
+    doc.LevelInstances[1] = logic->FirstInstance;
+    if (docFrame) de_InsertDocFrame(doc, logic);
   } else if (answer != 1 || !logic) {
     return false;
   }
-  doc->MacroLevel = 1;
-  doc->LevelLogics[1] = logic;
-  doc->LevelInstances[1] = logic->FirstInstance;
+  doc.MacroLevel = 1;
+  doc.LevelLogics[1] = logic;
+  doc.LevelInstances[1] = logic->FirstInstance;
   return true;
+}
+
+} // namespace
+
+bool de_ChooseLevelOneLogic(bool create) {
+  DocumentRecord* doc = model::CurrentDocument;
+  if (!doc) return false;
+  clearLevels(*doc);
+  char field[17] = {};
+  LogicRecord* logic = nullptr;
+  const int answer = modelfiles::ls_FindLogicByName(field, 16, logic, 1);
+  return takeLevelOne(*doc, answer, logic, field, create, true);
+}
+
+bool de_EnterFaceView() {
+  DocumentRecord* doc = model::CurrentDocument;
+  if (!doc) return false;
+  doc->ListSwitch4 = 1;
+  // The logic chosen for the face (the shell's design dialog leaves it as
+  // the last chosen name), never a new one.
+  const DocumentRecord kept = *doc;
+  clearLevels(*doc);
+  char field[17] = {};
+  LogicRecord* logic = nullptr;
+  const int answer = modelfiles::ls_FindLogicByName(field, 16, logic, 3);
+  if (!takeLevelOne(*doc, answer, logic, field, false, false)) {
+    // Nothing chosen: the levels stay as they were, without the face view.
+    std::memcpy(doc->LevelLogics, kept.LevelLogics, sizeof doc->LevelLogics);
+    std::memcpy(doc->LevelInstances, kept.LevelInstances, sizeof doc->LevelInstances);
+    doc->LevelScroll[1] = kept.LevelScroll[1];
+    doc->MacroLevel = kept.MacroLevel;
+    doc->ListSwitch4 = 0;
+    return false;
+  }
+  std::string name(logic->Name, strnlen(logic->Name, 16));
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  disp::ui_SetStatusText(rec::rs_Title(), name.substr(0, 11));
+  hk_OpenFaceEditor(logic);
+  return true;
+}
+
+bool de_ChooseLevelOneLogicByName(const std::string& name, bool create) {
+  DocumentRecord* doc = model::CurrentDocument;
+  if (!doc) return false;
+  clearLevels(*doc);
+  char field[17] = {};
+  LogicRecord* logic = nullptr;
+  const int answer = modelfiles::ls_FindLogicDirect(name, field, 16, logic, 1);
+  return takeLevelOne(*doc, answer, logic, field, create, false);
 }
 
 bool de_ClickStepGate(int x, int y) {
@@ -191,7 +264,12 @@ void de_EnterEditView() {
   DocumentRecord* doc = model::CurrentDocument;
   if (!doc) return;
   if (doc->RunView) {
-    hk_EndGate(doc);
+    // The output snapshot of the variable step width goes, and the run of
+    // the shown logic's gates ends, with their sub-logics.
+    engine::sim_FreeBuffer();
+    const int level = ws_ShownLevel(*doc);
+    if (LogicRecord* shown = level >= 1 ? doc->LevelLogics[level] : nullptr)
+      hk_EndGates(shown->FirstGate, doc->LevelInstances[level], true);
     doc->RunView = 0;
     doc->EditView = 1;
     if (doc->TrendView) doc->TrendView = 0;
@@ -218,37 +296,85 @@ bool chooseLevelOneForRun(DocumentRecord& doc) {
   return chosen;
 }
 
-} // namespace
+// A logic stepped with a variable width keeps its outputs aside at the start
+// of each step (the output snapshot): the snapshot buffer is taken as the
+// frame view is entered, and a logic whose buffer cannot be had steps with a
+// fixed width (bit 0 of its step flags cleared).
+void takeSnapshotBuffer(DocumentRecord& doc) {
+  LogicRecord* shown = doc.LevelLogics[1];
+  if (!shown || !(shown->StepBlock.stepFlags & 1)) return;
+  bool taken = false;
+  const std::size_t bytes = std::max<std::size_t>(8, engine::sim_CountBufferSlots(shown));
+  void* probe = nullptr;
+  model::mm_Allocate(probe, bytes);
+  if (probe) {
+    model::mm_Deallocate(probe, bytes);
+    // The logic the time step will simulate, as its first step takes it.
+    if (!doc.SimLogic) {
+      doc.SimLogic = shown;
+      doc.SimInstances = doc.LevelInstances[1];
+    }
+    try {
+      taken = engine::sim_AllocBuffer(doc);
+    } catch (const std::bad_alloc&) {
+      taken = false;
+    }
+  }
+  if (!taken) shown->StepBlock.stepFlags = std::uint16_t(shown->StepBlock.stepFlags & ~1u);
+}
 
-bool de_EnterRunView() {
-  DocumentRecord* doc = model::CurrentDocument;
-  if (!doc) return false;
-  doc->RunView = doc->EditView;
-  if (chooseLevelOneForRun(*doc)) doc->RunView = 1;
-  if (!doc->RunView || doc->MacroLevel < 1 || !doc->LevelLogics[1]) {
-    doc->RunView = 0;
+// Step 2 of entering the frame view, once level 1 was chosen (or not).
+bool enterRunViewOf(DocumentRecord& doc, bool chosen) {
+  if (chosen) doc.RunView = 1;
+  if (!doc.RunView || doc.MacroLevel < 1 || !doc.LevelLogics[1]) {
+    doc.RunView = 0;
     return false;
   }
-  hk_AllocateSheet(doc);
-  doc->EditView = 0;
+  takeSnapshotBuffer(doc);
+  hk_AllocateSheet(&doc);
+  doc.EditView = 0;
   de_RefreshAllLevels(nullptr);
   // The sequence starts: its last Start gate is the active step.
   de_ClickStepGate(-1, -1);
   return true;
 }
 
+} // namespace
+
+bool de_EnterRunView() {
+  DocumentRecord* doc = model::CurrentDocument;
+  if (!doc) return false;
+  doc->RunView = doc->EditView;
+  return enterRunViewOf(*doc, chooseLevelOneForRun(*doc));
+}
+
+bool de_EnterRunViewByName(const std::string& name) {
+  DocumentRecord* doc = model::CurrentDocument;
+  if (!doc) return false;
+  doc->RunView = doc->EditView;
+  return enterRunViewOf(*doc, de_ChooseLevelOneLogicByName(name, false));
+}
+
 bool fn_EnterRunView() {
   DocumentRecord* doc = model::CurrentDocument;
   if (!doc) return false;
-  doc->MarkedGate = nullptr;
+  de_ClearSheetMark();
   if (!doc->ProjectLoaded) return false;
   return de_EnterRunView();
+}
+
+bool fn_EnterRunViewByName(const std::string& name) {
+  DocumentRecord* doc = model::CurrentDocument;
+  if (!doc) return false;
+  de_ClearSheetMark();
+  if (!doc->ProjectLoaded) return false;
+  return de_EnterRunViewByName(name);
 }
 
 void fn_CommitToTemplate() {
   DocumentRecord* doc = model::CurrentDocument;
   if (!doc || !model::TemplateDocument) return;
-  doc->MarkedGate = nullptr;
+  de_ClearSheetMark();
   if (!doc->ProjectLoaded) {
     doc->CopyWork = nullptr;
     return;
@@ -379,16 +505,13 @@ bool fn_NextSubprogram(WorksheetWindowData* window) {
 bool fn_LeaveLevel(WorksheetWindowData* window) {
   DocumentRecord* doc = model::CurrentDocument;
   if (!doc) return false;
-  doc->MarkedGate = nullptr;
+  de_ClearSheetMark();
   int level = ws_ShownLevel(*doc);
   if (!doc->RunView || level < 2) return false;
-  hk_EndGate(doc);
-  saveLevelScroll(window, *doc, level);
-  --level;
-  doc->MacroLevel = std::uint16_t(level);
-  storeScroll(window, doc->LevelScroll[level].X, doc->LevelScroll[level].Y);
-  de_RefreshDocument(window);
-  de_RefreshAllLevels(window);
+  if (LogicRecord* left = doc->LevelLogics[level]) hk_EndGates(left->FirstGate, doc->LevelInstances[level], false);
+  // The level above comes back where it was left, the level left keeps its
+  // own scroll position for the next time it is entered.
+  de_LeaveMacroLevel(window);
   // The online display watches the level shown: its communication starts anew.
   if (ctx().SimulationOn) host().restartOnlineDisplay();
   return true;
@@ -397,7 +520,7 @@ bool fn_LeaveLevel(WorksheetWindowData* window) {
 void fn_EnterTrend(WorksheetWindowData* window) {
   DocumentRecord* doc = model::CurrentDocument;
   if (!doc) return;
-  doc->MarkedGate = nullptr;
+  de_ClearSheetMark();
   if (doc->TrendView || !doc->ProjectLoaded) return;
   de_ResetView(doc);
   doc->TrendView = 1;

@@ -407,8 +407,9 @@ TEST_F(Commands, FaceEditorMacroBarLibraryAndPrintByLabel) {
   EXPECT_TRUE(has(log, "[Face editor: FACE1]")) << log;
   // Raised Frame (0x0800) off, the name top right (place 2), the pin stubs
   // hidden (0x0200), beside the name in the box (0x2000) and the box style
-  // (0x1000) of the copy.
-  EXPECT_EQ(logicFlags(dump(project), "FACE1"), std::to_string(0x3202)) << dump(project);
+  // (0x1000) of the copy, and the mark 0x10 of a logic whose setup records
+  // were written.
+  EXPECT_EQ(logicFlags(dump(project), "FACE1"), std::to_string(0x3212)) << dump(project);
   EXPECT_FALSE(has(between("library", "cancelled"), "Should project changes be saved")) << log;
   EXPECT_TRUE(has(between("end"), "Should project changes be saved")) << "the library changed it\n" << log;
   EXPECT_TRUE(has(between("print", "end"), "dialog [Print]")) << log;

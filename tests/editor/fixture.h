@@ -21,6 +21,12 @@ public:
     calls.push_back("msg " + std::to_string(number));
     return 1;
   }
+  // How often the auto-route options were read.
+  int routeReads = 0;
+  model::RouteOptions blk_GetRouteOptions() override {
+    ++routeReads;
+    return FakeShell::blk_GetRouteOptions();
+  }
 };
 
 // The editor started on a headless host; the template shows one logic "MAIN"

@@ -1,6 +1,7 @@
 #include "fixture.h"
 
 #include "engine/levels.h"
+#include "engine/timestep.h"
 #include "model/instances.h"
 
 #include <algorithm>
@@ -45,6 +46,15 @@ TEST_F(Commands, SimulationSwitchTwice) {
 // The step settings a sheet's document gets when the display is switched
 // on: the fixed widths, and the step flags of the program's defaults (the
 // template's), not what the document held.
+// Automatic routing switched by the frame (321, then routed): the worksheet
+// asks the router about it and does nothing else.
+TEST_F(Commands, AutoRouteSwitchAsksTheRouter) {
+  ScriptRunner run(host, w);
+  shellFake.routeReads = 0;
+  EXPECT_TRUE(run.run("cmd 321\nexpect result 0\nexpect state 0\n")) << ::testing::PrintToString(run.failures);
+  EXPECT_EQ(shellFake.routeReads, 1);
+}
+
 TEST_F(Commands, SimulationOnTakesTheDefaultStepFlags) {
   model::DocumentRecord* own = doc_NewWindowDocument(*model::TemplateDocument);
   ASSERT_NE(own, nullptr);
@@ -398,6 +408,38 @@ TEST_F(RunCommands, FreshRunWindowAndAWindowWithoutLevel) {
 // Both run windows enter the run view as a run view is entered: the logic the
 // template shows, and the sequence started with its Start gate the active
 // step (a step that was active before is not).
+// A logic that steps with a variable width (bit 0 of its step flags) gets
+// its output snapshot buffer as a run window enters its frame view; when the
+// buffer cannot be had it steps with a fixed width.
+TEST_F(RunCommands, AVariableStepWidthNeedsTheSnapshotBuffer) {
+  model::LogicRecord* main = model::EditLogic(*model::TemplateDocument);
+  static std::size_t failSize;
+  failSize = std::max<std::size_t>(8, engine::sim_CountBufferSlots(main));
+  for (bool memory : {true, false}) {
+    SCOPED_TRACE(memory);
+    main->StepBlock.stepFlags = 1;
+    if (!memory)
+      model::mm_SetSystemAllocator([](std::size_t n) -> void* { return n == failSize ? nullptr : std::malloc(n); },
+                                   nullptr);
+    WorksheetWindowData* r = host.newWindow(kKindMainSheet, nullptr);
+    EngineEvent e;
+    e.type = kMsgCommand;
+    e.code = 213;
+    const int answer = ui_Dispatch(r, &e);
+    model::mm_SetSystemAllocator(nullptr, nullptr);
+    ASSERT_EQ(answer, 1);
+    ASSERT_NE(r->document, nullptr);
+    EXPECT_EQ(main->StepBlock.stepFlags & 1, memory ? 1 : 0);
+    if (memory) {
+      EXPECT_EQ(r->document->SimLogic, main) << "the logic the steps will simulate";
+    }
+    e.type = kMsgDestroy;
+    e.code = 0;
+    ui_Dispatch(r, &e);
+  }
+  main->StepBlock.stepFlags = 0;
+}
+
 TEST_F(RunCommands, RunWindowsStartTheSequence) {
   model::LogicRecord* main = model::EditLogic(*model::TemplateDocument);
   model::GateRecord* start = make(main, model::kKindStart, 100, 200);

@@ -71,6 +71,67 @@ TEST_F(Dispatch, TrendMarginByWidth) {
   EXPECT_EQ(run.dispatch(kMsgLButtonDown, kKeyLeft, 10, 10), 9);
 }
 
+// The window layer's resize (1036): a trend window's document takes its
+// frame from the new client size with zoom 1.0 and character height 12, and
+// every window is drawn anew. The trend window's full redraw (1058) goes to
+// the program's trend window; other windows ignore it.
+TEST_F(Dispatch, ResizeAndTheTrendWindowsFullRedraw) {
+  showLogic("MAIN");
+  model::DocumentRecord* trendDoc = doc_NewWindowDocument(*model::TemplateDocument);
+  model::NewDocument = nullptr;
+  trendDoc->TrendView = 1;
+  trendDoc->ViewScale = 2.0;
+  WorksheetWindowData* trend = host.newWindow(kKindTrend, trendDoc, 300, 200);
+  ScriptRunner run(host, trend);
+  trend->clientW = 600;
+  trend->clientH = 400;
+  host.invalidations = 0;
+  EXPECT_EQ(run.dispatch(kMsgResize, 0), 0);
+  EXPECT_EQ(trendDoc->ViewScale, 1.0);
+  EXPECT_EQ(trendDoc->LineHeight, 12);
+  EXPECT_EQ(trendDoc->TrendLeft, 180);
+  EXPECT_EQ(trendDoc->TrendRight, 600 - 180);
+  EXPECT_EQ(trendDoc->PlotWidth, 560);
+  EXPECT_EQ(host.invalidations, 1) << "the window is drawn anew";
+  hookCalls().clear();
+  EXPECT_EQ(run.dispatch(kMsgTrendRedraw, 0), 0);
+  auto redraws = [] { return std::count(hookCalls().begin(), hookCalls().end(), "tr_RedrawTrend"); };
+  EXPECT_EQ(redraws(), 1);
+
+  WorksheetWindowData* w = sheet();
+  ScriptRunner onSheet(host, w);
+  host.invalidations = 0;
+  hookCalls().clear();
+  model::TemplateDocument->ViewScale = 2.0;
+  EXPECT_EQ(onSheet.dispatch(kMsgResize, 0), 0);
+  EXPECT_EQ(host.invalidations, 1);
+  EXPECT_EQ(model::TemplateDocument->ViewScale, 2.0) << "not a trend document: its zoom stays";
+  EXPECT_EQ(onSheet.dispatch(kMsgTrendRedraw, 0), 0);
+  EXPECT_EQ(redraws(), 0) << "only a trend window has a trend to redraw";
+  trend->document = nullptr;
+  doc_FreeWindowDocument(trendDoc);
+}
+
+// The simulation reset (1047): the logic's time before zero by the default
+// step, the iteration counter 1, the program frame written, and a variable
+// step width back at its smallest step.
+TEST_F(Dispatch, SimulationResetStartsAVariableWidthAtItsSmallestStep) {
+  model::LogicRecord* logic = showLogic("MAIN");
+  WorksheetWindowData* w = sheet();
+  logic->StepBlock.stepFlags = 1;
+  logic->StepBlock.interval = 4.0;
+  logic->StepBlock.minInterval = 0.5;
+  logic->currentStep = 4.0;
+  model::TemplateDocument->DefaultStepBlock.interval = 2.0;
+  hookCalls().clear();
+  ScriptRunner run(host, w);
+  EXPECT_EQ(run.dispatch(1047, 0), 0);
+  EXPECT_EQ(logic->StepBlock.simTime, -2.0);
+  EXPECT_EQ(model::TemplateDocument->iterationCounter, 1);
+  EXPECT_EQ(logic->currentStep, 0.5);
+  EXPECT_EQ(std::count(hookCalls().begin(), hookCalls().end(), "pc_EmitProgramFrame"), 1);
+}
+
 TEST_F(Dispatch, MouseMoveKeepsTheWindowDocumentCurrent) {
   showLogic("MAIN");
   model::DocumentRecord* other = doc_NewWindowDocument(*model::TemplateDocument);

@@ -533,7 +533,9 @@ TEST_F(DropServices, ADroppedOutputJoinsTheInputBeside) {
 TEST_F(DropServices, ADroppedBlockEndsItsRunStateAsAPlacedGate) {
   static std::vector<model::GateRecord*> ended;
   ended.clear();
-  engineHooks().sim_EndGate = [](model::DocumentRecord* d) { ended.push_back(d ? d->CurrentGate : nullptr); };
+  engineHooks().sim_EndGate = [](model::DocumentRecord* d, std::uint16_t reason) {
+    if (reason == 2) ended.push_back(d ? d->CurrentGate : nullptr);
+  };
   model::GateRecord* out = scr_DropService(window, "%STD", "Output", 300, 300, 0);
   ASSERT_NE(out, nullptr);
   EXPECT_EQ(ended, std::vector<model::GateRecord*>{out});

@@ -3,6 +3,7 @@
 #include "editor/gateactions.h"
 #include "editor/gatecmd.h"
 #include "editor/gestures.h"
+#include "editor/selection.h"
 #include "editor/editor.h"
 #include "editor/ws.h"
 #include "model/check.h"
@@ -123,6 +124,32 @@ TEST_F(Gestures, AddGateParksThenDropsSnapped) {
   EXPECT_EQ(nth(0)->X, 15);
   EXPECT_EQ(nth(0)->Y, 40);
   EXPECT_EQ(model::TemplateDocument->CurrentGate, nullptr);
+}
+
+// While the document's marking flag is set, a press on a gate toggles its
+// mark in the list of marked gates instead of lifting it; a pick beside the
+// gates ends the marking.
+TEST_F(Gestures, WhileMarkingAPressMarksTheGateInsteadOfLiftingIt) {
+  GateRecord* a = make(logic, model::kKindAnd, 100, 100);
+  GateRecord* b = make(logic, model::kKindOr, 200, 100);
+  model::TemplateDocument->MarkingFlag = 1;
+  ScriptRunner run(host, w);
+  ASSERT_TRUE(run.run("down 105 105\nexpect state 0\nexpect result 0\nup 105 105\n"
+                      "down 205 105\nup 205 105\n"))
+      << ::testing::PrintToString(run.failures);
+  EXPECT_TRUE(de_IsGateMarked(model::TemplateDocument, a));
+  EXPECT_TRUE(de_IsGateMarked(model::TemplateDocument, b));
+  EXPECT_EQ(a->X, 100) << "not lifted";
+  ASSERT_TRUE(run.run("down 105 105\nup 105 105\n")) << ::testing::PrintToString(run.failures);
+  EXPECT_FALSE(de_IsGateMarked(model::TemplateDocument, a)) << "a second press takes the mark away";
+  EXPECT_TRUE(de_IsGateMarked(model::TemplateDocument, b));
+  model::CurrentDocument = model::TemplateDocument;
+  EXPECT_FALSE(de_ClickAtPoint(w, 600, 500));
+  EXPECT_EQ(model::TemplateDocument->MarkingFlag, 0) << "a pick beside the gates ends the marking";
+  EXPECT_FALSE(de_IsGateMarked(model::TemplateDocument, b));
+  // Without the flag the press lifts the gate as always.
+  ASSERT_TRUE(run.run("down 105 105\nexpect state 1\nexpect result 4\nup 105 105\nexpect state 0\n"))
+      << ::testing::PrintToString(run.failures);
 }
 
 TEST_F(Gestures, DropOnAnOccupiedPlaceDeletesTheNewGate) {
@@ -597,6 +624,10 @@ TEST_F(Gestures, PlacingAPortKeepsTheValuesOfTheProgram) {
   child->OutputValues[0] = 1;
   instanceIn(main->FirstInstance, other)->OutputValues[0] = 1;
   main->StepBlock.interval = 0.125;
+  // The main logic's frame view is entered around the rebuild, as a run
+  // window enters it: the project is loaded.
+  model::TemplateDocument->ProjectLoaded = 1;
+  hookCalls().clear();
   ScriptRunner run(host, w);
   host.textAnswers = {"Input"};
   shellFake.ports.push_back({true, "IN", 7});
@@ -615,6 +646,10 @@ TEST_F(Gestures, PlacingAPortKeepsTheValuesOfTheProgram) {
   EXPECT_EQ(main->StepBlock.interval, 0.125);
   EXPECT_EQ(model::EditLogic(*model::TemplateDocument), logic);
   EXPECT_EQ(model::EditInstances(*model::TemplateDocument), logic->FirstInstance);
+  EXPECT_EQ(model::TemplateDocument->EditView, 1) << "the sheet's view as it was";
+  EXPECT_EQ(model::TemplateDocument->RunView, 0);
+  EXPECT_EQ(std::count(hookCalls().begin(), hookCalls().end(), "pc_AllocateSheet"), 2)
+      << "the frame view of &MAIN entered to write the state and to read it back";
   EXPECT_EQ(model::model_CheckLogic(*main), std::vector<std::string>{});
 }
 

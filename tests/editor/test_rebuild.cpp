@@ -119,6 +119,27 @@ TEST_F(Rebuild, FewerInputsKeepTheMatchingConnectionsAndTheOrdinal) {
   EXPECT_EQ(model::model_CheckLogic(*main), std::vector<std::string>{});
 }
 
+// The new gate takes the old one's place through the gate number command,
+// also in a logic of one block between its ports: it runs before the Output.
+TEST_F(Rebuild, OneBlockBetweenItsPortsKeepsItsPlaceBeforeTheOutput) {
+  GateRecord* i1 = port(main, model::kKindInput, "I1", 20, 100);
+  model::CurrentDocument = model::TemplateDocument;
+  GateRecord* call = nullptr;
+  ASSERT_TRUE(model::ge_CreateGateAsked(main, model::kKindCall, sub, nullptr, 200, 150, call));
+  GateRecord* q1 = port(main, model::kKindOutput, "Q1", 500, 150);
+  model::EditInstances(*model::TemplateDocument) = main->FirstInstance;
+  ASSERT_EQ(main->FirstGate, i1);
+  ASSERT_EQ(i1->Next, call);
+  model::CurrentDocument = model::TemplateDocument;
+  ASSERT_TRUE(ws_RebuildAfterParamChange("SUB2", call->X + 5, call->Y + 5));
+  ASSERT_EQ(main->FirstGate, i1);
+  ASSERT_NE(i1->Next, nullptr);
+  EXPECT_EQ(i1->Next->Kind, model::kKindCall) << "the new call where the old one was";
+  EXPECT_EQ(model::subLogic(i1->Next), sub2);
+  EXPECT_EQ(i1->Next->Next, q1);
+  EXPECT_EQ(model::model_CheckLogic(*main), std::vector<std::string>{});
+}
+
 TEST_F(Rebuild, BuiltInGatesAndEmptyPlacesAreLeftAlone) {
   model::CurrentDocument = model::TemplateDocument;
   GateRecord* a = nullptr;

@@ -106,7 +106,12 @@ TEST_F(RunGate, EnteringAndLeavingSubprogramsKeepsEachLevelsScroll) {
   EXPECT_EQ(w->scrollY, 0);
   w->scrollX = 30;
   w->scrollY = 60;
-  ASSERT_TRUE(de_LeaveMacroLevel(w));
+  // Left as the user leaves it: a right press beside the gates (the level-up
+  // command, which leaves the macro level).
+  hookCalls().clear();
+  ScriptRunner run(host, w);
+  ASSERT_TRUE(run.run("down 1400 1400 right\n")) << ::testing::PrintToString(run.failures);
+  EXPECT_TRUE(noted("sim_EndGates")) << "the gates of the level left end";
   EXPECT_EQ(doc().MacroLevel, 1);
   EXPECT_EQ(w->scrollX, 40) << "level 1 as it was left";
   EXPECT_EQ(w->scrollY, 20);

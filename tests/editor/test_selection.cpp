@@ -179,6 +179,41 @@ TEST_F(Selection, CopyAndPasteAtTheMouse) {
   EXPECT_EQ(model::CurrentDocument, model::TemplateDocument);
 }
 
+// Pasting runs the copy's script: every gate it makes ends its run state
+// with the extern call reason 3 (a block asks no parameters then), in the
+// paste buffer and again on the sheet where the copy lands; none ends as a
+// placed gate (reason 2), whose block would open its dialog.
+TEST_F(Selection, PastedGatesEndTheirRunStateAsAScriptsGates) {
+  model::GateRecord* in = add(main, "%STD", "Input", 150, 200, 1);
+  model::GateRecord* out = add(main, "%STD", "Output", 250, 220, 1);
+  wire(main, out, 1, in, 1);
+  static std::vector<std::pair<model::GateRecord*, int>> ended;
+  ended.clear();
+  engineHooks().sim_EndGate = [](model::DocumentRecord* d, std::uint16_t reason) {
+    ended.emplace_back(d ? d->CurrentGate : nullptr, reason);
+  };
+  script(R"(
+    cmd 370
+    cmd 373
+    expect result 0
+    cmd 374
+    expect state 24
+    down 500 300
+    up 500 300
+    expect state 21
+  )");
+  engineHooks().sim_EndGate = nullptr;
+  ASSERT_EQ(count(main), 4);
+  std::vector<model::GateRecord*> pasted;
+  for (model::GateRecord* g = main->FirstGate; g; g = g->Next)
+    if (g != in && g != out) pasted.push_back(g);
+  ASSERT_EQ(pasted.size(), 2u);
+  for (model::GateRecord* g : pasted)
+    EXPECT_EQ(std::count(ended.begin(), ended.end(), std::make_pair(g, 3)), 1) << "each pasted gate once";
+  EXPECT_GE(ended.size(), 4u) << "the paste buffer's gates too";
+  for (const auto& [gate, reason] : ended) EXPECT_EQ(reason, 3);
+}
+
 // Built-in gates (AND, OR) selected with Select All are copied and pasted
 // like any other, with the wire between them.
 TEST_F(Selection, SelectAllCopyPasteDoublesBuiltInGates) {

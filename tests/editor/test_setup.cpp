@@ -57,6 +57,9 @@ TEST_F(Setup, FillThenInitRoundTrip) {
   EXPECT_EQ(main->Width, 640);
   EXPECT_EQ(main->Height, 510) << "486 rounded to 490, and 20 more without 0x0400 before";
   EXPECT_EQ(mod_LogicValue(main), 0x1234);
+  // Where the drawing reads them: the gate's picture, the sheet's background.
+  EXPECT_EQ(std::string(main->Text1, 12), "PICTURE1.BMP");
+  EXPECT_EQ(std::string(main->Text2, strnlen(main->Text2, 16)), "SECOND");
   SetupRecordA a2{};
   SetupRecordB b2{};
   SetupRecordC c2{};

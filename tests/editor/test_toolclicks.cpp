@@ -208,10 +208,13 @@ TEST_P(MacroBar, EachOptionTogglesItsFlagOfTheShownLogic) {
   ctx().projectChanged = 0;
   EXPECT_EQ(ui_MacroBarCommand(c.id, window), c.repaint);
   EXPECT_EQ(bool(main->Flags & c.flag), !before) << c.id;
-  EXPECT_EQ(main->Flags & ~c.flag, model::kLogicCreationFlags & ~c.flag) << "no other flag moved";
+  // The options go into the logic through the setup records, whose every
+  // write marks the flags word with 0x10.
+  constexpr std::uint16_t kWritten = model::kLogicCreationFlags | 0x10;
+  EXPECT_EQ(main->Flags & ~c.flag, kWritten & ~c.flag) << "no other flag moved";
   EXPECT_EQ(ctx().projectChanged, 1);
   ui_MacroBarCommand(c.id, window);
-  EXPECT_EQ(main->Flags, model::kLogicCreationFlags);
+  EXPECT_EQ(main->Flags, kWritten);
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, MacroBar,

@@ -98,6 +98,36 @@ TEST_F(Views, NewDocumentOnAnExistingLogicAndWithoutProject) {
   EXPECT_TRUE(run.run("cmd 231\nexpect result 9\n")) << ::testing::PrintToString(run.failures);
 }
 
+// Level 1 by name, without the selector: an existing logic is shown; a name
+// no logic has is refused, or with create becomes a logic holding a Text
+// gate and no "DocFrame" block; the frame view by name needs a project.
+TEST_F(Views, LevelOneByName) {
+  model::LogicRecord* other = model::ge_NewLogic("OTHER");
+  ASSERT_NE(other, nullptr);
+  model::CurrentDocument = model::TemplateDocument;
+  EXPECT_TRUE(de_ChooseLevelOneLogicByName("OTHER", false));
+  EXPECT_EQ(model::TemplateDocument->MacroLevel, 1);
+  EXPECT_EQ(model::TemplateDocument->LevelLogics[1], other);
+  EXPECT_FALSE(de_ChooseLevelOneLogicByName("NOSUCH", false));
+  EXPECT_EQ(model::TemplateDocument->MacroLevel, 0) << "no level shown";
+  EXPECT_TRUE(de_ChooseLevelOneLogicByName("MADE", true));
+  model::LogicRecord* made = model::TemplateDocument->LevelLogics[1];
+  ASSERT_NE(made, nullptr);
+  ASSERT_NE(made->FirstGate, nullptr);
+  EXPECT_EQ(made->FirstGate->Kind, model::kKindText);
+  EXPECT_EQ(made->FirstGate->Next, nullptr) << "no DocFrame block";
+  model::TemplateDocument->EditView = 1;
+  model::TemplateDocument->ProjectLoaded = 0;
+  EXPECT_FALSE(fn_EnterRunViewByName("OTHER"));
+  model::TemplateDocument->ProjectLoaded = 1;
+  EXPECT_TRUE(fn_EnterRunViewByName("OTHER"));
+  EXPECT_EQ(model::TemplateDocument->RunView, 1);
+  EXPECT_EQ(model::TemplateDocument->EditView, 0);
+  EXPECT_EQ(model::TemplateDocument->LevelLogics[1], other);
+  model::TemplateDocument->RunView = 0;
+  model::TemplateDocument->EditView = 1;
+}
+
 TEST_F(Views, ListDocumentHasOnlyListSwitch3) {
   model::TemplateDocument->ProjectLoaded = 0;
   model::TemplateDocument->EditView = 1;

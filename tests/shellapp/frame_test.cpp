@@ -758,14 +758,14 @@ TEST_F(FrameTest, StartStopsAt40014WithoutAnInterface) {
   EXPECT_FALSE(logged("event 273 260 kind 3"));
 }
 
-// The option toggles keep their settings and check marks; 302 and 304 go on
-// to the editor, 321 does not.
+// The option toggles keep their settings and check marks, then go on to the
+// editor (321: the worksheet asks the router).
 TEST_F(FrameTest, OptionTogglesKeepSettingAndCheckMark) {
   shell::RecordingBarMenus bars;
   shell::BarMenus* previous = shell::setBarMenus(&bars);
   // Unchecked at first; the edit cursor and auto-routing start on.
   struct Case { int command; bool checked, routed; };
-  const Case cases[] = {{302, true, true}, {304, true, true}, {305, false, true}, {321, false, false}};
+  const Case cases[] = {{302, true, true}, {304, true, true}, {305, false, true}, {321, false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
     dispatcher.log.clear();

@@ -113,11 +113,13 @@ TEST_F(MacroBarTest, ButtonsChangeAndShowTheOptionsOfTheFaceLogic) {
   static const Case kOptions[] = {{"Raised Frame", 0x0800}, {"Name in the Box", 0x2000},
                                   {"Box Style of the Built-in Gates", 0x1000}, {"Show the Gate Picture", 0x4000},
                                   {"Show the Sheet Background", 0x8000}, {"Hide the Pin Stubs When Running", 0x0200}};
+  // Every write of the options (through the worksheet setup records) marks
+  // the flags word with 0x10.
   for (const Case& c : kOptions) {
     SCOPED_TRACE(c.label);
     const std::uint16_t before = flags();
     press(c.label);
-    EXPECT_EQ(flags(), before | c.flag);
+    EXPECT_EQ(flags(), before | c.flag | 0x10);
     EXPECT_TRUE(button(c.label)->isChecked());
   }
   EXPECT_TRUE(dispatcher.projectChanged());
@@ -201,6 +203,41 @@ TEST_F(MacroBarTest, PictureNamesAndOptionsAreSavedWithTheProject) {
   EXPECT_EQ(face->Flags & 0xFE0F, saved & 0xFE0F);
   EXPECT_EQ(std::string(face->Text1, strnlen(face->Text1, 12)), "GATE.BMP");
   EXPECT_EQ(std::string(face->Text2, strnlen(face->Text2, 12)), "SHEET.BMP");
+}
+
+// "Resize" in the gate picture dialog: with the gate picture shown, the
+// logic (the size its calls show) takes the picture's size from the
+// project's BITMAP folder, rounded to tens, 20 higher while the name is not
+// outside the box.
+TEST_F(MacroBarTest, AGatePictureWithResizeGivesTheLogicItsSize) {
+  openFace();
+  model::LogicRecord* face = shownLogic();
+  ASSERT_NE(face, nullptr);
+  // A 24-bit picture of 94 x 57 pixels.
+  std::vector<std::uint8_t> bmp{'B', 'M'};
+  auto put = [&bmp](std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) bmp.push_back(std::uint8_t(v >> (8 * i)));
+  };
+  put(0, 4), put(0, 4), put(54, 4), put(40, 4), put(94, 4), put(57, 4), put(1, 2), put(24, 2);
+  for (int i = 0; i < 6; ++i) put(0, 4);
+  bmp.resize(bmp.size() + std::size_t(((94 * 24 + 31) / 32) * 4) * 57, 0x80);
+  fs::create_directories(dir / "BITMAP");
+  std::ofstream(dir / "BITMAP" / "GATE.BMP", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bmp.data()), std::streamsize(bmp.size()));
+  face->Flags &= std::uint16_t(~(0x0400 | 0x4000));
+  face->Width = 40;
+  face->Height = 40;
+  frame->pictureDialog = [](int id, MacroBmpParams& p) {
+    if (id == 10012) std::snprintf(p.symbol, sizeof p.symbol, "%s", "GATE.BMP");
+    p.resize = 1;
+    return 1;
+  };
+  frame->onCommand(10012);
+  EXPECT_EQ(face->Width, 40) << "the picture is not shown yet";
+  press("Show the Gate Picture");
+  ASSERT_TRUE(flags() & 0x4000);
+  EXPECT_EQ(face->Width, 90);
+  EXPECT_EQ(face->Height, 80) << "57 rounds to 60, and 20 for the name row";
 }
 
 } // namespace

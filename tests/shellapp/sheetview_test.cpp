@@ -10,6 +10,7 @@
 #include "engine/timestep.h"
 #include "model/editing.h"
 #include "model/geometry.h"
+#include "shell/prompts.h"
 #include "shell/services.h"
 #include "zcdwriter/zcdwriter.h"
 #include "zerloapp/blockseam.h"
@@ -180,6 +181,57 @@ TEST_F(SheetViewTest, AFrameRequestOfTheTimeStepWritesTheProgramFrame) {
   const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(written.find("&BEG"), std::string::npos) << written;
   engine::setEngineServices(previous);
+}
+
+} // namespace
+} // namespace zapp
+
+namespace zapp {
+namespace {
+
+// A trend window made larger: the window layer tells the editor (1036), whose
+// trend document takes its frame from the new client size with zoom 1.0 and
+// character height 12; every paint of the window is its full redraw (1058),
+// which the program's trend window paints: the plot frame and scales show
+// across the new width.
+TEST_F(SheetViewTest, AResizedTrendWindowTakesItsFrameAndIsDrawnAnew) {
+  openSample();
+  frame->onCommand(233);
+  frame->onCommand(235);
+  Worksheet* w = frame->active();
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->data.kind, 5);
+  w->showNormal();
+  w->setGeometry(0, 0, 300, 200);
+  QApplication::processEvents();
+  model::DocumentRecord* d = w->data.document;
+  ASSERT_NE(d, nullptr);
+  d->ViewScale = 2.0;
+  // The new size reaches the editor with the resize itself, before any paint.
+  w->canvas->resize(700, 450);
+  EXPECT_EQ(w->data.clientW, 700);
+  EXPECT_EQ(d->ViewScale, 1.0) << "the editor heard of the new size";
+  EXPECT_EQ(d->TrendRight, 700 - 180);
+  const QImage img = redrawn(w);
+  EXPECT_GT(ink(img, 0, 0, 180, img.height()), 0) << "the scales left of the plot";
+  EXPECT_GT(ink(img, img.width() - 60, 0, img.width(), img.height()), 0) << "the plot frame's right edge";
+}
+
+// Tools > Automatic Wire Routing (321): the frame switches the setting and
+// its check mark, then the command goes on to the active worksheet, whose
+// editor asks the router about it.
+TEST_F(SheetViewTest, TheAutoRouteSwitchGoesOnToTheWorksheet) {
+  openSample();
+  Worksheet* w = frame->active();
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->data.document, nullptr);
+  const int before = shell::blk_GetRouteFlag();
+  w->data.document->LastEventParam = 0;
+  frame->onCommand(321);
+  EXPECT_NE(shell::blk_GetRouteFlag(), before);
+  EXPECT_EQ(w->data.document->LastEventParam, 321) << "the worksheet had the command";
+  frame->onCommand(321);
+  EXPECT_EQ(shell::blk_GetRouteFlag(), before);
 }
 
 } // namespace

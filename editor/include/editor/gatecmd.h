@@ -37,7 +37,9 @@ int fn_AddGate();
 bool fn_RemoveGateAt(int x, int y);
 // "Baustein Nr. ": moves the gate under the point to the answered place of the order.
 bool fn_SetGateNumberAt(int x, int y);
-bool fn_SetGateNumber(model::GateRecord* gate, int number);
+// The same without the prompt, on the gate's logic (the current level's
+// when none is given); false when the logic's order cannot be changed.
+bool fn_SetGateNumber(model::GateRecord* gate, int number, model::LogicRecord* logic = nullptr);
 // Re-places (copies) the gate under the point with its own settings; 1 when
 // placed (or when no gate is there), 0 when refused.
 int fn_EditGateAt(int x, int y);

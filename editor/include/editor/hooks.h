@@ -11,6 +11,8 @@ namespace model { struct DocumentRecord; struct LogicRecord; struct GateRecord; 
 
 namespace editor {
 
+struct WorksheetWindowData;
+
 struct EngineHooks {
   // Virtual machine instruction sizes (every dispatch of a document).
   void (*vm_InitOpSizes)() = nullptr;
@@ -19,8 +21,11 @@ struct EngineHooks {
   void (*pc_EmitProgramFrame)(model::LogicRecord* logic, std::uint16_t argument) = nullptr;
   bool (*co_OpenOutput)(const std::string& path) = nullptr;
   void (*co_CloseOutput)() = nullptr;
-  // End of a run: every gate's end procedure; gate counters.
-  void (*sim_EndGate)(model::DocumentRecord* doc) = nullptr;
+  // The end of the run state of the document's current gate (its end
+  // procedure), with the extern call reason given for the call and 1 after
+  // it: 2 for a gate placed or dropped, 3 for the gates a script made.
+  void (*sim_EndGate)(model::DocumentRecord* doc, std::uint16_t reason) = nullptr;
+  // Gate counters.
   void (*ge_ClearGateCounter)(model::DocumentRecord* doc) = nullptr;
   // Extern threads of the engine.
   void (*xt_EnableThreads)() = nullptr;
@@ -40,6 +45,10 @@ struct EngineHooks {
   // Face editor and trend display.
   void (*fe_OpenFaceEditor)(model::LogicRecord* logic) = nullptr;
   void (*tr_StartTrend)(model::DocumentRecord* doc) = nullptr;
+  // The full redraw of a trend window (its recorder's picture painted anew,
+  // the sample time back at -1.0, the recording replayed and the view put on
+  // its last sample, the redraw request done): the program's trend windows.
+  void (*tr_RedrawTrend)(WorksheetWindowData* window) = nullptr;
   // The parameter forms of a gate opened in a run window: its instance,
   // whether it is new (flag bit 1 clear), whether the level is the top one,
   // the click point relative to the gate, the mode and the gate's ordinal.
@@ -69,7 +78,10 @@ bool hk_AllocateSheet(model::DocumentRecord* doc);
 void hk_EmitProgramFrame(model::LogicRecord* logic, std::uint16_t argument);
 bool hk_OpenOutput(const std::string& path);
 void hk_CloseOutput();
-void hk_EndGate(model::DocumentRecord* doc);
+void hk_EndGate(model::DocumentRecord* doc, std::uint16_t reason);
+// The end of one gate's run state in the current document (made its current
+// gate for the call), with the extern call reason given.
+void hk_EndGateOf(model::GateRecord* gate, std::uint16_t reason);
 void hk_ClearGateCounter(model::DocumentRecord* doc);
 void hk_EnableThreads();
 void hk_DisableThreads();
@@ -87,5 +99,6 @@ bool hk_WriteList(model::DocumentRecord* doc, const std::string& path);
 bool hk_AllParamsToFile(model::DocumentRecord* doc, const std::string& path);
 bool hk_ReadList(model::DocumentRecord* doc, const std::string& path);
 void hk_StartTrend(model::DocumentRecord* doc);
+void hk_RedrawTrend(WorksheetWindowData* window);
 
 } // namespace editor

@@ -30,8 +30,10 @@ enum : std::uint16_t {
   kMsgUser = 1024,
   kMsgActivate = 1027,    // the window became the active worksheet
   kMsgDeactivate = 1028,  // the window lost the activation
+  kMsgResize = 1036,      // the window's visible size changed
   kMsgDestroy = 1044,     // the window goes away (frees its document)
   kMsgSimTick = 1043,     // one display step of the simulation
+  kMsgTrendRedraw = 1058, // a trend window is to be drawn anew as a whole
 };
 
 // Mouse-key flags of EngineEvent::code for mouse messages.

@@ -53,7 +53,14 @@ void ws_InsertPasteBuffer(WorksheetWindowData* window, EngineEvent* event, int x
 // dot pattern, or asks for its plain redraw when it was marked.
 bool de_ToggleGateMark(WorksheetWindowData* window, model::GateRecord* gate);
 bool de_IsGateMarked(const model::DocumentRecord* doc, const model::GateRecord* gate);
+// Empties the current document's list of marked gates and clears its
+// marking flag.
 void de_ClearSheetMark();
+// Forgets the marks of a document that goes away.
+void de_ForgetMarks(const model::DocumentRecord* doc);
+// Draws the dot pattern of every marked gate of the logic (a redraw of the
+// sheet while the marking flag is set).
+void de_DrawMarkedGates(WorksheetWindowData* window, model::LogicRecord* logic);
 
 // The drag callbacks of the group drag and of a pending paste; the paste
 // follower draws the paste buffer at the mouse when a drawing context is current.

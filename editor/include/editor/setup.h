@@ -4,10 +4,10 @@
 // the shell's insert box and dialogs call: rounding, module iteration, logic
 // renaming and the level path of a window.
 //
-// Where a logic keeps the setup values: the background picture name in its
-// second text field (the sheet redraw reads it there), the second name in
-// its third text field, and the 16-bit value in the first two bytes of its
-// further fields.
+// Where a logic keeps the setup values: the picture that gates calling it
+// show in its first text field (the gate drawing reads it there), the
+// sheet's background picture in its second (the sheet drawing reads it), and
+// the 16-bit value in its first 16-bit word.
 #include "editor/host.h"
 #include "model/records.h"
 
@@ -30,8 +30,12 @@ void txt_FillFieldTable(WorksheetWindowData* window, const SetupRecordA& a, cons
                         const SetupRecordC& c);
 // The size of a background picture by its file name (installed by the shell,
 // which knows the picture directory); false when it cannot be loaded.
+// Without one the picture is looked for in the project's "BITMAP" folder.
 using PictureSizer = bool (*)(const std::string& name, int& width, int& height);
 void txt_SetPictureSizer(PictureSizer sizer);
+// The project's picture folder ("BITMAP" beside the project file); empty
+// without a project file.
+std::string ws_PictureDir();
 
 // Each value rounded to a multiple of 10: a remainder below 6 rounds down,
 // else up (negative values round toward zero).

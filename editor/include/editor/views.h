@@ -5,10 +5,19 @@
 #include "editor/host.h"
 #include "model/records.h"
 
+#include <string>
+
 namespace editor {
 
 // Clears the edit-view and run-view flags and the four list switches.
 void ws_ClearSelectionState(model::DocumentRecord& doc);
+// The hook each Function command and the gate pick call with a name and a
+// code: true would take the command; no user operation is installed, so it
+// answers false and the built-in action runs.
+bool fn_UserHook(const char* name, int code);
+// The 16-character name a gate is handed to the hook with: its subprogram's
+// or block type's name for calls and blocks, its kind's name otherwise.
+std::string fn_GateHookName(const model::GateRecord* gate);
 // Restores the shown level's scroll position into the window (clamped to its
 // ranges); without a shown level, or in a face or trend view, the origin.
 void de_RefreshDocument(WorksheetWindowData* window);
@@ -21,20 +30,36 @@ void de_ResetView(model::DocumentRecord* doc);
 // makes a new logic holding a Text gate and the "DocFrame" block. True when
 // level 1 shows a logic.
 bool de_ChooseLevelOneLogic(bool create);
+// The same for a logic of the given name, found without the selector, and a
+// new logic without the "DocFrame" block.
+bool de_ChooseLevelOneLogicByName(const std::string& name, bool create);
+// The gate-face view (list switch 4) of the logic chosen for the face (the
+// selector's last chosen name) on level 1: its name in the status line, the
+// face editor's frame set up. False, with the levels as before and list
+// switch 4 clear, when none is chosen.
+bool de_EnterFaceView();
 // Inserts the library block "DocFrame" into the logic of the shown level (a
 // new logic, or one whose last gates were deleted) and places it so that its
 // box ends at the default sheet's lower right corner. Nothing when no module
 // (nor the standard table) has the block.
 void de_InsertDocFrame(model::DocumentRecord& doc, model::LogicRecord* logic);
-// Leaves the run view and enters the edit view of level 1.
+// Leaves the run view (its output snapshot buffer freed, its gates' run
+// ended) and enters the edit view of level 1.
 void de_EnterEditView();
 // Enters the run (frame) view of level 1: the logic the document shows there,
 // its allocation pass, the title, and the sequence started (its last Start
 // gate active). True when the run-view flag is set afterwards.
+// A logic that steps with a variable width (bit 0 of its step flags) gets
+// its output snapshot buffer, or steps with a fixed width without one.
 bool de_EnterRunView();
+// The same with the logic of the given name on level 1.
+bool de_EnterRunViewByName(const std::string& name);
 // The marked gate cleared; with a project loaded, de_EnterRunView. The run
 // windows (213, 233) and the library replacement (274) enter their view so.
 bool fn_EnterRunView();
+// The same by name: placing a port in a logic that calls use enters the
+// frame view of "&MAIN" so, around the rebuild of those calls.
+bool fn_EnterRunViewByName(const std::string& name);
 // Makes the sequence gate (Step, Start, Stop, Branch) at a sheet point of the
 // shown level the active step; (-1, -1) starts the sequence. True when a step became active.
 bool de_ClickStepGate(int x, int y);

@@ -343,6 +343,9 @@ struct DocumentRecord {
   // (offsets 11, 13 and 15, 17, 19 of the file); nothing else sets them.
   std::uint8_t SettingBytes[2];
   std::uint16_t SettingWords[3];
+  // Set while a click on a gate toggles its mark in the document's list of
+  // marked gates instead of lifting it (the editor keeps the list).
+  std::uint8_t MarkingFlag;
 };
 
 // The level-1 entries: the logic the worksheet shows and edits, and its instances.

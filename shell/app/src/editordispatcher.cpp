@@ -143,13 +143,6 @@ void askDisplayStepForTrends() {
 bool trendEvent(WorksheetWindowData* window, EngineEvent* event, int& answer) {
   answer = 0;
   switch (event->type) {
-  case editor::kMsgPaint: {
-    rec::TrendSheet& t = trendOf(window);
-    t.follow(model::RunDocument ? model::RunDocument : window->document);
-    t.activate();
-    if (disp::gdi_CurrentDevice()) t.paint(window->clientW, window->clientH);
-    return true;
-  }
   case editor::kMsgSimTick: {
     g_trendTickPosted = false;
     rec::TrendSheet& t = trendOf(window);
@@ -173,6 +166,17 @@ bool trendEvent(WorksheetWindowData* window, EngineEvent* event, int& answer) {
     return false;
   }
   }
+}
+
+// The full redraw of a trend window (1058, which the window asks the editor
+// for at every paint): its recorder follows the simulated document, paints
+// the window anew and replays what it recorded.
+void redrawTrend(WorksheetWindowData* window) {
+  if (!window) return;
+  rec::TrendSheet& t = trendOf(window);
+  t.follow(model::RunDocument ? model::RunDocument : window->document);
+  t.activate();
+  if (disp::gdi_CurrentDevice()) t.paint(window->clientW, window->clientH);
 }
 
 // The last run window (simulation or parameter sheet) that closes ends the
@@ -226,6 +230,7 @@ void EditorDispatcher::mainInit() {
   editor::engineHooks().xt_EnableThreads = engine::xt_EnableThreads;
   editor::engineHooks().xt_DisableThreads = engine::xt_DisableThreads;
   editor::engineHooks().fn_SaveProject = saveProject;
+  editor::engineHooks().tr_RedrawTrend = redrawTrend;
   // The target text writer, the run's end, the parameter forms and lists.
   app_InstallEngineHooks();
   // Block libraries are linked for the interpreter as they are read, so that
@@ -255,6 +260,7 @@ void EditorDispatcher::shutDown() {
   }
   rec::vdb_CloseAllRecordFiles();
   editor::ui_MainShutDown();
+  editor::engineHooks().tr_RedrawTrend = nullptr;
   app_RemoveEngineHooks();
   if (g_running == this) g_running = nullptr;
   modelfiles::ProjectPath.clear();
@@ -531,7 +537,7 @@ int EditorDispatcher::dispatchEvent(WorksheetWindowData* window, EngineEvent* ev
   const int answer = editor::ui_Dispatch(window, event);
   st.kind3Window = runWindow;
   st.onlineMode = online;
-  if (event->type == editor::kMsgPaint && !st.printing) {
+  if ((event->type == editor::kMsgPaint || event->type == editor::kMsgTrendRedraw) && !st.printing) {
     g_paintedZoom = disp::gdi_GetZoom();   // the repaint is done
     st.repaintPending = false;
   }

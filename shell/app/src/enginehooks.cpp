@@ -99,17 +99,17 @@ void closeOutput() {
 
 // ---- end of a run ----
 
-// The editor names only the document: while a gate is being placed it is the
-// document's current gate, whose run state ends alone (extern call reason 2);
-// otherwise the run of the shown level ends, with its sub-logics at level 1
-// (the run view is left) and without them above (the level is left).
-void endGate(model::DocumentRecord* doc) {
+// The editor names the document: its current gate's run state ends alone,
+// with the extern call reason the editor gives (2 for a gate placed or
+// dropped, 3 for the gates of a script); without one the run of the shown
+// level ends, with its sub-logics at level 1 and without them above.
+void endGate(model::DocumentRecord* doc, std::uint16_t reason) {
   if (!doc) return;
   model::DocumentRecord* previous = model::CurrentDocument;
   model::CurrentDocument = doc;
   if (model::GateRecord* g = doc->CurrentGate) {
     model::GateInstance* inst = instanceOf(g);
-    engine::xt_SetCallReason(2);
+    engine::xt_SetCallReason(reason);
     zcd::sim_EndGate(g, inst);
     engine::xt_SetCallReason(1);
   } else if (doc->RunView) {

@@ -746,9 +746,10 @@ void Frame::onCommand(int cmd) {
     break;
   }
   case 321:
+    // Automatic routing on or off, then routed (the worksheet asks the router).
     shell::blk_SetRouteFlag(shell::blk_GetRouteFlag() ? 0 : 1);
     shell::barMenus().check(321, shell::blk_GetRouteFlag() != 0);
-    return;
+    break;
   case 382: {
     const int on = shell::bind_GetQuickStartStatus() ? 0 : 1;
     shell::bind_SetQuickStartStatus(on);

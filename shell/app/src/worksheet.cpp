@@ -91,9 +91,13 @@ void SheetCanvas::paintEvent(QPaintEvent* event) {
 void SheetCanvas::resizeEvent(QResizeEvent* event) {
   disp::WorksheetCanvas::resizeEvent(event);
   dirty = true;
-  // The visible size in sheet units follows the window (WM_SIZE).
+  // The visible size in sheet units follows the window (WM_SIZE), and the
+  // editor hears of the new size (1036).
   auto* ws = dynamic_cast<Worksheet*>(parentWidget() ? parentWidget()->parentWidget() : nullptr);
-  if (ws && ws->canvas == this) ws->updateVisibleSize();
+  if (ws && ws->canvas == this) {
+    ws->updateVisibleSize();
+    ws->frame().sendEngineEvent(ws, editor::kMsgResize, 0);
+  }
 }
 
 void SheetCanvas::keyPressEvent(QKeyEvent* event) {
@@ -243,7 +247,9 @@ void Worksheet::paintSheet() {
   canvas->clearImage();
   if (disp::gdi_BeginPaint(canvas) != 1) return;
   editor::EngineEvent e;
-  e.type = editor::kMsgPaint;
+  // Every paint makes the window's picture anew: a trend window asks for its
+  // full redraw (1058), every other window for the sheet's paint.
+  e.type = data.kind == 5 ? editor::kMsgTrendRedraw : editor::kMsgPaint;
   e.x = data.scrollX;
   e.y = data.scrollY;
   e.right = std::int16_t(data.scrollX + data.clientW);
