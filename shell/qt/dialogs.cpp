@@ -138,6 +138,13 @@ std::string currentText(QListWidget* list) {
   return it && it->isSelected() ? s(it->text()) : std::string();
 }
 
+// The entry of the current row: a press makes a row current before it
+// selects it, so a list that follows another's current row reads this.
+std::string currentRowText(QListWidget* list) {
+  auto* it = list->currentItem();
+  return it ? s(it->text()) : std::string();
+}
+
 // The picture's device as a window of the drawing layer.
 class ImageWindow : public disp::DrawWindow {
 public:
@@ -213,8 +220,8 @@ public:
       std::string name = s(edit_->text());
       while (!name.empty() && name.back() == ' ') name.pop_back();
       if (name.size() > 16) name.resize(16);
-      if (g_hooks.blockHelp) g_hooks.blockHelp(currentText(libs_), name);
-      else help_ShowBlockHelp(frame(), currentText(libs_), name);
+      if (g_hooks.blockHelp) g_hooks.blockHelp(currentRowText(libs_), name);
+      else help_ShowBlockHelp(frame(), currentRowText(libs_), name);
     });
     place();
   }
@@ -256,7 +263,7 @@ private:
   }
   void refillBlocks(bool selectFirst) {
     QSignalBlocker b(blocks_);
-    fill(blocks_, blocks(cb_, currentText(libs_)));
+    fill(blocks_, blocks(cb_, currentRowText(libs_)));
     if (selectFirst && blocks_->count() > 0) {
       blocks_->setCurrentRow(0);
       edit_->setText(blocks_->item(0)->text());
@@ -264,14 +271,14 @@ private:
     }
   }
   void updatePreview() {
-    const QImage img = dlg_RenderPreview(cb_, currentText(libs_), s(edit_->text()), preview_->width(), preview_->height());
+    const QImage img = dlg_RenderPreview(cb_, currentRowText(libs_), s(edit_->text()), preview_->width(), preview_->height());
     preview_->setPixmap(QPixmap::fromImage(img));
   }
   void finish(bool fromEnter) {
     std::string name = s(edit_->text()).substr(0, 15);
     if (name.empty()) return;   // the dialog stays open
     block = name;
-    library = currentText(libs_).substr(0, 15);
+    library = currentRowText(libs_).substr(0, 15);
     selectionState().okFromEnter = fromEnter;
     accept();
   }
@@ -299,7 +306,7 @@ public:
     row->addWidget(cancel);
     grid->addLayout(row, 1, 0, 1, 2);
     fill(libs_, libraries(cb_));
-    connect(libs_, &QListWidget::currentRowChanged, this, [this](int) { fill(blocks_, blocks(cb_, currentText(libs_))); });
+    connect(libs_, &QListWidget::currentRowChanged, this, [this](int) { fill(blocks_, blocks(cb_, currentRowText(libs_))); });
     if (libs_->count() > 0) libs_->setCurrentRow(0);
     libs_->setFocus();
     connect(ok, &QPushButton::clicked, this, [this] {
