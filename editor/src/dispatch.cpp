@@ -398,7 +398,7 @@ int ui_Dispatch(WorksheetWindowData* window, EngineEvent* event) {
   // A modal prompt inside a handler pumps events: paint waits, the rest is dropped.
   if (ctx().handlerDepth > 0) return 0;
   DocumentRecord* previous = model::CurrentDocument;
-  const std::uint64_t structure = model::structureChanges();
+  const std::uint64_t structure = model::projectStructureChanges();
   bool restore = true;
   WorksheetWindowData* const outerWindow = ctx().eventWindow;
   ctx().eventWindow = window;
@@ -408,7 +408,7 @@ int ui_Dispatch(WorksheetWindowData* window, EngineEvent* event) {
   // What the user did on an editing sheet shows on the other sheets of its
   // logic (a move, a placement, a dialog's answer), and a change of the
   // project's structure on every sheet.
-  const bool structural = userEvent(*event) && model::structureChanges() != structure;
+  const bool structural = userEvent(*event) && model::projectStructureChanges() != structure;
   const bool editing = editingEvent(*event) && window && window->kind >= 0 && window->kind <= 2;
   if (structural || editing || (gOtherSheets.logic && !gestureInHand(editorState())))
     redrawOtherSheets(editing || structural ? window : nullptr, structural);

@@ -169,11 +169,18 @@ public:
     preview_ = named(new QLabel(this), 128);
     preview_->setFixedSize(160, 120);
     preview_->setFrameShape(QFrame::Box);
-    grid->addWidget(label("Auswahl"), 0, 0);
+    // Each label names the control it stands over.
+    QLabel* nameLabel = label("Auswahl");
+    QLabel* blockLabel = label("Baustein");
+    QLabel* libraryLabel = label("Bibliothek");
+    nameLabel->setBuddy(edit_);
+    blockLabel->setBuddy(blocks_);
+    libraryLabel->setBuddy(libs_);
+    grid->addWidget(nameLabel, 0, 0);
     grid->addWidget(edit_, 1, 0);
-    grid->addWidget(label("Baustein"), 2, 0);
+    grid->addWidget(blockLabel, 2, 0);
     grid->addWidget(blocks_, 3, 0);
-    grid->addWidget(label("Bibliothek"), 0, 1);
+    grid->addWidget(libraryLabel, 0, 1);
     grid->addWidget(libs_, 1, 1, 3, 1);
     grid->addWidget(preview_, 0, 2, 4, 1);
     auto* row = new QHBoxLayout;
@@ -597,8 +604,7 @@ int vectorOrMatrix(bool matrix, double* values, double clsD, double indexD, doub
 }
 
 // ---- template 7 ----
-std::string& inputDialog(const std::string& caption, std::string& text, int maxLength, std::uint16_t* ok,
-                         const std::string& hint = {}) {
+std::string& inputDialog(const std::string& caption, std::string& text, int maxLength, std::uint16_t* ok) {
   if (ok) *ok = 0;
   std::string offered = text.size() < 48 ? text : std::string();
   while (!offered.empty() && offered.back() == ' ') offered.pop_back();
@@ -617,13 +623,6 @@ std::string& inputDialog(const std::string& caption, std::string& text, int maxL
       }
     } else if (!caption.empty()) {
       d->setWindowTitle(q(caption));
-    }
-    if (!hint.empty() && g_formTitle.empty()) {
-      // What to enter, above the field.
-      auto* told = named(new QLabel(q(hint), d), 108);
-      told->setWordWrap(true);
-      told->setBuddy(edit);
-      layout->addWidget(told);
     }
     if (maxLength > 1) edit->setMaxLength(maxLength - 1);
     edit->selectAll();
@@ -833,10 +832,6 @@ std::string& dlg_Input(const std::string& caption, std::string& text, int maxLen
 }
 std::string& dlg_InputB(const std::string& caption, std::string& text, int maxLength, std::uint16_t* ok) {
   return inputDialog(caption, text, maxLength, ok);
-}
-std::string& dlg_InputHint(const std::string& caption, const std::string& hint, std::string& text, int maxLength,
-                           std::uint16_t* ok) {
-  return inputDialog(caption, text, maxLength, ok, hint);
 }
 void dlg_SetFormTitle(const std::string& title) { g_formTitle = title; }
 const std::string& dlg_FormTitle() { return g_formTitle; }

@@ -60,9 +60,6 @@ std::string dlg_OperandText(int cls, long index, bool bit = false);
 // zero) and sets ok = 1; Cancel or an empty text leaves it and sets ok = 0.
 std::string& dlg_Input(const std::string& caption, std::string& text, int maxLength, std::uint16_t* ok);
 std::string& dlg_InputB(const std::string& caption, std::string& text, int maxLength, std::uint16_t* ok);
-// dlg_InputB with a line above the field that tells what to enter.
-std::string& dlg_InputHint(const std::string& caption, const std::string& hint, std::string& text, int maxLength,
-                           std::uint16_t* ok);
 void dlg_AskOnOff(const std::string& text, std::uint8_t* value, std::uint16_t* ok);
 // The title of the input and on/off dialogs while a gate's parameter form
 // asks; the question then stands beside the field (label #108, the field's
