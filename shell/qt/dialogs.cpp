@@ -4,6 +4,7 @@
 #include "dialogkit/qtkit.h"
 #include "display/gdi.h"
 #include "display/qt_device.h"
+#include "display/viewport.h"
 #include "modelfiles/operands.h"
 #include "platform/numtext.h"
 #include "shell/binding.h"
@@ -40,9 +41,6 @@ namespace shell {
 namespace {
 
 DialogHooks g_hooks;
-// The title of the input dialogs while a gate's parameter form asks
-// ("Set Parameter Gate No : ..."); empty otherwise.
-std::string g_formTitle;
 
 Hwnd frame() { return windowHost().frameWindow(); }
 
@@ -613,9 +611,9 @@ std::string& inputDialog(const std::string& caption, std::string& text, int maxL
     auto* d = new ZDialog(parent, "Eingabe");
     auto* layout = new QVBoxLayout(d);
     auto* edit = named(new QLineEdit(q(offered), d), 101);
-    if (!g_formTitle.empty()) {
+    if (const std::string& title = dlg_FormTitle(); !title.empty()) {
       // A gate's form: its title above, the question beside the field.
-      d->setWindowTitle(q(g_formTitle));
+      d->setWindowTitle(q(title));
       if (!caption.empty()) {
         auto* question = named(new QLabel(q(caption), d), 108);
         question->setBuddy(edit);
@@ -658,7 +656,7 @@ void flagDialog(bool bits, const std::string& text, std::uint8_t* value, std::ui
   std::uint8_t answer = *value;
   const int r = runDialog(bits ? 32 : 31, 0, [&](QWidget* parent) -> QDialog* {
     auto* d = new ZDialog(parent, "Zerlo");
-    if (!g_formTitle.empty()) d->setWindowTitle(q(g_formTitle));
+    if (const std::string& title = dlg_FormTitle(); !title.empty()) d->setWindowTitle(q(title));
     auto* layout = new QVBoxLayout(d);
     layout->addWidget(named(new QLabel(q(text), d), 109));
     std::vector<QAbstractButton*> boxes;
@@ -833,8 +831,11 @@ std::string& dlg_Input(const std::string& caption, std::string& text, int maxLen
 std::string& dlg_InputB(const std::string& caption, std::string& text, int maxLength, std::uint16_t* ok) {
   return inputDialog(caption, text, maxLength, ok);
 }
-void dlg_SetFormTitle(const std::string& title) { g_formTitle = title; }
-const std::string& dlg_FormTitle() { return g_formTitle; }
+const std::string& dlg_FormTitle() {
+  static const std::string none;
+  const std::string* output = disp::vp_OutputSink();
+  return output && output != &disp::ui_StatusText() ? *output : none;
+}
 void dlg_AskOnOff(const std::string& text, std::uint8_t* value, std::uint16_t* ok) { flagDialog(false, text, value, ok); }
 void dlg_AskBits(const std::string& text, std::uint8_t* value, std::uint16_t* ok) { flagDialog(true, text, value, ok); }
 
@@ -945,7 +946,6 @@ bool ShellParamDialogs::promptText(const std::string& prompt, std::string& value
   return ok != 0;
 }
 void ShellParamDialogs::message(int id) { bind_SW50_CallMBWithID(frame(), id, 0); }
-void ShellParamDialogs::setTitle(const std::string& title) { dlg_SetFormTitle(title); }
 bool ShellParamDialogs::askYesNo(int id, const std::string& insert) {
   if (id == 50042) return !msg_AskNewPath(insert);   // Yes: another path
   message(id);
