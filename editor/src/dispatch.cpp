@@ -33,6 +33,7 @@
 #include "model/memory.h"
 #include "modelfiles/operands.h"
 #include "modelfiles/project.h"
+#include "modelfiles/selection.h"
 #include "platform/paths.h"
 
 #include <cstdlib>
@@ -555,6 +556,11 @@ void ui_MainInit() {
   editor_ResetContext();
   model::doc_StartUp();
   model::setEditor(&gModelServices);
+  // The units' own starts: the view's zoom factors and nesting, the pick
+  // tolerance, the logic selection's last chosen name.
+  disp::vp_UnitInit();
+  model::gg_UnitInit();
+  modelfiles::ls_UnitInit();
   ctx().mainSlot = ui_TableOfMode(3);
   // The option file lies in the directory that is current at start-up.
   std::error_code ec;
