@@ -112,11 +112,6 @@ int direction(Pt16 a, Pt16 b) {
   return -1;
 }
 
-void selectFontIfContext() {
-  auto& s = st();
-  if (s.dc && s.fonts[s.textClass]) s.dc->setFont(*s.fonts[s.textClass]);
-}
-
 } // namespace
 
 void gdi_SetShellHooks(ShellHooks* hooks) { st().hooks = hooks; }

@@ -70,14 +70,14 @@ struct SampleLogic {
     auto* rsm = add(sheet.gate(8, 260, 160, 3, 2));
     rsm->Flags = model::kGateMirrored;
     auto* ton = add(sheet.gate(4, 370, 50, 2, 1));
-    auto* cnt = add(sheet.gate(11, 370, 150, 4, 3));
+    add(sheet.gate(11, 370, 150, 4, 3));
     auto* cmp = add(sheet.gate(12, 470, 50, 2, 3, 20, 1));
     auto* dig = add(sheet.gate(47, 470, 170, 1, 0, 8));
     auto* bar = add(sheet.gate(52, 560, 40, 1, 0, 20));
     sheet.text(bar, 3, 8, "", 80);
     auto* sine = add(sheet.gate(30, 40, 230, 1, 1, 20, 20));
-    auto* start = add(sheet.gate(63, 160, 250, 0, 1, 0, 0));
-    auto* branch = add(sheet.gate(65, 300, 240, 1, 2, 0, 0));
+    add(sheet.gate(63, 160, 250, 0, 1, 0, 0));
+    add(sheet.gate(65, 300, 240, 1, 2, 0, 0));
     auto* out = add(sheet.gate(45, 540, 260, 1, 0));
     sheet.text(out, 2, 0, "OUT");
     auto* text = add(sheet.gate(66, 420, 330, 0, 0));
