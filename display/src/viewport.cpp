@@ -20,6 +20,7 @@ ViewFields* g_view = &g_defaultView;
 std::string g_status;
 std::string* g_sink = &g_status;
 std::function<void(const std::string&)> g_statusSink;
+int g_statusHeld = 0;
 
 // What lies under one line of the drag marker, and where.
 struct Strip {
@@ -177,8 +178,10 @@ void vp_ClampScroll() {
 
 void ui_SetStatusText(const std::string& prefix, const std::string& field) {
   g_status = (prefix + field).substr(0, kStatusMax);
-  if (g_statusSink) g_statusSink(g_status);
+  if (g_statusSink && g_statusHeld == 0) g_statusSink(g_status);
 }
+StatusLineHold::StatusLineHold() { ++g_statusHeld; }
+StatusLineHold::~StatusLineHold() { --g_statusHeld; }
 void ui_SetStatusSink(std::function<void(const std::string&)> sink) { g_statusSink = std::move(sink); }
 const std::string& ui_StatusText() { return g_status; }
 
