@@ -121,7 +121,9 @@ TEST_F(RecordGatePaths, ReadRecordNamesAreTakenOnlyInsideTheProjectsFolder) {
     vdb_ReopenRecordFile(&r.gate, &r.inst);
     EXPECT_EQ(r.fileState().handle >= 1, c.opens);
     EXPECT_EQ(ui->shown().size(), c.opens ? 0u : 1u);
-    if (!c.opens && !ui->shown().empty()) EXPECT_EQ(ui->shown()[0].text, "Error!   Invalid file.");
+    if (!c.opens && !ui->shown().empty()) {
+      EXPECT_EQ(ui->shown()[0].text, "Error!   Invalid file.");
+    }
     vdb_CloseRecordFile(&r.gate, &r.inst);
   }
   EXPECT_EQ(modelfiles::gem_OpenCount(), 0);
