@@ -20,10 +20,12 @@ ViewFields* g_view = &g_defaultView;
 std::string g_status;
 std::string* g_sink = &g_status;
 std::function<void(const std::string&)> g_statusSink;
+int g_statusHeld = 0;
 
+// What lies under one line of the drag marker, and where.
 struct Strip {
-  int x = 0, y = 0, w = 0, h = 0;
-  std::vector<std::uint32_t> pixels;
+  int x = 0, y = 0;
+  std::unique_ptr<WindowBitmap> under;
 };
 struct Marker {
   DrawWindow* window = nullptr;
@@ -176,8 +178,10 @@ void vp_ClampScroll() {
 
 void ui_SetStatusText(const std::string& prefix, const std::string& field) {
   g_status = (prefix + field).substr(0, kStatusMax);
-  if (g_statusSink) g_statusSink(g_status);
+  if (g_statusSink && g_statusHeld == 0) g_statusSink(g_status);
 }
+StatusLineHold::StatusLineHold() { ++g_statusHeld; }
+StatusLineHold::~StatusLineHold() { --g_statusHeld; }
 void ui_SetStatusSink(std::function<void(const std::string&)> sink) { g_statusSink = std::move(sink); }
 const std::string& ui_StatusText() { return g_status; }
 
@@ -201,38 +205,32 @@ void drg_UpdateDragMarker(DrawWindow* window, int mode, int cx, int cy, int shee
                           const DragFrame& frame) {
   if (!window) return;
   if (g_marker.window && g_marker.window != window) return;  // only the window that owns it
-  Device* dc = window->getDc();
-  if (!dc) return;
   // Put back what lay under the old lines.
   if (g_marker.shown) {
-    for (Strip* s : {&g_marker.row, &g_marker.column})
-      dc->drawBitmap(s->x, s->y, s->w, s->h, s->w, s->h, s->pixels.data(), kSrcCopy, nullptr);
-    g_marker.shown = false;
-    g_marker.window = nullptr;
+    for (Strip* s : {&g_marker.row, &g_marker.column}) drw_BlitBitmap(window, s->under.get(), s->x, s->y);
+    g_marker = Marker{};
   }
-  if (mode != 2) {
-    const float z = gdi_GetZoom();
-    Strip row, column;
-    if (frame.width != 0) {
-      row = {frame.left, cy, frame.width, 1, {}};
-      cx = std::clamp(cx, frame.left + 1, frame.left + frame.width - 1);
-      column = {cx, frame.top, 1, frame.height, {}};
-    } else {
-      row = {1, cy, static_cast<int>(sheetW * z), 1, {}};
-      column = {cx, 1, 1, static_cast<int>(sheetH * z), {}};
-    }
-    if (row.w > 0 && column.h > 0 && dc->readPixels(row.x, row.y, row.w, row.h, row.pixels) &&
-        dc->readPixels(column.x, column.y, column.w, column.h, column.pixels)) {
-      dc->drawBitmap(row.x, row.y, row.w, row.h, row.w, row.h, row.pixels.data(), kNotSrcCopy, nullptr);
-      dc->drawBitmap(column.x, column.y, column.w, column.h, column.w, column.h, column.pixels.data(), kNotSrcCopy,
-                     nullptr);
-      g_marker.row = std::move(row);
-      g_marker.column = std::move(column);
-      g_marker.shown = true;
-      g_marker.window = window;
-    }
+  if (mode == 2) return;
+  // The row under the horizontal line (1 high) and the column under the
+  // vertical one (1 wide), each drawn inverted where it lies.
+  const float z = gdi_GetZoom();
+  int rowX = 1, rowW = static_cast<int>(sheetW * z), columnY = 1, columnH = static_cast<int>(sheetH * z);
+  if (frame.width != 0) {
+    rowX = frame.left;
+    rowW = frame.width;
+    cx = std::clamp(cx, frame.left + 1, frame.left + frame.width - 1);
+    columnY = frame.top;
+    columnH = frame.height;
   }
-  window->releaseDc();
+  Strip row{rowX, cy, drw_SaveWindowArea(window, rowX, cy, rowW, 1)};
+  Strip column{cx, columnY, drw_SaveWindowAreaB(window, cx, columnY, 1, columnH)};
+  if (!row.under || !column.under) return;
+  drw_BlitBitmapNot(window, row.under.get(), row.x, row.y);
+  drw_BlitBitmapNot(window, column.under.get(), column.x, column.y);
+  g_marker.row = std::move(row);
+  g_marker.column = std::move(column);
+  g_marker.shown = true;
+  g_marker.window = window;
 }
 
 namespace {

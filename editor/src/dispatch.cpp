@@ -35,6 +35,7 @@
 #include "model/memory.h"
 #include "modelfiles/operands.h"
 #include "modelfiles/project.h"
+#include "modelfiles/selection.h"
 #include "platform/paths.h"
 
 #include <cstdlib>
@@ -407,7 +408,7 @@ int ui_Dispatch(WorksheetWindowData* window, EngineEvent* event) {
   // A modal prompt inside a handler pumps events: paint waits, the rest is dropped.
   if (ctx().handlerDepth > 0) return 0;
   DocumentRecord* previous = model::CurrentDocument;
-  const std::uint64_t structure = model::structureChanges();
+  const std::uint64_t structure = model::projectStructureChanges();
   bool restore = true;
   WorksheetWindowData* const outerWindow = ctx().eventWindow;
   ctx().eventWindow = window;
@@ -417,7 +418,7 @@ int ui_Dispatch(WorksheetWindowData* window, EngineEvent* event) {
   // What the user did on an editing sheet shows on the other sheets of its
   // logic (a move, a placement, a dialog's answer), and a change of the
   // project's structure on every sheet.
-  const bool structural = userEvent(*event) && model::structureChanges() != structure;
+  const bool structural = userEvent(*event) && model::projectStructureChanges() != structure;
   const bool editing = editingEvent(*event) && window && window->kind >= 0 && window->kind <= 2;
   if (structural || editing || (gOtherSheets.logic && !gestureInHand(editorState())))
     redrawOtherSheets(editing || structural ? window : nullptr, structural);
@@ -606,6 +607,11 @@ void ui_MainInit() {
   editor_ResetContext();
   model::doc_StartUp();
   model::setEditor(&gModelServices);
+  // The units' own starts: the view's zoom factors and nesting, the pick
+  // tolerance, the logic selection's last chosen name.
+  disp::vp_UnitInit();
+  model::gg_UnitInit();
+  modelfiles::ls_UnitInit();
   ctx().mainSlot = ui_TableOfMode(3);
   // The option file lies in the directory that is current at start-up.
   std::error_code ec;

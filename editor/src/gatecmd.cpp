@@ -11,9 +11,9 @@
 #include "model/geometry.h"
 #include "model/instances.h"
 #include "model/services.h"
+#include "modelfiles/selection.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -163,35 +163,23 @@ bool de_PlaceGateWrapper(const CreateParams& params, void* sub, int x, int y) {
 }
 
 bool gc_ChooseGate(model::GatePick& pick, void*) {
-  std::string text;
-  if (!host().promptTextWithHint("Function-Addgate",
-                                 "Name of the block to insert: a built-in gate (And, Or, Exor, Wave-Gen., ...); "
-                                 "LIBRARY/NAME for a block or subprogram of a library, Projekt/NAME for a "
-                                 "subprogram of the project",
-                                 text, 40))
-    return false;
-  auto slash = text.find('/');
-  if (slash == std::string::npos) {
-    pick.module.clear();
-    pick.name = text;
-  } else {
-    pick.module = text.substr(0, slash);
-    pick.name = text.substr(slash + 1);
-  }
-  if (pick.name.empty()) return false;
-  // "Projekt" is the project's own module, as the selection lists call it.
-  std::string source = pick.module;
-  for (char& c : source) c = char(std::toupper(static_cast<unsigned char>(c)));
-  if (source == "PROJEKT" && model::CurrentDocument) {
-    pick.source = model::CurrentDocument->FirstModule;
-    if (!pick.source) return false;
-  }
-  // A built-in gate may be named without the mark of the kind table.
-  std::uint8_t kind = 0;
-  void* type = nullptr;
-  if (pick.module.empty() && pick.name[0] != '%' &&
-      model::gt_FindStdModule("%STD", ("%" + pick.name).c_str(), nullptr, kind, type))
-    pick.name = "%" + pick.name;
+  // The block dialog with its preview: a source ("Standard", "Projekt" or a
+  // library) and an entry of it. Its name field stays free, so a built-in
+  // kind that the "Standard" list does not show (And, Or, ...) is typed there.
+  std::string name, second;
+  model::ProjectModule* module = nullptr;
+  const std::uint8_t preview = modelfiles::SelectFlags.preview;
+  modelfiles::SelectFlags.preview = 1;
+  const bool chosen = modelfiles::ls_SelectList(0, name, second, module);
+  modelfiles::SelectFlags.preview = preview;
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  if (!chosen || name.empty()) return false;
+  pick.module.clear();
+  pick.name = name;
+  pick.source = module;
+  // "Standard": a built-in gate may be named without the mark of the kind table.
+  if (const std::string inTable = module ? std::string() : model::gt_KindTableName(name); !inTable.empty())
+    pick.name = inTable;
   return true;
 }
 

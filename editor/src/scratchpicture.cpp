@@ -11,6 +11,7 @@
 #include "model/doccache.h"
 #include "model/editing.h"
 #include "model/geometry.h"
+#include "model/instances.h"
 #include "model/memory.h"
 
 #include <memory>
@@ -37,11 +38,14 @@ namespace {
 // hands that sheet and the gates made (null where a block could not be made)
 // to use, and frees it all again. The project's changed mark, the current and
 // the run document, the dirty rectangle and the status line are as they were
-// afterwards.
+// afterwards (the status line the user sees never shows the scratch sheet's
+// texts), and the project's structure counts no change.
 template <class Use>
 bool withGates(const ScratchPicture& picture, const PictureBlock* only, Use use) {
   model::DocumentRecord* tmpl = model::TemplateDocument;
   if (!tmpl) return false;
+  model::ScratchEdits scratch;
+  disp::StatusLineHold statusLine;
   model::DocumentRecord* doc = nullptr;
   if (!model::mm_New(doc)) return false;
   doc_CopyWhole(*doc, *tmpl);

@@ -12,6 +12,7 @@
 // selector is taken as chosen.
 #include "engine/vm.h"
 #include "engine/typefiles.h"
+#include "display/viewport.h"
 
 #include "model/document.h"
 #include "modelfiles/filelayer.h"
@@ -137,8 +138,12 @@ bool gt_CloseRecordFiles(const void* entries, unsigned count, std::uint8_t* base
   return any;
 }
 
-bool gt_SelectRecordFile(std::uint8_t* record) {
+bool gt_SelectRecordFile(std::uint8_t* record, std::string* sink) {
   if (!record) return false;
+  struct Output {
+    std::string* previous;
+    ~Output() { disp::vp_SetOutputSink(previous); }
+  } output{disp::vp_SetOutputSink(sink)};
   std::int16_t h;
   std::memcpy(&h, record + kHandleAt, 2);
   if (fileOf(h) && gOwners[h] == record) closeFile(h);

@@ -12,6 +12,7 @@
 
 #include "engine/services.h"
 #include "engine/vm.h"
+#include "display/viewport.h"
 #include "model/gatekinds.h"
 #include "recorder/recordgate.h"
 #include "model/numbers.h"
@@ -48,9 +49,10 @@ std::string typeName(const GateRecord* g) {
 class Form {
 public:
   Form(const ParamCall& c, ParamText& t, ParamDialogs* d) : c_(c), t_(t), d_(d) {}
-  // The input dialogs lose the gate's title with the end of its form.
+  // The text output goes back where it went before the form titled it: the
+  // input dialogs lose the gate's title with the end of its form.
   ~Form() {
-    if (titled_ && d_) d_->setTitle(std::string());
+    if (titled_) disp::vp_SetOutputSink(previousSink_);
   }
   Form(const Form&) = delete;
   Form& operator=(const Form&) = delete;
@@ -260,7 +262,10 @@ private:
     if (started_) return true;
     started_ = true;
     if (c_.mode == ParamMode::Prompt && d_) {
-      d_->setTitle(gp_SetFormTitle(c_.gate, c_.gateNumber));
+      // The form's title is the program's text output while it asks: the
+      // input dialogs show it as their title.
+      title_ = gp_SetFormTitle(c_.gate, c_.gateNumber);
+      previousSink_ = disp::vp_SetOutputSink(&title_);
       titled_ = true;
     } else if (c_.mode == ParamMode::Write) {
       char nr[8];
@@ -403,6 +408,8 @@ private:
   bool started_ = false;
   bool stop_ = false;
   bool titled_ = false;
+  std::string title_;
+  std::string* previousSink_ = nullptr;
 };
 
 unsigned outType(const GateRecord* g) { return g->OutputCount && g->Outputs ? g->Outputs[0].Type : 0; }

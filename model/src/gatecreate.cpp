@@ -20,7 +20,8 @@ constexpr int kMaxAsks = 50;
 int clampi(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 // Stored answers that stand in for the user's (gt_CreateParamsAnswered): each
-// question takes the next one; none left fails the creation.
+// question takes the next one; none left fails the creation. Without values
+// (OfferedCreateAnswers) each question keeps the value it offers.
 struct StoredAnswers {
   const std::vector<int>* values = nullptr;
   std::size_t next = 0;
@@ -29,6 +30,7 @@ thread_local StoredAnswers* g_answers = nullptr;
 
 bool ask(const char* question, int& value) {
   if (g_answers) {
+    if (!g_answers->values) return true;
     if (g_answers->next >= g_answers->values->size()) return false;
     value = (*g_answers->values)[g_answers->next++];
     return true;
@@ -391,6 +393,12 @@ bool gt_AskCreateParamsDim(CreateParams& p, void* reference, GateRecord* attache
   }
   return gt_AskCreateParams(p, reference, attachedTo);
 }
+
+OfferedCreateAnswers::OfferedCreateAnswers() : saved_(g_answers) {
+  static thread_local StoredAnswers offered;
+  g_answers = &offered;
+}
+OfferedCreateAnswers::~OfferedCreateAnswers() { g_answers = static_cast<StoredAnswers*>(saved_); }
 
 bool gt_CreateParamsAnswered(CreateParams& p, void* reference, GateRecord* attachedTo,
                              const std::vector<int>& answers) {

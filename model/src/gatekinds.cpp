@@ -418,6 +418,15 @@ bool gt_FindStdGate2(const char* name, const LogicRecord* editLogic, std::uint8_
   return findInTable(name, kind, type);
 }
 
+std::string gt_KindTableName(const std::string& typed) {
+  if (typed.empty() || typed.size() > 16) return {};
+  std::uint8_t kind = 0;
+  void* type = nullptr;
+  if (findInTable(typed.c_str(), kind, type)) return typed;
+  if (typed[0] != '%' && typed.size() < 16 && findInTable(("%" + typed).c_str(), kind, type)) return "%" + typed;
+  return {};
+}
+
 bool gt_FindStdModule(const char* moduleName, const char* name, const LogicRecord* editLogic,
                       std::uint8_t& kind, void*& type) {
   if (!name || blankName(name)) return false;

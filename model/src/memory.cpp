@@ -118,6 +118,9 @@ void mm_Reset() {
 
 namespace {
 std::uint64_t gStructureChanges = 0;
+// The changes counted while records no project holds were edited.
+std::uint64_t gScratchChanges = 0;
+int gScratchDepth = 0;
 
 // The slab that holds p, or null.
 SlabHeader* slabOf(const MemoryUnit& u, const void* p) {
@@ -250,7 +253,14 @@ BulkScope::~BulkScope() {
 std::size_t mm_SlabCount() { return unit().slabs.size(); }
 
 std::uint64_t structureChanges() { return gStructureChanges; }
-void noteStructureChange() { ++gStructureChanges; }
+void noteStructureChange() {
+  ++gStructureChanges;
+  if (gScratchDepth > 0) ++gScratchChanges;
+}
+std::uint64_t projectStructureChanges() { return gStructureChanges - gScratchChanges; }
+
+ScratchEdits::ScratchEdits() { ++gScratchDepth; }
+ScratchEdits::~ScratchEdits() { --gScratchDepth; }
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "dialogkit/qtkit.h"
 #include "display/gdi.h"
 #include "display/qt_device.h"
+#include "display/viewport.h"
 #include "modelfiles/operands.h"
 #include "platform/numtext.h"
 #include "shell/binding.h"
@@ -40,9 +41,6 @@ namespace shell {
 namespace {
 
 DialogHooks g_hooks;
-// The title of the input dialogs while a gate's parameter form asks
-// ("Set Parameter Gate No : ..."); empty otherwise.
-std::string g_formTitle;
 
 Hwnd frame() { return windowHost().frameWindow(); }
 
@@ -138,6 +136,13 @@ std::string currentText(QListWidget* list) {
   return it && it->isSelected() ? s(it->text()) : std::string();
 }
 
+// The entry of the current row: a press makes a row current before it
+// selects it, so a list that follows another's current row reads this.
+std::string currentRowText(QListWidget* list) {
+  auto* it = list->currentItem();
+  return it ? s(it->text()) : std::string();
+}
+
 // The picture's device as a window of the drawing layer.
 class ImageWindow : public disp::DrawWindow {
 public:
@@ -162,11 +167,18 @@ public:
     preview_ = named(new QLabel(this), 128);
     preview_->setFixedSize(160, 120);
     preview_->setFrameShape(QFrame::Box);
-    grid->addWidget(label("Auswahl"), 0, 0);
+    // Each label names the control it stands over.
+    QLabel* nameLabel = label("Auswahl");
+    QLabel* blockLabel = label("Baustein");
+    QLabel* libraryLabel = label("Bibliothek");
+    nameLabel->setBuddy(edit_);
+    blockLabel->setBuddy(blocks_);
+    libraryLabel->setBuddy(libs_);
+    grid->addWidget(nameLabel, 0, 0);
     grid->addWidget(edit_, 1, 0);
-    grid->addWidget(label("Baustein"), 2, 0);
+    grid->addWidget(blockLabel, 2, 0);
     grid->addWidget(blocks_, 3, 0);
-    grid->addWidget(label("Bibliothek"), 0, 1);
+    grid->addWidget(libraryLabel, 0, 1);
     grid->addWidget(libs_, 1, 1, 3, 1);
     grid->addWidget(preview_, 0, 2, 4, 1);
     auto* row = new QHBoxLayout;
@@ -213,8 +225,8 @@ public:
       std::string name = s(edit_->text());
       while (!name.empty() && name.back() == ' ') name.pop_back();
       if (name.size() > 16) name.resize(16);
-      if (g_hooks.blockHelp) g_hooks.blockHelp(currentText(libs_), name);
-      else help_ShowBlockHelp(frame(), currentText(libs_), name);
+      if (g_hooks.blockHelp) g_hooks.blockHelp(currentRowText(libs_), name);
+      else help_ShowBlockHelp(frame(), currentRowText(libs_), name);
     });
     place();
   }
@@ -256,7 +268,7 @@ private:
   }
   void refillBlocks(bool selectFirst) {
     QSignalBlocker b(blocks_);
-    fill(blocks_, blocks(cb_, currentText(libs_)));
+    fill(blocks_, blocks(cb_, currentRowText(libs_)));
     if (selectFirst && blocks_->count() > 0) {
       blocks_->setCurrentRow(0);
       edit_->setText(blocks_->item(0)->text());
@@ -264,14 +276,14 @@ private:
     }
   }
   void updatePreview() {
-    const QImage img = dlg_RenderPreview(cb_, currentText(libs_), s(edit_->text()), preview_->width(), preview_->height());
+    const QImage img = dlg_RenderPreview(cb_, currentRowText(libs_), s(edit_->text()), preview_->width(), preview_->height());
     preview_->setPixmap(QPixmap::fromImage(img));
   }
   void finish(bool fromEnter) {
     std::string name = s(edit_->text()).substr(0, 15);
     if (name.empty()) return;   // the dialog stays open
     block = name;
-    library = currentText(libs_).substr(0, 15);
+    library = currentRowText(libs_).substr(0, 15);
     selectionState().okFromEnter = fromEnter;
     accept();
   }
@@ -299,7 +311,7 @@ public:
     row->addWidget(cancel);
     grid->addLayout(row, 1, 0, 1, 2);
     fill(libs_, libraries(cb_));
-    connect(libs_, &QListWidget::currentRowChanged, this, [this](int) { fill(blocks_, blocks(cb_, currentText(libs_))); });
+    connect(libs_, &QListWidget::currentRowChanged, this, [this](int) { fill(blocks_, blocks(cb_, currentRowText(libs_))); });
     if (libs_->count() > 0) libs_->setCurrentRow(0);
     libs_->setFocus();
     connect(ok, &QPushButton::clicked, this, [this] {
@@ -590,8 +602,7 @@ int vectorOrMatrix(bool matrix, double* values, double clsD, double indexD, doub
 }
 
 // ---- template 7 ----
-std::string& inputDialog(const std::string& caption, std::string& text, int maxLength, std::uint16_t* ok,
-                         const std::string& hint = {}) {
+std::string& inputDialog(const std::string& caption, std::string& text, int maxLength, std::uint16_t* ok) {
   if (ok) *ok = 0;
   std::string offered = text.size() < 48 ? text : std::string();
   while (!offered.empty() && offered.back() == ' ') offered.pop_back();
@@ -600,9 +611,9 @@ std::string& inputDialog(const std::string& caption, std::string& text, int maxL
     auto* d = new ZDialog(parent, "Eingabe");
     auto* layout = new QVBoxLayout(d);
     auto* edit = named(new QLineEdit(q(offered), d), 101);
-    if (!g_formTitle.empty()) {
+    if (const std::string& title = dlg_FormTitle(); !title.empty()) {
       // A gate's form: its title above, the question beside the field.
-      d->setWindowTitle(q(g_formTitle));
+      d->setWindowTitle(q(title));
       if (!caption.empty()) {
         auto* question = named(new QLabel(q(caption), d), 108);
         question->setBuddy(edit);
@@ -610,13 +621,6 @@ std::string& inputDialog(const std::string& caption, std::string& text, int maxL
       }
     } else if (!caption.empty()) {
       d->setWindowTitle(q(caption));
-    }
-    if (!hint.empty() && g_formTitle.empty()) {
-      // What to enter, above the field.
-      auto* told = named(new QLabel(q(hint), d), 108);
-      told->setWordWrap(true);
-      told->setBuddy(edit);
-      layout->addWidget(told);
     }
     if (maxLength > 1) edit->setMaxLength(maxLength - 1);
     edit->selectAll();
@@ -652,7 +656,7 @@ void flagDialog(bool bits, const std::string& text, std::uint8_t* value, std::ui
   std::uint8_t answer = *value;
   const int r = runDialog(bits ? 32 : 31, 0, [&](QWidget* parent) -> QDialog* {
     auto* d = new ZDialog(parent, "Zerlo");
-    if (!g_formTitle.empty()) d->setWindowTitle(q(g_formTitle));
+    if (const std::string& title = dlg_FormTitle(); !title.empty()) d->setWindowTitle(q(title));
     auto* layout = new QVBoxLayout(d);
     layout->addWidget(named(new QLabel(q(text), d), 109));
     std::vector<QAbstractButton*> boxes;
@@ -834,12 +838,11 @@ std::string& dlg_Input(const std::string& caption, std::string& text, int maxLen
 std::string& dlg_InputB(const std::string& caption, std::string& text, int maxLength, std::uint16_t* ok) {
   return inputDialog(caption, text, maxLength, ok);
 }
-std::string& dlg_InputHint(const std::string& caption, const std::string& hint, std::string& text, int maxLength,
-                           std::uint16_t* ok) {
-  return inputDialog(caption, text, maxLength, ok, hint);
+const std::string& dlg_FormTitle() {
+  static const std::string none;
+  const std::string* output = disp::vp_OutputSink();
+  return output && output != &disp::ui_StatusText() ? *output : none;
 }
-void dlg_SetFormTitle(const std::string& title) { g_formTitle = title; }
-const std::string& dlg_FormTitle() { return g_formTitle; }
 void dlg_AskOnOff(const std::string& text, std::uint8_t* value, std::uint16_t* ok) { flagDialog(false, text, value, ok); }
 void dlg_AskBits(const std::string& text, std::uint8_t* value, std::uint16_t* ok) { flagDialog(true, text, value, ok); }
 
@@ -950,7 +953,6 @@ bool ShellParamDialogs::promptText(const std::string& prompt, std::string& value
   return ok != 0;
 }
 void ShellParamDialogs::message(int id) { msg_Box(id, 0); }
-void ShellParamDialogs::setTitle(const std::string& title) { dlg_SetFormTitle(title); }
 bool ShellParamDialogs::askYesNo(int id, const std::string& insert) {
   if (id == 50042) return !msg_AskNewPath(insert);   // Yes: another path
   message(id);

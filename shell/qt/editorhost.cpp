@@ -49,13 +49,6 @@ bool ShellEditorHost::promptText(const std::string& title, std::string& text, st
   return ok != 0;
 }
 
-bool ShellEditorHost::promptTextWithHint(const std::string& title, const std::string& hint, std::string& text,
-                                         std::size_t maxLength) {
-  std::uint16_t ok = 0;
-  dlg_InputHint(title, hint, text, int(std::min<std::size_t>(maxLength + 1, 32000)), &ok);
-  return ok != 0;
-}
-
 bool ShellEditorHost::promptTextWithHeight(const std::string& title, std::string& text, int& height,
                                            std::size_t maxLength) {
   (void)title;

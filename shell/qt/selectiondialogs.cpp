@@ -4,6 +4,7 @@
 #include "shell/dialogs.h"
 
 #include "editor/scratchpicture.h"
+#include "model/gatekinds.h"
 #include "modelfiles/selection.h"
 #include "shell/prompts.h"
 
@@ -22,15 +23,6 @@ bool positionOn(const std::string& source) {
   return false;
 }
 
-// Positions the walk on the entry of the source it stands on that the
-// dialogs list as `name`.
-bool positionOnEntry(const std::string& name) {
-  std::string n;
-  for (bool ok = modelfiles::ls_FirstEntry(n); ok; ok = modelfiles::ls_NextEntry(n))
-    if (listed(n) == name) return true;
-  return false;
-}
-
 // The preview gate of the block dialog: a picture of the program's block
 // pictures (made where it is drawn, never in the project), the entry's block
 // at the preview's point.
@@ -43,6 +35,8 @@ struct Preview {
   }
   // Holds the block at (x, y); false when it makes no gate.
   bool place(int x, int y, int* width = nullptr, int* height = nullptr) {
+    // A picture asks nothing: the block's questions take what they offer.
+    model::OfferedCreateAnswers offered;
     if (picture) editor::pic_Free(picture);
     picture = editor::pic_New("999FBPREVIEW");
     void* block = picture ? editor::pic_AddBlock(picture, module, name, 1, x, y) : nullptr;
@@ -56,7 +50,9 @@ struct Preview {
 };
 Preview g_preview;
 
-SelectCallbacks walk() {
+// The lists of the selection's walk; with the block preview (the block
+// dialog with previews) or with the fixed empty area of the dialogs without.
+SelectCallbacks walk(bool withPreview) {
   SelectCallbacks cb;
   cb.firstLibrary = [](std::string& n) { return modelfiles::ls_FirstModule(n); };
   cb.nextLibrary = [](std::string& n) { return modelfiles::ls_NextModule(n); };
@@ -67,13 +63,21 @@ SelectCallbacks walk() {
   // The preview of the typed block in the library shown: its gate made by
   // the selection (ls_PreviewBlock) and drawn where the dialog places it.
   cb.blockSize = [](const std::string& name, int& width, int& height) {
-    return positionOnEntry(name) && modelfiles::ls_PreviewBlock(width, height);
+    return modelfiles::ls_StandOnEntry(name) && modelfiles::ls_PreviewBlock(width, height);
   };
   // Drawn as the insert box's pictures are, on a sheet without a client area
   // of its own: the block without the sheet's grid.
   cb.drawBlock = [](const std::string&, const std::string&, int x, int y) {
+    model::OfferedCreateAnswers offered;
     if (g_preview.place(x, y)) editor::pic_Draw(g_preview.picture, 0, 0);
   };
+  if (!withPreview) {
+    cb.blockSize = [](const std::string&, int& width, int& height) {
+      modelfiles::ls_NoPreviewSize(width, height);
+      return true;
+    };
+    cb.drawBlock = [](const std::string&, const std::string&, int, int) { modelfiles::ls_NoPreview(); };
+  }
   return cb;
 }
 
@@ -86,8 +90,8 @@ bool chosen(int answer, const std::string& source, const std::string& name) {
 
 class QtSelectionDialogs : public PreAnsweredSelections {
 public:
-  bool blockDialog(bool) override {
-    const SelectCallbacks cb = walk();
+  bool blockDialog(bool withPreview) override {
+    const SelectCallbacks cb = walk(withPreview);
     std::string block, library;
     const int answer = dlg_SelectBlock(cb, block, library);
     modelfiles::ls_ClearPreview();
@@ -100,13 +104,13 @@ public:
   }
   void clearPreview() override { g_preview.clear(); }
   bool removeLibraryDialog() override {
-    const SelectCallbacks cb = walk();
+    const SelectCallbacks cb = walk(false);
     std::string library;
     const int answer = dlg_RemoveLibrary(cb, library);
     return chosen(answer, library, library);
   }
   bool replaceLibraryDialog() override {
-    const SelectCallbacks cb = walk();
+    const SelectCallbacks cb = walk(false);
     std::string library;
     const int answer = dlg_ReplaceLibrary(cb, library);
     return chosen(answer, library, library);

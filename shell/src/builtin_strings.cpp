@@ -51,7 +51,7 @@ const kit::StringEntry kStrings[] = {
     // 60655 the simulation sheet, 60650 above 649, 60656 any other.
     {60003, "Choose the subprogram to open, or type the name of a new one."},
     {60004, "Choose the subprogram to delete."},
-    {60005, "Choose a block and its library."},
+    {60005, "Choose a block and its library, or under Standard type a built-in gate's name (And, Or, ...)."},
     {60009, "Enter the values of the table."},
     {60011, "Save the changes of the project?"},
     {60014, "Downloading the program to the target."},

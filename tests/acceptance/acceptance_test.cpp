@@ -97,14 +97,14 @@ dialog Wait
 press OK
 drag End 100 500
 menu "Edit>Insert Block"
-dialog Function-Addgate
-fill * And
+dialog "Baustein auswählen"
+fill Auswahl And
 press OK
 move 250 300
 click 250 300
 menu "Edit>Insert Block"
-dialog Function-Addgate
-fill * Or
+dialog "Baustein auswählen"
+fill Auswahl Or
 press OK
 move 400 300
 click 400 300
@@ -544,22 +544,22 @@ TEST_F(Acceptance, TheDeleteToolDeletesAGate) {
 // What the tools tell a user: the Input Count Tool (F3) says in the status
 // line where it works (Replace Mode) and, there, that it gives blocks and
 // subprograms another number of inputs while built-in gates keep theirs (a
-// click on the gates drawing's AND changes nothing); the Insert Block question says
-// what name to enter.
+// click on the gates drawing's AND changes nothing); while the Insert Block
+// dialog shows, the status line says what to choose or type.
 TEST_F(Acceptance, ToolsSayWhatTheyDo) {
   const fs::path project = gatesProject("EDIT.MDL");
   const auto before = drawn(project);
   EXPECT_EQ(run(openByFileSelector(project) + "key 1\nkey F3\nstatus\nkey 3\nkey F3\nstatus\nclick 300 150\nwait 100\n"
-                "key 1\nmenu \"Edit>Insert Block\"\ndialog Function-Addgate\npress Abbruch\nwait 100\n"
+                "key 1\nmenu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\nstatus\npress Abbruch\nwait 100\n"
                 "menu \"File>Save Project\"\nwait 100\nclose\n"),
             0)
       << boxes() << output();
   const auto status = logLines("status ");
-  ASSERT_EQ(status.size(), 2u) << boxes();
+  ASSERT_EQ(status.size(), 3u) << boxes();
   EXPECT_EQ(status[0], "status The Input Count Tool works in Replace Mode (key 3).") << boxes();
   EXPECT_NE(status[1].find("built-in gates (And, Or, ...) keep theirs"), std::string::npos) << boxes();
-  EXPECT_NE(boxes().find("dialog [Function-Addgate] Name of the block to insert: a built-in gate (And, Or"),
-            std::string::npos)
+  EXPECT_EQ(status[2], "status Choose a block and its library, or under Standard type a built-in gate's name (And, "
+                       "Or, ...).")
       << boxes();
   EXPECT_EQ(drawn(project), before) << "nothing changed";
 }

@@ -157,7 +157,7 @@ TEST_F(Driver, AnUnansweredBoxOrPromptFailsAtOnce) {
   const Case cases[] = {
       {"button Delete\nclick 175 215\nwait 100\nmenu \"File>Close Project\"\n",
        "fail 8: a box the script does not answer: [Zerlo] Should project changes be saved"},
-      {"button Select\nmenu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * And\npress OK\nmove 250 450\n"
+      {"button Select\nmenu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\nfill Auswahl And\npress OK\nmove 250 450\n"
        "click 250 450\n",
        "fail 9: a prompt the script does not answer: [Eingabe] Number Of Inputs"},
   };
@@ -176,7 +176,7 @@ TEST_F(Driver, AnEmptyPromptAnswerCancels) {
   const fs::path project = base / "SAMPLE.MDL";
   fs::copy_file(ZERLO_SAMPLE_PROJECT, project);
   EXPECT_EQ(run("open " + scriptWord(project.string()) + "\nwait 100\nbutton Select\nmenu \"Edit>Insert Block\"\n"
-                "dialog Function-Addgate\nfill * And\npress OK\nprompt\nwait 100\nbox 7\nclose\n"),
+                "dialog \"Baustein auswählen\"\nfill Auswahl And\npress OK\nprompt\nwait 100\nbox 7\nclose\n"),
             0)
       << boxes() << output();
   EXPECT_NE(boxes().find("prompt cancel [Eingabe] Number Of Inputs"), std::string::npos) << boxes();

@@ -68,10 +68,10 @@ TEST_F(RecordAcceptance, RecordGatesWriteAndReadAVdbFileInASimulationRun) {
   const int steps = 10;
   std::string script = openByFileSelector(project) +
       "prompt 1\nprompt 1\nbutton Select\n"
-      "menu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * Read-Record\npress OK\nmove 200 200\nclick 200 200\n"
+      "menu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\nfill Auswahl Read-Record\npress OK\nmove 200 200\nclick 200 200\n"
       "dialog *\nfields\nfill * 1\npress OK\n"
       "dialog *\nfill \"File name\" " + scriptWord((folder / "IN.VDB").string()) + "\npress Open\nwait 100\n"
-      "menu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * Write-Record\npress OK\nmove 350 200\nclick 350 200\n"
+      "menu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\nfill Auswahl Write-Record\npress OK\nmove 350 200\nclick 350 200\n"
       "dialog *\nfill \"File name\" " + scriptWord(out.string()) + "\npress Save\nwait 100\n"
       "button Connect\nclick 232 210\nclick 347 210\nbutton Select\n"
       "menu \"File>Save Project\"\nwait 100\n"
@@ -126,7 +126,7 @@ TEST_F(RecordAcceptance, DeletingARecordGateWithAnOpenFileClosesIt) {
   const fs::path out = folder / "OUT2.VDB", work = folder / "OUT2.VDB~";
   const std::string script = openByFileSelector(project) +
       "prompt 1\nbutton Select\n"
-      "menu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * Write-Record\npress OK\nmove 300 200\nclick 300 200\n"
+      "menu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\nfill Auswahl Write-Record\npress OK\nmove 300 200\nclick 300 200\n"
       "dialog *\nfill \"File name\" " + scriptWord(out.string()) + "\npress Save\nwait 100\n"
       "click 310 205 right\ndialog *\nfill \"File name\" " + scriptWord(out.string()) + "\npress Save\n"
       "dialog File\npress Yes\nwait 100\n"
@@ -160,10 +160,10 @@ TEST_F(RecordAcceptance, ASavedProjectReadsAndWritesItsRecordFilesInANewSession)
   const fs::path out = folder / "OUT.VDB", work = folder / "OUT.VDB~";
   const std::string first = openByFileSelector(project) +
       "prompt 1\nprompt 1\nbutton Select\n"
-      "menu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * Read-Record\npress OK\nmove 200 200\nclick 200 200\n"
+      "menu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\nfill Auswahl Read-Record\npress OK\nmove 200 200\nclick 200 200\n"
       "dialog *\nfill * 1\npress OK\n"
       "dialog *\nfill \"File name\" " + scriptWord((folder / "DATA" / "IN.VDB").string()) + "\npress Open\nwait 100\n"
-      "menu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * Write-Record\npress OK\nmove 350 200\nclick 350 200\n"
+      "menu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\nfill Auswahl Write-Record\npress OK\nmove 350 200\nclick 350 200\n"
       "dialog *\nfill \"File name\" " + scriptWord(out.string()) + "\npress Save\nwait 100\n"
       "button Connect\nclick 232 210\nclick 347 210\nbutton Select\n"
       "menu \"File>Save Project\"\nwait 100\nbox 7\nclose\n";
@@ -227,13 +227,13 @@ TEST_F(RecordAcceptance, TablesOfAFunctionGeneratorAreEnteredInTheirForm) {
   ASSERT_TRUE(writeEmptyProject(project));
   const std::string script = openByFileSelector(project) +
       "prompt 1\nprompt 2\nprompt 60\nbutton Select\n"
-      "menu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * Function-Gen.\npress OK\nmove 200 200\nclick 200 200\n"
+      "menu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\nfill Auswahl Function-Gen.\npress OK\nmove 200 200\nclick 200 200\n"
       "dialog *\nfill * 2\npress OK\n"
       "dialog *\nfields\nfill \"X 1\" 0\nfill \"Y 1\" 1.5\nfill \"X 2\" 1\nfill \"Y 2\" \"2,5\"\n"
       "fill \"X 3\" 2.25\nfill \"Y 3\" -4e-1\npress OK\nwait 100\nfields\nfill \"Y 2\" 2.5\npress OK\n"
       "dialog *\nfill * 3\npress OK\nwait 100\n"
       "click 205 205 right\ndialog *\npress OK\ndialog *\nfill \"Y 1\" 99\npress Cancel\nwait 100\n"
-      "menu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * Bargraph\npress OK\nmove 350 200\nclick 350 200\n"
+      "menu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\nfill Auswahl Bargraph\npress OK\nmove 350 200\nclick 350 200\n"
       "dialog *\nfields\nfill * 2\npress OK\ndialog *\nfields\nfill * 6\npress OK\nwait 100\n"
       "menu \"File>Save Project\"\nwait 100\nbox 7\nclose\n";
   EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
@@ -268,7 +268,7 @@ TEST_F(RecordAcceptance, AGatesParameterListFromTheSimulationSheet) {
   ASSERT_TRUE(writeEmptyProject(project));
   const fs::path list = folder / "DELAY.LPA";
   const std::string script = openByFileSelector(project) +
-      "button Select\nmenu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * On-Delay\npress OK\n"
+      "button Select\nmenu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\nfill Auswahl On-Delay\npress OK\n"
       "move 200 200\nclick 200 200\ndialog *\nfill \"Delay Time ?\" 3.25\npress OK\nwait 100\n"
       "menu \"File>Save Project\"\nwait 100\nmenu \"View>Simulation Sheet\"\nwait 300\n"
       "menu \"Simulation>Simulation ein\"\nwait 200\n"
@@ -303,9 +303,9 @@ TEST_F(RecordAcceptance, TheTrendSheetShowsTheCurvesOfARun) {
   writeInput(folder / "IN.VDB", 400);
   const int steps = 60;
   std::string script = openByFileSelector(project) + "prompt 1\nprompt 1\nbutton Select\n"
-                       "menu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * Limitation\npress OK\n"
+                       "menu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\nfill Auswahl Limitation\npress OK\n"
                        "move 300 300\nclick 300 300\ndialog *\nfill * 1000\npress OK\ndialog *\nfill * -1000\npress OK\n"
-                       "menu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * Read-Record\npress OK\n"
+                       "menu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\nfill Auswahl Read-Record\npress OK\n"
                        "move 200 300\nclick 200 300\ndialog *\nfill * 1\npress OK\n"
                        "dialog *\nfill \"File name\" " + scriptWord((folder / "IN.VDB").string()) + "\npress Open\nwait 100\n"
                        "button Connect\nclick 235 310\nclick 296 320\nbutton Select\n" +

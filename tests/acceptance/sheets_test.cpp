@@ -84,9 +84,9 @@ TEST_F(SheetAcceptance, TwoSheetsOfOneLogicFollowADeletionAndItsUndo) {
                       after = shot(std::string(c.name) + "2");
     const std::string script =
         openByFileSelector(project) +
-        "prompt 2\nprompt 2\nmenu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * And\npress OK\n"
+        "prompt 2\nprompt 2\nmenu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\nfill Auswahl And\npress OK\n"
         "move 120 120\nclick 120 120\n"
-        "menu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * Or\npress OK\nmove 220 120\nclick 220 120\n"
+        "menu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\nfill Auswahl Or\npress OK\nmove 220 120\nclick 220 120\n"
         "menu \"View>Main Program in New Window\"\nwait 300\nmenu \"Window>Tile\"\nwait 600\n"
         "shot " + scriptWord(before) + "\n" + c.edit + "wait 600\nshot " + scriptWord(edited) + "\n" +
         "menu \"Window>1: $MAIN\"\nwait 600\nshot " + scriptWord(after) + "\nbox 7\nclose\n";
@@ -146,16 +146,16 @@ TEST_F(SheetAcceptance, ADroppedBlockLeavesTheOtherBlocksTexts) {
 // follows the mouse selects the sheet's gates.
 TEST_F(SheetAcceptance, SaveInTheMiddleOfAGestureSaves) {
   const fs::path project = emptyProject("BUSY.MDL");
-  const std::string gates = "prompt 2\nprompt 2\nmenu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * And\n"
+  const std::string gates = "prompt 2\nprompt 2\nmenu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\nfill Auswahl And\n"
                             "press OK\nmove 120 120\nclick 120 120\n"
-                            "menu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * Or\npress OK\n"
+                            "menu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\nfill Auswahl Or\npress OK\n"
                             "move 220 120\nclick 220 120\n";
   const std::string script =
       openByFileSelector(project) + gates +
       // A wire begun at AND's output, then saved.
       "button Connect\nclick 153 135\nclick 180 135\nmenu \"File>Save Project\"\nwait 200\nnote ---wire\n"
       // A third gate following the mouse, then Select All and a save.
-      "button Select\nprompt 2\nmenu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * And\npress OK\n"
+      "button Select\nprompt 2\nmenu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\nfill Auswahl And\npress OK\n"
       "move 320 220\nmenu \"Edit>Select All\"\nmenustate Edit\nmenu \"File>Save Project\"\nwait 200\n"
       "note ---placing\nclose\n";
   EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
@@ -209,8 +209,8 @@ TEST_F(SheetAcceptance, AWireKeepsItsCorners) {
   const fs::path project = emptyProject("WIRE.MDL");
   const std::string script =
       openByFileSelector(project) +
-      "prompt 2\nprompt 2\nmenu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * And\npress OK\n"
-      "move 120 120\nclick 120 120\nmenu \"Edit>Insert Block\"\ndialog Function-Addgate\nfill * Or\npress OK\n"
+      "prompt 2\nprompt 2\nmenu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\nfill Auswahl And\npress OK\n"
+      "move 120 120\nclick 120 120\nmenu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\nfill Auswahl Or\npress OK\n"
       "move 300 250\nclick 300 250\nbutton Connect\nclick 153 135\nstatus\nkey Escape\nclick 200 135\nclick 200 258\n"
       "click 297 258\nwait 100\nbutton Select\nmenu \"File>Save Project\"\nwait 200\nclose\n";
   EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
@@ -409,6 +409,45 @@ TEST_F(SheetAcceptance, TwoTiledSheetsStayInStepThroughAMoveAndAPlacement) {
   EXPECT_EQ(right(p[2]), right(p[3])) << "the first sheet showed the move at once";
   EXPECT_NE(left(p[4]), left(p[3])) << "the new sheet shows the placed block";
   EXPECT_EQ(left(p[4]), left(p[5])) << "the new sheet showed the placement at once";
+}
+
+// Edit > Insert Block shows the block dialog: "Standard" chosen and "And"
+// typed, its preview shows the gate (a name no library holds leaves it
+// empty), OK places it where the user clicks after its question; then a block
+// of the standard block library chosen from its lists is placed the same way.
+TEST_F(SheetAcceptance, InsertBlockPlacesTheBlockItsDialogPreviews) {
+  const fs::path project = emptyProject("INSERT.MDL");
+  const std::string none = shot("insert_none"), andGate = shot("insert_and"), wait = shot("insert_wait");
+  const std::string script =
+      openByFileSelector(project) +
+      "menu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\nfields\n"
+      "choose Bibliothek Standard\nfill Auswahl Xyz\nshot " + scriptWord(none) + " dialog\n"
+      "fill Auswahl And\nshot " + scriptWord(andGate) + " dialog\npress OK\nprompt 2\n"
+      "move 150 150\nclick 150 150\n"
+      "menu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\nchoose Bibliothek ZRLFB02\nchoose Baustein WAITV3\n"
+      "shot " + scriptWord(wait) + " dialog\nfields\npress OK\nmove 300 150\nclick 300 150\ndialog Wait\npress OK\n"
+      "menu \"File>Save Project\"\nwait 100\nclose\n";
+  EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
+  const std::string log = boxes();
+  EXPECT_NE(log.find("field Auswahl = Text"), std::string::npos) << "the dialog offers its last block\n" << log;
+  EXPECT_NE(log.find("field Auswahl = WAITV3"), std::string::npos) << log;
+  EXPECT_NE(log.find("list Bibliothek = ZRLFB02"), std::string::npos) << log;
+  // The dialog's pictures: the same but for the name typed and the preview
+  // (right of the lists).
+  const QImage a(QString::fromStdString(none)), b(QString::fromStdString(andGate)), c(QString::fromStdString(wait));
+  ASSERT_FALSE(a.isNull() || b.isNull() || c.isNull() || a.size() != b.size()) << log;
+  const int right = a.width() * 2 / 3;
+  const int empty = darkIn(a, right, 0, a.width(), a.height() * 3 / 4);
+  const int shown = darkIn(b, right, 0, b.width(), b.height() * 3 / 4);
+  EXPECT_GT(shown, empty + 30) << "the preview shows the And gate";
+  int differ = 0;
+  for (int y = 0; y < b.height(); ++y)
+    for (int x = right; x < std::min(b.width(), c.width()); ++x) differ += b.pixel(x, y) != c.pixel(x, y);
+  EXPECT_GT(differ, 30) << "the preview follows the block chosen";
+  // Both blocks are in the saved project, where they were placed.
+  const std::string dump = mdltoolDump(project);
+  EXPECT_TRUE(std::regex_search(dump, std::regex("gate \\d+ kind 1 at \\d+,\\d+ counts 2/1"))) << dump;
+  EXPECT_NE(dump.find("type \"ZRLFB02\"/\"WAITV3\""), std::string::npos) << dump;
 }
 
 } // namespace

@@ -97,7 +97,7 @@ TEST_F(ZerloProcess, HelpMenuAndF1InTheShellsDialogs) {
       "note ---menu\nmenu \"Help>Help Index\"\nmenu \"Help>Using Help\"\nmenu \"Help>Help Contents\"\n"
       "menu \"Help>Blocks\"\nmenu \"Help>Keyboard\"\nstatus\n"
       "note ---sheet\nopen " + scriptWord(project.string()) + "\nwait 200\nstatus\n"
-      "note ---insert\nmenu \"Edit>Insert Block\"\ndialog Function-Addgate\nkey F1\npress Abbruch\nwait 100\n"
+      "note ---insert\nmenu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\nkey F1\npress Abbruch\nwait 100\n"
       "menu \"Window>Close Window\"\nwait 100\nkey F1\n"
       "note ---remove\nmenu \"File>Remove Module from Project...\"\ndialog \"Bibliothek entfernen\"\nstatus\nkey F1\n"
       "press Abbruch\nwait 100\n"

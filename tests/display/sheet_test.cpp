@@ -173,6 +173,12 @@ TEST(Viewport, StatusTextReachesTheSink) {
   ui_SetStatusSink([&](const std::string& t) { shown.push_back(t); });
   ui_SetStatusText("Title ", "MAIN");
   ui_SetStatusText(std::string(70, 'p'), std::string(10, 'f'));
+  {
+    // Held: the buffer follows, the status line does not.
+    StatusLineHold hold;
+    ui_SetStatusText("Scratch ", "999FBPICW");
+    EXPECT_EQ(ui_StatusText(), "Scratch 999FBPICW");
+  }
   ui_SetStatusSink(nullptr);
   ui_SetStatusText("gone", "");
   ASSERT_EQ(shown.size(), 2u);

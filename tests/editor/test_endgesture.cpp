@@ -60,7 +60,7 @@ TEST_F(EndGesture, AWireBeingDrawnIsDroppedAndTheCommandRuns) {
 // again before it runs: the logic holds what it held before.
 TEST_F(EndGesture, AGateBeingPlacedIsNotPlaced) {
   const int before = gates();
-  host.textAnswers = {"And"};
+  host.blockPicks.answers = {"And"};
   shellFake.integers = {2};
   ScriptRunner run(host, w);
   ASSERT_EQ(run.dispatch(kMsgCommand, 237), 4) << "the gate follows the mouse";

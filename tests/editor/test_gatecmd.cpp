@@ -5,6 +5,7 @@
 #include "model/connections.h"
 #include "model/gatekinds.h"
 #include "model/instances.h"
+#include "modelfiles/selection.h"
 
 #include <cstring>
 
@@ -153,22 +154,27 @@ TEST_F(GateCommands, ReplacingRefusesStartAndMarkers) {
   }
 }
 
-TEST_F(GateCommands, AddGateTakesTheChoosersName) {
+// Function-Addgate picks through the block dialog, asked with its preview;
+// a cancelled dialog makes nothing.
+TEST_F(GateCommands, AddGateTakesTheBlockDialogsChoice) {
   model::CurrentDocument = model::TemplateDocument;
-  host.textAnswers = {"And"};
+  host.blockPicks.answers = {"And"};
   EXPECT_EQ(fn_AddGate(), 1);
   EXPECT_EQ(editorState(), 9u);
   ASSERT_NE(model::TemplateDocument->CurrentGate, nullptr);
   EXPECT_EQ(model::TemplateDocument->CurrentGate->Kind, model::kKindAnd);
   setEditorState(0);
-  host.textAnswers = {"<cancel>"};
+  host.blockPicks.answers = {"<cancel>"};
   EXPECT_EQ(fn_AddGate(), 0);
   EXPECT_EQ(count(), 1);
+  EXPECT_EQ(host.blockPicks.withPreview, (std::vector<bool>{true, true}));
+  EXPECT_EQ(modelfiles::SelectFlags.preview, 0) << "the preview flag is the pick's only";
 }
 
-// A name without a module is a built-in kind, even when a subprogram of the
-// project is called the same; the module named first is searched for it
-// ("Projekt" the project's own).
+// A name typed under "Standard" is a built-in kind, with or without its "%",
+// even when a subprogram of the project is called the same; under a module
+// the module is searched ("Projekt" the project's own), and a built-in
+// kind's name is no entry there.
 TEST_F(GateCommands, AddGateLooksANameWithoutModuleUpInTheKindTable) {
   model::CurrentDocument = model::TemplateDocument;
   ASSERT_NE(model::ge_NewLogic("Counter"), nullptr);
@@ -176,7 +182,7 @@ TEST_F(GateCommands, AddGateLooksANameWithoutModuleUpInTheKindTable) {
   for (const Case& c : {Case{"Counter", model::kKindCounter}, Case{"Projekt/Counter", model::kKindCall},
                         Case{"%Counter", model::kKindCounter}}) {
     SCOPED_TRACE(c.answer);
-    host.textAnswers = {c.answer};
+    host.blockPicks.answers = {c.answer};
     host.intAnswers = {2};
     ASSERT_EQ(fn_AddGate(), 1);
     model::GateRecord* g = model::TemplateDocument->CurrentGate;
@@ -186,8 +192,10 @@ TEST_F(GateCommands, AddGateLooksANameWithoutModuleUpInTheKindTable) {
     model::EditInstances(*model::TemplateDocument) = logic->FirstInstance;
     setEditorState(0);
   }
-  host.textAnswers = {"Elsewhere/Counter"};
-  EXPECT_EQ(fn_AddGate(), 0) << "no such module";
+  for (const char* unknown : {"Projekt/And", "Elsewhere/Counter"}) {
+    host.blockPicks.answers = {unknown};
+    EXPECT_EQ(fn_AddGate(), 0) << unknown;
+  }
 }
 
 TEST_F(GateCommands, PortWithOpenTypeEndsReal) {
@@ -212,7 +220,7 @@ TEST_F(GateCommands, PortWithOpenTypeEndsReal) {
 
 TEST_F(GateCommands, AddGateAsksThePortDialog) {
   model::CurrentDocument = model::TemplateDocument;
-  host.textAnswers = {"Input"};
+  host.blockPicks.answers = {"Input"};
   shellFake.ports.push_back({true, "IN1", 7});
   ASSERT_EQ(fn_AddGate(), 1);
   model::GateRecord* g = model::TemplateDocument->CurrentGate;

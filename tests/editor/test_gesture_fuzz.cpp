@@ -54,11 +54,11 @@ TEST_P(GestureFuzz, ThreeHundredStepsStaySound) {
       if (!all.empty() && pick(6) == 0) {
         // A Param.-Variation gate dropped on a gate.
         GateRecord* g = all[std::size_t(pick(int(all.size())))];
-        host.textAnswers = {"Param.-Variatio"};
+        host.blockPicks.answers = {"Param.-Variatio"};
         script = "cmd 237\nup " + at(g->X + 5, g->Y + 5) + "\n";
         break;
       }
-      host.textAnswers = {kinds[pick(4)]};
+      host.blockPicks.answers = {kinds[pick(4)]};
       script = "cmd 237\nup " + at(20 + pick(700), 20 + pick(500)) + "\n";
       break;
     case 1: {
@@ -99,7 +99,7 @@ TEST_P(GestureFuzz, ThreeHundredStepsStaySound) {
     }
     }
     ASSERT_TRUE(run.run(script)) << "step " << stepNo << ":\n" << script << ::testing::PrintToString(run.failures);
-    host.textAnswers.clear();
+    host.blockPicks.answers.clear();
     if (editorState() != 0) run.run("key esc\n");
     setEditorState(0);
   }

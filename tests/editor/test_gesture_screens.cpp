@@ -93,13 +93,13 @@ protected:
 
 TEST_F(GestureScreens, PlacedMovedAndRoutedGates) {
   host->paint();
-  host->textAnswers = {"And"};
+  host->blockPicks.answers = {"And"};
   ASSERT_EQ(command(237), 4);
   host->mouse(QEvent::MouseButtonRelease, 102, 102, Qt::LeftButton);
-  host->textAnswers = {"Or"};
+  host->blockPicks.answers = {"Or"};
   ASSERT_EQ(command(237), 4);
   host->mouse(QEvent::MouseButtonRelease, 402, 232, Qt::LeftButton);
-  host->textAnswers = {"Counter"};
+  host->blockPicks.answers = {"Counter"};
   ASSERT_EQ(command(237), 4);
   host->mouse(QEvent::MouseButtonRelease, 232, 122, Qt::LeftButton);
   ASSERT_EQ(editorState(), 0u);
@@ -143,10 +143,10 @@ TEST_F(GestureScreens, PlacedMovedAndRoutedGates) {
 // once the gesture ends the image equals a full redraw.
 TEST_F(GestureScreens, DraggedGateFollowsTheMouseAndLeavesNothingBehind) {
   host->paint();
-  host->textAnswers = {"And"};
+  host->blockPicks.answers = {"And"};
   ASSERT_EQ(command(237), 4);
   host->mouse(QEvent::MouseButtonRelease, 102, 102, Qt::LeftButton);
-  host->textAnswers = {"Counter"};
+  host->blockPicks.answers = {"Counter"};
   ASSERT_EQ(command(237), 4);
   host->mouse(QEvent::MouseButtonRelease, 402, 202, Qt::LeftButton);
   host->flush();
@@ -213,7 +213,7 @@ TEST_F(GestureScreens, ShiftPressOnAConnectionHighlightsTheWiresOfItsOutput) {
   const char* kinds[] = {"And", "Or", "Or"};
   const int at[][2] = {{102, 102}, {302, 62}, {302, 232}};
   for (int i = 0; i < 3; ++i) {
-    host->textAnswers = {kinds[i]};
+    host->blockPicks.answers = {kinds[i]};
     ASSERT_EQ(command(237), 4);
     host->mouse(QEvent::MouseButtonRelease, at[i][0], at[i][1], Qt::LeftButton);
   }

@@ -113,7 +113,7 @@ protected:
 
 TEST_F(Gestures, AddGateParksThenDropsSnapped) {
   ScriptRunner run(host, w);
-  host.textAnswers = {"And"};
+  host.blockPicks.answers = {"And"};
   ASSERT_TRUE(run.run("cmd 237\nexpect result 4\nexpect state 9\n")) << ::testing::PrintToString(run.failures);
   ASSERT_EQ(count(), 1);
   EXPECT_EQ(nth(0)->X, 3);
@@ -155,7 +155,7 @@ TEST_F(Gestures, WhileMarkingAPressMarksTheGateInsteadOfLiftingIt) {
 TEST_F(Gestures, DropOnAnOccupiedPlaceDeletesTheNewGate) {
   make(logic, model::kKindAnd, 100, 100);
   ScriptRunner run(host, w);
-  host.textAnswers = {"Or"};
+  host.blockPicks.answers = {"Or"};
   ASSERT_TRUE(run.run("cmd 237\nup 100 100\nexpect state 0\n"))
       << ::testing::PrintToString(run.failures);
   EXPECT_EQ(count(), 1);
@@ -164,7 +164,7 @@ TEST_F(Gestures, DropOnAnOccupiedPlaceDeletesTheNewGate) {
 
 TEST_F(Gestures, AddGateCancelledStaysIdle) {
   ScriptRunner run(host, w);
-  host.textAnswers = {"<cancel>"};
+  host.blockPicks.answers = {"<cancel>"};
   ASSERT_TRUE(run.run("cmd 237\nexpect result 0\nexpect state 0\n")) << ::testing::PrintToString(run.failures);
   EXPECT_EQ(count(), 0);
 }
@@ -408,7 +408,7 @@ TEST_F(Gestures, ParamVariationDroppedOnAGateAttachesToIt) {
     GateRecord* t = make(logic, c.targetKind, 100, 100);
     ASSERT_NE(t, nullptr);
     ScriptRunner run(host, w);
-    host.textAnswers = {"Param.-Variatio"};
+    host.blockPicks.answers = {"Param.-Variatio"};
     ASSERT_TRUE(run.run("cmd 237\nexpect result 4\nexpect state 9\nmove 50 50\n"))
         << ::testing::PrintToString(run.failures);
     ASSERT_EQ(count(), 3);
@@ -499,7 +499,7 @@ TEST_F(GestureModules, DisableLogicOnASubprogramGateLeavesEnableSB) {
   std::int16_t bx, by, bw, bh;
   model::gg_GateBox(call, bx, by, bw, bh, false);
   ScriptRunner run(host, w);
-  host.textAnswers = {"Disable-Logic"};
+  host.blockPicks.answers = {"Disable-Logic"};
   ASSERT_TRUE(run.run("cmd 237\n")) << ::testing::PrintToString(run.failures);
   if (run.lastResult != 4) GTEST_SKIP() << "no Disable-Logic gate is made here";
   ASSERT_TRUE(run.run("up " + at(call->X + 20, call->Y + 20) + "\nexpect state 0\n"))
@@ -521,7 +521,7 @@ TEST_F(GestureModules, AndModuleAsksItsInputCount) {
   for (Case c : {Case{12, 8}, Case{1, 2}, Case{5, 5}}) {
     model::CurrentDocument = model::TemplateDocument;
     model::TemplateDocument->EditView = 1;
-    host.textAnswers = {"LIB/AND"};
+    host.blockPicks.answers = {"LIB/AND"};
     host.intAnswers = {c.answer};
     ASSERT_EQ(fn_AddGate(), 1) << c.answer;
     GateRecord* g = model::TemplateDocument->CurrentGate;
@@ -549,7 +549,7 @@ TEST_F(GestureModules, ModuleGateDroppedNearAFreeOutputIsConnectedAndLiftedAgain
   int ox, oy;
   pin(a, 1, false, ox, oy);
   ScriptRunner run(host, w);
-  host.textAnswers = {"LIB/AND"};
+  host.blockPicks.answers = {"LIB/AND"};
   host.intAnswers = {2};
   ASSERT_TRUE(run.run("cmd 237\nexpect state 9\n")) << ::testing::PrintToString(run.failures);
   GateRecord* b = model::TemplateDocument->CurrentGate;
@@ -584,7 +584,7 @@ TEST_F(Gestures, PlacingAPortRebuildsTheCallsOfTheLogic) {
   ASSERT_TRUE(model::ge_CreateGateAsked(caller, model::kKindCall, logic, nullptr, 200, 200, call));
   ASSERT_EQ(call->InputCount, 0);
   ScriptRunner run(host, w);
-  host.textAnswers = {"Input"};
+  host.blockPicks.answers = {"Input"};
   shellFake.ports.push_back({true, "IN", 7});
   ASSERT_TRUE(run.run("cmd 237\nexpect state 9\nup 100 100\nexpect state 0\n")) << ::testing::PrintToString(run.failures);
   ASSERT_NE(caller->FirstGate, nullptr);
@@ -629,7 +629,7 @@ TEST_F(Gestures, PlacingAPortKeepsTheValuesOfTheProgram) {
   model::TemplateDocument->ProjectLoaded = 1;
   hookCalls().clear();
   ScriptRunner run(host, w);
-  host.textAnswers = {"Input"};
+  host.blockPicks.answers = {"Input"};
   shellFake.ports.push_back({true, "IN", 7});
   ASSERT_TRUE(run.run("cmd 237\nexpect state 9\nup 100 100\nexpect state 0\n")) << ::testing::PrintToString(run.failures);
   GateRecord* rebuilt = nullptr;

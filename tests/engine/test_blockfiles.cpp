@@ -123,7 +123,8 @@ TEST_F(BlockFiles, AFileChosenInTheSelectorIsTaken) {
   Harness h;
   name(h, dir + "/OLD.TXT");
   auto* record = reinterpret_cast<std::uint8_t*>(h.state.data());
-  ASSERT_TRUE(gt_SelectRecordFile(record));
+  std::string output;
+  ASSERT_TRUE(gt_SelectRecordFile(record, &output));
   ASSERT_TRUE(h.loadStep("fcreate state:0\nmovi out:0, stack:0\nfclose state:0\nend"));
   EXPECT_EQ(h.runStep(), 0) << vm().lastError();
   EXPECT_EQ(h.outWord(0), 1);

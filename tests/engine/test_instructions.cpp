@@ -2,6 +2,7 @@
 // Table tests of the instruction set: each case runs a step procedure on a
 // hand-made instance and checks the output slots (REAL values or 16-bit words).
 #include "model/document.h"
+#include "display/viewport.h"
 #include "engine/typefiles.h"
 #include "modelfiles/filelayer.h"
 #include <filesystem>
@@ -472,11 +473,15 @@ TEST(InstructionsMore, TypeDataFilesCloseOnlyTheirOwnFile) {
 
 // Choosing a type's data file: ".*" into an empty mask, the last component
 // of the path proposed, the chosen file into the path.
+// The selector proposes the last component of the record's path; the text
+// output goes to the sink given while it runs and back afterwards.
 TEST(InstructionsMore, SelectRecordFileProposesTheLastComponent) {
   struct Files : modelfiles::FileServices {
     std::string pattern;
+    const std::string* output = nullptr;
     bool fileDialog(modelfiles::FileDialog, const std::string& p, std::string& chosen) override {
       pattern = p;
+      output = disp::vp_OutputSink();
       chosen = "NEW.DAT";
       return true;
     }
@@ -487,7 +492,11 @@ TEST(InstructionsMore, SelectRecordFileProposesTheLastComponent) {
   std::memcpy(record, path.data(), path.size());
   const std::int16_t foreign = 3;
   std::memcpy(record + 134, &foreign, 2);
-  EXPECT_TRUE(gt_SelectRecordFile(record));
+  std::string sink;
+  const std::string* before = disp::vp_OutputSink();
+  EXPECT_TRUE(gt_SelectRecordFile(record, &sink));
+  EXPECT_EQ(files.output, &sink);
+  EXPECT_EQ(disp::vp_OutputSink(), before);
   EXPECT_STREQ(reinterpret_cast<char*>(record + 128), ".*");
   EXPECT_EQ(files.pattern, "/tmp/somewhere/*.*");
   EXPECT_STREQ(reinterpret_cast<char*>(record), "/tmp/somewhere/NEW.DAT");

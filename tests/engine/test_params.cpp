@@ -6,12 +6,14 @@
 #include <cstring>
 #include <unistd.h>
 #include <deque>
+#include <set>
 #include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "engine/paramlist.h"
 #include "engine/params.h"
+#include "display/viewport.h"
 #include "platform/paths.h"
 
 using namespace engine;
@@ -600,20 +602,29 @@ TEST(Params, IntervalCountOutOfRangeShows50048) {
   }
 }
 
-// Prompt mode: the form title once a gate (empty again after it); the Delay asks again until its
-// step width is confirmed; Stop-Iteration asks accuracy and minimum steps.
+// Prompt mode: the form title is the text output while the gate's form asks
+// (the status text's again after it); the Delay asks again until its step
+// width is confirmed; Stop-Iteration asks accuracy and minimum steps.
 TEST(Params, PromptTitleDelayRepeatAndAccuracy) {
   struct Titled : ScriptDialogs {
-    std::vector<std::string> titles;
-    void setTitle(const std::string& t) override { titles.push_back(t); }
+    std::set<std::string> titles;   // the text output at each question
+    void seen() {
+      const std::string* out = disp::vp_OutputSink();
+      titles.insert(out == &disp::ui_StatusText() ? std::string("(status)") : *out);
+    }
     // A Cancel is taken from the script like an answer.
     bool promptReal(const std::string& p, double& v) override {
+      seen();
       if (!answers.empty() && std::isnan(answers.front())) {
         asked.push_back(p);
         answers.pop_front();
         return false;
       }
       return ScriptDialogs::promptReal(p, v);
+    }
+    bool promptInt(const std::string& p, std::int16_t& v) override {
+      seen();
+      return ScriptDialogs::promptInt(p, v);
     }
   };
   // The number right-aligned in three places after ": ".
@@ -626,8 +637,9 @@ TEST(Params, PromptTitleDelayRepeatAndAccuracy) {
   d.answers = {1.0, 4, cancel, 2.0, 5, 0.4, 2};   // width not confirmed, asked again
   ParamText none;
   ASSERT_TRUE(pf_EditBlock(delay.call(ParamMode::Prompt, 12), none, &d));
-  // Set once as the form starts asking, and taken back when it ends.
-  EXPECT_EQ(d.titles, (std::vector<std::string>{"Set Parameter Gate No :  12; Name : Delay", ""}));
+  // The title at every question, and the output given back when the form ends.
+  EXPECT_EQ(d.titles, (std::set<std::string>{"Set Parameter Gate No :  12; Name : Delay"}));
+  EXPECT_EQ(disp::vp_OutputSink(), &disp::ui_StatusText());
   EXPECT_EQ(d.asked, (std::vector<std::string>{"Delay Time ?", "Steps-No.? (Max= 20)", "Step Width = :", "Delay Time ?",
                                                "Steps-No.? (Max= 20)", "Step Width = :", "Interpol.-Method (1,2)?"}));
   EXPECT_DOUBLE_EQ(delay.extra[0], 0.4);

@@ -18,6 +18,40 @@ TEST(GateKindNames, FieldsAreSixteenWide) {
   EXPECT_EQ(gt_KindName(200), "");
 }
 
+// A built-in kind typed as a user types it, with or without the table's "%".
+TEST(GateKindNames, TypedNamesAsTheTableHoldsThem) {
+  struct Case { const char* typed; const char* held; };
+  for (const Case& c : {Case{"And", "%And"}, Case{"%And", "%And"}, Case{"Input", "Input"},
+                        Case{"Param.-Variatio", "%Param.-Variatio"}, Case{"%Input", ""}, Case{"AND", ""},
+                        Case{"", ""}, Case{"Xyz", ""}})
+    EXPECT_EQ(gt_KindTableName(c.typed), c.held) << c.typed;
+}
+
+// The creation questions take what they offer while OfferedCreateAnswers
+// lives: an And gets its two inputs, a Summation its default dimension.
+TEST(GateKindNames, OfferedAnswersAskNothing) {
+  FakeShell shell;
+  ShellServices* previous = setShell(&shell);
+  {
+    OfferedCreateAnswers offered;
+    CreateParams p;
+    p.kind = 1;
+    ASSERT_TRUE(gt_AskCreateParamsMacro(p, nullptr, nullptr, 1));
+    EXPECT_EQ(p.inputCount, 2);
+    CreateParams sum;
+    sum.kind = 25;
+    ASSERT_TRUE(gt_AskCreateParamsMacro(sum, nullptr, nullptr, 1));
+    EXPECT_EQ(sum.inputType, PinSignalType(19 + DefaultVectorDimension));
+  }
+  EXPECT_TRUE(shell.calls.empty()) << shell.calls.front();
+  CreateParams asked;
+  asked.kind = 1;
+  shell.integers = {3};
+  ASSERT_TRUE(gt_AskCreateParamsMacro(asked, nullptr, nullptr, 1));
+  EXPECT_EQ(asked.inputCount, 3) << "asked again once it is gone";
+  setShell(previous);
+}
+
 TEST(GateKindNames, PaletteOrders) {
   auto alpha = gt_PaletteOrderAlphabetical();
   auto grouped = gt_PaletteOrderGrouped();

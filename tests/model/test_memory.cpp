@@ -1,4 +1,5 @@
 #include "model/fake_services.h"
+#include "model/instances.h"
 #include "model/memory.h"
 
 #include "platform/uisink.h"
@@ -238,6 +239,26 @@ TEST(ShellDefaults, NumberedMessagesGoThroughTheSink) {
   sink->cancelPrompt();
   EXPECT_FALSE(shellDefault.askInteger("Number Of Inputs (1..24)?", v));
   EXPECT_EQ(v, 12);
+}
+
+// Changes made while a ScratchEdits lives (the pictures of blocks) count for
+// the pointers into the model, not for the project.
+TEST(StructureCount, ScratchEditsAreNotTheProjects) {
+  const std::uint64_t all = structureChanges(), project = projectStructureChanges();
+  noteStructureChange();
+  {
+    ScratchEdits scratch;
+    noteStructureChange();
+    {
+      ScratchEdits nested;
+      noteStructureChange();
+    }
+    noteStructureChange();
+  }
+  EXPECT_EQ(structureChanges(), all + 4);
+  EXPECT_EQ(projectStructureChanges(), project + 1);
+  noteStructureChange();
+  EXPECT_EQ(projectStructureChanges(), project + 2);
 }
 
 } // namespace

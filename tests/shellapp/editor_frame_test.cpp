@@ -1070,9 +1070,12 @@ TEST_F(EditorFrameTest, TheExternsAnswerFromTheProgramsState) {
 namespace zapp {
 namespace {
 
-// The block selection dialog shows the block typed or chosen in its preview:
-// the selection makes the entry's gate (ls_PreviewBlock) where the picture
-// is drawn, never in the project, and deletes it again when the dialog ends.
+// Function-Addgate's block dialog shows the block typed or chosen in its
+// preview: the selection makes the entry's gate (ls_PreviewBlock) where the
+// picture is drawn, never in the project, and deletes it again when the
+// dialog ends; cancelled, the project is as it was and not marked changed.
+// Without the preview flag (a block selection of another road) the area
+// stays empty (ls_NoPreview).
 TEST_F(EditorFrameTest, TheBlockDialogShowsThePreviewOfTheChosenBlock) {
   openDemo();
   const int gates = gateCount();
@@ -1106,14 +1109,22 @@ TEST_F(EditorFrameTest, TheBlockDialogShowsThePreviewOfTheChosenBlock) {
     void timedOut(const plat::ui::DialogShown&) override { ADD_FAILURE() << "the block dialog stayed open"; }
     int deadlineMs() const override { return 5000; }
   };
-  auto preview = std::make_shared<Preview>();
-  auto previous = plat::ui::setDialogObserver(preview);
-  model::ProjectModule* chosen = nullptr;
-  EXPECT_FALSE(modelfiles::ls_SelectLogic(chosen)) << "cancelled";
-  plat::ui::setDialogObserver(previous);
+  for (const std::uint8_t flag : {1, 0}) {
+    SCOPED_TRACE(int(flag));
+    auto preview = std::make_shared<Preview>();
+    auto previous = plat::ui::setDialogObserver(preview);
+    model::ProjectModule* chosen = nullptr;
+    if (flag) frame->onCommand(237);   // Edit > Insert Block
+    else EXPECT_FALSE(modelfiles::ls_SelectLogic(chosen)) << "cancelled";
+    EXPECT_EQ(modelfiles::SelectFlags.preview, 0);
+    plat::ui::setDialogObserver(previous);
+    ASSERT_EQ(preview->marks.size(), 2u);
+    for (const auto& [block, marked] : preview->marks) {
+      if (flag) EXPECT_GT(marked, 20) << block << " is drawn in the preview";
+      else EXPECT_EQ(marked, 0) << block << ": no preview";
+    }
+  }
   shell::installQtSelectionDialogs(false);
-  ASSERT_EQ(preview->marks.size(), 2u);
-  for (const auto& [block, marked] : preview->marks) EXPECT_GT(marked, 20) << block << " is drawn in the preview";
   EXPECT_EQ(gateCount(), gates) << "the preview gates are not in the project";
   EXPECT_FALSE(dispatcher.projectChanged());
 }

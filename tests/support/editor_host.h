@@ -20,6 +20,7 @@
 #include "editor/tables.h"
 #include "model/check.h"
 #include "model/records.h"
+#include "modelfiles/selection.h"
 
 #include <algorithm>
 #include <cctype>
@@ -34,6 +35,41 @@ namespace editor_test {
 
 using editor::EngineEvent;
 using editor::WorksheetWindowData;
+
+// The logic selection's block dialog answered from a queue, as a user picks:
+// "SOURCE/NAME" chooses the source as the dialog lists it ("Standard",
+// "Projekt" or a library) and types the name; "NAME" alone is typed under
+// "Standard". "<cancel>", an empty queue or a source the dialog does not list
+// cancel. withPreview records how each dialog was asked.
+class BlockPicks : public modelfiles::SelectionDialogs {
+public:
+  std::deque<std::string> answers;
+  std::vector<bool> withPreview;
+  BlockPicks() : previous_(modelfiles::setSelectionDialogs(this)) {}
+  ~BlockPicks() override { modelfiles::setSelectionDialogs(previous_); }
+  BlockPicks(const BlockPicks&) = delete;
+  BlockPicks& operator=(const BlockPicks&) = delete;
+  bool blockDialog(bool preview) override {
+    withPreview.push_back(preview);
+    if (answers.empty()) return false;
+    const std::string a = answers.front();
+    answers.pop_front();
+    if (a == "<cancel>") return false;
+    const std::size_t slash = a.find('/');
+    const std::string source = slash == std::string::npos ? "Standard" : a.substr(0, slash);
+    const std::string name = slash == std::string::npos ? a : a.substr(slash + 1);
+    std::string n;
+    for (bool ok = modelfiles::ls_FirstModule(n); ok; ok = modelfiles::ls_NextModule(n))
+      if (n.substr(0, n.find(' ')) == source) {
+        modelfiles::ls_SetLastChosen(name);
+        return true;
+      }
+    return false;
+  }
+
+private:
+  modelfiles::SelectionDialogs* previous_;
+};
 
 class HeadlessHost : public editor::Host {
 public:
@@ -52,6 +88,7 @@ public:
   int invalidations = 0;
   std::vector<std::pair<int, int>> posts;
   std::deque<std::string> textAnswers;   // prompts: a text each, "<cancel>" cancels
+  BlockPicks blockPicks;                  // the block dialog (Function-Addgate's chooser)
   std::deque<int> intAnswers;
   std::deque<int> choiceAnswers;
   std::deque<std::string> fileAnswers;

@@ -61,6 +61,16 @@ inline constexpr std::size_t kStatusMax = 73;
 void ui_SetStatusText(const std::string& prefix, const std::string& field);
 const std::string& ui_StatusText();
 void ui_SetStatusSink(std::function<void(const std::string&)> sink);
+// While one lives, status texts are kept in the buffer but not handed to the
+// sink: work the user does not see (pictures of blocks made and dropped again)
+// leaves the status line as it was.
+class StatusLineHold {
+public:
+  StatusLineHold();
+  ~StatusLineHold();
+  StatusLineHold(const StatusLineHold&) = delete;
+  StatusLineHold& operator=(const StatusLineHold&) = delete;
+};
 // The text output of the program goes to the sink (normally the status text).
 std::string* vp_SetOutputSink(std::string* buffer);
 std::string* vp_OutputSink();

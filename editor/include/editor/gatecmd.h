@@ -49,8 +49,9 @@ int fn_EditGateAt(int x, int y);
 // be made (the old one is gone then).
 model::GateRecord* gc_RemakeWithInputs(model::GateRecord* gate, unsigned inputs);
 
-// The chooser of fn_AddGate and fn_InsertGateAt: asks the host for a text
-// "NAME" (standard table) or "MODULE/NAME" with the title "Function-Addgate".
+// The chooser of fn_AddGate and fn_InsertGateAt: the logic selection's block
+// dialog with its preview (a block of a library, a subprogram of "Projekt",
+// or under "Standard" a name of the kind table, with or without its "%").
 bool gc_ChooseGate(model::GatePick& pick, void* context);
 
 // Stores a Text gate's text and height: a block of 16 + 8 x (n div 8 + 1)

@@ -126,12 +126,6 @@ public:
   virtual std::string languageText(int /*number*/) { return {}; }
   // Prompts; false when cancelled (the value is then unchanged).
   virtual bool promptText(const std::string& /*title*/, std::string& /*text*/, std::size_t /*maxLength*/) { return false; }
-  // The same with a line that tells the user what to enter (shown beside the
-  // field; the title stays the question's own).
-  virtual bool promptTextWithHint(const std::string& title, const std::string& /*hint*/, std::string& text,
-                                  std::size_t maxLength) {
-    return promptText(title, text, maxLength);
-  }
   // A text prompt that carries a text height in and out.
   virtual bool promptTextWithHeight(const std::string& /*title*/, std::string& /*text*/, int& /*height*/,
                                     std::size_t /*maxLength*/) { return false; }

@@ -58,8 +58,6 @@ public:
     message(id);
     return false;
   }
-  // The title of the input dialogs while one gate's form asks (once a gate).
-  virtual void setTitle(const std::string& /*title*/) {}
   // A table in one dialog; false on Cancel. The default asks the installed
   // table editor and, without one, leaves the table and answers true.
   virtual bool editTable(ParamTable& table) {
@@ -109,7 +107,9 @@ bool pf_PromptIoValue(ParamDialogs& dialogs, unsigned signalType, double& value)
 bool pf_PromptInt(ParamDialogs& dialogs, const std::string& prompt, std::int16_t& value);
 // The form title of a gate: "Set Parameter Gate No : nnn; Name : " (the
 // number right-aligned in its three places) and its
-// type name (up to the first blank, at most 16 characters).
+// type name (up to the first blank, at most 16 characters). A form in prompt
+// mode makes it the text output (disp::vp_SetOutputSink) once its first field
+// asks and gives the output back when it ends; the input dialogs show it.
 std::string gp_SetFormTitle(const model::GateRecord* gate, unsigned gateNumber);
 // "Accuracy" (REAL) and "Min. No of Steps" (INT, at least 1); false on Cancel.
 bool pf_PromptAccuracy(ParamDialogs& dialogs, double& accuracy, std::int16_t& minSteps);

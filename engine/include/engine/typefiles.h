@@ -23,8 +23,10 @@ bool gt_CloseRecordFiles(const void* entries, unsigned count, std::uint8_t* base
 // Closes the record's file, puts ".*" into an empty mask, proposes the last
 // component of the path (at most 12 characters; the current directory when
 // the path is empty) and runs the file selector; on a choice the record's path
-// becomes the chosen file. False when nothing was chosen.
-bool gt_SelectRecordFile(std::uint8_t* record);
+// becomes the chosen file. False when nothing was chosen. The program's text
+// output goes to sink while the selector runs (disp::vp_SetOutputSink) and
+// back where it went afterwards.
+bool gt_SelectRecordFile(std::uint8_t* record, std::string* sink);
 // The folder the names of file records (and the files of the externs) are
 // taken from and kept inside: the open project's folder, else the current
 // directory.

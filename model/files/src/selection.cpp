@@ -245,6 +245,17 @@ bool ls_NoSecondList(std::string& name) {
   return true;
 }
 
+bool ls_StandOnEntry(const std::string& name) {
+  if (name.empty()) return false;
+  std::string n;
+  for (bool ok = ls_FirstEntry(n); ok; ok = ls_NextEntry(n))
+    if (n.substr(0, n.find_first_of(" \f")) == name) return true;
+  g.entry.clear();
+  if (!g.standard) return false;
+  g.entry = gt_KindTableName(name);
+  return !g.entry.empty();
+}
+
 bool ls_PreviewBlock(int& width, int& height) {
   ls_ClearPreview();
   if (g.entry.empty() || (!g.standard && !g.source)) return false;

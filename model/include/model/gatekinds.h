@@ -20,6 +20,10 @@ constexpr int kKindCount = 89;
 const char* gt_KindNameField(unsigned kind);
 // The name of a kind without the padding (and with its "%" mark).
 std::string gt_KindName(unsigned kind);
+// A built-in kind named as a user types it, with or without the "%" mark of
+// the table ("And", "%And", "Input"): the name as the table holds it; empty
+// when no kind is called so.
+std::string gt_KindTableName(const std::string& typed);
 
 // Palette orders: a permutation of the kinds 1..89.
 const std::array<std::uint8_t, kKindCount>& gt_PaletteOrderGrouped();
@@ -73,6 +77,20 @@ bool gt_AskCreateParamsDim(CreateParams& p, void* reference, GateRecord* attache
 // defaults (vector dimension, word width) are left as they were.
 bool gt_CreateParamsAnswered(CreateParams& p, void* reference, GateRecord* attachedTo,
                              const std::vector<int>& answers);
+// While one lives (on this thread), every creation question takes the value
+// it offers without asking: pictures of blocks are made so, the user is asked
+// nothing. The port dialog is not among the questions (pictures give ports
+// their dimension).
+class OfferedCreateAnswers {
+public:
+  OfferedCreateAnswers();
+  ~OfferedCreateAnswers();
+  OfferedCreateAnswers(const OfferedCreateAnswers&) = delete;
+  OfferedCreateAnswers& operator=(const OfferedCreateAnswers&) = delete;
+
+private:
+  void* saved_;
+};
 
 // Pin-type rules: test whether pin (1-based) accepts the type and set the
 // pin's type (the offered type when accepted, the rule's fallback when

@@ -16,6 +16,20 @@ namespace model {
 // these (the time step's per-gate plan) compares it to know they still hold.
 std::uint64_t structureChanges();
 void noteStructureChange();
+// The same less the changes counted while a ScratchEdits lived: what the
+// user's project went through (its changed mark, the other sheets to show it).
+std::uint64_t projectStructureChanges();
+// While one lives, the model is changed on records no project holds (the
+// pictures of blocks, made and dropped again): counted by structureChanges(),
+// since pointers into released blocks must not be trusted, but not by
+// projectStructureChanges().
+class ScratchEdits {
+public:
+  ScratchEdits();
+  ~ScratchEdits();
+  ScratchEdits(const ScratchEdits&) = delete;
+  ScratchEdits& operator=(const ScratchEdits&) = delete;
+};
 
 // Builds the instance record of a gate (with the child list of a call). Fails
 // on memory shortage, and on a call of checkLogic at any depth (message 50050

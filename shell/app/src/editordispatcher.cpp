@@ -443,7 +443,8 @@ bool inGesture(std::uint32_t state) {
 } // namespace
 
 // The project is marked changed by what a user's edit leaves behind: gates,
-// wires or instances changed (the model's structure counter), or an undo copy
+// wires or instances changed (the project's structure count: the pictures of
+// blocks, made and dropped again, left out), or an undo copy
 // taken, which the editor does before it moves or changes gates, or an undo
 // copy put back; and by a right press on a gate whose dialog changed what a
 // save would write (a dialog cancelled, or answered as it was, changes
@@ -451,7 +452,7 @@ bool inGesture(std::uint32_t state) {
 int EditorDispatcher::dispatch(WorksheetWindowData* window, EngineEvent* event) {
   if (!event || !started_) return 0;
   if (!editingEvent(window, *event)) return dispatchEvent(window, event);
-  const std::uint64_t structure = model::structureChanges();
+  const std::uint64_t structure = model::projectStructureChanges();
   const model::LogicRecord* undo = window->document ? window->document->UndoLogic : nullptr;
   const bool onGate = rightPressOnGate(window, *event);
   const bool mouse = mouseButton(*event) && editor::ui_ProjectChanged() == 0;
@@ -463,7 +464,7 @@ int EditorDispatcher::dispatch(WorksheetWindowData* window, EngineEvent* event) 
   const int answer = dispatchEvent(window, event);
   const model::LogicRecord* undoNow = window->document ? window->document->UndoLogic : nullptr;
   const bool undone = event->type == editor::kMsgCommand && event->code == 256 && undo;
-  bool changed = model::structureChanges() != structure || (undoNow && undoNow != undo) || undone ||
+  bool changed = model::projectStructureChanges() != structure || (undoNow && undoNow != undo) || undone ||
                  (onGate && !g_gesture.open && savedImage(window) != before);
   if (mouse && g_gesture.open) {
     g_gesture.seemsChanged = g_gesture.seemsChanged || changed || onGate;

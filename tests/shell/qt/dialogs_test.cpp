@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -82,8 +83,9 @@ SelectCallbacks library() {
   static std::size_t bi;
   libs = {"Standard", "LOGIC 1.0"};
   auto names = [](const std::string& lib) {
-    return lib == "Standard" ? std::vector<std::string>{"Input", "Output", "Text"}
-                             : std::vector<std::string>{"AND", "OR", "XOR"};
+    if (lib == "Standard") return std::vector<std::string>{"Input", "Output", "Text"};
+    if (lib == "LOGIC") return std::vector<std::string>{"AND", "OR", "XOR"};
+    return std::vector<std::string>{};
   };
   cb.firstLibrary = [](std::string& n) { li = 0; n = libs[0]; return true; };
   cb.nextLibrary = [](std::string& n) { if (++li >= libs.size()) return false; n = libs[li]; return true; };
@@ -216,6 +218,35 @@ TEST_F(Dialogs, BlockSelectionOpensOnTextKeepsOpenWithoutNameAndRefills) {
   EXPECT_EQ(dlg_SelectBlock(cb, block, lib), 0);
   EXPECT_EQ(block, "");
   EXPECT_EQ(lib, "");
+}
+
+// A library clicked with the mouse lists its blocks: the list's current row
+// changes before the row is selected, as a press does it.
+TEST_F(Dialogs, ALibraryClickedListsItsBlocks) {
+  const SelectCallbacks cb = library();
+  auto press = [](QListWidget* list, int row) {
+    QWidget* port = list->viewport();
+    const QPointF at = list->visualItemRect(list->item(row)).center();
+    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent e(t, at, port->mapToGlobal(at), Qt::LeftButton,
+                    t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(port, &e);
+    }
+  };
+  std::vector<std::string> seen;
+  driver->onShown = [&](QDialog* d) {
+    auto* blocks = child<QListWidget>(d, 104);
+    press(child<QListWidget>(d, 105), 1);
+    std::string names;
+    for (int i = 0; i < blocks->count(); ++i) names += blocks->item(i)->text().toStdString() + " ";
+    seen.push_back(names);
+    if (auto* edit = d->findChild<QLineEdit*>(QStringLiteral("c101"))) seen.push_back(edit->text().toStdString());
+    click(d, 107);
+  };
+  std::string block, lib;
+  dlg_SelectBlock(cb, block, lib);
+  dlg_RemoveLibrary(cb, lib);
+  EXPECT_EQ(seen, (std::vector<std::string>{"AND OR XOR ", "AND", "AND OR XOR "}));
 }
 
 TEST_F(Dialogs, PreviewFitsTheBlock) {

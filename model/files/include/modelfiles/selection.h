@@ -56,6 +56,11 @@ bool ls_NextEntry(std::string& name);
 bool ls_FirstLogic(std::string& name);
 bool ls_NextLogic(std::string& name);
 bool ls_NoSecondList(std::string& name);
+// Stands the walk on the entry of the source it stands on that the dialogs
+// list as `name` (up to its first blank); under "Standard" also on a built-in
+// kind typed by its name, with or without its "%", which the list leaves out.
+// False when the source holds no such block.
+bool ls_StandOnEntry(const std::string& name);
 // Preview area size of a block dialog: the preview gate of the entry the walk
 // stands on is made (the one before is deleted) and the area is its size plus
 // 15 and 10; false (nothing made) when the entry makes no gate. The fixed

@@ -64,14 +64,12 @@ std::string dlg_OperandText(int cls, long index, bool bit = false);
 // zero) and sets ok = 1; Cancel or an empty text leaves it and sets ok = 0.
 std::string& dlg_Input(const std::string& caption, std::string& text, int maxLength, std::uint16_t* ok);
 std::string& dlg_InputB(const std::string& caption, std::string& text, int maxLength, std::uint16_t* ok);
-// dlg_InputB with a line above the field that tells what to enter.
-std::string& dlg_InputHint(const std::string& caption, const std::string& hint, std::string& text, int maxLength,
-                           std::uint16_t* ok);
 void dlg_AskOnOff(const std::string& text, std::uint8_t* value, std::uint16_t* ok);
 // The title of the input and on/off dialogs while a gate's parameter form
-// asks; the question then stands beside the field (label #108, the field's
-// buddy). An empty title gives the plain dialogs back (the question as title).
-void dlg_SetFormTitle(const std::string& title);
+// asks: the program's text output while the form sends it elsewhere than to
+// the status text (disp::vp_SetOutputSink); the question then stands beside
+// the field (label #108, the field's buddy). Empty otherwise: the plain
+// dialogs (the question as title).
 const std::string& dlg_FormTitle();
 void dlg_AskBits(const std::string& text, std::uint8_t* value, std::uint16_t* ok);
 
@@ -85,7 +83,6 @@ public:
   bool promptText(const std::string& prompt, std::string& value, std::size_t maxLength) override;
   void message(int id) override;
   bool askYesNo(int id, const std::string& insert) override;
-  void setTitle(const std::string& title) override;
 };
 
 // The engine's services with the parameter dialogs that block code opens

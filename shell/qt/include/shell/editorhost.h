@@ -19,8 +19,6 @@ public:
   std::string languageText(int number) override;
   // Template 7 with the title as caption; at most maxLength characters.
   bool promptText(const std::string& title, std::string& text, std::size_t maxLength) override;
-  bool promptTextWithHint(const std::string& title, const std::string& hint, std::string& text,
-                          std::size_t maxLength) override;
   // The standard dialogs library's text dialog; height in and out.
   bool promptTextWithHeight(const std::string& title, std::string& text, int& height, std::size_t maxLength) override;
   bool promptInt(const std::string& title, int& value) override;
