@@ -211,6 +211,7 @@ bool openProjectIfNone() {
   DocumentRecord* doc = model::CurrentDocument;
   if (!doc) return false;
   if (!doc->ProjectLoaded) {
+    de_ShowDocTitle(true);
     int loaded = modelfiles::mdl_LoadProjectFile(1);
     doc = model::CurrentDocument;
     if (loaded > 0) {
@@ -221,7 +222,10 @@ bool openProjectIfNone() {
       de_ReleaseDocList();
     }
   }
-  if (doc->FirstModule) return true;
+  if (doc->FirstModule) {
+    fn_ShowProjectStatus();
+    return true;
+  }
   doc->ProjectLoaded = 0;
   return false;
 }
