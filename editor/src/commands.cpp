@@ -211,6 +211,7 @@ bool openProjectIfNone() {
   DocumentRecord* doc = model::CurrentDocument;
   if (!doc) return false;
   if (!doc->ProjectLoaded) {
+    de_ShowDocTitle(true);
     int loaded = modelfiles::mdl_LoadProjectFile(1);
     doc = model::CurrentDocument;
     if (loaded > 0) {
@@ -221,7 +222,10 @@ bool openProjectIfNone() {
       de_ReleaseDocList();
     }
   }
-  if (doc->FirstModule) return true;
+  if (doc->FirstModule) {
+    fn_ShowProjectStatus();
+    return true;
+  }
   doc->ProjectLoaded = 0;
   return false;
 }
@@ -333,7 +337,12 @@ int copyLogic() {
   model::CurrentDocument = model::TemplateDocument;
   char field[17] = {};
   model::LogicRecord* source = nullptr;
-  if (modelfiles::ls_FindLogicByName(field, 16, source, 4) != 2 || !source) return 0;
+  de_ShowDocTitle(true);
+  if (modelfiles::ls_FindLogicByName(field, 16, source, 4) != 2 || !source) {
+    // No new name: nothing is copied, the status line names the project.
+    de_ShowMainModuleName();
+    return 0;
+  }
   std::string name(field, strnlen(field, 16));
   while (!name.empty() && name.back() == ' ') name.pop_back();
   if (name.empty()) return 0;

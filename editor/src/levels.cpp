@@ -4,6 +4,7 @@
 #include "editor/context.h"
 #include "editor/documents.h"
 #include "editor/hooks.h"
+#include "editor/titles.h"
 #include "engine/vm.h"
 #include "model/editing.h"
 #include "modelfiles/project.h"
@@ -62,9 +63,11 @@ bool de_RemoveLogicRecord(model::LogicRecord* logic) {
 int de_RemoveLogic() {
   char field[17] = {};
   model::LogicRecord* logic = nullptr;
+  de_ShowDocTitle(true);
   // A removal changes the project: closing then asks before it is lost.
   if (modelfiles::ls_FindLogicByName(field, 16, logic, 3) == 1 && logic && de_RemoveLogicRecord(logic))
     ctx().projectChanged = 1;
+  de_ShowMainModuleName();
   return 0;
 }
 
@@ -127,10 +130,20 @@ bool fn_CancelLibrary() {
 bool fn_Save() {
   model::DocumentRecord* doc = model::CurrentDocument;
   if (!doc || !doc->ProjectLoaded) return false;
+  de_ShowDocTitle(true);
   const bool saved = engineHooks().fn_SaveProject ? engineHooks().fn_SaveProject(false)
                                                   : modelfiles::mdl_SaveProjectFile(0) == 1;
   if (!doc->FirstModule) doc->ProjectLoaded = 0;
+  else fn_ShowProjectStatus();
   return saved;
+}
+
+void fn_ShowProjectStatus() {
+  const model::DocumentRecord* doc = model::CurrentDocument;
+  if (!doc) return;
+  if (doc->TrendView || doc->RunView) de_RefreshAllLevels(nullptr);
+  else if (doc->EditView) de_ShowDocTitle();
+  else de_ShowMainModuleName();
 }
 
 bool fn_SaveAs() {

@@ -60,6 +60,14 @@ void de_ShowDocTitle(bool empty) {
   disp::ui_SetStatusText(rec::rs_Title(), title);
 }
 
+void de_ShowMainModuleName() {
+  const model::DocumentRecord* doc = model::CurrentDocument;
+  const model::ProjectModule* m = doc ? doc->FirstModule : nullptr;
+  std::string name = m ? std::string(m->Name, strnlen(m->Name, sizeof m->Name)) : std::string();
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  disp::ui_SetStatusText(rec::rs_Title(), name);
+}
+
 namespace {
 int refresh(WorksheetWindowData* window, bool redraw) {
   de_RefreshAllLevels(window);

@@ -5,6 +5,8 @@
 #include "editor/library.h"
 #include "model/check.h"
 #include "model/connections.h"
+#include "display/viewport.h"
+#include "recorder/trend.h"
 #include "modelfiles/filelayer.h"
 #include "modelfiles/project.h"
 #include "modelfiles/selection.h"
@@ -359,6 +361,33 @@ TEST_F(Library, OpenProjectLoadsTheChosenFile) {
   ASSERT_NE(fn_FindMainLogic(t), nullptr);
   EXPECT_NE(module("LIBA.MDL"), nullptr) << "with the library it uses";
   expectSound();
+}
+
+// After opening, the status line names the project (its main module) while
+// no view of the document is shown; after saving from a sheet it shows the
+// sheet's title; removing a logic names the project again.
+TEST_F(Library, OpeningSavingAndRemovingALogicNameTheProjectInTheStatusLine) {
+  rec::rs_UnitInitTitle();
+  ASSERT_EQ(modelfiles::mdl_SaveProjectAs(dir + "/P.MDL"), 1);
+  ScriptRunner run(host, sheet());
+  EXPECT_TRUE(run.run("cmd 204\n")) << ::testing::PrintToString(run.failures);
+  files.answers = {dir + "/P.MDL"};
+  disp::ui_SetStatusText("", "");
+  EXPECT_TRUE(run.run("cmd 201\nexpect result 0\n")) << ::testing::PrintToString(run.failures);
+  ASSERT_NE(model::TemplateDocument->FirstModule, nullptr);
+  std::string name(model::TemplateDocument->FirstModule->Name, strnlen(model::TemplateDocument->FirstModule->Name, 12));
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  ASSERT_FALSE(name.empty());
+  EXPECT_EQ(disp::ui_StatusText(), rec::rs_Title() + name);
+  // Saved from a sheet of the project: its edit view shows the document's title.
+  ScriptRunner onSheet(host, sheet());
+  std::snprintf(model::TemplateDocument->Title, sizeof model::TemplateDocument->Title, "%s", "Edit: &MAIN");
+  disp::ui_SetStatusText("", "");
+  EXPECT_TRUE(onSheet.run("cmd 203\n")) << ::testing::PrintToString(onSheet.failures);
+  EXPECT_EQ(disp::ui_StatusText(), rec::rs_Title() + "Edit: &MAIN");
+  disp::ui_SetStatusText("", "");
+  EXPECT_TRUE(onSheet.run("cmd 252\n")) << ::testing::PrintToString(onSheet.failures);
+  EXPECT_EQ(disp::ui_StatusText(), rec::rs_Title() + name);
 }
 
 TEST_F(Library, AProjectThatCannotBeLoadedLeavesNothingBehind) {

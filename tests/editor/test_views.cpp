@@ -1,11 +1,13 @@
 #include "fixture.h"
 
+#include "display/viewport.h"
 #include "editor/context.h"
 #include "editor/levels.h"
 #include "editor/views.h"
 #include "modelfiles/selection.h"
 #include "model/check.h"
 #include "model/geometry.h"
+#include "recorder/trend.h"
 #include "zasm/zasm.h"
 
 #include <algorithm>
@@ -237,6 +239,25 @@ TEST_F(Views, CopyLogicUnderANewName) {
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(gates(copy), 1);
   EXPECT_EQ(model::TemplateDocument->LevelLogics[1], main) << "the top-level logic stays";
+}
+
+// A name that a logic already has copies nothing: the status line names the project.
+TEST_F(Views, CopyLogicToATakenNameNamesTheProject) {
+  rec::rs_UnitInitTitle();
+  const int before = gates(main);
+  answerLogic("MAIN", "MAIN");
+  ScriptRunner run(host, w);
+  disp::ui_SetStatusText("", "");
+  EXPECT_TRUE(run.run("cmd 250\nexpect result 0\n")) << ::testing::PrintToString(run.failures);
+  const model::ProjectModule* m = model::TemplateDocument->FirstModule;
+  ASSERT_NE(m, nullptr);
+  std::string name(m->Name, strnlen(m->Name, sizeof m->Name));
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  EXPECT_EQ(disp::ui_StatusText(), rec::rs_Title() + name);
+  int logics = 0;
+  for (model::LogicRecord* l = model::TemplateDocument->FirstLogic; l; l = l->Next) logics += std::strcmp(l->Name, "MAIN") == 0;
+  EXPECT_EQ(logics, 1);
+  EXPECT_EQ(gates(main), before);
 }
 
 TEST_F(Views, SetupWritesTheFrameBetweenTwoSteps) {

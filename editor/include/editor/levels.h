@@ -24,6 +24,10 @@ void de_ReleaseDocList();
 // interpreter's links, its types' code) before the module is deleted.
 void de_ReleaseModuleCode(model::ProjectModule* module);
 bool fn_Save();
+// The status line after a project was opened or saved: the document's title
+// in its edit view, the project's name while no view is shown, the titles of
+// all levels rewritten in a run or trend view.
+void fn_ShowProjectStatus();
 // "Function-Saveas": saves the loaded project under a name the user chooses;
 // true when saved.
 bool fn_SaveAs();

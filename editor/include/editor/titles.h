@@ -17,6 +17,9 @@ void de_RefreshAllLevels(WorksheetWindowData* window);
 // then the current document's title (nothing after the version title when
 // empty, as while the sheet is shifted).
 void de_ShowDocTitle(bool empty = false);
+// The status line names the project: the version title, then the current
+// document's first module (its main module) without trailing blanks.
+void de_ShowMainModuleName();
 
 int ui_RefreshLevelsA(WorksheetWindowData* window, EngineEvent* event);
 int ui_RefreshLevelsB(WorksheetWindowData* window, EngineEvent* event);
