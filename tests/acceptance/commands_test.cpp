@@ -3,6 +3,7 @@
 // key, with every question answered by the script; what a user would see is
 // asserted (the box log, the menu state, the title, the files written).
 #include "emptyproject.h"
+#include "modelfiles/compiled.h"
 #include "zerlo_process.h"
 
 #include <gtest/gtest.h>
@@ -383,11 +384,19 @@ std::string logicFlags(const std::string& dump, const std::string& logic) {
 // Frame switched off, the name placed top right, the pin stubs hidden while
 // running; saved, the subprogram's logic holds these options. Then, with no
 // worksheet open, File > Load Library into Project... cancelled changes
-// nothing, the extern library loaded changes the project; File > Print
-// Worksheet prints the main sheet into a PDF file.
+// nothing, the extern library the project holds already is refused, a new
+// block library loaded changes the project; File > Print Worksheet prints
+// the main sheet into a PDF file.
 TEST_F(Commands, FaceEditorMacroBarLibraryAndPrintByLabel) {
   const fs::path project = sampleProject("FACE.MDL");
   const fs::path pdf = base / "sheet.pdf";
+  // A block library the project does not hold yet (the extern library it
+  // holds already is refused).
+  modelfiles::McoModule spare;
+  spare.name = "SPARE";
+  const std::vector<std::uint8_t> spareBytes = modelfiles::mdl_EncodeCompiledModule(spare);
+  std::ofstream(base / "LIB" / "SPARE.MCO", std::ios::binary)
+      .write(reinterpret_cast<const char*>(spareBytes.data()), std::streamsize(spareBytes.size()));
   const std::string script =
       openByFileSelector(project) +
       "menu \"Options>Copy Subprogram...\"\ndialog \"Copy Subprogram\"\nfill \"#1083\" FACE1\npress OK\nwait 300\n"
@@ -399,7 +408,9 @@ TEST_F(Commands, FaceEditorMacroBarLibraryAndPrintByLabel) {
       "menu \"File>Close Project\"\nwait 200\nnote ---cancelled\n" + openByFileSelector(project) +
       "menu \"Window>Close All Windows\"\nwait 200\n"
       "menu \"File>Load Library into Project...\"\ndialog \"Open Zerlo Library\"\nfill \"File name\" " +
-      scriptWord((base / "LIB" / "EXTERNAL.MCO").string()) + "\npress Open\nwait 300\n"
+      scriptWord((base / "LIB" / "EXTERNAL.MCO").string()) + "\npress Open\nbox 1\nwait 300\n"
+      "note ---spare\nmenu \"File>Load Library into Project...\"\ndialog \"Open Zerlo Library\"\n"
+      "fill \"File name\" " + scriptWord((base / "LIB" / "SPARE.MCO").string()) + "\npress Open\nwait 300\n"
       "note ---print\nmenu \"View>Main Program\"\nwait 300\nmenu \"File>Print Worksheet\"\ndialog Print\n"
       "fill \"Output file\" " + scriptWord(pdf.string()) + "\npress Print\nwait 500\nnote ---end\nbox 7\nclose\n";
   EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
@@ -411,6 +422,8 @@ TEST_F(Commands, FaceEditorMacroBarLibraryAndPrintByLabel) {
   // were written.
   EXPECT_EQ(logicFlags(dump(project), "FACE1"), std::to_string(0x3212)) << dump(project);
   EXPECT_FALSE(has(between("library", "cancelled"), "Should project changes be saved")) << log;
+  EXPECT_TRUE(has(between("cancelled", "spare"), "] Warning!   Function block library has already been loaded."))
+      << log;
   EXPECT_TRUE(has(between("end"), "Should project changes be saved")) << "the library changed it\n" << log;
   EXPECT_TRUE(has(between("print", "end"), "dialog [Print]")) << log;
   const std::string printed = readAll(pdf);

@@ -120,31 +120,57 @@ TEST_F(Confined, NamesThatLeaveTheFolderAndFilesThatAreNoFilesAreRefused) {
 
 // Another process swaps a folder of the name for a link to outside while
 // the files are opened: what is opened is checked, so nothing is ever
-// written outside, however the swaps and the opens interleave.
+// written outside, however the swaps and the opens interleave. The swapper
+// waits in each state until two opens have ended there, so every round has
+// an open that ran wholly through the link (refused) and one that ran wholly
+// through the folder (done), however the two threads are scheduled; the
+// opens in between meet the swaps anywhere.
 TEST_F(Confined, AFolderSwappedForALinkMeanwhileIsNeverWrittenThrough) {
   const std::string s = proj + "/S", parked = proj + "/S.parked";
   fs::create_directories(s);
-  std::atomic<bool> stop{false};
+  constexpr int kRounds = 500;
+  std::atomic<bool> done{false}, swapFailed{false};
+  std::atomic<int> ended{0};   // opens ended so far
+  auto twoMoreOpens = [&] {
+    const int from = ended.load();
+    while (ended.load() < from + 2) std::this_thread::yield();
+  };
   std::thread swapper([&] {
-    while (!stop) {
-      (void)::rename(s.c_str(), parked.c_str());
-      (void)::symlink(out.c_str(), s.c_str());
-      (void)::unlink(s.c_str());
-      (void)::rename(parked.c_str(), s.c_str());
+    for (int round = 0; round < kRounds; ++round) {
+      const bool swapped = ::rename(s.c_str(), parked.c_str()) == 0 && ::symlink(out.c_str(), s.c_str()) == 0;
+      twoMoreOpens();
+      const bool back = ::unlink(s.c_str()) == 0 && ::rename(parked.c_str(), s.c_str()) == 0;
+      if (!swapped || !back) {
+        swapFailed = true;
+        break;
+      }
+      twoMoreOpens();
     }
+    done = true;
   });
-  int opened = 0;
-  for (int i = 0; i < 3000; ++i) {
-    const int fd = openInside(proj, "S\\f" + std::to_string(i % 7) + ".txt", O_WRONLY | O_CREAT | O_TRUNC);
+  int opened = 0, refused = 0;
+  for (int i = 0; !done; ++i) {
+    std::string err;
+    const int fd = openInside(proj, "S\\f" + std::to_string(i % 7) + ".txt", O_WRONLY | O_CREAT | O_TRUNC, 0666, &err);
     if (fd >= 0) {
       ++opened;
+      EXPECT_EQ(::write(fd, "records", 7), 7);
       ::close(fd);
+    } else if (err.find("leads out of the folder") != std::string::npos) {
+      ++refused;
     }
+    ++ended;
   }
-  stop = true;
   swapper.join();
+  struct stat st;
+  ASSERT_FALSE(swapFailed);
+  ASSERT_EQ(::lstat(s.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode)) << "every round ended with the folder back";
   for (const auto& e : fs::directory_iterator(out)) EXPECT_EQ(e.path().filename(), "victim.txt");
-  EXPECT_GT(opened, 0);
+  EXPECT_EQ(contentOf(out + "/victim.txt"), "precious");
+  EXPECT_GE(opened, kRounds);
+  EXPECT_GE(refused, kRounds);
+  for (const auto& e : fs::directory_iterator(s)) EXPECT_EQ(contentOf(e.path().string()), "records");
 }
 
 // Work files in a shared temporary folder: a link planted at the name is

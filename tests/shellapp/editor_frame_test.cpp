@@ -5,6 +5,7 @@
 // without the library anywhere shows 50061; closing frees every block.
 #include "editor_frame_fixture.h"
 #include "../shell/fixtures.h"
+#include "modelfiles/compiled.h"
 #include "modelfiles/operands.h"
 #include "platform/uisink.h"
 #include "shell/binding.h"
@@ -355,19 +356,35 @@ TEST_F(EditorFrameTest, CtrlF1OpensTheHelpOfTheGateUnderThePointer) {
 }
 
 // Load library (208): the project loader's library selector; a cancelled
-// selector leaves the project unchanged, a loaded library is in the project
-// and the project counts as changed.
+// selector, or a library the project already holds (40016), leaves the
+// project unchanged; a new library is in the project and the project counts
+// as changed.
 TEST_F(EditorFrameTest, LoadLibraryChangesTheProjectOnlyWhenSomethingLoaded) {
   open(project);
   editor::ctx().projectChanged = 0;   // as after a save
   // Without the standard dialogs library the library selector answers Cancel.
   frame->onCommand(208);
   EXPECT_FALSE(dispatcher.projectChanged());
-  // The selector's answer: a library beside the project (it replaces the
-  // module of that name).
-  shell::fsel_SetPresetLibrary((dir / "EXTERNAL.MCO").string().c_str());
+  // The selector's answers: libraries beside the project.
+  ASSERT_TRUE(EditorDispatcher::projectHasModule("EXTERNAL"));
+  {
+    auto sink = std::make_shared<plat::ui::ScriptedSink>();
+    plat::ui::ScopedSink scope(sink);
+    shell::fsel_SetPresetLibrary((dir / "EXTERNAL.MCO").string().c_str());
+    frame->onCommand(208);
+    ASSERT_EQ(sink->shown().size(), 1u);
+    EXPECT_EQ(sink->shown()[0].text, "Warning!   Function block library has already been loaded.");
+    EXPECT_FALSE(dispatcher.projectChanged());
+  }
+  modelfiles::McoModule spare;
+  spare.name = "SPARE";
+  const std::vector<std::uint8_t> bytes = modelfiles::mdl_EncodeCompiledModule(spare);
+  std::ofstream(dir / "SPARE.MCO", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                           std::streamsize(bytes.size()));
+  ASSERT_FALSE(EditorDispatcher::projectHasModule("SPARE"));
+  shell::fsel_SetPresetLibrary((dir / "SPARE.MCO").string().c_str());
   frame->onCommand(208);
-  EXPECT_TRUE(EditorDispatcher::projectHasModule("EXTERNAL"));
+  EXPECT_TRUE(EditorDispatcher::projectHasModule("SPARE"));
   EXPECT_TRUE(dispatcher.projectChanged());
 }
 

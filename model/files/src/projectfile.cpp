@@ -288,6 +288,9 @@ int loadFile(std::string path, int openProject, bool withSelector) {
     if (withSelector) {
       path = openProject ? ProjectPath : (LibraryPath.empty() ? ProjectPath : LibraryPath);
       if (!gem_FileSelect(path, openProject ? ".MDL" : ".M*")) return 0;
+      // The selector may answer with a placeholder for the chosen name: the
+      // checks, the paths kept and the module's name take the name itself.
+      path = gem_ChosenName(path);
     }
     const std::string ext = upper(plat::path::extension(path));
     compiledFile = !openProject && ext == "MCO";

@@ -41,13 +41,25 @@ public:
   std::deque<std::string> answers;   // chosen names; "" cancels; empty: no file
   std::vector<std::pair<FileDialog, std::string>> asked;
   std::size_t libraryIndex = 0;
+  // Answers as the program's library selector does: the chosen name is
+  // remembered and the answer carries the placeholder "$$$$$$$$.EXT" in its
+  // place ("LIB.MDL" -> "$$$$$$$$.MDL").
+  bool answerWithPlaceholder = false;
+  std::string remembered;
   bool fileDialog(FileDialog service, const std::string& pattern, std::string& chosen) override {
     asked.emplace_back(service, pattern);
     if (answers.empty()) return false;
     chosen = answers.front();
     answers.pop_front();
+    if (answerWithPlaceholder && !chosen.empty()) {
+      const std::size_t cut = chosen.find_last_of("/\\") + 1;   // 0 when there is no folder
+      remembered = chosen.substr(cut);
+      const std::size_t dot = remembered.find_last_of('.');
+      chosen = chosen.substr(0, cut) + "$$$$$$$$" + (dot == std::string::npos ? "" : remembered.substr(dot, 5));
+    }
     return !chosen.empty();
   }
+  std::string rememberedName() override { return remembered; }
   std::string tempDir() override { return temp; }
   std::string libraryDir(int mode) override {
     if (mode == 0) libraryIndex = 0;

@@ -204,6 +204,40 @@ TEST_F(Libraries, BlockLibraryLoadedThroughTheSelector) {
   EXPECT_EQ(sink->shown().size(), 1u);
 }
 
+// The library selector answers with a placeholder for the chosen name; the
+// name checks and the paths kept take the name the user chose.
+TEST_F(Libraries, TheSelectorsChosenNameIsChecked) {
+  writeLibrary();
+  writeBytes("BLK.MCO", mdl_EncodeCompiledModule(sampleLibrary()));
+  writeBytes("LONGNAMEX.MCO", mdl_EncodeCompiledModule(sampleLibrary("LONGNAMEX")));
+  ge_NewLogic("MAIN");
+  std::memcpy(doc->FirstModule->Name, "P.MDL", 5);
+  ProjectPath = path("P.MDL");
+  files.answerWithPlaceholder = true;
+  for (const char* name : {"BLK.MCO", "LIB.MDL"}) {
+    SCOPED_TRACE(name);
+    files.answers = {name};
+    ASSERT_EQ(mdl_LoadProjectFile(0), 1) << testing::PrintToString(messages());
+    EXPECT_EQ(LibraryPath, path(name));
+  }
+  const std::string before = mdl_DumpDocument(*doc);
+  for (const char* name : {"BLK.MCO", "LIB.MDL", "blk.mco"}) {
+    SCOPED_TRACE(name);
+    sink->clear();
+    files.answers = {name};
+    EXPECT_EQ(mdl_LoadProjectFile(0), 0);
+    EXPECT_TRUE(shown("Warning!   Function block library has already been loaded."))
+        << testing::PrintToString(messages());
+    EXPECT_EQ(mdl_DumpDocument(*doc), before);
+  }
+  sink->clear();
+  files.answers = {"LONGNAMEX.MCO"};
+  EXPECT_EQ(mdl_LoadProjectFile(0), 0) << "a name beyond 8 characters is refused";
+  ASSERT_EQ(sink->shown().size(), 1u);
+  EXPECT_NE(sink->shown()[0].text.find("\"LONGNAMEX.MCO\""), std::string::npos) << sink->shown()[0].text;
+  EXPECT_EQ(mdl_DumpDocument(*doc), before);
+}
+
 TEST_F(Libraries, ChangedGateTypeAdaptsTheProjectsGates) {
   buildSample();
   ASSERT_EQ(mdl_SaveProjectAs(path("SAMPLE.MDL")), 1);
