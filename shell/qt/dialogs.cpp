@@ -204,12 +204,19 @@ public:
     updatePreview();
 
     connect(edit_, &QLineEdit::textEdited, this, [this](const QString& t) {
-      for (int i = 0; i < blocks_->count(); ++i)
-        if (blocks_->item(i)->text().startsWith(t)) {
-          QSignalBlocker b(blocks_);
-          blocks_->setCurrentRow(i);
-          break;
-        }
+      // The list marks the first entry the typed text begins; a name no entry
+      // begins with (a built-in gate typed under Standard) marks none, so the
+      // list never shows an entry that OK would not take.
+      QSignalBlocker b(blocks_);
+      int match = -1;
+      for (int i = 0; i < blocks_->count() && match < 0; ++i)
+        if (blocks_->item(i)->text().startsWith(t)) match = i;
+      if (match >= 0) {
+        blocks_->setCurrentRow(match);
+      } else {
+        blocks_->clearSelection();
+        blocks_->setCurrentRow(-1);
+      }
       updatePreview();
     });
     connect(blocks_, &QListWidget::currentRowChanged, this, [this](int r) {

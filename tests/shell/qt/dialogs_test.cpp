@@ -249,6 +249,35 @@ TEST_F(Dialogs, ALibraryClickedListsItsBlocks) {
   EXPECT_EQ(seen, (std::vector<std::string>{"AND OR XOR ", "AND", "AND OR XOR "}));
 }
 
+// Typing in the name field marks the first block the text begins; a name no
+// block begins with marks none, and OK takes the typed name.
+TEST_F(Dialogs, TheTypedNameMarksItsBlockOrNone) {
+  const SelectCallbacks cb = library();
+  std::vector<std::string> marked;
+  driver->onShown = [&](QDialog* d) {
+    auto* blocks = child<QListWidget>(d, 104);
+    auto* edit = d->findChild<QLineEdit*>(QStringLiteral("c101"));
+    ASSERT_NE(edit, nullptr);
+    child<QListWidget>(d, 105)->setCurrentRow(1);   // LOGIC: AND OR XOR
+    auto markedNow = [&] {
+      const QList<QListWidgetItem*> sel = blocks->selectedItems();
+      return sel.isEmpty() ? std::string("-") : sel.front()->text().toStdString();
+    };
+    for (const char* typed : {"OR", "Xyz", "AN"}) {
+      edit->setText(QString::fromLatin1(typed));
+      emit edit->textEdited(edit->text());
+      marked.push_back(markedNow());
+    }
+    edit->setText(QStringLiteral("Xyz"));
+    emit edit->textEdited(edit->text());
+    click(d, 106);
+  };
+  std::string block, lib;
+  EXPECT_EQ(dlg_SelectBlock(cb, block, lib), 1);
+  EXPECT_EQ(marked, (std::vector<std::string>{"OR", "-", "AND"}));
+  EXPECT_EQ(block, "Xyz");
+}
+
 TEST_F(Dialogs, PreviewFitsTheBlock) {
   const PreviewFit small = dlg_PreviewFit(160, 120, 40, 30);
   EXPECT_FLOAT_EQ(small.zoom, 1.0f);
