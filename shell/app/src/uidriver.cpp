@@ -133,7 +133,10 @@ void UiDriver::next(int delayMs) {
 }
 
 bool UiDriver::eventFilter(QObject* o, QEvent* e) {
-  if (e->type() == QEvent::Show && o == dialog_.data()) dialog_ = nullptr;   // shown anew: a new question
+  // Shown anew by the program: a new question. The window system's own show
+  // of a window already shown (it comes after the window is mapped, late on
+  // a busy machine) asks nothing new.
+  if (e->type() == QEvent::Show && !e->spontaneous() && o == dialog_.data()) dialog_ = nullptr;
   if (e->type() == QEvent::Show && o->isWidgetType() && static_cast<QWidget*>(o)->isWindow() && !checkQueued_) {
     checkQueued_ = true;
     QTimer::singleShot(0, this, [this] {
@@ -142,6 +145,16 @@ bool UiDriver::eventFilter(QObject* o, QEvent* e) {
     });
   }
   return false;
+}
+
+// The dialog the steps work in: the one the last dialog step took while it is
+// shown, else the modal dialog in front, else the last dialog a step took as
+// long as it is still on the screen.
+QWidget* UiDriver::openDialog() const {
+  if (dialog_ && dialog_->isVisible()) return dialog_.data();
+  if (QWidget* m = QApplication::activeModalWidget()) return m;
+  if (awaited_ && awaited_->isVisible()) return awaited_.data();
+  return nullptr;
 }
 
 bool UiDriver::nextIsDialog() const {
@@ -214,6 +227,7 @@ void UiDriver::awaitDialog(const UiStep& s, long long until) {
   if (m && m != dialog_ && m->isVisible()) {
     if (title != "*" && !sameLabel(m->windowTitle(), title)) fail(&s, "dialog \"" + title + "\" expected, found " + describeDialog(m));
     dialog_ = m;
+    awaited_ = m;
     log("dialog " + describeDialog(m));
     next(0);
     return;
@@ -248,7 +262,7 @@ bool UiDriver::perform(const UiStep& s, std::string& why) {
     return true;
   }
   if (v == "fill" || v == "choose" || v == "open2" || v == "check" || v == "press") {
-    QWidget* d = dialog_ && dialog_->isVisible() ? dialog_.data() : QApplication::activeModalWidget();
+    QWidget* d = openDialog();
     if (!d) {
       why = "no dialog is open to " + v + " in";
       return false;
@@ -292,7 +306,7 @@ bool UiDriver::perform(const UiStep& s, std::string& why) {
     return true;
   }
   if (v == "fields") {
-    QWidget* d = dialog_ && dialog_->isVisible() ? dialog_.data() : QApplication::activeModalWidget();
+    QWidget* d = openDialog();
     if (!d) {
       why = "no dialog is open to read";
       return false;
@@ -317,7 +331,7 @@ bool UiDriver::perform(const UiStep& s, std::string& why) {
     QApplication::processEvents();
     QWidget* what = frame;
     if (arg(1) == "dialog") {
-      what = dialog_ && dialog_->isVisible() ? dialog_.data() : QApplication::activeModalWidget();
+      what = openDialog();
       if (!what) {
         why = "no dialog is open to take a picture of";
         return false;

@@ -31,6 +31,7 @@ private:
   void checkModal();
   bool nextIsDialog() const;
   void awaitDialog(const UiStep& s, long long until);
+  QWidget* openDialog() const;
 
   const UiScript& script_;
   QPointer<Frame> frame_;
@@ -38,6 +39,7 @@ private:
   bool running_ = false;
   bool checkQueued_ = false;
   QPointer<QWidget> dialog_;   // the dialog the answers go to
+  QPointer<QWidget> awaited_;  // the dialog a dialog step took last, while it lives
 };
 
 } // namespace zapp
