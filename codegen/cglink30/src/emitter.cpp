@@ -222,8 +222,9 @@ void Emitter::opInteger(uint32_t line, uint32_t value, bool negative) {
 }
 
 void Emitter::opFloat(uint32_t line, double value, bool negative) {
-  // A value beyond the float range would become infinity: refused.
-  if (std::isfinite(value) && std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max())) {
+  // Only a finite 32-bit float is a value: one beyond the float range (or
+  // beyond the double range, read as infinity) is refused.
+  if (!(std::fabs(value) <= static_cast<double>(std::numeric_limits<float>::max()))) {
     lst_.beforeOperand();
     msgs_.report(62, line);
     return;

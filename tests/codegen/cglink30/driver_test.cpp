@@ -505,14 +505,41 @@ TEST_F(DriverTest, AddressFormatsOtherThanTwoAreFourByteAddresses) {
   }
 }
 
+// Every float operand that is no finite 32-bit float is refused with 62:
+// beyond the float range, and beyond the double range as the scanner reads it
+// (infinity); values that are too small for a float become 0.
 TEST_F(DriverTest, RealConstantsBeyondTheFloatRangeAreRefused) {
-  FakeTarget t = FakeTarget::standard(4);
-  RunResult r = compile("&BEG\n : 10\n : 1\n&AWW\n : 3.4e38\n&AWW\n : 1e39\n&END\n : 1\n", t);
-  EXPECT_EQ(r.result, 0);
-  EXPECT_EQ(r.messages, (std::vector<std::string>{"Processing " + path("prog.zcd"),
-                                                  "Error in line 7 : Cannot convert value to target format.",
-                                                  "1 error(s), 0 warning(s). (Help: Press F1)"}));
-  EXPECT_FALSE(r.hasDownload);
+  struct Row {
+    const char* value;
+    bool refused;
+    uint32_t bits;  // the float written when not refused
+  };
+  const Row rows[] = {{"3.4e38", false, 0x7F7FC99E}, {"-3.4e38", false, 0xFF7FC99E}, {"1e39", true, 0},
+                      {"-1e39", true, 0},             {"1e400", true, 0},            {"-1e400", true, 0},
+                      {"1.0E+999", true, 0},          {"1e-50", false, 0},           {"1e-400", false, 0},
+                      {"-1e-400", false, 0x80000000}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.value);
+    FakeTarget t = FakeTarget::standard(4);
+    RunResult r = compile("&BEG\n : 10\n : 1\n&AWW\n : " + std::string(row.value) + "\n&END\n : 1\n", t);
+    if (row.refused) {
+      EXPECT_EQ(r.result, 0);
+      EXPECT_EQ(r.messages, (std::vector<std::string>{"Processing " + path("prog.zcd"),
+                                                      "Error in line 5 : Cannot convert value to target format.",
+                                                      "1 error(s), 0 warning(s). (Help: Press F1)"}));
+      EXPECT_FALSE(r.hasDownload);
+      continue;
+    }
+    EXPECT_EQ(r.result, 1);
+    EXPECT_FALSE(r.hasMessages);
+    ASSERT_TRUE(r.hasDownload);
+    std::vector<cg::DlfBlock> blocks;
+    ASSERT_TRUE(cg::parseDlfImage(r.download, blocks));
+    // BEG (4 words), then AWW: module, next, the operand.
+    uint32_t bits;
+    std::memcpy(&bits, blocks[0].data.data() + 16 + 8, 4);
+    EXPECT_EQ(bits, row.bits);
+  }
 }
 
 TEST_F(DriverTest, MoreScriptsThanTheTableHoldsFailWithAMessage) {
