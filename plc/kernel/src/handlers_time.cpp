@@ -77,9 +77,9 @@ void EVF(Exec& e) {
   if (t < 0) {
     e.k.randomState = e.k.randomState * 1103515245u + 12345u;
     std::int64_t r = (e.k.randomState >> 16) & 0x7FFF;
-    rem = r * t / -32000;
+    rem = r * t / -32000;   // at most 32767 / 32000 of |T|: no cap
     if (rem == 0) rem = 10;
-    if (rem > kMaxRemaining) rem = kMaxRemaining;
+    if (rem > std::numeric_limits<L>::max()) rem = std::numeric_limits<L>::max();
   } else {
     rem = t < kMaxRemaining ? t : kMaxRemaining;
   }
@@ -97,10 +97,9 @@ void TG(Exec& e) {
     e.out<L>(2, clampLong(static_cast<std::int64_t>(rem) - el));
     e.out<B>(1, 0);
   } else {
+    // The period is added with no cap (a clock of 2000 s pulses every 2000 s).
     std::int64_t next = static_cast<std::int64_t>(rem) + toLong(static_cast<double>(e.in<F>(0)) * 1000.0);
-    if (next > kMaxRemaining) next = kMaxRemaining;
-    if (next < -kMaxRemaining) next = -kMaxRemaining;
-    e.out<L>(2, static_cast<L>(next));
+    e.out<L>(2, clampLong(next));
     e.out<B>(1, 255);
   }
 }

@@ -4,6 +4,7 @@
 
 #include "platform/ports.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -87,6 +88,25 @@ TEST_P(TimeBlocks, OnDelayInMilliseconds) {
   EXPECT_EQ(b(M(2)), 255);
 }
 
+// EVF's cap of 999900 ms holds for a time given (T >= 0) only: a random wait
+// (T < 0) runs up to 32767 / 32000 of |T| whatever its length.
+TEST_P(TimeBlocks, OnDelayInMillisecondsCapsOnlyAGivenTime) {
+  build("EVF", {DL(3), M(1), M(2), DL(1), DL(2)});
+  set<std::int32_t>(DL(3), -2000000);
+  std::int32_t longest = 0;
+  for (std::uint32_t i = 0; i < 20; ++i) {
+    set<std::uint8_t>(M(1), 0);
+    at(10 * i);
+    set<std::uint8_t>(M(1), 1);
+    at(10 * i + 1);
+    const std::int32_t r = get<std::int32_t>(DL(1));
+    EXPECT_GT(r, 0);
+    EXPECT_LE(r, 2000000LL * 32767 / 32000);
+    longest = std::max(longest, r);
+  }
+  EXPECT_GT(longest, 999900) << "a random wait of up to 2000 s is cut to 999.9 s";
+}
+
 TEST_P(TimeBlocks, ClockAndRamp) {
   build("TG", {DF(1), M(2), DL(1), DL(2)});
   set<float>(DF(1), 0.01f);   // 10 ms
@@ -109,6 +129,22 @@ TEST_P(TimeBlocks, ClockAndRamp) {
   set<float>(DF(3), 0.0f);   // d = 0: no change, no division
   at(1200);
   EXPECT_EQ(get<float>(DF(4)), 0.0f);
+}
+
+// TG adds period x 1000 to the remaining time at every pulse, with no cap: a
+// clock of 2000 s pulses every 2000 s, not every 999.9 s.
+TEST_P(TimeBlocks, ClockOfALongPeriodIsNotCapped) {
+  build("TG", {DF(1), M(2), DL(1), DL(2)});
+  set<float>(DF(1), 2000.0f);
+  struct Step { std::uint32_t t; std::uint8_t out; std::int32_t remaining; };
+  // At a pulse the period is added to what remains (here 1 ms).
+  const Step steps[] = {{0, 255, 2000000},      {999900, 0, 1000100}, {1999999, 0, 1},
+                        {2000000, 255, 2000001}, {4000000, 0, 1},      {4000001, 255, 2000001}};
+  for (const Step& s : steps) {
+    at(s.t);
+    EXPECT_EQ(b(M(2)), s.out) << s.t;
+    EXPECT_EQ(get<std::int32_t>(DL(1)), s.remaining) << s.t;
+  }
 }
 
 TEST_P(TimeBlocks, IntegratorAndLag) {
