@@ -11,8 +11,12 @@ using F = float;
 using B = std::uint8_t;
 constexpr std::int32_t kMaxRemaining = 999900;
 
+// Seconds as whole milliseconds: T x 1000 in the float's own arithmetic,
+// truncated, so that 0.7 s is 700 ms (the float nearest to 0.7 lies just
+// below it, and its exact product 699.99999 would truncate to 699).
+std::int32_t msTruncated(F seconds) { return toLong(static_cast<double>(seconds * 1000.0f)); }
 std::int32_t msOf(F seconds) {
-  std::int32_t r = toLong(static_cast<double>(seconds) * 1000.0);
+  std::int32_t r = msTruncated(seconds);
   return r > 0 ? r : 1;   // a positive time runs at least one millisecond
 }
 
@@ -98,7 +102,7 @@ void TG(Exec& e) {
     e.out<B>(1, 0);
   } else {
     // The period is added with no cap (a clock of 2000 s pulses every 2000 s).
-    std::int64_t next = static_cast<std::int64_t>(rem) + toLong(static_cast<double>(e.in<F>(0)) * 1000.0);
+    std::int64_t next = static_cast<std::int64_t>(rem) + msTruncated(e.in<F>(0));
     e.out<L>(2, clampLong(next));
     e.out<B>(1, 255);
   }

@@ -48,6 +48,35 @@ TEST_P(TimeBlocks, OnDelay) {
   EXPECT_EQ(b(M(2)), 255);
 }
 
+// A time in seconds becomes milliseconds as T x 1000 of the float, truncated:
+// 0.7 s is 700 ms and 0.01 s is 10 ms (not 699 and 9 from the float's exact
+// binary value). A delay below 1 ms runs 1 ms; a clock adds what it is.
+TEST_P(TimeBlocks, SecondsBecomeTheirMilliseconds) {
+  struct Row { float t; std::int32_t ms, clock; };
+  const Row rows[] = {{0.7f, 700, 700},   {0.01f, 10, 10}, {0.0255f, 25, 25}, {2.3f, 2300, 2300},
+                      {0.0004f, 1, 0}, {123.456f, 123456, 123456}};
+  for (const Row& r : rows) {
+    set<float>(DF(1), r.t);
+    // EV (input on, output off) and AV (input off, output on) start their
+    // remaining time with it.
+    struct Delay { const char* name; std::uint8_t in, out; };
+    for (const Delay& d : {Delay{"EV", 1, 0}, Delay{"AV", 0, 255}}) {
+      set<std::uint8_t>(M(1), d.in);
+      set<std::uint8_t>(M(2), d.out);
+      set<std::int32_t>(DL(1), 0);
+      build(d.name, {M(1), DF(1), M(2), DL(1), DL(2)});
+      at(0);
+      EXPECT_EQ(get<std::int32_t>(DL(1)), r.ms) << d.name << " " << r.t;
+    }
+    // TG adds it at a pulse.
+    set<std::int32_t>(DL(1), 0);
+    set<std::int32_t>(DL(2), 0);
+    build("TG", {DF(1), M(2), DL(1), DL(2)});
+    at(0);
+    EXPECT_EQ(get<std::int32_t>(DL(1)), r.clock) << "TG " << r.t;
+  }
+}
+
 TEST_P(TimeBlocks, OffDelay) {
   build("AV", {M(1), DF(1), M(2), DL(1), DL(2)});
   set<float>(DF(1), 0.05f);
