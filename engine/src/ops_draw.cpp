@@ -203,9 +203,14 @@ void Vm::runDrawing(model::GateRecord* gate, model::GateInstance* instance, cons
   disp::TextHeight th;
   disp::vdi_SetTextHeight(th, textHeight);
   const std::int16_t sx = originX_, sy = originY_;
+  // A text width limit or rotation the code sets (instructions 107, 104)
+  // holds for this run only: what is drawn afterwards is whole and upright.
+  const disp::GdiAttributes before = disp::gdi_Attributes();
   originX_ = clip16(originX);
   originY_ = clip16(originY);
   runProcedure(gate, instance, *p);
+  disp::gdi_SetTextWidthLimit(before.textWidthLimit);
+  disp::gdi_SetTextRotation(before.rotation);
   disp::gdi_SetLineType(0);
   disp::gdi_SetWriteMode(1);
   disp::gdi_SetLineWidth(1);
