@@ -213,8 +213,10 @@ void Emitter::opInteger(uint32_t line, uint32_t value, bool negative) {
   uint32_t v = negative ? 0u - value : value;
   lst_.beforeOperand();
   lst_.line(303, static_cast<long>(line), static_cast<int>(v), v);
+  // A two-byte word holds 0 to 65535, or a negative number from -32768.
+  const bool fits = width_ != 2 || (negative ? value <= 32768u : value <= 0xFFFFu);
   uint32_t slot;
-  if (!convInteger(v, slot)) {
+  if (!fits || !convInteger(v, slot)) {
     msgs_.report(62, line);
     return;
   }
@@ -235,19 +237,22 @@ void Emitter::opFloat(uint32_t line, double value, bool negative) {
   lst_.beforeOperand();
   lst_.line(305, static_cast<long>(line), static_cast<double>(f), bits);
   unsigned char b[4] = {0, 0, 0, 0};
-  if (!ddf_.convertFloatToBin(f, b, 4)) {
+  // A float takes 32 bits: a two-byte word would keep half of it.
+  if (width_ == 2 || !ddf_.convertFloatToBin(f, b, 4)) {
     msgs_.report(62, line);
     return;
   }
   addOperand(K_FLOAT, packSlot(b));
 }
 
+bool Emitter::fitsWord(uint32_t v) const { return width_ != 2 || v <= 0xFFFFu; }
+
 void Emitter::opBinary(uint32_t line, const std::string& digits) {
   uint32_t v = binValue(digits);
   lst_.beforeOperand();
   lst_.line(304, static_cast<long>(line), digits.c_str(), v);
   uint32_t slot;
-  if (!convInteger(v, slot)) {
+  if (!fitsWord(v) || !convInteger(v, slot)) {
     msgs_.report(62, line);
     return;
   }
@@ -259,7 +264,7 @@ void Emitter::opHex(uint32_t line, const std::string& digits) {
   lst_.beforeOperand();
   lst_.line(306, static_cast<long>(line), digits.c_str(), v);
   uint32_t slot;
-  if (!convInteger(v, slot)) {
+  if (!fitsWord(v) || !convInteger(v, slot)) {
     msgs_.report(62, line);
     return;
   }

@@ -542,6 +542,34 @@ TEST_F(DriverTest, RealConstantsBeyondTheFloatRangeAreRefused) {
   }
 }
 
+// At two-byte code words an operand holds 16 bits: an integer (as unsigned,
+// or as a negative number from -32768), a binary or hexadecimal value that
+// does not fit, and a float (32 bits), are refused with 62 instead of being
+// cut to their low bytes.
+TEST_F(DriverTest, OperandsThatDoNotFitTheCodeWordAreRefused) {
+  struct Row {
+    uint8_t width;
+    const char* value;
+    bool refused;
+  };
+  const Row rows[] = {{2, "65535", false}, {2, "-32768", false}, {2, "$FFFF", false}, {2, "%1111111111111111", false},
+                      {2, "65536", true},  {2, "70000", true},   {2, "-32769", true}, {2, "-70000", true},
+                      {2, "$10000", true}, {2, "%10000000000000000", true},         {2, "1.5", true},
+                      {4, "70000", false}, {4, "-70000", false}, {4, "$10000", false}, {4, "1.5", false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.width) + " " + row.value);
+    FakeTarget t = FakeTarget::standard(row.width);
+    RunResult r = compile("&BEG\n : 10\n : 1\n&AWW\n : " + std::string(row.value) + "\n&END\n : 1\n", t);
+    EXPECT_EQ(r.result, row.refused ? 0 : 1);
+    if (row.refused)
+      EXPECT_EQ(r.messages, (std::vector<std::string>{"Processing " + path("prog.zcd"),
+                                                      "Error in line 5 : Cannot convert value to target format.",
+                                                      "1 error(s), 0 warning(s). (Help: Press F1)"}));
+    else
+      EXPECT_FALSE(r.hasMessages);
+  }
+}
+
 TEST_F(DriverTest, MoreScriptsThanTheTableHoldsFailWithAMessage) {
   FakeTarget t = FakeTarget::standard(4);  // a script table of 64 bytes: 8 entries of 8 bytes
   auto program = [](int scripts) {
