@@ -300,7 +300,9 @@ void Emitter::opFile(uint32_t line, const std::string& path) {
       have = 0;
     }
   }
-  if (have) addOperand(K_HEX, word);
+  // The last partial word: its bytes move down to the start of the word, so
+  // that the padding follows the file's last byte in memory.
+  if (have) addOperand(K_HEX, word >> (8 * (w - have)));
   addOperand(K_HEX, 0);
 }
 

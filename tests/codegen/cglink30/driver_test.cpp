@@ -712,21 +712,47 @@ TEST_F(DriverTest, ProgramWithoutTaskAndADescriptorAreaFailsWith56) {
   EXPECT_EQ(r.result, 1);
 }
 
+// The file's bytes keep their order in memory, the last partial word's too:
+// its bytes come first and the padding after them, then the word 0.
 TEST_F(DriverTest, FileCommandAddsTheFileAsWords) {
-  FakeTarget t = FakeTarget::standard(4);
-  t.structSize = 0;
+  struct Row {
+    uint8_t width;
+    std::vector<uint8_t> words;  // the operands after the constant 9
+  };
+  const Row rows[] = {{4, {1, 2, 3, 4, 5, 6, 0, 0, 0, 0, 0, 0}}, {2, {1, 2, 3, 4, 5, 6, 0, 0}}};
   writeText(path("w.bin"), std::string("\x01\x02\x03\x04\x05\x06", 6));
-  RunResult r = compile("&BEG\n : 10\n : 1\n&AWW\n : 9\n@ReadBinFile(\"" + path("w.bin") + "\")\n&END\n : 1\n", t);
+  writeText(path("odd.bin"), std::string("\x01\x02\x03", 3));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(int(row.width));
+    FakeTarget t = FakeTarget::standard(row.width);
+    t.structSize = 0;
+    RunResult r = compile("&BEG\n : 10\n : 1\n&AWW\n : 9\n@ReadBinFile(\"" + path("w.bin") + "\")\n&END\n : 1\n", t);
+    ASSERT_EQ(r.result, 1);
+    std::vector<cg::DlfBlock> blocks;
+    ASSERT_TRUE(cg::parseDlfImage(r.download, blocks));
+    const size_t w = row.width, beg = 4 * w;  // BEG: module, next, cycle, number
+    std::vector<uint8_t> aww;
+    auto word = [&](uint32_t v) {
+      for (size_t i = 0; i < w; ++i) aww.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    word(0x20);
+    word(static_cast<uint32_t>(0x1000 + beg + w * (3 + row.words.size() / w)));
+    word(9);
+    aww.insert(aww.end(), row.words.begin(), row.words.end());
+    ASSERT_GE(blocks[0].data.size(), beg + aww.size());
+    EXPECT_EQ(std::vector<uint8_t>(blocks[0].data.begin() + static_cast<long>(beg),
+                                   blocks[0].data.begin() + static_cast<long>(beg + aww.size())),
+              aww);
+  }
+  // Three bytes at two-byte words: the third byte begins the last word.
+  FakeTarget t = FakeTarget::standard(2);
+  t.structSize = 0;
+  RunResult r = compile("&BEG\n : 10\n : 1\n&AWW\n@ReadBinFile(\"" + path("odd.bin") + "\")\n&END\n : 1\n", t);
   ASSERT_EQ(r.result, 1);
   std::vector<cg::DlfBlock> blocks;
   ASSERT_TRUE(cg::parseDlfImage(r.download, blocks));
-  std::vector<uint8_t> aww;
-  le32(aww, 0x20);
-  le32(aww, 0x1028);
-  le32(aww, 9);
-  for (uint8_t b : {1, 2, 3, 4, 0, 0, 5, 6, 0, 0, 0, 0}) aww.push_back(b);  // last partial word, then 0
-  EXPECT_EQ(std::vector<uint8_t>(blocks[0].data.begin() + 16, blocks[0].data.begin() + 16 + 24),
-            std::vector<uint8_t>(aww.begin(), aww.end()));
+  EXPECT_EQ(std::vector<uint8_t>(blocks[0].data.begin() + 12, blocks[0].data.begin() + 18),
+            (std::vector<uint8_t>{1, 2, 3, 0, 0, 0}));
 }
 
 }  // namespace
