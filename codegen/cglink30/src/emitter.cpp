@@ -517,7 +517,9 @@ void Emitter::definition(uint32_t line, const std::string& base, long index, int
       text = decimalText(v.negative ? -static_cast<long>(v.num) : static_cast<long>(v.num));
       break;
     case Value::Float: {
-      text = format("%g", v.negative ? -v.dbl : v.dbl);  // locale-free, as every format()
+      // Every digit that the double holds (locale-free, as every format()):
+      // six significant digits would make 1234567.0 into 1234570.
+      text = format("%.17g", v.negative ? -v.dbl : v.dbl);
       break;
     }
     case Value::Bin:

@@ -570,6 +570,34 @@ TEST_F(DriverTest, OperandsThatDoNotFitTheCodeWordAreRefused) {
   }
 }
 
+// A float initial value reaches the converter with all its digits: 1234567.0
+// is 1234567, not the 1234570 of six significant digits.
+TEST_F(DriverTest, FloatInitialValuesKeepTheirDigits) {
+  struct Row {
+    const char* value;
+    float want;
+  };
+  const Row rows[] = {{"1234567.0", 1234567.0f}, {"1.23456789", 1.23456789f}, {"-0.1", -0.1f}, {"2.5e-3", 2.5e-3f}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.value);
+    FakeTarget t = FakeTarget::standard(4);
+    RunResult r = compile("#DF1 = " + std::string(row.value) + "\n&BEG\n : 10\n : 1\n&END\n : 1\n", t);
+    ASSERT_EQ(r.result, 1);
+    std::vector<cg::DlfBlock> blocks;
+    ASSERT_TRUE(cg::parseDlfImage(r.download, blocks));
+    bool seen = false;
+    for (const auto& b : blocks) {
+      if (b.address != 0x8004) continue;
+      ASSERT_EQ(b.data.size(), 4u);
+      float f;
+      std::memcpy(&f, b.data.data(), 4);
+      EXPECT_EQ(f, row.want);
+      seen = true;
+    }
+    EXPECT_TRUE(seen);
+  }
+}
+
 TEST_F(DriverTest, MoreScriptsThanTheTableHoldsFailWithAMessage) {
   FakeTarget t = FakeTarget::standard(4);  // a script table of 64 bytes: 8 entries of 8 bytes
   auto program = [](int scripts) {
