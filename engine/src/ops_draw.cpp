@@ -67,7 +67,7 @@ void Vm::opDraw(const Instr& I) {
     const int x = i16(0), y = i16(1);
     std::string s = text(2, 199);
     if (stopped()) return;
-    disp::vdi_JustifiedText(h, px(x), py(y), s);
+    disp::vdi_JustifiedText(h, px(x), py(y), s, op == 77 ? charWidth * int(s.size()) : 0);
     return;
   }
   case 79: { int x = i16(0), y = i16(1), c = i16(2); if (!stopped()) disp::vdi_ContourFill(h, px(x), py(y), c); return; }
@@ -150,8 +150,9 @@ void Vm::opDraw(const Instr& I) {
         if (stopped()) return;
         model::nc_FormatInt(v, buf, sizeof buf, width);
       }
-      disp::gdi_SetTextWidthLimit(charWidth * width);
-      disp::vdi_JustifiedText(h, px(x), py(y + std::int32_t(k) * lineHeight), buf);
+      // The width goes with this text alone (the justified text call does not
+      // use it); nothing of it is left in the drawing layer for later texts.
+      disp::vdi_JustifiedText(h, px(x), py(y + std::int32_t(k) * lineHeight), buf, charWidth * width);
     }
     return;
   }
@@ -202,9 +203,14 @@ void Vm::runDrawing(model::GateRecord* gate, model::GateInstance* instance, cons
   disp::TextHeight th;
   disp::vdi_SetTextHeight(th, textHeight);
   const std::int16_t sx = originX_, sy = originY_;
+  // A text width limit or rotation the code sets (instructions 107, 104)
+  // holds for this run only: what is drawn afterwards is whole and upright.
+  const disp::GdiAttributes before = disp::gdi_Attributes();
   originX_ = clip16(originX);
   originY_ = clip16(originY);
   runProcedure(gate, instance, *p);
+  disp::gdi_SetTextWidthLimit(before.textWidthLimit);
+  disp::gdi_SetTextRotation(before.rotation);
   disp::gdi_SetLineType(0);
   disp::gdi_SetWriteMode(1);
   disp::gdi_SetLineWidth(1);

@@ -676,4 +676,67 @@ TEST(InstructionsDrawing, GateFrameLineFollowsTheMirrorFlagOnly) {
   }
 }
 
+// A text width limit or a text rotation that a gate's drawing code sets holds
+// for the rest of that drawing run and ends with it: the labels and values
+// drawn afterwards are whole and upright.
+TEST(InstructionsDrawing, TextLimitAndRotationEndWithTheDrawingRun) {
+  const char* consts =
+      "v: int 24 900 0\n"
+      "t: text \"ABCDEFGHIJKLMNOP\"\n";
+  Harness h;
+  RecordingTarget target;
+  disp::RecordingDevice& dev = target.dev;
+  std::string err;
+  ASSERT_TRUE(h.loadStep("attr107 const:v\ntextrot const:v+2\ntext const:v+4, const:v+4, const:t, const:v\nend", consts,
+                         "", &err))
+      << err;
+  h.gate.Kind = model::kKindCompiled;
+  h.gate.Sub = h.type();
+  vm().runDrawing(&h.gate, &h.inst, h.type()->StepProc, 0, 0);
+  EXPECT_EQ(h.doc->runError, 0) << vm().lastError();
+  const std::vector<std::string> inside = dev.withPrefix("text");
+  ASSERT_EQ(inside.size(), 1u);
+  EXPECT_NE(inside[0].find("...\""), std::string::npos) << "the limit holds within the run: " << inside[0];
+  EXPECT_EQ(disp::gdi_Attributes().textWidthLimit, -1);
+  EXPECT_EQ(disp::gdi_Attributes().rotation, 0);
+  dev.calls.clear();
+  disp::gdi_Text(0, 40, "GATE LABEL TEXT");
+  EXPECT_EQ(dev.withPrefix("text"), (std::vector<std::string>{"text 0,28 \"GATE LABEL TEXT\""}));
+}
+
+// The width in characters of a shown REAL or INT vector belongs to the texts
+// of that one instruction: a text drawn after it, by the same code or by
+// anything else (a gate label), is drawn whole, and the drawing layer keeps
+// no text width limit.
+TEST(InstructionsDrawing, ShownVectorWidthEndsWithTheInstruction) {
+  const char* consts =
+      "xyw: int 0 20 3\n"
+      "rv: real 1.5\n"
+      "iv: int 7\n"
+      "t: text \"ABCDEFGHIJKLMNOP\"\n";
+  const char* shows[] = {"showr/1 const:rv, const:xyw, const:xyw+2, const:xyw+4",
+                         "showi/1 const:iv, const:xyw, const:xyw+2, const:xyw+4"};
+  const std::string text = "text const:xyw, const:xyw, const:t, const:xyw\n";
+  for (const char* show : shows) {
+    SCOPED_TRACE(show);
+    Harness h;
+    RecordingTarget target;
+    disp::RecordingDevice& dev = target.dev;
+    std::string err;
+    ASSERT_TRUE(h.loadStep(text + show + "\n" + text + "end", consts, "", &err)) << err;
+    h.gate.Kind = model::kKindCompiled;
+    h.gate.Sub = h.type();
+    vm().runDrawing(&h.gate, &h.inst, h.type()->StepProc, 0, 0);
+    EXPECT_EQ(h.doc->runError, 0) << vm().lastError();
+    const std::vector<std::string> texts = dev.withPrefix("text");
+    ASSERT_EQ(texts.size(), 3u) << ::testing::PrintToString(dev.calls);
+    EXPECT_NE(texts[0].find("\"ABCDEFGHIJKLMNOP\""), std::string::npos) << texts[0];
+    EXPECT_EQ(texts[2], texts[0]) << "the text after the vector is cut";
+    EXPECT_EQ(disp::gdi_Attributes().textWidthLimit, -1);
+    dev.calls.clear();
+    disp::gdi_Text(0, 40, "GATE LABEL TEXT");
+    EXPECT_EQ(dev.withPrefix("text"), (std::vector<std::string>{"text 0,28 \"GATE LABEL TEXT\""}));
+  }
+}
+
 } // namespace engine::test

@@ -213,8 +213,10 @@ void Emitter::opInteger(uint32_t line, uint32_t value, bool negative) {
   uint32_t v = negative ? 0u - value : value;
   lst_.beforeOperand();
   lst_.line(303, static_cast<long>(line), static_cast<int>(v), v);
+  // A two-byte word holds 0 to 65535, or a negative number from -32768.
+  const bool fits = width_ != 2 || (negative ? value <= 32768u : value <= 0xFFFFu);
   uint32_t slot;
-  if (!convInteger(v, slot)) {
+  if (!fits || !convInteger(v, slot)) {
     msgs_.report(62, line);
     return;
   }
@@ -222,8 +224,9 @@ void Emitter::opInteger(uint32_t line, uint32_t value, bool negative) {
 }
 
 void Emitter::opFloat(uint32_t line, double value, bool negative) {
-  // A value beyond the float range would become infinity: refused.
-  if (std::isfinite(value) && std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max())) {
+  // Only a finite 32-bit float is a value: one beyond the float range (or
+  // beyond the double range, read as infinity) is refused.
+  if (!(std::fabs(value) <= static_cast<double>(std::numeric_limits<float>::max()))) {
     lst_.beforeOperand();
     msgs_.report(62, line);
     return;
@@ -234,19 +237,22 @@ void Emitter::opFloat(uint32_t line, double value, bool negative) {
   lst_.beforeOperand();
   lst_.line(305, static_cast<long>(line), static_cast<double>(f), bits);
   unsigned char b[4] = {0, 0, 0, 0};
-  if (!ddf_.convertFloatToBin(f, b, 4)) {
+  // A float takes 32 bits: a two-byte word would keep half of it.
+  if (width_ == 2 || !ddf_.convertFloatToBin(f, b, 4)) {
     msgs_.report(62, line);
     return;
   }
   addOperand(K_FLOAT, packSlot(b));
 }
 
+bool Emitter::fitsWord(uint32_t v) const { return width_ != 2 || v <= 0xFFFFu; }
+
 void Emitter::opBinary(uint32_t line, const std::string& digits) {
   uint32_t v = binValue(digits);
   lst_.beforeOperand();
   lst_.line(304, static_cast<long>(line), digits.c_str(), v);
   uint32_t slot;
-  if (!convInteger(v, slot)) {
+  if (!fitsWord(v) || !convInteger(v, slot)) {
     msgs_.report(62, line);
     return;
   }
@@ -258,7 +264,7 @@ void Emitter::opHex(uint32_t line, const std::string& digits) {
   lst_.beforeOperand();
   lst_.line(306, static_cast<long>(line), digits.c_str(), v);
   uint32_t slot;
-  if (!convInteger(v, slot)) {
+  if (!fitsWord(v) || !convInteger(v, slot)) {
     msgs_.report(62, line);
     return;
   }
@@ -294,7 +300,9 @@ void Emitter::opFile(uint32_t line, const std::string& path) {
       have = 0;
     }
   }
-  if (have) addOperand(K_HEX, word);
+  // The last partial word: its bytes move down to the start of the word, so
+  // that the padding follows the file's last byte in memory.
+  if (have) addOperand(K_HEX, word >> (8 * (w - have)));
   addOperand(K_HEX, 0);
 }
 
@@ -509,7 +517,9 @@ void Emitter::definition(uint32_t line, const std::string& base, long index, int
       text = decimalText(v.negative ? -static_cast<long>(v.num) : static_cast<long>(v.num));
       break;
     case Value::Float: {
-      text = format("%g", v.negative ? -v.dbl : v.dbl);  // locale-free, as every format()
+      // Every digit that the double holds (locale-free, as every format()):
+      // six significant digits would make 1234567.0 into 1234570.
+      text = format("%.17g", v.negative ? -v.dbl : v.dbl);
       break;
     }
     case Value::Bin:

@@ -148,6 +148,8 @@ private:
   void dump(const CodeEntry& e);
   void actionMessage(int number, uint32_t line, const std::string& arg);
   void addOperand(uint16_t kind, uint32_t slot);
+  // Whether an unsigned value fits the code word (16 bits at width 2).
+  bool fitsWord(uint32_t v) const;
   // Asks the reader for a variable's address and size; a variable found
   // before is answered from a small table.
   int varQuery(DdfVarQuery& q);

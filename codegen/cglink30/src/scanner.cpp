@@ -1,5 +1,6 @@
 #include "scanner.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -18,6 +19,32 @@ size_t significantDigits(const std::string& digits) {
   return first == std::string::npos ? 0 : digits.size() - first;
 }
 constexpr size_t kChunk = 1 << 16;
+
+// Whether a float text that lies beyond the double range is too large (and
+// not too small): the decimal exponent of its first significant digit is
+// positive. The text holds digits, an optional fraction and an optional
+// exponent ("e" and an optional "-").
+bool overflows(const std::string& text) {
+  const size_t e = text.find_first_of("eE");
+  const std::string mantissa = text.substr(0, e);
+  long long exponent = 0;
+  if (e != std::string::npos) {
+    size_t i = e + 1;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (negative) ++i;
+    for (; i < text.size(); ++i) {
+      exponent = exponent * 10 + (text[i] - '0');
+      if (exponent > 1000000000) exponent = 1000000000;  // far beyond any range
+    }
+    if (negative) exponent = -exponent;
+  }
+  const size_t point = std::min(mantissa.find('.'), mantissa.size());
+  const size_t first = mantissa.find_first_of("123456789");
+  if (first == std::string::npos) return false;  // zero
+  const long long position = first < point ? static_cast<long long>(point - first) - 1
+                                            : -static_cast<long long>(first - point);
+  return exponent + position > 0;
+}
 
 }  // namespace
 
@@ -214,7 +241,10 @@ done:
     std::string clean = text;
     if (!clean.empty() && clean.back() == '.') clean.pop_back();
     auto r = std::from_chars(clean.data(), clean.data() + clean.size(), d);
-    if (r.ec != std::errc()) d = (r.ec == std::errc::result_out_of_range) ? HUGE_VAL : 0.0;
+    if (r.ec == std::errc::result_out_of_range)
+      d = overflows(clean) ? HUGE_VAL : 0.0;  // too large: infinity; too small: 0
+    else if (r.ec != std::errc())
+      d = 0.0;
     t.dbl = d;
   }
 }

@@ -86,14 +86,18 @@ void AWY(Exec& e) { bitsToElement(e, e.in<W>(0)); }
 void AYF(Exec& e) { std::int32_t v = elementToBits(e); if (!e.fault) e.out<F>(1, static_cast<F>(v)); }
 void AYW(Exec& e) { std::int32_t v = elementToBits(e); if (!e.fault) e.out<W>(1, static_cast<W>(v)); }
 
-// Masked bit moves. ABW: mask, one input per set bit, result word.
+// Masked bit moves. ABW: mask, one input per set bit, result word. Only the
+// masked bits of the word are set or cleared; the others keep their value.
 void ABW(Exec& e) {
   std::uint32_t mask = static_cast<std::uint32_t>(e.cst(0)) & 0xFFFF;
-  std::uint16_t r = 0;
+  int bits = 0;
+  for (int c = 0; c < 16; ++c) bits += (mask >> c) & 1u;
+  auto r = static_cast<std::uint16_t>(e.in<W>(1 + bits));
   int k = 1;
   for (int c = 0; c < 16 && !e.fault; ++c) {
     if (!((mask >> c) & 1u)) continue;
     if (e.in<B>(k++)) r |= static_cast<std::uint16_t>(1u << c);
+    else r &= static_cast<std::uint16_t>(~(1u << c));
   }
   if (!e.fault) e.out<W>(k, static_cast<W>(r));
 }

@@ -208,8 +208,10 @@ void ABS(Exec& e) {
   st = e.bytes(steps, static_cast<std::size_t>(n));
   if (!st) return;
   for (std::int32_t i = 0; i < n && !e.fault; ++i) {
-    std::int32_t v = st[i] + e.rd<W>(plus + 2 * i) - e.rd<W>(minus + 2 * i);
-    if (v < 0) v = 0;
+    // Byte arithmetic: a step left more often than it was active wraps
+    // (1 - 2 = 255), ends above 10 and is reported like any other.
+    const std::uint8_t v8 = static_cast<std::uint8_t>(st[i] + e.rd<W>(plus + 2 * i) - e.rd<W>(minus + 2 * i));
+    std::int32_t v = v8;
     if (v > 10) {
       v = 0;
       e.wr<W>(errW, static_cast<W>(i + 1));

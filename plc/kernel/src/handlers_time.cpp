@@ -11,8 +11,12 @@ using F = float;
 using B = std::uint8_t;
 constexpr std::int32_t kMaxRemaining = 999900;
 
+// Seconds as whole milliseconds: T x 1000 in the float's own arithmetic,
+// truncated, so that 0.7 s is 700 ms (the float nearest to 0.7 lies just
+// below it, and its exact product 699.99999 would truncate to 699).
+std::int32_t msTruncated(F seconds) { return toLong(static_cast<double>(seconds * 1000.0f)); }
 std::int32_t msOf(F seconds) {
-  std::int32_t r = toLong(static_cast<double>(seconds) * 1000.0);
+  std::int32_t r = msTruncated(seconds);
   return r > 0 ? r : 1;   // a positive time runs at least one millisecond
 }
 
@@ -77,9 +81,9 @@ void EVF(Exec& e) {
   if (t < 0) {
     e.k.randomState = e.k.randomState * 1103515245u + 12345u;
     std::int64_t r = (e.k.randomState >> 16) & 0x7FFF;
-    rem = r * t / -32000;
+    rem = r * t / -32000;   // at most 32767 / 32000 of |T|: no cap
     if (rem == 0) rem = 10;
-    if (rem > kMaxRemaining) rem = kMaxRemaining;
+    if (rem > std::numeric_limits<L>::max()) rem = std::numeric_limits<L>::max();
   } else {
     rem = t < kMaxRemaining ? t : kMaxRemaining;
   }
@@ -97,10 +101,9 @@ void TG(Exec& e) {
     e.out<L>(2, clampLong(static_cast<std::int64_t>(rem) - el));
     e.out<B>(1, 0);
   } else {
-    std::int64_t next = static_cast<std::int64_t>(rem) + toLong(static_cast<double>(e.in<F>(0)) * 1000.0);
-    if (next > kMaxRemaining) next = kMaxRemaining;
-    if (next < -kMaxRemaining) next = -kMaxRemaining;
-    e.out<L>(2, static_cast<L>(next));
+    // The period is added with no cap (a clock of 2000 s pulses every 2000 s).
+    std::int64_t next = static_cast<std::int64_t>(rem) + msTruncated(e.in<F>(0));
+    e.out<L>(2, clampLong(next));
     e.out<B>(1, 255);
   }
 }

@@ -505,14 +505,97 @@ TEST_F(DriverTest, AddressFormatsOtherThanTwoAreFourByteAddresses) {
   }
 }
 
+// Every float operand that is no finite 32-bit float is refused with 62:
+// beyond the float range, and beyond the double range as the scanner reads it
+// (infinity); values that are too small for a float become 0.
 TEST_F(DriverTest, RealConstantsBeyondTheFloatRangeAreRefused) {
-  FakeTarget t = FakeTarget::standard(4);
-  RunResult r = compile("&BEG\n : 10\n : 1\n&AWW\n : 3.4e38\n&AWW\n : 1e39\n&END\n : 1\n", t);
-  EXPECT_EQ(r.result, 0);
-  EXPECT_EQ(r.messages, (std::vector<std::string>{"Processing " + path("prog.zcd"),
-                                                  "Error in line 7 : Cannot convert value to target format.",
-                                                  "1 error(s), 0 warning(s). (Help: Press F1)"}));
-  EXPECT_FALSE(r.hasDownload);
+  struct Row {
+    const char* value;
+    bool refused;
+    uint32_t bits;  // the float written when not refused
+  };
+  const Row rows[] = {{"3.4e38", false, 0x7F7FC99E}, {"-3.4e38", false, 0xFF7FC99E}, {"1e39", true, 0},
+                      {"-1e39", true, 0},             {"1e400", true, 0},            {"-1e400", true, 0},
+                      {"1.0E+999", true, 0},          {"1e-50", false, 0},           {"1e-400", false, 0},
+                      {"-1e-400", false, 0x80000000}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.value);
+    FakeTarget t = FakeTarget::standard(4);
+    RunResult r = compile("&BEG\n : 10\n : 1\n&AWW\n : " + std::string(row.value) + "\n&END\n : 1\n", t);
+    if (row.refused) {
+      EXPECT_EQ(r.result, 0);
+      EXPECT_EQ(r.messages, (std::vector<std::string>{"Processing " + path("prog.zcd"),
+                                                      "Error in line 5 : Cannot convert value to target format.",
+                                                      "1 error(s), 0 warning(s). (Help: Press F1)"}));
+      EXPECT_FALSE(r.hasDownload);
+      continue;
+    }
+    EXPECT_EQ(r.result, 1);
+    EXPECT_FALSE(r.hasMessages);
+    ASSERT_TRUE(r.hasDownload);
+    std::vector<cg::DlfBlock> blocks;
+    ASSERT_TRUE(cg::parseDlfImage(r.download, blocks));
+    // BEG (4 words), then AWW: module, next, the operand.
+    uint32_t bits;
+    std::memcpy(&bits, blocks[0].data.data() + 16 + 8, 4);
+    EXPECT_EQ(bits, row.bits);
+  }
+}
+
+// At two-byte code words an operand holds 16 bits: an integer (as unsigned,
+// or as a negative number from -32768), a binary or hexadecimal value that
+// does not fit, and a float (32 bits), are refused with 62 instead of being
+// cut to their low bytes.
+TEST_F(DriverTest, OperandsThatDoNotFitTheCodeWordAreRefused) {
+  struct Row {
+    uint8_t width;
+    const char* value;
+    bool refused;
+  };
+  const Row rows[] = {{2, "65535", false}, {2, "-32768", false}, {2, "$FFFF", false}, {2, "%1111111111111111", false},
+                      {2, "65536", true},  {2, "70000", true},   {2, "-32769", true}, {2, "-70000", true},
+                      {2, "$10000", true}, {2, "%10000000000000000", true},         {2, "1.5", true},
+                      {4, "70000", false}, {4, "-70000", false}, {4, "$10000", false}, {4, "1.5", false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.width) + " " + row.value);
+    FakeTarget t = FakeTarget::standard(row.width);
+    RunResult r = compile("&BEG\n : 10\n : 1\n&AWW\n : " + std::string(row.value) + "\n&END\n : 1\n", t);
+    EXPECT_EQ(r.result, row.refused ? 0 : 1);
+    if (row.refused)
+      EXPECT_EQ(r.messages, (std::vector<std::string>{"Processing " + path("prog.zcd"),
+                                                      "Error in line 5 : Cannot convert value to target format.",
+                                                      "1 error(s), 0 warning(s). (Help: Press F1)"}));
+    else
+      EXPECT_FALSE(r.hasMessages);
+  }
+}
+
+// A float initial value reaches the converter with all its digits: 1234567.0
+// is 1234567, not the 1234570 of six significant digits.
+TEST_F(DriverTest, FloatInitialValuesKeepTheirDigits) {
+  struct Row {
+    const char* value;
+    float want;
+  };
+  const Row rows[] = {{"1234567.0", 1234567.0f}, {"1.23456789", 1.23456789f}, {"-0.1", -0.1f}, {"2.5e-3", 2.5e-3f}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.value);
+    FakeTarget t = FakeTarget::standard(4);
+    RunResult r = compile("#DF1 = " + std::string(row.value) + "\n&BEG\n : 10\n : 1\n&END\n : 1\n", t);
+    ASSERT_EQ(r.result, 1);
+    std::vector<cg::DlfBlock> blocks;
+    ASSERT_TRUE(cg::parseDlfImage(r.download, blocks));
+    bool seen = false;
+    for (const auto& b : blocks) {
+      if (b.address != 0x8004) continue;
+      ASSERT_EQ(b.data.size(), 4u);
+      float f;
+      std::memcpy(&f, b.data.data(), 4);
+      EXPECT_EQ(f, row.want);
+      seen = true;
+    }
+    EXPECT_TRUE(seen);
+  }
 }
 
 TEST_F(DriverTest, MoreScriptsThanTheTableHoldsFailWithAMessage) {
@@ -657,21 +740,47 @@ TEST_F(DriverTest, ProgramWithoutTaskAndADescriptorAreaFailsWith56) {
   EXPECT_EQ(r.result, 1);
 }
 
+// The file's bytes keep their order in memory, the last partial word's too:
+// its bytes come first and the padding after them, then the word 0.
 TEST_F(DriverTest, FileCommandAddsTheFileAsWords) {
-  FakeTarget t = FakeTarget::standard(4);
-  t.structSize = 0;
+  struct Row {
+    uint8_t width;
+    std::vector<uint8_t> words;  // the operands after the constant 9
+  };
+  const Row rows[] = {{4, {1, 2, 3, 4, 5, 6, 0, 0, 0, 0, 0, 0}}, {2, {1, 2, 3, 4, 5, 6, 0, 0}}};
   writeText(path("w.bin"), std::string("\x01\x02\x03\x04\x05\x06", 6));
-  RunResult r = compile("&BEG\n : 10\n : 1\n&AWW\n : 9\n@ReadBinFile(\"" + path("w.bin") + "\")\n&END\n : 1\n", t);
+  writeText(path("odd.bin"), std::string("\x01\x02\x03", 3));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(int(row.width));
+    FakeTarget t = FakeTarget::standard(row.width);
+    t.structSize = 0;
+    RunResult r = compile("&BEG\n : 10\n : 1\n&AWW\n : 9\n@ReadBinFile(\"" + path("w.bin") + "\")\n&END\n : 1\n", t);
+    ASSERT_EQ(r.result, 1);
+    std::vector<cg::DlfBlock> blocks;
+    ASSERT_TRUE(cg::parseDlfImage(r.download, blocks));
+    const size_t w = row.width, beg = 4 * w;  // BEG: module, next, cycle, number
+    std::vector<uint8_t> aww;
+    auto word = [&](uint32_t v) {
+      for (size_t i = 0; i < w; ++i) aww.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    word(0x20);
+    word(static_cast<uint32_t>(0x1000 + beg + w * (3 + row.words.size() / w)));
+    word(9);
+    aww.insert(aww.end(), row.words.begin(), row.words.end());
+    ASSERT_GE(blocks[0].data.size(), beg + aww.size());
+    EXPECT_EQ(std::vector<uint8_t>(blocks[0].data.begin() + static_cast<long>(beg),
+                                   blocks[0].data.begin() + static_cast<long>(beg + aww.size())),
+              aww);
+  }
+  // Three bytes at two-byte words: the third byte begins the last word.
+  FakeTarget t = FakeTarget::standard(2);
+  t.structSize = 0;
+  RunResult r = compile("&BEG\n : 10\n : 1\n&AWW\n@ReadBinFile(\"" + path("odd.bin") + "\")\n&END\n : 1\n", t);
   ASSERT_EQ(r.result, 1);
   std::vector<cg::DlfBlock> blocks;
   ASSERT_TRUE(cg::parseDlfImage(r.download, blocks));
-  std::vector<uint8_t> aww;
-  le32(aww, 0x20);
-  le32(aww, 0x1028);
-  le32(aww, 9);
-  for (uint8_t b : {1, 2, 3, 4, 0, 0, 5, 6, 0, 0, 0, 0}) aww.push_back(b);  // last partial word, then 0
-  EXPECT_EQ(std::vector<uint8_t>(blocks[0].data.begin() + 16, blocks[0].data.begin() + 16 + 24),
-            std::vector<uint8_t>(aww.begin(), aww.end()));
+  EXPECT_EQ(std::vector<uint8_t>(blocks[0].data.begin() + 12, blocks[0].data.begin() + 18),
+            (std::vector<uint8_t>{1, 2, 3, 0, 0, 0}));
 }
 
 }  // namespace

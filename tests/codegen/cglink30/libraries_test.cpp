@@ -86,7 +86,7 @@ TEST_F(LibrariesTest, SmallProgramGivesTheHandImageForBothAddressWidths) {
   for (uint8_t w : {4, 2}) {
     SCOPED_TRACE(w);
     writeDescription(w);
-    RunResult r = compileWithLibraries(smallProgram(path("data.bin")));
+    RunResult r = compileWithLibraries(smallProgram(path("data.bin"), w));
     EXPECT_EQ(r.result, 1);
     EXPECT_TRUE(r.boxes.empty()) << r.boxes[0];
     EXPECT_TRUE(sink->shown().empty()) << sink->shown()[0].text;
@@ -94,7 +94,7 @@ TEST_F(LibrariesTest, SmallProgramGivesTheHandImageForBothAddressWidths) {
     EXPECT_FALSE(r.prelimLeft);
     EXPECT_EQ(r.adv.errors, 0u);
     EXPECT_EQ(r.adv.warnings, 0u);
-    EXPECT_DOUBLE_EQ(r.adv.memoryUse, (w == 4 ? 84.0 : 42.0) / 4096.0 * 100.0);
+    EXPECT_DOUBLE_EQ(r.adv.memoryUse, (w == 4 ? 84.0 : 40.0) / 4096.0 * 100.0);
     // The hand image behind the identity of the description translated for.
     std::vector<uint8_t> image = smallProgramImage(w);
     std::string description;

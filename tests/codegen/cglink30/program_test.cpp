@@ -83,10 +83,10 @@ TEST_F(ProgramTest, FourByteAddressesGiveTheHandImage) {
 
 TEST_F(ProgramTest, TwoByteAddressesGiveTheHandImage) {
   FakeTarget t = FakeTarget::standard(2);
-  RunResult r = compile(smallProgram(data()), t);
+  RunResult r = compile(smallProgram(data(), 2), t);
   ASSERT_EQ(r.result, 1);
   EXPECT_TRUE(r.boxes.empty());
-  EXPECT_DOUBLE_EQ(r.adv.memoryUse, 42.0 / 4096.0 * 100.0);
+  EXPECT_DOUBLE_EQ(r.adv.memoryUse, 40.0 / 4096.0 * 100.0);
 
   std::vector<uint8_t> expected = smallProgramImage(2);
   ASSERT_TRUE(r.hasDownload);

@@ -8,7 +8,8 @@
 
 namespace cgtest {
 
-inline std::string smallProgram(const std::string& dataFile) {
+// A float constant takes 32 bits: the program for two-byte addresses has none.
+inline std::string smallProgram(const std::string& dataFile, int width = 4) {
   return ";\n"
          "&BEG\n"
          " T_ms  : 10\n"
@@ -25,8 +26,8 @@ inline std::string smallProgram(const std::string& dataFile) {
          "&AWW\n"
          " : -5\n"
          " : %101\n"
-         " : $1F\n"
-         " : 2.5\n"
+         " : $1F\n" +
+         std::string(width == 4 ? " : 2.5\n" : "") +
          "&END\n"
          " Li_Nr : 1;\n"
          "#DT2 = '" +
@@ -70,7 +71,7 @@ inline std::vector<uint8_t> smallProgramImage(int width) {
   for (uint32_t w : {0x10u, 0x1008u, 10u,     1u,                       // BEG
                      0x20u, 0x1010u, 0x500Au, 7u,                       // AWW
                      0x24u, 0x1018u, 0x1010u, 0x6008u,                  // JPZ
-                     0x20u, 0x1024u, 0xFFFBu, 5u,      0x1Fu, 0x0000u,  // AWW: a float keeps its first two bytes
+                     0x20u, 0x1022u, 0xFFFBu, 5u,      0x1Fu,           // AWW -5 %101 $1F
                      0x14u, 0x1000u, 1u})                               // END
     le16(code, w);
   std::vector<uint8_t> tasks;
@@ -86,7 +87,7 @@ inline std::vector<uint8_t> smallProgramImage(int width) {
       "1233"
       "1243"
       "1224"
-      "123333"
+      "12333"
       "123"
       "5";
   return handImage({{0x1000, code},

@@ -132,6 +132,13 @@ TEST_P(LogicBlocks, MaskedMoves) {
   set<std::uint8_t>(M(1, 1), 0);
   run("ABW", {0x0A, M(1, 0), M(1, 1), DW(1)});
   EXPECT_EQ(get<std::int16_t>(DW(1)), 0x02);
+  // Only the masked bits change: bit 1 set, bit 3 cleared, the rest kept.
+  set<std::int16_t>(DW(1), static_cast<std::int16_t>(0xFFFF));
+  run("ABW", {0x0A, M(1, 0), M(1, 1), DW(1)});
+  EXPECT_EQ(static_cast<std::uint16_t>(get<std::int16_t>(DW(1))), 0xFFF7);
+  set<std::int16_t>(DW(1), 0x1230);
+  run("ABW", {0x0A, M(1, 0), M(1, 1), DW(1)});
+  EXPECT_EQ(get<std::int16_t>(DW(1)), 0x1232);
   // AWB: bits 0 and 15 of the word to two bytes.
   set<std::int16_t>(DW(2), static_cast<std::int16_t>(0x8000));
   run("AWB", {0x8001, DW(2), M(2, 0), M(2, 1)});

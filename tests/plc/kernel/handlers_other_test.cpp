@@ -198,6 +198,22 @@ TEST_P(StepSequencer, BadStepNumbersAndCountsAreChecked) {
   EXPECT_FALSE(go());
 }
 
+// A step byte whose net count goes below zero wraps as a byte (1 - 2 = 255),
+// ends above 10 and is cleared with its number in the error word: a sequence
+// that forks by mistake is reported, not hidden.
+TEST_P(StepSequencer, StepLeftTwiceAtOnceIsAnError) {
+  transition({1}, {2}, M(0, 0));   // always true
+  transition({1}, {3}, M(0, 0));   // always true
+  make(2, 3);
+  set<std::uint8_t>(M(20), 1);
+  set<std::int16_t>(DW(1), 0);
+  ASSERT_TRUE(go());
+  EXPECT_EQ(step(1), 0);
+  EXPECT_EQ(step(2), 1);
+  EXPECT_EQ(step(3), 1);
+  EXPECT_EQ(get<std::int16_t>(DW(1)), 1);
+}
+
 TEST_P(StepSequencer, ListEndsWithTheRecord) {
   // More transitions counted than listed, and none at all with no steps: the
   // list ends with the record, nothing faults.

@@ -4,6 +4,7 @@
 
 #include "platform/ports.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -47,6 +48,35 @@ TEST_P(TimeBlocks, OnDelay) {
   EXPECT_EQ(b(M(2)), 255);
 }
 
+// A time in seconds becomes milliseconds as T x 1000 of the float, truncated:
+// 0.7 s is 700 ms and 0.01 s is 10 ms (not 699 and 9 from the float's exact
+// binary value). A delay below 1 ms runs 1 ms; a clock adds what it is.
+TEST_P(TimeBlocks, SecondsBecomeTheirMilliseconds) {
+  struct Row { float t; std::int32_t ms, clock; };
+  const Row rows[] = {{0.7f, 700, 700},   {0.01f, 10, 10}, {0.0255f, 25, 25}, {2.3f, 2300, 2300},
+                      {0.0004f, 1, 0}, {123.456f, 123456, 123456}};
+  for (const Row& r : rows) {
+    set<float>(DF(1), r.t);
+    // EV (input on, output off) and AV (input off, output on) start their
+    // remaining time with it.
+    struct Delay { const char* name; std::uint8_t in, out; };
+    for (const Delay& d : {Delay{"EV", 1, 0}, Delay{"AV", 0, 255}}) {
+      set<std::uint8_t>(M(1), d.in);
+      set<std::uint8_t>(M(2), d.out);
+      set<std::int32_t>(DL(1), 0);
+      build(d.name, {M(1), DF(1), M(2), DL(1), DL(2)});
+      at(0);
+      EXPECT_EQ(get<std::int32_t>(DL(1)), r.ms) << d.name << " " << r.t;
+    }
+    // TG adds it at a pulse.
+    set<std::int32_t>(DL(1), 0);
+    set<std::int32_t>(DL(2), 0);
+    build("TG", {DF(1), M(2), DL(1), DL(2)});
+    at(0);
+    EXPECT_EQ(get<std::int32_t>(DL(1)), r.clock) << "TG " << r.t;
+  }
+}
+
 TEST_P(TimeBlocks, OffDelay) {
   build("AV", {M(1), DF(1), M(2), DL(1), DL(2)});
   set<float>(DF(1), 0.05f);
@@ -87,6 +117,25 @@ TEST_P(TimeBlocks, OnDelayInMilliseconds) {
   EXPECT_EQ(b(M(2)), 255);
 }
 
+// EVF's cap of 999900 ms holds for a time given (T >= 0) only: a random wait
+// (T < 0) runs up to 32767 / 32000 of |T| whatever its length.
+TEST_P(TimeBlocks, OnDelayInMillisecondsCapsOnlyAGivenTime) {
+  build("EVF", {DL(3), M(1), M(2), DL(1), DL(2)});
+  set<std::int32_t>(DL(3), -2000000);
+  std::int32_t longest = 0;
+  for (std::uint32_t i = 0; i < 20; ++i) {
+    set<std::uint8_t>(M(1), 0);
+    at(10 * i);
+    set<std::uint8_t>(M(1), 1);
+    at(10 * i + 1);
+    const std::int32_t r = get<std::int32_t>(DL(1));
+    EXPECT_GT(r, 0);
+    EXPECT_LE(r, 2000000LL * 32767 / 32000);
+    longest = std::max(longest, r);
+  }
+  EXPECT_GT(longest, 999900) << "a random wait of up to 2000 s is cut to 999.9 s";
+}
+
 TEST_P(TimeBlocks, ClockAndRamp) {
   build("TG", {DF(1), M(2), DL(1), DL(2)});
   set<float>(DF(1), 0.01f);   // 10 ms
@@ -109,6 +158,22 @@ TEST_P(TimeBlocks, ClockAndRamp) {
   set<float>(DF(3), 0.0f);   // d = 0: no change, no division
   at(1200);
   EXPECT_EQ(get<float>(DF(4)), 0.0f);
+}
+
+// TG adds period x 1000 to the remaining time at every pulse, with no cap: a
+// clock of 2000 s pulses every 2000 s, not every 999.9 s.
+TEST_P(TimeBlocks, ClockOfALongPeriodIsNotCapped) {
+  build("TG", {DF(1), M(2), DL(1), DL(2)});
+  set<float>(DF(1), 2000.0f);
+  struct Step { std::uint32_t t; std::uint8_t out; std::int32_t remaining; };
+  // At a pulse the period is added to what remains (here 1 ms).
+  const Step steps[] = {{0, 255, 2000000},      {999900, 0, 1000100}, {1999999, 0, 1},
+                        {2000000, 255, 2000001}, {4000000, 0, 1},      {4000001, 255, 2000001}};
+  for (const Step& s : steps) {
+    at(s.t);
+    EXPECT_EQ(b(M(2)), s.out) << s.t;
+    EXPECT_EQ(get<std::int32_t>(DL(1)), s.remaining) << s.t;
+  }
 }
 
 TEST_P(TimeBlocks, IntegratorAndLag) {
