@@ -165,14 +165,16 @@ std::vector<std::uint8_t> buildBmp(const BmpSpec& s) {
   return b;
 }
 
-// Each case: the file and the pixels expected, rows top-down.
+// A picture file and the pixels expected of it, rows top-down.
+struct DecodeCase {
+  const char* name;
+  BmpSpec spec;
+  std::vector<std::uint32_t> want;
+};
+constexpr std::uint32_t R = 0xFF0000, G = 0x00FF00, B = 0x0000FF, W = 0xFFFFFF;
+
 TEST(Dib, DecodesEveryStoredForm) {
-  const std::uint32_t R = 0xFF0000, G = 0x00FF00, B = 0x0000FF, W = 0xFFFFFF;
-  struct Case {
-    const char* name;
-    BmpSpec spec;
-    std::vector<std::uint32_t> want;
-  };
+  using Case = DecodeCase;
   const std::vector<Case> cases = {
       {"core header, 1 bit", {true, 3, 2, 1, 0, {R, G}, {{0b01000000}, {0b10100000}}}, {G, R, G, R, G, R}},
       {"4 bit", {false, 3, 1, 4, 0, std::vector<std::uint32_t>(16, W), {{0x00, 0xF0}}}, {W, W, W}},
@@ -195,12 +197,7 @@ TEST(Dib, DecodesEveryStoredForm) {
 // end mark) and bit-field pixels of 16 (5-6-5) and 32 bits; a stream cut
 // short anywhere is refused, never read past its end.
 TEST(Dib, DecodesCompressedPictures) {
-  const std::uint32_t R = 0xFF0000, G = 0x00FF00, B = 0x0000FF, W = 0xFFFFFF;
-  struct Case {
-    const char* name;
-    BmpSpec spec;
-    std::vector<std::uint32_t> want;
-  };
+  using Case = DecodeCase;
   auto le = [](std::initializer_list<std::uint32_t> words) {
     std::vector<std::uint8_t> v;
     for (std::uint32_t w : words) put32(v, w);
