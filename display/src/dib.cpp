@@ -29,9 +29,144 @@ bool fail(std::string* why, const char* text) {
   return false;
 }
 
+void put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + std::size_t(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// Expands a run-length stream of 8 or 4 bits a pixel (rows from the bottom
+// up) into uncompressed rows of `stride` bytes. Pixels the stream places
+// outside the picture are dropped; a stream that ends before its end mark
+// with rows still missing is refused. Nothing is read past the stream.
+bool expandRle(const std::uint8_t* s, std::size_t n, int bits, int width, int height, std::size_t stride,
+               std::vector<std::uint8_t>& out) {
+  out.assign(stride * static_cast<std::size_t>(height), 0);
+  long x = 0, y = 0;
+  auto put = [&](unsigned v) {
+    if (x >= 0 && x < width && y >= 0 && y < height) {
+      std::uint8_t* row = out.data() + static_cast<std::size_t>(y) * stride;
+      if (bits == 8) {
+        row[x] = static_cast<std::uint8_t>(v);
+      } else {
+        std::uint8_t& cell = row[x / 2];
+        cell = x % 2 ? static_cast<std::uint8_t>((cell & 0xF0) | (v & 0x0F))
+                     : static_cast<std::uint8_t>((cell & 0x0F) | (v & 0x0F) << 4);
+      }
+    }
+    ++x;
+  };
+  std::size_t i = 0;
+  while (i + 2 <= n) {
+    const unsigned a = s[i], b = s[i + 1];
+    i += 2;
+    if (a > 0) {
+      // A run: one index (8 bits) or two alternating indices (4 bits).
+      for (unsigned k = 0; k < a; ++k) put(bits == 8 ? b : (k % 2 ? b & 0x0F : b >> 4));
+      continue;
+    }
+    switch (b) {
+      case 0: x = 0; ++y; break;      // end of a row
+      case 1: return true;            // end of the picture
+      case 2:                         // a jump right and up
+        if (i + 2 > n) return false;
+        x += s[i];
+        y += s[i + 1];
+        i += 2;
+        break;
+      default: {                      // b indices as they are, padded to a word
+        const std::size_t bytes = bits == 8 ? b : (b + 1) / 2;
+        if (i + bytes > n) return false;
+        for (unsigned k = 0; k < b; ++k) put(bits == 8 ? s[i + k] : (k % 2 ? s[i + k / 2] & 0x0F : s[i + k / 2] >> 4));
+        i += bytes + (bytes % 2);
+        break;
+      }
+    }
+  }
+  // No end mark: whole only when every row has come.
+  return y >= height;
+}
+
+// Bit fields of one colour: the mask's lowest bit and its value range.
+struct Field {
+  unsigned shift = 0;
+  std::uint32_t max = 0;
+};
+Field fieldOf(std::uint32_t mask) {
+  Field f;
+  if (!mask) return f;
+  while (!(mask & 1u)) {
+    mask >>= 1;
+    ++f.shift;
+  }
+  f.max = mask;
+  return f;
+}
+std::uint8_t channel(std::uint32_t p, const Field& f, std::uint32_t mask) {
+  if (!f.max) return 0;
+  return static_cast<std::uint8_t>(static_cast<std::uint64_t>((p & mask) >> f.shift) * 255 / f.max);
+}
+
+// A compressed picture made plain in its block: run-length rows expanded,
+// bit-field pixels turned into 32-bit blue, green, red; the header then says
+// so (no compression, the new bit count and size), so that drawing reads
+// every picture alike.
+bool uncompress(Dib& d, std::uint32_t compression, std::size_t hs, std::size_t tableBytes, std::string* why) {
+  auto& b = d.block;
+  // A 40-byte header is followed by the three masks of bit fields, then the table.
+  const std::size_t tableAt = compression == 3 && hs == 40 ? hs + 12 : hs;
+  std::size_t bitsAt = tableAt + tableBytes;
+  std::vector<std::uint8_t> bits;
+  if (compression == 1 || compression == 2) {
+    if ((compression == 1) != (d.bitCount == 8) || (compression == 2) != (d.bitCount == 4))
+      return fail(why, "run-length coding of another bit count");
+    if (d.topDown) return fail(why, "run-length picture stored top-down");
+    if (bitsAt > b.size()) return fail(why, "pixel data truncated");
+    std::size_t n = b.size() - bitsAt;
+    const std::uint32_t sizeImage = u32(b, 20);
+    if (sizeImage != 0 && sizeImage < n) n = sizeImage;
+    const std::size_t stride = ((static_cast<std::size_t>(d.width) * d.bitCount + 31) / 32) * 4;
+    if (!expandRle(b.data() + bitsAt, n, d.bitCount, d.width, d.height, stride, bits))
+      return fail(why, "compressed data truncated");
+  } else {
+    if (d.bitCount != 16 && d.bitCount != 32) return fail(why, "bit fields of another bit count");
+    // The three masks follow a 40-byte header, or lie inside a larger one.
+    const std::size_t masksAt = 40;
+    if (masksAt + 12 > b.size() || bitsAt > b.size()) return fail(why, "header truncated");
+    const std::uint32_t mr = u32(b, masksAt), mg = u32(b, masksAt + 4), mb = u32(b, masksAt + 8);
+    const Field fr = fieldOf(mr), fg = fieldOf(mg), fb = fieldOf(mb);
+    const std::size_t bytesPer = std::size_t(d.bitCount / 8);
+    const std::size_t inStride = ((static_cast<std::size_t>(d.width) * d.bitCount + 31) / 32) * 4;
+    if (inStride * static_cast<std::size_t>(d.height) > b.size() - bitsAt) return fail(why, "pixel data truncated");
+    const std::size_t outStride = static_cast<std::size_t>(d.width) * 4;
+    bits.assign(outStride * static_cast<std::size_t>(d.height), 0);
+    for (int row = 0; row < d.height; ++row) {
+      const std::uint8_t* in = b.data() + bitsAt + inStride * static_cast<std::size_t>(row);
+      std::uint8_t* out = bits.data() + outStride * static_cast<std::size_t>(row);
+      for (int col = 0; col < d.width; ++col) {
+        std::uint32_t p = 0;
+        for (std::size_t k = 0; k < bytesPer; ++k) p |= std::uint32_t(in[std::size_t(col) * bytesPer + k]) << (8 * k);
+        out[4 * col] = channel(p, fb, mb);
+        out[4 * col + 1] = channel(p, fg, mg);
+        out[4 * col + 2] = channel(p, fr, mr);
+      }
+    }
+    d.bitCount = 32;
+    b[14] = 32;
+    b[15] = 0;
+  }
+  std::vector<std::uint8_t> plain(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(hs));
+  plain.insert(plain.end(), b.begin() + static_cast<std::ptrdiff_t>(tableAt),
+               b.begin() + static_cast<std::ptrdiff_t>(tableAt + tableBytes));
+  plain.insert(plain.end(), bits.begin(), bits.end());
+  put32(plain, 16, 0);
+  put32(plain, 20, static_cast<std::uint32_t>(bits.size()));
+  b = std::move(plain);
+  return true;
+}
+
 bool parse(Dib& d, std::string* why) {
   const auto& b = d.block;
   std::uint32_t stored = 0;  // the colour count the header gives (0: the full table)
+  std::uint32_t compression = 0;
   if (b.size() < 12) return fail(why, "header truncated");
   std::uint32_t hs = u32(b, 0);
   if (hs == 40 || hs == 108 || hs == 124) {
@@ -40,7 +175,10 @@ bool parse(Dib& d, std::string* why) {
     auto w = static_cast<std::int32_t>(u32(b, 4));
     auto h = static_cast<std::int32_t>(u32(b, 8));
     d.bitCount = u16(b, 14);
-    if (u32(b, 16) != 0) return fail(why, "compressed pictures are not supported");
+    compression = u32(b, 16);
+    // Plain, run-length (8 and 4 bits) and bit fields; JPEG and PNG inside a
+    // BMP are not pictures of this program.
+    if (compression > 3) return fail(why, "unsupported compression");
     std::uint32_t used = u32(b, 32);
     d.width = w;
     d.topDown = h < 0;
@@ -72,6 +210,7 @@ bool parse(Dib& d, std::string* why) {
   // than the bit count can index.
   const std::size_t tableEntries = stored != 0 ? stored : static_cast<std::size_t>(d.colors);
   if (d.bitCount <= 8 && d.colors > (1 << d.bitCount)) d.colors = 1 << d.bitCount;
+  if (compression != 0 && !uncompress(d, compression, hs, tableEntries * d.entrySize, why)) return false;
   d.bitsOffset = hs + tableEntries * d.entrySize;
   std::size_t stride = ((static_cast<std::size_t>(d.width) * d.bitCount + 31) / 32) * 4;
   if (d.bitsOffset > b.size() || stride * static_cast<std::size_t>(d.height) > b.size() - d.bitsOffset)

@@ -5,6 +5,7 @@
 #include "model/geometry.h"
 #include "model/numbers.h"
 #include "model/real.h"
+#include "model/slotvalue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,16 +70,24 @@ void pinStub(int px, int py, int side) {
   }
 }
 
-double inputValue(const GateRecord* g, const GateInstance* inst, unsigned i) {
-  if (!inst || i >= g->InputCount) return 0;
-  if (inst->InputRefs && inst->InputRefs[i]) return *inst->InputRefs[i];
-  if (inst->InputValues) return inst->InputValues[i];
-  return 0;
+// The slot of a gate's input i: the output slot of its source, or the
+// instance's own input slot.
+const double* inputSlot(const GateRecord* g, const GateInstance* inst, unsigned i) {
+  if (!inst || i >= g->InputCount) return nullptr;
+  if (inst->InputRefs && inst->InputRefs[i]) return inst->InputRefs[i];
+  if (inst->InputValues) return inst->InputValues + i;
+  return nullptr;
 }
 
-std::uint32_t toBits(double v) {
-  if (!std::isfinite(v)) return 0;
-  return static_cast<std::uint32_t>(static_cast<std::int64_t>(v));
+// The bits a display shows of a slot, read by its pin's type: a word type
+// its word masked to its width; a REAL its value as a word, as a value entry
+// of that width would store it.
+std::uint32_t slotBits(const double* slot, model::PinSignalType type) {
+  if (!slot) return 0;
+  if (model::slot_IsWordType(type)) return model::slot_Word(slot) & model::slot_WordMask(type);
+  double word = 0;
+  model::slot_SetValue(&word, 16, *slot);
+  return model::slot_Word(&word);
 }
 
 void drawBits(std::uint32_t bits, int count, int x, int y) {
@@ -96,29 +105,51 @@ void drawReals(const double* values, int count, int x, int y) {
   }
 }
 
-// The subprogram's name inside or beside its box.
-void subprogramName(const GateRecord* g, int x, int y) {
+// The text an instance gives its subprogram gate: the characters after the
+// "_I" that begins its name block (its own extra values), trailing blanks
+// removed; empty when the block holds no instance name.
+std::string instanceText(const GateRecord* g, const GateInstance* inst) {
+  if (!inst || !inst->ExtraValues) return {};
+  const std::size_t slots = inst->ExtraValues == g->Extra ? g->ExtraCount : inst->ExtraSlotCount;
+  const std::size_t bytes = slots * 8;
+  if (bytes < 3) return {};
+  const char* p = reinterpret_cast<const char*>(inst->ExtraValues);
+  if (p[0] != '_' || p[1] != 'I') return {};
+  std::string text(p + 2, strnlen(p + 2, bytes - 2));
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// The subprogram's name (or the instance's text) inside or beside its box.
+void subprogramName(const GateRecord* g, const GateInstance* inst, int x, int y) {
   const LogicRecord* sub = model::subLogic(g);
   if (!sub || !(sub->Flags & 0x2000)) return;
   const DrawView& v = currentView();
-  std::string text(sub->Name, strnlen(sub->Name, 16));
-  while (text.size() > 1 && text.back() == ' ') text.pop_back();
+  std::string text = instanceText(g, inst);
+  if (text.empty()) {
+    text.assign(sub->Name, strnlen(sub->Name, 16));
+    while (text.size() > 1 && text.back() == ' ') text.pop_back();
+  }
   if (text.empty()) return;
   int code = sub->Flags & 0x0F;
   if (sub->Flags & 0x400) code += 20;
   const int w = sub->Width, h = sub->Height;
-  int cw = std::max(1, v.charWidth);
+  // The metrics of the text height current: the default one, or the small
+  // one when the text does not fit at the default height.
+  int cw = std::max(1, v.charWidth), lh = std::max(1, v.lineHeight);
   int perLine = (w - 6) / cw;
-  int lines = v.lineHeight > 0 ? (h - 6) / v.lineHeight : 1;
+  int lines = (h - 6) / lh;
   const int len = static_cast<int>(text.size());
   if (lines * perLine < len) {
-    setTextHeight(v.smallTextHeight);
-    cw = std::max(1, cw * 5 / 6);
+    TextHeight small;
+    vdi_SetTextHeight(small, v.smallTextHeight);
+    cw = std::max(1, small.cellWidth);
+    lh = std::max(1, small.cellHeight);
     perLine = (w - 6) / cw;
   }
   perLine = std::min(perLine, len);
   lines = perLine > 0 ? (len + perLine - 1) / perLine : 1;
-  int ty = y + v.baseline + (h - v.lineHeight * lines) / 2 - 5;
+  int ty = y + v.baseline + (h - lh * lines) / 2 - 5;
   const int left = x, top = y, right = x + w;
   if (lines <= 1) {
     int tw = len * cw;
@@ -140,7 +171,7 @@ void subprogramName(const GateRecord* g, int x, int y) {
   int tx = left + w / 2 - (perLine * cw) / 2;
   for (int i = 0; i < lines; ++i) {
     transparentText(tx, ty, text.substr(static_cast<std::size_t>(i) * perLine, perLine));
-    ty += v.lineHeight;
+    ty += lh;
   }
 }
 
@@ -179,8 +210,11 @@ void gateTexts(const GateRecord* g, int x, int y) {
     default: return;
   }
   if (text.empty()) return;
-  setTextHeight(height);
-  // Pieces at carriage returns; each further line one line height lower.
+  TextHeight th;
+  vdi_SetTextHeight(th, height);
+  // Pieces at carriage returns; each further line one line of the text's
+  // own height lower.
+  const int advance = th.cellHeight > 0 ? th.cellHeight : v.lineHeight;
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t cr = text.find_first_of("\r\n", start);
@@ -189,7 +223,7 @@ void gateTexts(const GateRecord* g, int x, int y) {
     if (cr == std::string::npos) break;
     start = cr + 1;
     if (text[cr] == '\r' && start < text.size() && text[start] == '\n') ++start;
-    ty += v.lineHeight;
+    ty += advance;
   }
 }
 
@@ -323,7 +357,7 @@ void gd_DrawGate(GateRecord* g, GateInstance* inst, int) {
   if (g->Kind < model::kKindCompiled) {
     gs_DrawGateKind(g);
     setTextHeight(v.defaultTextHeight);
-    if (g->Kind == model::kKindCall) subprogramName(g, ox, oy);
+    if (g->Kind == model::kKindCall) subprogramName(g, inst, ox, oy);
   } else if (v.runModuleCode) {
     v.runModuleCode(g, inst, 0);
   }
@@ -389,8 +423,8 @@ void gd_DrawGateList(GateRecord* gates, GateInstance* insts, bool withConstants)
     setTextHeight(14);
     switch (k) {
       case 46: case 47: {
-        int count = g->InputCount ? std::min<int>(g->Inputs[0].Type, 32) : 0;
-        drawBits(toBits(inputValue(g, inst, 0)), count, x + 4 + (k == 46 ? 2 : 0), by);
+        const model::PinSignalType t = g->InputCount ? g->Inputs[0].Type : 0;
+        drawBits(slotBits(inputSlot(g, inst, 0), t), std::min<int>(t, 32), x + 4 + (k == 46 ? 2 : 0), by);
         break;
       }
       case 48:
@@ -403,9 +437,10 @@ void gd_DrawGateList(GateRecord* gates, GateInstance* insts, bool withConstants)
         const int full = model::gg_ExtraWord(g, 0) - 2;
         double value = 0;
         const model::PinSignalType t = g->InputCount ? g->Inputs[0].Type : 0;
-        if (t == 1) value = toBits(inputValue(g, inst, 0)) & 1 ? 1.0 : 0.0;
-        else if (t >= 2 && t <= 16) value = static_cast<std::int16_t>(toBits(inputValue(g, inst, 0)) & 0xFFFF);
-        else if (t == 20) value = inputValue(g, inst, 0);
+        const double* slot = inputSlot(g, inst, 0);
+        if (t == 1) value = slotBits(slot, t) & 1 ? 1.0 : 0.0;
+        else if (t >= 2 && t <= 16) value = static_cast<std::int16_t>(slotBits(slot, t));
+        else if (t == 20 && slot) value = *slot;
         // The instance's own copy holds its slot count; a shared one is the gate's rows.
         const unsigned extras = !inst ? 0u : inst->ExtraValues == g->Extra ? g->ExtraCount : inst->ExtraSlotCount;
         double offset = inst && inst->ExtraValues && extras > 1 ? inst->ExtraValues[1] : 0;
@@ -429,7 +464,8 @@ void gd_DrawGateList(GateRecord* gates, GateInstance* insts, bool withConstants)
         if (inst) {
           const double* src = k == 63 ? inst->StateValues : inst->OutputValues;
           const unsigned slots = k == 63 ? inst->StateSlotCount : inst->OutputSlotCount;
-          if (src && slots > 0) active = toBits(src[0]) & 1u;
+          // The step mark is a word, as the sequence gates and the level's search keep it.
+          if (src && slots > 0) active = model::slot_Word(src) & 1u;
         }
         vdi_Text(0, x + 20, y - 3, active ? "<>" : "  ");
         if (k == 62 && inst && inst->StateValues && g->StateCount > 0 && inst->StateSlotCount > 0) {
@@ -444,8 +480,8 @@ void gd_DrawGateList(GateRecord* gates, GateInstance* insts, bool withConstants)
         break;
       case 49: case 50:
         if (withConstants && inst && inst->OutputValues) {
-          int count = g->OutputCount ? std::min<int>(g->Outputs[0].Type, 32) : 0;
-          drawBits(toBits(inst->OutputValues[0]), count, x + 4 + (k == 49 ? 2 : 0), by);
+          const model::PinSignalType t = g->OutputCount ? g->Outputs[0].Type : 0;
+          drawBits(slotBits(inst->OutputValues, t), std::min<int>(t, 32), x + 4 + (k == 49 ? 2 : 0), by);
         }
         break;
       case 51:

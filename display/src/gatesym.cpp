@@ -419,18 +419,18 @@ void gs_DrawGateKind(const GateRecord* g) {
   // Symbol text.
   std::string sym = gs_SymbolText(k);
   if (!sym.empty()) {
-    // The default height, or a smaller class where the text would run into
-    // the right-hand frame; centred on the cell of the class it gets.
-    // Kinds with letters at their pins keep the text between the letter
-    // columns, centred.
+    // At x + 5 in the height chosen above. Two departures keep the text
+    // readable: a text that would run into the right-hand frame takes the next
+    // smaller class, and the Memory's "MEM", which at x + 5 would cover its
+    // "I" and "E" letters, is centred between the letter columns.
     static constexpr int kClassHeight[4] = {9, 12, 20, 24};
-    const bool letters = !pinNotes(k).empty();
-    const int room = letters ? w - 26 : w - 8;
+    const bool betweenLetters = k == 13;
+    const int room = betweenLetters ? w - 26 : w - 8;
     TextHeight th;
     vdi_SetTextHeight(th, kClassHeight[gdi_Attributes().textClass]);  // the height chosen above
     for (int cls = gdi_Attributes().textClass; cls > 0 && gdi_TextWidth(sym) > room; --cls)
       vdi_SetTextHeight(th, kClassHeight[cls - 1]);
-    const int tx = letters ? x + (w - gdi_TextWidth(sym)) / 2 : x + 5;
+    const int tx = betweenLetters ? x + (w - gdi_TextWidth(sym)) / 2 : x + 5;
     vdi_Text(0, tx, y + v.baseline - 5 + (h - th.cellHeight) / 2, sym);
   }
   // Pin annotation texts.

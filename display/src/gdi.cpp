@@ -267,6 +267,11 @@ void gdi_SetZoom(const float* zoomPtr) {
 
 float gdi_GetZoom() { return st().zoom; }
 
+bool gdi_ClientSize(int& w, int& h) {
+  const DrawWindow* win = st().window;
+  return win && win->clientSize(w, h);
+}
+
 void gdi_SetPrintScale(int xNum, int xDen, int yNum, int yDen) {
   auto& s = st();
   if (xDen == 0 || yDen == 0) return;

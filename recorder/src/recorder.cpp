@@ -2,6 +2,7 @@
 
 #include "model/geometry.h"
 #include "model/real.h"
+#include "model/slotvalue.h"
 #include "recorder/recfiles.h"
 #include "recorder/trend.h"
 
@@ -239,8 +240,7 @@ double tr_SampleValue(const ChannelRecord& c) {
   if (!c.logic || !c.valuePtr) return kNoValue;
   const model::PinSignalType type =
       c.gate && c.pin >= 1 && c.pin <= c.gate->OutputCount ? c.gate->Outputs[c.pin - 1].Type : model::PinSignalType(model::kTypeReal);
-  std::uint16_t v = 0;
-  std::memcpy(&v, c.valuePtr, sizeof v);
+  const std::uint16_t v = model::slot_Word(c.valuePtr);
   if (type >= 1 && type <= 15) {
     const unsigned full = (1u << type) - 1u;
     return double(v & full) / double(full);
@@ -254,9 +254,7 @@ void tr_TakeSample(Recorder& r, bool draw, double time) {
   const std::size_t n = r.channels.size();
   bool paused = false;
   if (r.gateChannel && r.gateChannel->logic && r.gateChannel->valuePtr) {
-    std::uint16_t v = 0;
-    std::memcpy(&v, r.gateChannel->valuePtr, sizeof v);
-    paused = (v & 1) != 0;
+    paused = (model::slot_Word(r.gateChannel->valuePtr) & 1) != 0;
   }
   r.writeTime = time;
   if (paused) {

@@ -61,6 +61,22 @@ int rightEdge(const Recorder& r) { return r.recX0 + r.recWidth; }
 
 } // namespace
 
+// ---- units ----
+
+TrendPixels::TrendPixels() : zoom_(disp::gdi_GetZoom()) {
+  const float one = 1.0f;
+  disp::gdi_SetZoom(&one);
+}
+
+TrendPixels::~TrendPixels() { disp::gdi_SetZoom(&zoom_); }
+
+void tr_WindowPixels(int sheetW, int sheetH, int& w, int& h) {
+  if (disp::gdi_ClientSize(w, h)) return;
+  const float z = disp::gdi_GetZoom();
+  w = int(std::lround(sheetW * double(z)));
+  h = int(std::lround(sheetH * double(z)));
+}
+
 // ---- layout ----
 
 int tr_LeftStrip(int clientWidth) { return (clientWidth > 400 ? kPanelWidth : 0) + 2 * kScaleWidth; }
@@ -284,9 +300,8 @@ void drawSidePanel(Recorder& r) {
 
 void tr_PaintTrend(Recorder& r) {
   r.recLabelPhase = 0;
+  const TrendPixels pixels;
   if (canDraw(r)) {
-    float one = 1.0f;
-    disp::gdi_SetZoom(&one);
     disp::gdi_SetLineType(0);
     disp::gdi_SetLineWidth(1);
     const int clientW = r.winLeft + r.winWidth;

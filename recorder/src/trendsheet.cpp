@@ -110,6 +110,7 @@ void TrendSheet::paint(int clientWidth, int clientHeight) {
   // Painting replays the value file that the samples are written to: the
   // next sample goes where the last one ended, not where the replay stopped.
   const long writeAt = r_.out ? r_.out->tell() : -1;
+  const TrendPixels pixels;
   tr_SetClientSize(r_, clientWidth, clientHeight);
   tr_PaintTrend(r_);
   r_.recSampleTime = -1.0;
@@ -122,6 +123,8 @@ void TrendSheet::paint(int clientWidth, int clientHeight) {
 }
 
 void TrendSheet::drawPending() {
+  // Whichever sheet set the layer's zoom last, the samples go on in pixels.
+  const TrendPixels pixels;
   for (const Sample& s : pending_) take(s, painted_ && r_.layoutValid && following_);
   pending_.clear();
 }

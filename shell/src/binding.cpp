@@ -1,6 +1,7 @@
 // The binding tables, loaders and wrappers.
 #include "shell/binding.h"
 #include "shell/insertbox.h"
+#include "shell/prompts.h"
 #include "obeltool/mstrbuf.h"
 #include "platform/library.h"
 #include "platform/paths.h"
@@ -266,9 +267,13 @@ int bind_LoadPageFrame() {
   std::string file = ini.empty() ? std::string() : dir + "OFRAME.DLL";
   int r = bindLibrary(Lib::PageFrame, file, nullptr, 0, nullptr, true);
   if (r) g_pfProject.clear();
+  ws_ApplySheetDrawing();   // a bound frame takes the grid's place
   return r;
 }
-void bind_UnloadPageFrame() { release(Lib::PageFrame); }
+void bind_UnloadPageFrame() {
+  release(Lib::PageFrame);
+  ws_ApplySheetDrawing();
+}
 
 int bind_LoadLanguage() {
   Table& t = table(Lib::Language);
@@ -281,13 +286,18 @@ int bind_LoadLanguage() {
     logResult(Lib::Language, "", false, "the language has no folder");
     return 0;
   }
-  return bindLibrary(Lib::Language, withSlash(dir) + "ZEZODAR.DLL", nullptr, 0, []() -> std::string {
+  const int r = bindLibrary(Lib::Language, withSlash(dir) + "ZEZODAR.DLL", nullptr, 0, []() -> std::string {
     // Its strings come through the dialog kit's resource operation.
     return plat::lib::symbol(table(Lib::Language).handle, "LoadResString") ? std::string()
                                                                            : std::string("no LoadResString");
   });
+  ws_ApplySheetDrawing();   // the sheets' tiled text is one of its strings
+  return r;
 }
-void bind_UnloadLanguage() { release(Lib::Language); }
+void bind_UnloadLanguage() {
+  release(Lib::Language);
+  ws_ApplySheetDrawing();
+}
 
 int bind_LoadMenuExtra() {
   if (isBound(Lib::MenuExtra)) return 1;

@@ -2,6 +2,7 @@
 // route options and the sheet helpers.
 #include "shell/prompts.h"
 #include "display/gdi.h"
+#include "display/view.h"
 #include "engine/externs.h"
 #include "platform/uisink.h"
 #include "shell/binding.h"
@@ -9,6 +10,7 @@
 #include "shell/menustate.h"
 #include "shell/namechain.h"
 #include "shell/names.h"
+#include "shell/resources.h"
 #include "shell/utilities.h"
 #include "stockwin/stockwin.h"
 
@@ -234,9 +236,20 @@ int ws_SetSheetSize(std::uint32_t packed) {
   return 1;
 }
 
-void ws_ApplySheetSize() {
-  if (!g_sheets) return;
+void ws_ApplySheetDrawing() {
   ensureSheetSize();
+  disp::DrawView& v = disp::currentView();
+  v.sheetW = g_sheetW;
+  v.sheetH = g_sheetH;
+  char text[101] = {};
+  res_LoadString(2001, text, int(sizeof text));
+  v.tiledText = text;
+  v.pageFrameBound = pf_IsBound();
+}
+
+void ws_ApplySheetSize() {
+  ws_ApplySheetDrawing();
+  if (!g_sheets) return;
   const float zoom = disp::gdi_GetZoom() > 0 ? disp::gdi_GetZoom() : 1.0f;
   for (int n = 0; n < g_sheets->count(); ++n) {
     g_sheets->invalidate(n);

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QRect>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -113,6 +114,67 @@ TEST_F(RecordAcceptance, RecordGatesWriteAndReadAVdbFileInASimulationRun) {
     EXPECT_NEAR(rec[1], 2.0 + 2.0 * std::sin(0.3 * k), 1e-9) << "t=" << rec[0];
   }
   EXPECT_GT(last, 0.0) << "the run went on in time";
+}
+
+// A horizontal frame line of a gate's box in a picture of the sheet: the
+// first row in [from, to) drawn over the box's width (x .. x + w); -1 when none.
+int boxTop(const QImage& img, int x, int w, int from, int to) {
+  for (int y = from; y < to && y < img.height(); ++y) {
+    bool line = true;
+    for (int i = x + 2; i < x + w - 2 && line; ++i) line = qGray(img.pixel(i, y)) < 100;
+    if (line) return y;
+  }
+  return -1;
+}
+
+// Indicators show what comes on their wires: on the simulation sheet a value
+// entered on the wire of a Bin.-Constant (1) and of a Dig.-Constant (5) shows
+// at once in the Bin.- and Dig.-Indicator fed by it, digit for digit as the
+// constant shows it, and still after two steps.
+TEST_F(RecordAcceptance, IndicatorsShowTheValuesEnteredOnTheirWires) {
+  const fs::path project = folder / "IND.MDL";
+  ASSERT_TRUE(writeEmptyProject(project));
+  const fs::path before = folder / "before.png", entered = folder / "entered.png", stepped = folder / "stepped.png";
+  auto insert = [](const std::string& name, int x, int y, const std::string& answers) {
+    return "menu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\nfill Auswahl " + name + "\npress OK\n" + answers +
+           "move " + std::to_string(x) + " " + std::to_string(y) + "\nclick " + std::to_string(x) + " " +
+           std::to_string(y) + "\n";
+  };
+  std::string script = openByFileSelector(project) + "button Select\n" +
+      insert("Bin.-Constant", 400, 100, "") + "dialog *\npress OK\n" + insert("Bin.-Indicator", 560, 100, "") +
+      insert("Dig.-Constant", 400, 200, "prompt 8\n") + "dialog *\npress OK\n" +
+      insert("Dig.-Indicator", 560, 200, "prompt 8\n") +
+      "button Connect\nclick 410 100\nclick 570 120\nclick 485 210\nclick 570 220\nbutton Select\n"
+      "menu \"View>Simulation Sheet\"\nwait 300\nmenu \"Simulation>Simulation ein\"\nwait 200\n"
+      "menu \"Simulation>Start from Time Zero\"\nwait 200\nshot " + scriptWord(before.string()) + "\n"
+      "click 490 110\ndialog \"Binary Value ?\"\nfill \"#101\" 1\npress OK\nwait 100\n"
+      "click 520 210\ndialog \"Digital Value ?\"\nfill \"#101\" 5\npress OK\nwait 200\n"
+      "shot " + scriptWord(entered.string()) + "\n"
+      "menu \"Simulation>Next Step\"\nwait 100\nmenu \"Simulation>Next Step\"\nwait 300\n"
+      "shot " + scriptWord(stepped.string()) + "\nbox 7\nclose\n";
+  ASSERT_EQ(run(script, 60000), 0) << boxes() << output();
+  const QImage a(QString::fromStdString(before.string())), b(QString::fromStdString(entered.string())),
+      c(QString::fromStdString(stepped.string()));
+  ASSERT_FALSE(a.isNull() || b.isNull() || c.isNull()) << boxes();
+  // The sheet's origin in the pictures: the Dig.-Constant's box from y 200 to
+  // 219 (its top edge may be broken by the digits' opaque cells).
+  const int edge = boxTop(b, 400, 85, 80, 500);
+  ASSERT_GE(edge, 0);
+  const int oy = (boxTop(b, 400, 85, edge + 19, edge + 20) == edge + 19 ? edge : edge - 19) - 200;
+  // The upper half of digits (above the wires that pass a box's middle): the
+  // Bin.-Indicator's one digit (2 units in) and the first of each 8-bit box.
+  auto part = [&](const QImage& img, int x, int y, int w) { return img.copy(QRect(x, oy + y + 2, w, 8)); };
+  auto binary = [&](const QImage& img) { return part(img, 566, 100, 8); };
+  auto digital = [&](const QImage& img, int x) { return part(img, x + 4, 200, 78); };
+  EXPECT_NE(binary(b), binary(a)) << "the Bin.-Indicator changed with the value entered";
+  EXPECT_NE(digital(b, 560), digital(a, 560)) << "the Dig.-Indicator changed with the value entered";
+  for (const QImage* img : {&b, &c}) {
+    SCOPED_TRACE(img == &b ? "entered" : "after two steps");
+    // 5 is 10100000 from bit 0: the Dig.-Indicator shows what its constant shows,
+    // and the Bin.-Indicator's 1 is the digit 1 the Dig.-Indicator begins with.
+    EXPECT_EQ(digital(*img, 560), digital(*img, 400));
+    EXPECT_EQ(binary(*img), part(*img, 564, 200, 8));
+  }
 }
 
 // A record gate removed while its file is open: a Write-Record gate placed

@@ -2,6 +2,7 @@
 // show the sheet they choose, upright for the formats 1 to 3 (885 x 1250,
 // 1130 x 1600, 1770 x 2500) and lying for 4 to 6 (the same sizes turned),
 // each larger than the one before within its row.
+#include "inifile.h"
 #include "zerlo_process.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using zerlotest::scriptWord;
 using zerlotest::ZerloProcess;
+using zerlotest::setIniKey;
 
 constexpr QRgb kFormatBackground = 0xFFD4D0C8;   // the format pictures' ground
 
@@ -88,6 +90,46 @@ TEST_F(ZerloProcess, WorksheetSetupFormatPicturesShowUprightAndLyingSheets) {
       EXPECT_EQ(s.height(), sheets[std::size_t(i - 3)].width());
     }
   }
+}
+
+
+// A format chosen in Worksheet Setup reaches the sheet's drawing: at zoom 0.6
+// the sheet of the settings (1600 x 1130) ends beyond the window's right
+// edge; after format 4 (1250 x 885) its border stands at 750 and 531 pixels.
+TEST_F(ZerloProcess, WorksheetSetupFormatMovesTheSheetBorder) {
+  makeProgramDir();
+  placeFolders();
+  setIniKey(dir / "OBEL.INI", "SYSTEM", "zoom", "0.600000");
+  setIniKey(dir / "OBEL.INI", "SYSTEM", "size", "1,horizontal");
+  const fs::path project = base / "BORDER.MDL", before = base / "before.png", after = base / "after.png";
+  fs::copy_file(ZERLO_SAMPLE_PROJECT, project);
+  EXPECT_EQ(run("open " + scriptWord(project.string()) + "\nwait 200\nshot " + scriptWord(before.string()) +
+                "\nmenu \"Options>Worksheet Setup...\"\ndialog \"Work Sheet Setup\"\ncheck \"#1089\" on\npress OK\n"
+                "wait 300\nshot " + scriptWord(after.string()) + "\nclose\n"),
+            0)
+      << boxes() << output();
+  const QImage a = QImage(QString::fromStdString(before.string())).convertToFormat(QImage::Format_RGB32);
+  const QImage b = QImage(QString::fromStdString(after.string())).convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(a.isNull() || b.isNull()) << boxes();
+  auto dark = [](const QImage& img, int x, int y) { return img.valid(x, y) && qGray(img.pixel(x, y)) < 80; };
+  // The sheet's bottom edge: the row dark from x 20 to 540 (the insert box
+  // may cover the sheet's lower right part).
+  int bottom = -1;
+  for (int y = 0; y < b.height() && bottom < 0; ++y) {
+    bool line = true;
+    for (int x = 20; x <= 540 && line; ++x) line = dark(b, x, y);
+    if (line) bottom = y;
+  }
+  ASSERT_GT(bottom, 531) << "the bottom edge of the chosen sheet";
+  const int top = bottom - 531;
+  // Its right edge 750 pixels in, down the sheet's upper part; none there before.
+  auto edgeRows = [&](const QImage& img) {
+    int n = 0;
+    for (int y = top + 5; y < top + 300; ++y) n += dark(img, 749, y) || dark(img, 750, y) || dark(img, 751, y);
+    return n;
+  };
+  EXPECT_GT(edgeRows(b), 280);
+  EXPECT_LT(edgeRows(a), 30);
 }
 
 } // namespace

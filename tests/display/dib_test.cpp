@@ -126,6 +126,8 @@ struct BmpSpec {
   std::uint32_t used = 0;     // the stored colour count
   std::vector<std::uint32_t> table;  // 0xRRGGBB
   std::vector<std::vector<std::uint8_t>> rows;  // padded to 4 bytes here
+  std::uint32_t compression = 0;     // 1 run-length 8 bits, 2 run-length 4 bits, 3 bit fields
+  std::vector<std::uint8_t> raw{};   // stored after the table as it is (compressed data, masks)
 };
 std::vector<std::uint8_t> buildBmp(const BmpSpec& s) {
   std::vector<std::uint8_t> b{'B', 'M'};
@@ -144,7 +146,8 @@ std::vector<std::uint8_t> buildBmp(const BmpSpec& s) {
     put32(b, static_cast<std::uint32_t>(s.height));
     put16(b, 1);
     put16(b, static_cast<std::uint16_t>(s.bits));
-    for (int i = 0; i < 4; ++i) put32(b, 0);
+    put32(b, s.compression);
+    for (int i = 0; i < 3; ++i) put32(b, 0);
     put32(b, s.used);
     put32(b, 0);
   }
@@ -158,17 +161,20 @@ std::vector<std::uint8_t> buildBmp(const BmpSpec& s) {
     row.resize((row.size() + 3) / 4 * 4, 0);
     b.insert(b.end(), row.begin(), row.end());
   }
+  b.insert(b.end(), s.raw.begin(), s.raw.end());
   return b;
 }
 
-// Each case: the file and the pixels expected, rows top-down.
+// A picture file and the pixels expected of it, rows top-down.
+struct DecodeCase {
+  const char* name;
+  BmpSpec spec;
+  std::vector<std::uint32_t> want;
+};
+constexpr std::uint32_t R = 0xFF0000, G = 0x00FF00, B = 0x0000FF, W = 0xFFFFFF;
+
 TEST(Dib, DecodesEveryStoredForm) {
-  const std::uint32_t R = 0xFF0000, G = 0x00FF00, B = 0x0000FF, W = 0xFFFFFF;
-  struct Case {
-    const char* name;
-    BmpSpec spec;
-    std::vector<std::uint32_t> want;
-  };
+  using Case = DecodeCase;
   const std::vector<Case> cases = {
       {"core header, 1 bit", {true, 3, 2, 1, 0, {R, G}, {{0b01000000}, {0b10100000}}}, {G, R, G, R, G, R}},
       {"4 bit", {false, 3, 1, 4, 0, std::vector<std::uint32_t>(16, W), {{0x00, 0xF0}}}, {W, W, W}},
@@ -184,6 +190,60 @@ TEST(Dib, DecodesEveryStoredForm) {
     EXPECT_EQ(dib_Pixels(p), c.want) << c.name;
     dib_Free(&p);
   }
+}
+
+// Compressed pictures as common tools write them: run-length coded rows of
+// 8 and 4 bits (runs, literal runs with their padding, row ends, a jump, the
+// end mark) and bit-field pixels of 16 (5-6-5) and 32 bits; a stream cut
+// short anywhere is refused, never read past its end.
+TEST(Dib, DecodesCompressedPictures) {
+  using Case = DecodeCase;
+  auto le = [](std::initializer_list<std::uint32_t> words) {
+    std::vector<std::uint8_t> v;
+    for (std::uint32_t w : words) put32(v, w);
+    return v;
+  };
+  std::vector<std::uint8_t> fields16 = le({0xF800, 0x07E0, 0x001F});
+  // Row 0 (bottom): red, green; row 1: blue, white (5-6-5).
+  for (std::uint16_t p : {0xF800, 0x07E0, 0x001F, 0xFFFF}) put16(fields16, p);
+  std::vector<std::uint8_t> fields32 = le({0x00FF0000, 0x0000FF00, 0x000000FF, 0x0000FF00, 0x00FFFFFF});
+  const std::vector<Case> cases = {
+      // Bottom row: a run of 3 x index 1; top row: literal 0,2,1 (padded), end.
+      {"run-length 8 bits",
+       {false, 3, 2, 8, 3, {R, G, B}, {}, 1, {3, 1, 0, 0, 0, 3, 0, 2, 1, 0, 0, 1}},
+       {R, B, G, G, G, G}},
+      // A jump one row up leaves index 0 behind it.
+      {"run-length 8 bits with a jump", {false, 2, 2, 8, 2, {R, G}, {}, 1, {1, 1, 0, 2, 0, 1, 1, 1, 0, 1}}, {R, G, G, R}},
+      // Bottom row: a run of 3 alternating 1,2; top row: literal 2,0,1 (two bytes), end.
+      {"run-length 4 bits",
+       {false, 3, 2, 4, 3, {R, G, B}, {}, 2, {3, 0x12, 0, 0, 0, 3, 0x20, 0x10, 0, 1}},
+       {B, R, G, G, B, G}},
+      {"bit fields 16 bits", {false, 2, 2, 16, 0, {}, {}, 3, fields16}, {B, W, R, G}},
+      {"bit fields 32 bits", {false, 1, 2, 32, 0, {}, {}, 3, fields32}, {W, G}},
+  };
+  for (const Case& c : cases) {
+    std::string why;
+    const auto file = buildBmp(c.spec);
+    DibHandle p = dib_FromBytes(file, &why);
+    ASSERT_NE(p, nullptr) << c.name << ": " << why;
+    EXPECT_EQ(dib_Pixels(p), c.want) << c.name;
+    RecordingDevice dev;
+    EXPECT_EQ(dib_Draw(&dev, p, 0, 0, 7, 7), 1) << c.name;
+    dib_Free(&p);
+    // Cut anywhere in its compressed part: refused, and nothing read past the end.
+    const std::size_t headerEnd = file.size() - c.spec.raw.size();
+    for (std::size_t n = headerEnd; n < file.size(); ++n) {
+      std::vector<std::uint8_t> cut(file.begin(), file.begin() + static_cast<long>(n));
+      DibHandle q = dib_FromBytes(cut, &why);
+      EXPECT_EQ(q, nullptr) << c.name << " cut at " << n;
+      dib_Free(&q);
+    }
+  }
+  // Run-length coding of a bit count it does not belong to, and an unknown coding.
+  BmpSpec wrong{false, 2, 1, 4, 2, {R, G}, {}, 1, {2, 1, 0, 1}};
+  EXPECT_EQ(dib_FromBytes(buildBmp(wrong)), nullptr);
+  wrong.compression = 4;
+  EXPECT_EQ(dib_FromBytes(buildBmp(wrong)), nullptr);
 }
 
 // A picture much larger than its target is decoded only as large as the

@@ -2,7 +2,9 @@
 #include "display/gatesym.h"
 #include "display/gdi.h"
 #include "display/recording_device.h"
+#include "display/vdi.h"
 #include "display/view.h"
+#include "model/slotvalue.h"
 #include "sample_sheet.h"
 
 #include <gtest/gtest.h>
@@ -122,7 +124,8 @@ TEST_F(GateDraw, InputGateLabelSide) {
 TEST_F(GateDraw, DigitalIndicatorShowsEightDigits) {
   auto* g = sheet.gate(47, 0, 0, 1, 0, 8);
   model::GateInstance inst{};
-  double value = 5;
+  double value = 0;
+  model::slot_SetWord(&value, 5);   // a word slot, as the engine keeps it
   double* ref = &value;
   inst.InputRefs = &ref;
   gd_DrawGateList(g, &inst, false);
@@ -138,7 +141,8 @@ TEST_F(GateDraw, BargraphWithEqualLimitsDrawsNoBar) {
   auto* g = sheet.gate(52, 0, 0, 1, 0, 20);
   sheet.text(g, 3, 8, "", 42);
   model::GateInstance inst{};
-  double value = 3;
+  double value = 0;
+  model::slot_SetWord(&value, 3);
   double* ref = &value;
   inst.InputRefs = &ref;
   double extra[3] = {0, 0, std::numeric_limits<double>::infinity()};
@@ -225,6 +229,188 @@ TEST_F(GateDraw, WriteModeComesBackAfterLabelsAndWires) {
   const auto modes = dev.withPrefix("bk ");
   ASSERT_FALSE(modes.empty());
   EXPECT_EQ(modes.back(), "bk opaque");
+}
+
+// A subprogram gate shows its instance's name when the instance's name block
+// begins with "_I", else the subprogram's name; a name too long for the box
+// at the default height is split by the cells of the small height.
+TEST_F(GateDraw, SubprogramNameFromItsInstanceAndSmallCells) {
+  DrawView v;
+  vw_DeriveTextMetrics(v);
+  setCurrentView(v);
+  model::LogicRecord sub;
+  std::memset(&sub, 0, sizeof sub);
+  std::memcpy(sub.Name, "SUBA            ", 16);
+  sub.Width = 80;
+  sub.Height = 40;
+  sub.Flags = 0x2000;
+  auto* g = sheet.gate(0, 100, 100, 0, 0);
+  g->Sub = &sub;
+  double block[3] = {};
+  std::memcpy(block, "_IMOTOR", 8);
+  model::GateInstance inst{};
+  inst.ExtraValues = block;
+  inst.ExtraSlotCount = 3;
+  auto shown = [&](model::GateInstance* in) {
+    dev.clear();
+    gd_DrawGate(g, in, 0);
+    std::vector<std::string> names;
+    for (const std::string& t : texts()) names.push_back(t.substr(t.find('"')));
+    return names;
+  };
+  EXPECT_EQ(shown(&inst), std::vector<std::string>{"\"MOTOR\""});
+  EXPECT_EQ(shown(nullptr), std::vector<std::string>{"\"SUBA\""});
+  block[0] = 0;   // no "_I": the subprogram's name
+  EXPECT_EQ(shown(&inst), std::vector<std::string>{"\"SUBA\""});
+
+  std::memcpy(sub.Name, "ABCDEFGHIJ      ", 16);
+  sub.Width = 60;
+  sub.Height = 30;
+  EXPECT_EQ(shown(nullptr), (std::vector<std::string>{"\"ABCDEFGHI\"", "\"J\""}));
+}
+
+// A carriage return in a text moves down one line of the text's own height.
+TEST_F(GateDraw, MultiLineTextAdvancesByItsOwnHeight) {
+  for (int height : {10, 12, 18, 24}) {
+    SCOPED_TRACE(height);
+    auto* g = sheet.gate(66, 100, 100, 0, 0);
+    sheet.text(g, 6, 8, "Hello world\rZeile2", std::uint16_t(height));
+    dev.clear();
+    gd_DrawGate(g, nullptr, 0);
+    const auto t = texts();
+    ASSERT_EQ(t.size(), 2u);
+    auto yOf = [](const std::string& s) { return std::stoi(s.substr(s.find(',') + 1)); };
+    int cell = 0;
+    TextHeight th;
+    vdi_SetTextHeight(th, height);
+    cell = th.cellHeight;
+    EXPECT_EQ(yOf(t[1]) - yOf(t[0]), cell);
+    EXPECT_GE(cell, height);
+  }
+}
+
+// Symbol texts stand at x + 5; only the Memory's "MEM", which there would
+// cover its "I" and "E" letters, is centred between the letter columns.
+TEST_F(GateDraw, SymbolTextsStandAtTheLeftOfTheBox) {
+  for (unsigned kind : {1u, 2u, 28u, 38u, 41u, 54u, 72u, 78u, 30u}) {
+    SCOPED_TRACE(kind);
+    auto* g = sheet.gate(kind, 100, 100, 2, 1, 20, 20);
+    dev.clear();
+    gs_DrawGateKind(g);
+    const std::string sym = "\"" + gs_SymbolText(kind) + "\"";
+    bool found = false;
+    for (const std::string& t : texts())
+      if (t.size() > sym.size() && t.compare(t.size() - sym.size(), sym.size(), sym) == 0) {
+        found = true;
+        EXPECT_EQ(t.substr(0, 9), "text 105,") << t;
+      }
+    EXPECT_TRUE(found);
+  }
+  auto* mem = sheet.gate(13, 100, 100, 2, 1);
+  dev.clear();
+  gs_DrawGateKind(mem);
+  for (const std::string& t : texts()) {
+    if (t.find("\"MEM\"") != std::string::npos) {
+      EXPECT_GT(std::stoi(t.substr(5)), 100 + 4 + 6) << t;
+    }
+  }
+}
+
+// Every display gate with every signal type it can show, its slot written the
+// way the engine and the value entry write it (a word in the first two bytes
+// for binary and word types, an f64 for REAL): the digits, the bar and the
+// step mark follow the value.
+TEST_F(GateDraw, DisplayGatesShowTheirValueForEverySignalType) {
+  struct Case {
+    unsigned kind;
+    model::PinSignalType type;
+    double value;
+    std::string digits;   // the bit digits shown, bit 0 first; "" where a bar or number is shown
+  };
+  const Case cases[] = {
+      {46, 1, 1, "1"},          {46, 1, 0, "0"},
+      {47, 2, 2, "01"},         {47, 4, 9, "1001"},       {47, 8, 5, "10100000"},
+      {47, 12, 2049, "100000000001"},                     {47, 16, 32768, "0000000000000001"},
+      {49, 1, 1, "1"},          {50, 8, 5, "10100000"},   {50, 16, 65535, "1111111111111111"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("kind " + std::to_string(c.kind) + " type " + std::to_string(c.type) + " value " +
+                 std::to_string(c.value));
+    const bool constant = c.kind == 49 || c.kind == 50;
+    auto* g = constant ? sheet.gate(c.kind, 0, 0, 0, 1, 1, c.type) : sheet.gate(c.kind, 0, 0, 1, 0, c.type);
+    model::GateInstance inst{};
+    double slot = 0;
+    model::slot_SetValue(&slot, c.type, c.value);
+    double* ref = &slot;
+    if (constant) {
+      inst.OutputValues = &slot;
+      inst.OutputSlotCount = 1;
+    } else {
+      inst.InputRefs = &ref;
+    }
+    dev.clear();
+    gd_DrawGateList(g, &inst, true);
+    std::string shown;
+    for (const std::string& t : texts()) shown += t.substr(t.size() - 2, 1);
+    EXPECT_EQ(shown, c.digits);
+  }
+
+  // The bargraph: binary, word (signed) and REAL inputs; 20 units high, offset 0, scale 0.1.
+  struct Bar {
+    model::PinSignalType type;
+    double value;
+    int blackHeight;
+  };
+  const Bar bars[] = {{1, 1, 18}, {1, 0, 0}, {8, 5, 9}, {4, 10, 18}, {16, 65535, 0}, {16, 3, 5}, {20, 5.0, 9}, {20, -2.0, 0}};
+  for (const Bar& b : bars) {
+    SCOPED_TRACE("bargraph type " + std::to_string(b.type) + " value " + std::to_string(b.value));
+    auto* g = sheet.gate(52, 0, 0, 1, 0, b.type);
+    sheet.text(g, 3, 8, "", 20);
+    model::GateInstance inst{};
+    double slot = 0;
+    model::slot_SetValue(&slot, b.type, b.value);
+    double* ref = &slot;
+    inst.InputRefs = &ref;
+    double extra[3] = {0, 0, b.type == 1 ? 1.0 : 0.1};
+    inst.ExtraValues = extra;
+    inst.ExtraSlotCount = 3;
+    dev.clear();
+    gd_DrawGateList(g, &inst, false);
+    const auto fills = dev.withPrefix("fillrect");
+    ASSERT_EQ(fills.size(), 2u);
+    EXPECT_EQ(fills[1], "fillrect 1," + std::to_string(19 - b.blackHeight) + ",9,19");
+  }
+
+  // The step mark of the sequence gates: a word in the output slot (Start: its state slot).
+  for (unsigned kind : {62u, 63u, 64u, 65u}) {
+    for (std::uint16_t mark : {0, 1}) {
+      SCOPED_TRACE("sequence kind " + std::to_string(kind) + " mark " + std::to_string(mark));
+      auto* g = sheet.gate(kind, 0, 20, 1, 1, 0, 0);
+      model::GateInstance inst{};
+      double slot = 0;
+      model::slot_SetWord(&slot, mark);
+      (kind == 63 ? inst.StateValues : inst.OutputValues) = &slot;
+      (kind == 63 ? inst.StateSlotCount : inst.OutputSlotCount) = 1;
+      dev.clear();
+      gd_DrawGateList(g, &inst, false);
+      const auto t = texts();
+      ASSERT_FALSE(t.empty());
+      EXPECT_EQ(t[0], std::string("text 20,5 \"") + (mark ? "<>" : "  ") + "\"");
+    }
+  }
+
+  // The analog indicator and constant show REAL values as numbers.
+  auto* ana = sheet.gate(48, 0, 0, 1, 0, 20);
+  model::GateInstance inst{};
+  double state = 2.5;
+  inst.StateValues = &state;
+  inst.StateSlotCount = 1;
+  ana->StateCount = 1;
+  dev.clear();
+  gd_DrawGateList(ana, &inst, false);
+  bool found = false;
+  for (const std::string& t : texts()) found = found || t.find("2.5") != std::string::npos;
+  EXPECT_TRUE(found);
 }
 
 } // namespace

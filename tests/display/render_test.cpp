@@ -4,6 +4,7 @@
 #include "display/gdi.h"
 #include "display/print.h"
 #include "display/render.h"
+#include "model/slotvalue.h"
 #include "model/geometry.h"
 #include "sample_sheet.h"
 
@@ -98,7 +99,8 @@ struct SampleLogic {
       auto& inst = instances.emplace_back();
       std::memset(&inst, 0, sizeof inst);
       if (g == dig) {
-        values.push_back(0xA5);
+        values.push_back(0);
+        model::slot_SetWord(&values.back(), 0xA5);   // a word slot, as the engine keeps it
         static double* ref;
         ref = &values.back();
         inst.InputRefs = &ref;

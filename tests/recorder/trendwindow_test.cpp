@@ -349,6 +349,103 @@ TEST_F(TrendDrawing, TrendSheetDrawsTheSimulatedCurves) {
   disp::gdi_ResetAll();
 }
 
+// A window that tells its client size, as the worksheet windows do.
+struct SizedWin : ImageWin {
+  int w = 0, h = 0;
+  bool clientSize(int& cw, int& ch) const override {
+    cw = w;
+    ch = h;
+    return true;
+  }
+};
+
+// The trend window at every zoom of the worksheets (0.3 to 10) and at two
+// window sizes: laid out in the window's pixels as the full redraw finds them,
+// painted and stepped on while another sheet has set its zoom, and the
+// layer's zoom given back each time. Plot, axes and curves stay inside the
+// window; the picture at 0.6 and at 1.5 is the one golden picture of a window
+// that size, since the window is drawn in its pixels at every zoom.
+TEST_F(TrendDrawing, TrendSheetInPixelsAtEveryZoom) {
+  QApplication app(argc, argv);
+  doc->SimLogic = logic;
+  doc->SimInstances = logic->FirstInstance;
+  sink->Outputs[0].Type = model::kTypeReal;
+  for (float zoom : {0.3f, 0.6f, 1.5f, 10.0f}) {
+    for (const auto& [w, h] : {std::pair{800, 450}, std::pair{420, 260}}) {
+      SCOPED_TRACE("zoom " + std::to_string(zoom) + ", " + std::to_string(w) + " x " + std::to_string(h));
+      disp::gdi_ResetAll();
+      disp::gdi_SetZoom(&zoom);
+      auto sheet = std::make_unique<TrendSheet>(path("ZOOM.VAL"));
+      sheet->follow(doc);
+      sheet->activate();
+      Recorder& rr = sheet->recorder();
+      rr.recAxes[1].offset = -2.0;
+      std::snprintf(rr.recAxes[1].name, sizeof rr.recAxes[1].name, "Simulation");
+      QImage img(w, h, QImage::Format_RGB32);
+      img.fill(Qt::white);
+      auto onImage = [&](const std::function<void()>& f) {
+        disp::QtDevice dev(&img);
+        SizedWin win;
+        win.dev = &dev;
+        win.w = w;
+        win.h = h;
+        disp::gdi_SetCurrent(&dev, &win);
+        f();
+        disp::gdi_SetCurrent(nullptr, nullptr);
+      };
+      // The full redraw: the window record holds the size in sheet units.
+      onImage([&] {
+        int pw = 0, ph = 0;
+        tr_WindowPixels(int(w / zoom), int(h / zoom), pw, ph);
+        EXPECT_EQ(pw, w);
+        EXPECT_EQ(ph, h);
+        sheet->paint(pw, ph);
+      });
+      EXPECT_FLOAT_EQ(disp::gdi_GetZoom(), zoom) << "the sheets keep their zoom";
+      ASSERT_TRUE(rr.layoutValid);
+      EXPECT_LT(rr.recX0 + rr.recWidth + 1, w);
+      EXPECT_LT(rr.recBottom + 36, h) << "the time axis and its caption inside the window";
+      double& out2 = instanceOf(sink)->OutputValues[0];
+      for (int i = 0; i < 120; ++i) {
+        logic->StepBlock.simTime = 0.1 * i;
+        sourceValue() = std::sin(0.1 * i) + 1.0;
+        out2 = 0.5 * std::cos(0.25 * i) + 3.0;
+        tr_OnAcceptedStep(*doc);
+        if (i % 20 == 19) {
+          disp::gdi_SetZoom(&zoom);   // another sheet painted last
+          onImage([&] { sheet->drawPending(); });
+          EXPECT_FLOAT_EQ(disp::gdi_GetZoom(), zoom);
+        }
+      }
+      // Channel 2's curve (red) lies inside the plot, none of it elsewhere
+      // (the side panel's legend, left of 130 pixels, shows its pen).
+      const disp::Rgb c = disp::gdi_ColorIndexToRgb(2);
+      const QRgb red = (QRgb(c.r) << 16) | (QRgb(c.g) << 8) | c.b;
+      int inside = 0, outside = 0;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          if ((img.pixel(x, y) & 0xFFFFFF) != red || (w > 400 && x < 130)) continue;
+          const bool in = x >= rr.recX0 && x <= rr.recX0 + rr.recWidth && y >= rr.recTop && y <= rr.recBottom;
+          (in ? inside : outside)++;
+        }
+      EXPECT_GT(inside, 100);
+      EXPECT_LE(outside, 5);
+      if (w == 800 && (zoom == 0.6f || zoom == 1.5f)) golden(img, "trend_zoom.png", &rr);
+      sheet.reset();
+    }
+  }
+  // Without a window that tells its size: the sheet-unit size times the zoom.
+  const float z = 0.6f;
+  disp::gdi_SetZoom(&z);
+  int pw = 0, ph = 0;
+  tr_WindowPixels(1000, 500, pw, ph);
+  EXPECT_EQ(pw, 600);
+  EXPECT_EQ(ph, 300);
+  doc->SimLogic = nullptr;
+  doc->SimInstances = nullptr;
+  disp::gdi_ResetAll();
+}
+
 // A repaint in the middle of a run replays the value file; the samples that
 // follow go after the last one, so the file keeps every sample in order. The
 // view scrolls over the recording and comes back to follow the run.

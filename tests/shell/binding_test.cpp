@@ -1,4 +1,5 @@
 #include "shell/binding.h"
+#include "display/view.h"
 #include "shell/resources.h"
 #include "shell/utilities.h"
 #include "fixtures.h"
@@ -116,8 +117,11 @@ TEST_F(Binding, OptionalLibraries) {
   useProgramDir("good");
   ASSERT_EQ(bind_LoadObelTool(), 1);
   EXPECT_EQ(bind_LoadObelCtrl(), 1);
+  EXPECT_FALSE(disp::currentView().pageFrameBound);
   EXPECT_EQ(bind_LoadPageFrame(), 1);
   EXPECT_TRUE(pf_IsBound());
+  // A bound page frame takes the place of the sheets' grid.
+  EXPECT_TRUE(disp::currentView().pageFrameBound);
   pf_SetProjectPath("projects/A VERY LONG PROJECT NAME.MDL  ");
   EXPECT_EQ(pf_ProjectName(), "A VERY LONG PROJECT");
   char record[64] = {};
@@ -140,6 +144,9 @@ TEST_F(Binding, OptionalLibraries) {
   // Without a language folder library nothing is loaded.
   EXPECT_EQ(bind_LoadLanguage(), 0);
   EXPECT_EQ(res_GetModule(), nullptr);
+  // Without the page frame the sheets draw their grid again.
+  bind_UnloadPageFrame();
+  EXPECT_FALSE(disp::currentView().pageFrameBound);
 }
 
 TEST_F(Binding, PathWrappers) {

@@ -4,6 +4,7 @@
 
 #include "fixtures.h"
 #include "display/gdi.h"
+#include "display/view.h"
 #include "engine/externs.h"
 #include "model/document.h"
 #include "modelfiles/selection.h"
@@ -174,6 +175,9 @@ TEST(SheetHelpers, SizeZoomAndRouteOptions) {
   EXPECT_EQ(s.w[0].invalid, 0);
   ASSERT_EQ(ws_SetSheetSize(1200u << 16 | 900), 1);
   EXPECT_EQ(ws_GetSheetSize(), int(1200u << 16 | 900));
+  // The sheet drawing (grid, frame, tiled text) of every sheet takes the size.
+  EXPECT_EQ(disp::currentView().sheetW, 1200);
+  EXPECT_EQ(disp::currentView().sheetH, 900);
   EXPECT_EQ(s.w[0].rx, 400);
   EXPECT_EQ(s.w[0].ry, 300);
   EXPECT_EQ(s.w[0].x, 400);   // clamped into the new range
@@ -185,6 +189,8 @@ TEST(SheetHelpers, SizeZoomAndRouteOptions) {
   disp::gdi_SetZoom(&one);
   setSheetWindows(nullptr);
   ws_SetSheetSize(1600u << 16 | 1130);
+  EXPECT_EQ(disp::currentView().sheetW, 1600);
+  EXPECT_EQ(disp::currentView().sheetH, 1130);
 
   dlg_ResetSelectionState();
   EXPECT_EQ(blk_GetRouteFlag(), 1);

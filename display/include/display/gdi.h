@@ -27,6 +27,12 @@ public:
   virtual void releaseDc() = 0;
   virtual int windowKind() const { return 0; }
   virtual bool hasWindowData() const { return true; }
+  // The client area in device pixels; false where the window cannot tell.
+  virtual bool clientSize(int& w, int& h) const {
+    (void)w;
+    (void)h;
+    return false;
+  }
   // An off-screen device of w x h pixels like the window's (white at first),
   // for drawing into a bitmap; null where the window has none.
   virtual std::unique_ptr<Device> createBitmapDevice(int w, int h) {
@@ -103,6 +109,9 @@ void gdi_ApplyTextColor(int color);
 Rgb gdi_ColorIndexToRgb(int color);
 void gdi_SetZoom(const float* zoom);
 float gdi_GetZoom();
+// The current window's client area in device pixels; false without a window
+// or where the window cannot tell.
+bool gdi_ClientSize(int& w, int& h);
 int gdi_SetMouseShape(int shape);
 int gdi_GetMouseShape();
 void gdi_SetTextWidthLimit(int width);

@@ -10,6 +10,25 @@
 
 namespace rec {
 
+// The one rule of a trend window's units: it is laid out and drawn in device
+// pixels, whatever zoom the worksheets are drawn at (0.3 to 10). While a
+// TrendPixels lives the drawing layer draws unscaled; the zoom it had comes
+// back afterwards, so the sheets drawn next keep theirs.
+class TrendPixels {
+public:
+  TrendPixels();
+  ~TrendPixels();
+  TrendPixels(const TrendPixels&) = delete;
+  TrendPixels& operator=(const TrendPixels&) = delete;
+
+private:
+  float zoom_;
+};
+
+// The current window's client size in pixels (the layer's window tells it;
+// else the sheet-unit size given, times the zoom).
+void tr_WindowPixels(int sheetW, int sheetH, int& w, int& h);
+
 // Computes the plot geometry from the window rectangle. Below 150 pixels of
 // height there is no layout (layoutValid false, nothing is drawn).
 void tr_SetLayout(Recorder& r, int left, int top, int width, int height);

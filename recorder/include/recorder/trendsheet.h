@@ -28,7 +28,8 @@ public:
   void follow(model::DocumentRecord* doc);
   // Makes this sheet's recorder the one the time step samples.
   void activate();
-  // Paints the whole window on the current device and replays the samples.
+  // Paints the whole window on the current device and replays the samples;
+  // the client size in device pixels (tr_WindowPixels), at every zoom.
   void paint(int clientWidth, int clientHeight);
   // Draws the samples taken since the last call on the current device.
   void drawPending();

@@ -28,6 +28,7 @@ template <class F> void TrendWindow::drawing(F&& f) {
   disp::Device* prevDev = disp::gdi_CurrentDevice();
   disp::DrawWindow* prevWin = disp::gdi_CurrentWindow();
   if (disp::gdi_BeginPaint(this)) {
+    const TrendPixels pixels;
     f();
     disp::gdi_EndPaint();
   }
@@ -109,6 +110,7 @@ QImage renderTrend(Recorder& r, int width, int height, const std::function<void(
   ImageWindow win(&img);
   tr_SetClientSize(r, width, height);
   if (disp::gdi_BeginPaint(&win)) {
+    const TrendPixels pixels;
     tr_PaintTrend(r);
     if (more) more();
     disp::gdi_EndPaint();

@@ -176,7 +176,10 @@ void redrawTrend(WorksheetWindowData* window) {
   rec::TrendSheet& t = trendOf(window);
   t.follow(model::RunDocument ? model::RunDocument : window->document);
   t.activate();
-  if (disp::gdi_CurrentDevice()) t.paint(window->clientW, window->clientH);
+  // The window is laid out in its pixels, whatever the sheets' zoom.
+  int w = 0, h = 0;
+  rec::tr_WindowPixels(window->clientW, window->clientH, w, h);
+  if (disp::gdi_CurrentDevice()) t.paint(w, h);
 }
 
 // The last run window (simulation or parameter sheet) that closes ends the

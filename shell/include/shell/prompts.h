@@ -128,6 +128,11 @@ SheetWindows* setSheetWindows(SheetWindows* w);   // null: none
 int ws_GetSheetSize();
 int ws_SetSheetSize(std::uint32_t packed);
 void ws_ApplySheetSize();
+// What every sheet's drawing takes from the shell, set anew after each change
+// of it: the sheet size, the tiled text (language string 2001, at most 100
+// characters; none without resources) and whether the page-frame library
+// draws the frame (then no grid is drawn).
+void ws_ApplySheetDrawing();
 void ws_SetZoomAll(float zoom);
 int ws_SheetWidth();
 int ws_SheetHeight();

@@ -26,6 +26,11 @@ public:
   Device* getDc() override;
   void releaseDc() override;
   int windowKind() const override { return kind_; }
+  bool clientSize(int& w, int& h) const override {
+    w = width();
+    h = height();
+    return true;
+  }
   std::unique_ptr<Device> createBitmapDevice(int w, int h) override;
   void setWindowKind(int k) { kind_ = k; }
 
