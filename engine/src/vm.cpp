@@ -97,14 +97,6 @@ Vm& vm() {
   return instance;
 }
 
-bool gt_IsCountedGate(const model::GateRecord* gate) {
-  if (!gate) return false;
-  if (gate->Kind == model::kKindCall) return true;
-  const model::GateTypeRecord* t = model::subType(gate);
-  if (!t) return true;
-  return !(t->Flags & model::kTypeNotCounted);
-}
-
 std::uint16_t lowMask(unsigned k) { return k >= 16 ? 0xFFFF : std::uint16_t((1u << k) - 1); }
 
 Vm::Vm() : linkFrame_(kLinkFrameSize) {

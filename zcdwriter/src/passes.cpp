@@ -7,6 +7,8 @@
 #include "engine/vm.h"
 #include "model/document.h"
 #include "model/instances.h"
+#include "model/gatekinds.h"
+#include "model/slotvalue.h"
 #include "modelfiles/operands.h"
 #include "recorder/recordgate.h"
 
@@ -41,7 +43,7 @@ bool isCounted(const GateRecord* g) {
   if (g->Kind == model::kKindInput || g->Kind == model::kKindOutput || g->Kind == model::kKindParamVariation ||
       g->Kind == model::kKindText)
     return false;
-  return engine::gt_IsCountedGate(g);
+  return model::gt_IsCountedGate(g);
 }
 
 std::string liNr(unsigned count, const LogicRecord* l) {

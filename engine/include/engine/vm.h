@@ -349,11 +349,6 @@ bool vm_LinkCode(model::ProjectModule* module, const std::uint8_t* linkBlock, st
 // the document (or its modules) is released.
 void vm_ForgetDocument(model::DocumentRecord* doc);
 
-// False for no gate; true for a call (kind 0) and a gate without a type;
-// otherwise false when bit 1 of the type's flags is set (the gate gets no
-// number and is not counted), else true.
-bool gt_IsCountedGate(const model::GateRecord* gate);
-
 // The low-bit masks of the document defaults: mask[k] has the low k bits set.
 std::uint16_t lowMask(unsigned k);
 
