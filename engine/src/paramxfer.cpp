@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/externs.h"
 #include "engine/services.h"
 #include "engine/vm.h"
 #include "modelfiles/operands.h"
@@ -195,7 +196,8 @@ int prm_WriteAllToTarget(Vm& vm, ParamTransferPort& p, const ParamTransferHooks&
   p.commOff();
   int refused = 0;
   for (const Entry& e : slots()) {
-    const std::string name = prm_SlotName(e.cls, e.index);
+    // By the flat address text; a bit by its byte and bit.
+    const std::string name = e.cls == 10 ? prm_SlotName(e.cls, e.index) : va_AddressText0(e.cls, e.index);
     double v = 0;
     bool ok = e.cls == 12 || loadReal(vm, e.addr, v);
     bool inRange = true;

@@ -281,15 +281,6 @@ std::string co_AddressText(int cls, int index, int bit) {
   }
 }
 
-std::string va_AddressText0(double cls, double index) {
-  static const char* names[13] = {"", "M", "E", "A", "DF", "DW", "DL", "DT", "PF", "PW", "B", "PL", "PT"};
-  if (!std::isfinite(cls) || !std::isfinite(index) || std::fabs(index) > 1e9) return "";
-  const int c = int(cls + 0.5);
-  if (c < 1 || c > 12) return "";
-  const long i = long(index) - ((c == 2 || c == 3) ? 1 : 0);
-  return format("%s%li", names[c], i);
-}
-
 void co_SymbolLine(double cls, double index, double bit) {
   static const char* names[13] = {"", "M", "E", "A", "DF", "DW", "DL", "", "PF", "PW", "B", "PL", ""};
   const bool finite = std::isfinite(cls) && std::isfinite(index) && std::isfinite(bit) &&

@@ -12,6 +12,7 @@
 //  - co_OpenOutput / pc_EmitProgramFrame / co_CloseOutput write the text;
 //  - sim_EndGatesDeep runs the end procedures when a run ends.
 // zcd_WriteProgram runs the whole road for a document.
+#include "engine/externs.h"
 #include "model/records.h"
 
 #include <cstdint>
@@ -68,9 +69,10 @@ void co_WriteLine(const std::string& text);
 // One symbol line named "P" for a REAL operand vector (class, index, bit).
 void co_SymbolLine(double cls, double index, double bit);
 // Address texts: with bit for the bit classes (co_AddressText), and the flat
-// form without bit (va_AddressText0). An unknown class gives "M0.0" / "".
+// form without bit (va_AddressText0, the engine's: the extern functions and
+// the parameter transfer use it too). An unknown class gives "M0.0" / "".
 std::string co_AddressText(int cls, int index, int bit);
-std::string va_AddressText0(double cls, double index);
+using engine::va_AddressText0;
 
 // ---- Passes ----
 // The allocation pass over one gate list (recursive).
