@@ -166,12 +166,13 @@ private:
     std::uint32_t sp = 0;     // bytes in use
   };
   // Regions kept per nesting depth and rebound for each run or call: the
-  // instance slots, the evaluation stack and the call frame.
+  // instance slots, the evaluation stack and the call frame. The stack and
+  // the frame are work blocks of the memory manager (mm_PushWork) for the
+  // time of their run or call; the regions reach nothing outside them.
   struct DepthRegions {
     std::uint32_t area[4] = {};
     std::uint32_t stack = 0, frame = 0;
     std::uint32_t areaIndex[4] = {}, stackIndex = 0;   // their region indices
-    std::vector<std::uint8_t> stackMem, frameMem;
   };
 
   ModuleMap& mapModule(model::ProjectModule* m);
@@ -288,9 +289,13 @@ private:
     return reserveRegions(depth);
   }
   DepthRegions& reserveRegions(unsigned depth);
-  // The outermost depth's evaluation stack, grown once to the largest stack
-  // a procedure can have, so that it stays where it is until reset.
+  // The scratch stack of the direct forms (code translated to run without
+  // the interpreter), grown once to the largest stack a procedure can have,
+  // so that it stays where it is until reset.
   std::uint8_t* outermostStack();
+  std::vector<std::uint8_t> directStack_;
+  // The work block of the lean run in progress (bound by bindRegions).
+  std::uint8_t* leanStack_ = nullptr;
 
   AddressSpace space_;
   model::DocumentRecord* doc_ = nullptr;
