@@ -16,6 +16,8 @@
 #include "model/gatekinds.h"
 #include "recorder/recordgate.h"
 #include "model/numbers.h"
+#include "model/slotvalue.h"
+#include "platform/numtext.h"
 
 namespace engine {
 namespace {
@@ -79,26 +81,26 @@ public:
     return ask(prompt, [&] { return d_->promptInt(prompt, v); }, [&](std::string tok) { v = model::nc_ParseDecimal(tok.c_str()); });
   }
   bool intSlot(const std::string& prompt, double& slot) {
-    auto v = std::int16_t(pf_SlotWord(slot));
+    auto v = std::int16_t(model::slot_Word(&slot));
     bool ok = integer(prompt, v);
-    pf_SetSlotWord(slot, std::uint16_t(v));
+    model::slot_SetWord(&slot, std::uint16_t(v));
     return ok;
   }
   bool boolean(const std::string& prompt, double& slot) {
     if (!begin()) return false;
-    bool v = pf_SlotWord(slot) != 0;
+    bool v = model::slot_Word(&slot) != 0;
     if (c_.mode == ParamMode::Write) {
       line(prompt); t_.text += ' '; t_.text += v ? "  TRUE      " : " FALSE      "; end(";");
       return true;
     }
     bool ok = ask(prompt, [&] { return d_->promptBool(prompt, v); },
                   [&](std::string tok) { v = !tok.empty() && (tok[0] == 'T' || tok[0] == 't'); });
-    pf_SetSlotWord(slot, v ? 1 : 0);
+    model::slot_SetWord(&slot, v ? 1 : 0);
     return ok;
   }
   bool word(const std::string& prompt, double& slot, int bits) {
     if (!begin()) return false;
-    std::uint16_t v = pf_SlotWord(slot);
+    std::uint16_t v = model::slot_Word(&slot);
     if (c_.mode == ParamMode::Write) {
       char b[16] = {};
       model::nc_FormatHex2(v, b, sizeof b, 6);
@@ -113,7 +115,7 @@ public:
   }
   bool level(const std::string& prompt, double& slot) {
     if (!begin()) return false;
-    std::uint16_t v = std::min<std::uint16_t>(pf_SlotWord(slot), 15);
+    std::uint16_t v = std::min<std::uint16_t>(model::slot_Word(&slot), 15);
     if (c_.mode == ParamMode::Write) {
       line(prompt); t_.text += ' '; t_.text += char('A' + v); t_.text += std::string(11, ' '); end(";");
       return true;
@@ -123,7 +125,7 @@ public:
       int ch = tok.empty() ? 0 : (tok[0] & ~0x20);
       iv = (ch > 'A' && ch <= 'Z') ? std::int16_t(std::min(ch - 'A', 15)) : 0;
     });
-    pf_SetSlotWord(slot, std::uint16_t(std::clamp<int>(iv, 0, 15)));
+    model::slot_SetWord(&slot, std::uint16_t(std::clamp<int>(iv, 0, 15)));
     return ok;
   }
   bool vector(const std::string& prompt, double* v, std::size_t n) {
@@ -425,10 +427,10 @@ void setHighWord(double& slot, std::uint16_t w) { std::memcpy(reinterpret_cast<s
 // mode asked as accuracy and minimum number of steps.
 void iterationPair(Form& f, double* x) {
   if (f.mode() == ParamMode::Prompt) {
-    auto steps = std::int16_t(pf_SlotWord(x[0]));
+    auto steps = std::int16_t(model::slot_Word(&x[0]));
     double limit = x[1];
     if (!f.promptOnly([&] { return pf_PromptAccuracy(*f.dialogs(), limit, steps); })) return;
-    pf_SetSlotWord(x[0], std::uint16_t(steps));
+    model::slot_SetWord(&x[0], std::uint16_t(steps));
     x[1] = std::fabs(limit);
     return;
   }
@@ -446,7 +448,7 @@ void delayForm(Form& f, const GateRecord* g, double* x) {
   const int maxSteps = g->StateCount > 3 ? std::max(0, int((g->StateCount - 3u) / elems) - 3) : 0;
   char stepsPrompt[40];
   std::snprintf(stepsPrompt, sizeof stepsPrompt, "Steps-No.? (Max=%3d)", std::min(maxSteps, 999));
-  std::uint16_t steps = pf_SlotWord(x[1]);
+  std::uint16_t steps = model::slot_Word(&x[1]);
   std::uint16_t method = highWord(x[1]);
   for (int round = 0; round < 100 && !f.stopped(); ++round) {
     double delay = x[0] * steps;
@@ -455,7 +457,7 @@ void delayForm(Form& f, const GateRecord* g, double* x) {
     if (!f.integer(stepsPrompt, entered)) return;
     steps = entered >= 1 ? std::uint16_t(std::min<int>(entered, maxSteps)) : 0;
     x[0] = (delay != 0 && steps != 0) ? std::fabs(delay) / steps : 0.0;
-    pf_SetSlotWord(x[1], steps);
+    model::slot_SetWord(&x[1], steps);
     double shown = x[0];
     if (f.mode() != ParamMode::Prompt) {
       f.real(pf_ParamPromptText(10, 3), shown);   // written; read back only to pass it
@@ -483,7 +485,7 @@ void intervalTable(Form& f, double* x, std::size_t n) {
   const int maxIntervals = std::max(0, points - 1);
   char prompt[40];
   std::snprintf(prompt, sizeof prompt, "Number Intervals (max%4d)", std::min(maxIntervals, 9999));
-  std::uint16_t order = pf_SlotWord(x[0]);
+  std::uint16_t order = model::slot_Word(&x[0]);
   std::uint16_t count = highWord(x[0]);
   auto entered = std::int16_t(count);
   const bool valid = count >= 2 && count <= maxIntervals;
@@ -501,7 +503,7 @@ void intervalTable(Form& f, double* x, std::size_t n) {
   }
   if (f.stopped()) return;
   auto o = std::int16_t(std::max<std::uint16_t>(order, 1));
-  if (f.integer(pf_ParamPromptText(73, 2), o)) pf_SetSlotWord(x[0], std::uint16_t(std::clamp<int>(o, 1, 6)));
+  if (f.integer(pf_ParamPromptText(73, 2), o)) model::slot_SetWord(&x[0], std::uint16_t(std::clamp<int>(o, 1, 6)));
 }
 
 // The parameter part of one kind.
@@ -746,12 +748,6 @@ double pf_SliderValue(const ParamFieldDescriptor& d, double value, int clickX, i
   return std::clamp(v, lo, hi);
 }
 
-std::uint16_t pf_SlotWord(const double& slot) {
-  std::uint16_t v;
-  std::memcpy(&v, &slot, 2);
-  return v;
-}
-void pf_SetSlotWord(double& slot, std::uint16_t v) { std::memcpy(&slot, &v, 2); }
 
 ParamFieldDescriptor pf_DecodeField(const std::uint8_t* r) {
   ParamFieldDescriptor d;

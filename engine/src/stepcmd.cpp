@@ -6,6 +6,7 @@
 
 #include "model/gatekinds.h"
 
+#include "model/slotvalue.h"
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -56,10 +57,8 @@ void printGates(std::string& out, const model::GateRecord* g, const model::GateI
       const model::PinSignalType t = g->Outputs[p].Type;
       const unsigned count = model::elementCount(t);
       for (unsigned e = 0; e < count && slot < in->OutputSlotCount; ++e, ++slot) {
-        if (t < model::kTypeReal) {
-          std::uint16_t w;
-          std::memcpy(&w, &in->OutputValues[slot], 2);
-          out += " " + std::to_string(w);
+        if (model::slot_IsWordType(t)) {
+          out += " " + std::to_string(model::slot_Word(&in->OutputValues[slot]));
         } else {
           out += " " + num(in->OutputValues[slot]);
         }

@@ -133,8 +133,4 @@ ParamFieldDescriptor pf_DecodeField(const std::uint8_t* raw);
 // height (bottom = min); always within the range.
 double pf_SliderValue(const ParamFieldDescriptor& d, double value, int clickX, int clickY);
 
-// Integer parameters live in the first two bytes of their 8-byte slot.
-std::uint16_t pf_SlotWord(const double& slot);
-void pf_SetSlotWord(double& slot, std::uint16_t v);
-
 } // namespace engine
