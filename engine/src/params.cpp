@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/services.h"
+#include "engine/timestep.h"
 #include "engine/vm.h"
 #include "display/viewport.h"
 #include "model/gatekinds.h"
@@ -853,11 +854,22 @@ bool pf_PromptIoValue(ParamDialogs& d, unsigned type, double& value) {
   return false;
 }
 
+namespace {
+// A form confirmed (or read from a text) puts a constant's new parameter on
+// its output at once.
+bool formDone(const ParamCall& call, const Form& f) {
+  const bool taken = !f.stopped();
+  if (call.mode == ParamMode::Read || (call.mode == ParamMode::Prompt && taken))
+    sim_ConstantOutput(call.gate, call.instance);
+  return taken;
+}
+} // namespace
+
 bool pf_EditBlock(const ParamCall& call, ParamText& text, ParamDialogs* dialogs) {
   if (!call.gate) return false;
   Form f(call, text, dialogs);
   kindForm(f, call, false);
-  return !f.stopped();
+  return formDone(call, f);
 }
 
 bool gp_GateParams(const ParamCall& call, ParamText& text, ParamDialogs* dialogs) {
@@ -865,7 +877,7 @@ bool gp_GateParams(const ParamCall& call, ParamText& text, ParamDialogs* dialogs
   Form f(call, text, dialogs);
   if (call.enable) kindForm(f, call, true);
   presetForm(f, call);
-  return !f.stopped();
+  return formDone(call, f);
 }
 
 } // namespace engine

@@ -124,10 +124,6 @@ struct StepState {
 };
 StepState gState;
 
-bool isIntegerType(model::PinSignalType t) { return t < model::kTypeReal; }
-
-std::uint16_t getWord(const double* slot) { std::uint16_t w; std::memcpy(&w, slot, 2); return w; }
-void putWord(double* slot, std::uint16_t w) { std::memcpy(slot, &w, 2); }
 
 bool variableWidth(const model::LogicRecord* l) { return l->StepBlock.stepFlags & 1; }
 
@@ -624,6 +620,39 @@ void sim_CopyVectorChecked(model::DocumentRecord& doc, const double* source, dou
     if (target[k] > 1e38) { doc.changed = 1; target[k] = 1e38; }
     if (target[k] < -1e38) { doc.changed = 1; target[k] = -1e38; }
   }
+}
+
+bool sim_ConstantOutput(model::GateRecord* g, model::GateInstance* in) {
+  if (!g || !in || g->Kind < 49 || g->Kind > 51 || !g->OutputCount || !g->Outputs || !in->OutputValues ||
+      !in->OutputSlotCount)
+    return false;
+  const double* x = in->ExtraValues ? in->ExtraValues : g->Extra;
+  const std::size_t extras = in->ExtraValues && in->ExtraSlotCount ? in->ExtraSlotCount : g->ExtraCount;
+  if (!x || extras == 0) return false;
+  const model::PinSignalType t = g->Outputs[0].Type;
+  if (model::slot_IsWordType(t)) {
+    // The word the form keeps, as wide as the output.
+    model::slot_SetWord(in->OutputValues, std::uint16_t(model::slot_Word(x) & model::slot_WordMask(t)));
+    return true;
+  }
+  const std::size_t n = std::min<std::size_t>({model::elementCount(t), extras, in->OutputSlotCount});
+  for (std::size_t k = 0; k < n; ++k) in->OutputValues[k] = x[k];
+  return n > 0;
+}
+
+void sim_ConstantOutputsDeep(model::GateRecord* g, model::GateInstance* in) {
+  struct Walk {
+    static void list(model::GateRecord* g, model::GateInstance* in, int depth) {
+      for (; g && in; g = g->Next, in = in->Next) {
+        if (g->Kind == model::kKindCall && depth < model::kMaxMacroLevel) {
+          if (model::LogicRecord* sub = model::subLogic(g)) list(sub->FirstGate, in->Children, depth + 1);
+        } else {
+          sim_ConstantOutput(g, in);
+        }
+      }
+    }
+  };
+  Walk::list(g, in, 0);
 }
 
 std::size_t sim_CountBufferSlots(const model::LogicRecord* logic) {

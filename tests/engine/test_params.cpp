@@ -13,6 +13,8 @@
 
 #include "engine/paramlist.h"
 #include "engine/params.h"
+#include "engine/timestep.h"
+#include "model/slotvalue.h"
 #include "display/viewport.h"
 #include "platform/paths.h"
 
@@ -77,6 +79,57 @@ struct TestGate {
 double word(std::uint16_t w) { double d = 0; model::slot_SetWord(&d, w); return d; }
 
 } // namespace
+
+// The constants (Bin.-, Dig.-, Ana.-Constant) step as no-ops: their output
+// carries their parameter, put there when their form is confirmed (not when
+// it is cancelled), read back from a list, or by sim_ConstantOutput (the
+// start from time zero). A built-in logic kind is left alone.
+TEST(Params, ConstantsPutTheirParameterOnTheirOutput) {
+  struct Case { unsigned kind; unsigned outType; double answer; std::vector<double> extra; std::vector<double> shown; };
+  const double cancel = std::nan("");
+  const Case cases[] = {
+      {49, 1, 1, {word(0)}, {word(1)}},               // ON
+      {50, 8, 0x85, {word(0)}, {word(0x85)}},          // bits 0, 2 and 7
+      {51, 20, 2.5, {0.0}, {2.5}},
+      {51, 22, 0, {1.5, -2.0, 3.25}, {1.5, -2.0, 3.25}},   // a vector: the table as it stands
+      {51, 20, cancel, {7.0}, {-1.0}},                 // cancelled: the output as it was
+  };
+  for (const Case& c : cases) {
+    TestGate t(c.kind, c.extra, c.outType);
+    std::vector<double> out(c.shown.size(), -1.0);
+    t.in.OutputValues = out.data();
+    t.in.OutputSlotCount = std::uint16_t(out.size());
+    ScriptDialogs d;
+    d.answers = {c.answer};
+    ParamText text;
+    pf_EditBlock(t.call(ParamMode::Prompt), text, &d);
+    for (std::size_t k = 0; k < out.size(); ++k)
+      EXPECT_EQ(std::memcmp(&out[k], &c.shown[k], c.outType < 20 ? 2 : 8), 0) << c.kind << " " << k << " " << out[k];
+  }
+  // At the start of a run, and from a list read.
+  TestGate dig(50, {word(0x0F0F)}, 4);
+  double slot = word(0xFFFF);
+  dig.in.OutputValues = &slot;
+  dig.in.OutputSlotCount = 1;
+  EXPECT_TRUE(sim_ConstantOutput(&dig.g, &dig.in));
+  EXPECT_EQ(model::slot_Word(&slot), 0x0F) << "as wide as the output";
+  TestGate ana(51, {4.0}, 20);
+  double a = 0;
+  ana.in.OutputValues = &a;
+  ana.in.OutputSlotCount = 1;
+  ParamText list;
+  gp_GateParams(ana.call(ParamMode::Write), list, nullptr);
+  ana.extra[0] = 0;
+  list.pos = 0;
+  gp_GateParams(ana.call(ParamMode::Read), list, nullptr);
+  EXPECT_EQ(a, 4.0);
+  TestGate andGate(1, {word(1)}, 1);
+  double o = 0;
+  andGate.in.OutputValues = &o;
+  andGate.in.OutputSlotCount = 1;
+  EXPECT_FALSE(sim_ConstantOutput(&andGate.g, &andGate.in));
+  EXPECT_EQ(o, 0.0);
+}
 
 TEST(Params, GoldenTextOfOneGate) {
   TestGate t(57, {2.5, 0.25});

@@ -3,6 +3,7 @@
 #include "internal.h"
 
 #include "engine/services.h"
+#include "engine/timestep.h"
 #include "engine/typefiles.h"
 #include "engine/vm.h"
 #include "model/document.h"
@@ -261,7 +262,10 @@ void resetGate(GateRecord* g, GateInstance* inst) {
     // Back to the first record (a Read-Record gate reads its first time).
     rec::vdb_RewindRecordFile(g, inst);
     break;
-  default: break;
+  default:
+    // A constant's output carries its parameter.
+    engine::sim_ConstantOutput(g, inst);
+    break;
   }
 }
 
@@ -289,6 +293,8 @@ void allocateList(GateRecord* first, GateInstance* instances, bool top) {
     } else if (g->Kind >= model::kKindCompiled) {
       closeTypeFiles(g, inst);
       runProc(g, inst, 2);
+    } else if (engine::sim_ConstantOutput(g, inst)) {
+      // A constant starts the run with its parameter on its output.
     } else if (LogicRecord* sub = model::subLogic(g)) {
       if (pc_IsSequenceList(sub->FirstGate)) openSequence(g, true);
       DepthGuard depth;
