@@ -23,6 +23,9 @@
 namespace engine {
 namespace {
 
+// How often a checked prompt asks again after a refused answer.
+constexpr int kCheckedRounds = 100;
+
 using model::GateInstance;
 using model::GateRecord;
 
@@ -108,10 +111,10 @@ public:
       line(prompt); t_.text += ' '; t_.text.append(b, 6); t_.text += "      "; end(";");
       return true;
     }
-    bool ok = ask(prompt, [&] { return d_->promptWord(prompt, v, bits); },
+    bool ok = ask(prompt, [&] { return pf_PromptWordChecked(*d_, prompt, v, bits > 0 ? bits : 16); },
                   [&](std::string tok) { v = std::uint16_t(model::nc_ParseHex(tok.c_str())); });
     if (bits > 0 && bits < 16) v &= std::uint16_t((1u << bits) - 1);
-    pf_SetSlotWord(slot, v);
+    model::slot_SetWord(&slot, v);
     return ok;
   }
   bool level(const std::string& prompt, double& slot) {
@@ -835,21 +838,63 @@ bool pf_PromptStepWidth(ParamDialogs& d, model::StepBlock& b) {
   return true;
 }
 
+bool pf_PromptWordChecked(ParamDialogs& d, const std::string& prompt, std::uint16_t& value, int bits) {
+  const int width = std::clamp(bits, 1, 16);
+  const std::uint16_t mask = std::uint16_t(width >= 16 ? 0xFFFF : (1u << width) - 1u);
+  std::uint16_t w = std::uint16_t(value & mask);
+  if (width <= 8) {
+    // Eight bits or fewer: the bit dialog, whose answer keeps the word's width.
+    if (!d.promptWord(prompt, w, width)) return false;
+    value = std::uint16_t(w & mask);
+    return true;
+  }
+  std::string text = std::to_string(w);
+  for (int round = 0; round < kCheckedRounds; ++round) {
+    if (!d.promptText(prompt, text, 16)) return false;
+    double v = 0;
+    // A whole number from 0 up to what the width holds; anything else is
+    // refused and asked again, the text as it was entered.
+    if (plat::num::parseDouble(text, v) && v == std::trunc(v) && v >= 0 && v <= double(mask)) {
+      value = std::uint16_t(v);
+      return true;
+    }
+    d.message(50048);
+  }
+  return false;
+}
+
+bool pf_PromptRealChecked(ParamDialogs& d, const std::string& prompt, double& value) {
+  std::string text = std::isfinite(value) ? plat::num::formatDouble("%.15g", value) : std::string("0");
+  for (int round = 0; round < kCheckedRounds; ++round) {
+    if (!d.promptText(prompt, text, 30)) return false;
+    double v = 0;
+    // A number the simulation can hold (the engine clamps at 1e38): anything
+    // else is refused and asked again.
+    if (plat::num::parseDouble(text, v) && std::fabs(v) <= 1e38) {
+      value = v;
+      return true;
+    }
+    d.message(50048);
+  }
+  return false;
+}
+
 bool pf_PromptIoValue(ParamDialogs& d, unsigned type, double& value) {
+  const auto t = model::PinSignalType(type);
   if (type == 1) {
-    bool b = pf_SlotWord(value) != 0;
+    // The on/off dialog.
+    bool b = (model::slot_Word(&value) & 1) != 0;
     if (!d.promptBool("Binary Value ?", b)) return false;
-    pf_SetSlotWord(value, b ? 1 : 0);
+    model::slot_SetWord(&value, b ? 1 : 0);
     return true;
   }
   if (type >= 2 && type <= 16) {
-    std::uint16_t w = pf_SlotWord(value);
-    if (!d.promptWord("Digital Value ?", w, int(type))) return false;
-    if (type < 16) w &= std::uint16_t((1u << type) - 1);
-    pf_SetSlotWord(value, w);
+    std::uint16_t w = std::uint16_t(model::slot_Value(&value, t));
+    if (!pf_PromptWordChecked(d, "Digital Value ?", w, int(type))) return false;
+    model::slot_SetValue(&value, t, w);
     return true;
   }
-  if (type == 20) return d.promptReal("Analog Value ?", value);
+  if (type == 20) return pf_PromptRealChecked(d, "Analog Value ?", value);
   d.message(40017);
   return false;
 }
