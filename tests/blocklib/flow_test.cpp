@@ -20,6 +20,7 @@
 #include "model/memory.h"
 #include "modelfiles/project.h"
 #include "zcdwriter/zcdwriter.h"
+#include "zcdwriter/refusal.h"
 
 #include <cstdlib>
 #include <functional>
@@ -345,6 +346,40 @@ TEST_F(Flow, AssignmentLoopEqualsTheTargetEveryCycle) {
   const double cycle = 5 * k.tick() / 1000.0;
   EXPECT_GE(changes, 2);
   EXPECT_NEAR(last, 1 + 300 * cycle / 0.5, 2.0) << cycle;
+}
+
+// A formula and a condition the formula parser refuses: in place of their
+// code the blocks write a refusal line that names the block, its text as
+// typed and the parser's message; the road to the target refuses the text
+// with those texts (the compile refuses it too: no download).
+TEST_F(Flow, RefusedFormulaAndConditionAreNamedAndRefused) {
+  Diagram& D = *d;
+  Formulas formulas((d->dir / "bin").string());
+  model::LogicRecord* flow = model::ge_NewLogic("REFUSE");
+  std::vector<double> c = formula("", "");
+  std::memcpy(reinterpret_cast<char*>(c.data()) + 16, "VAR1<<5", 7);
+  auto* start = D.block(flow, "STARTV3");
+  auto* set = D.block(flow, "ASSIGNV3", formula("VAR1", "1+*2"));
+  auto* cmp = D.block(flow, "COMPAREV3", c);
+  auto* end = D.block(flow, "ENDEV3");
+  ASSERT_TRUE(start && set && cmp && end && D.wire(flow, start, 1, set, 1) && D.wire(flow, set, 1, cmp, 1) &&
+              D.wire(flow, cmp, 1, end, 1) && D.macro(D.main, flow));
+  std::string why;
+  bool written = true;
+  const std::string text = zcdtest::writeWithLinks(D, [&] {
+    D.doc->LevelInstances[1] = D.main->FirstInstance;
+    written = zcd::zcd_WriteProgram(*D.doc, &why);
+    return readFile(D.zcdPath());
+  });
+  EXPECT_FALSE(written);
+  const std::string assign = "ASSIGN VAR1 = 1+*2: Error:   Invalid syntax. (Help: Press F1)";
+  const std::string compare = "COMPARE VAR1<<5: Error:   Invalid syntax. (Help: Press F1)";
+  EXPECT_NE(text.find(";#err=" + assign + "\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(";#err=" + compare + "\n"), std::string::npos) << text;
+  EXPECT_NE(why.find(assign), std::string::npos) << why;
+  EXPECT_NE(why.find(compare), std::string::npos) << why;
+  EXPECT_EQ(zcd::co_Refusals(), (std::vector<std::string>{assign, compare}));
+  EXPECT_EQ(zcd::zcd_Refusals(text).size(), 2u);
 }
 
 // Demo B: START -> VAR1 = VAR1 + 1 -> wait 0.5 s -> VAR1 < 3 ? (YES: back to

@@ -7,9 +7,9 @@
 #include "engine/typefiles.h"
 #include "engine/vm.h"
 #include "model/document.h"
-#include "model/instances.h"
 #include "model/gatekinds.h"
 #include "model/slotvalue.h"
+#include "model/instances.h"
 #include "modelfiles/operands.h"
 #include "recorder/recordgate.h"
 
@@ -482,6 +482,14 @@ bool zcd_WriteProgram(model::DocumentRecord& doc, std::string* error) {
   model::CurrentDocument = previous;
   if (!open || !co_LastCloseOk()) {
     if (error) *error = "the target program text cannot be created";
+    return false;
+  }
+  // Written, but not for the target: a block refused its target text.
+  if (!co_Refusals().empty()) {
+    if (error) {
+      *error = "the target program text holds what the target cannot be given";
+      for (const std::string& r : co_Refusals()) *error += "\n  " + r;
+    }
     return false;
   }
   return true;

@@ -20,6 +20,7 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace zcd {
 
@@ -64,6 +65,9 @@ void co_CloseOutput();
 bool co_IsOpen();
 // True when the text last closed was written whole and took its place.
 bool co_LastCloseOk();
+// The texts of the refusal lines (zcdwriter/refusal.h) written since the
+// output last opened: blocks whose target text could not be made.
+const std::vector<std::string>& co_Refusals();
 // One line (a line end is added) to the current task of the main text.
 void co_WriteLine(const std::string& text);
 // One symbol line named "P" for a REAL operand vector (class, index, bit).
@@ -111,7 +115,9 @@ std::uint16_t& pc_LabelCounter();
 // environment's main path: resets the operand table's sequence state, runs the
 // allocation pass, opens the output, runs the text pass with setup flag 0 and
 // closes it. The document's compiled modules must be linked. False with the
-// reason when there is nothing to write or the file cannot be created.
+// reason when there is nothing to write or the file cannot be created, and
+// when a block refused its target text (the text is written, with its
+// refusal lines, and the reason names every one of them).
 bool zcd_WriteProgram(model::DocumentRecord& doc, std::string* error = nullptr);
 
 // ---- The editor's engine hooks ----
