@@ -48,9 +48,9 @@
 // interface first); out[0] = 1 when it ran (the block is done).
 //
 // MessageText(text, -, -, -, -, out): the MESSAGE block's text made fit for
-// a text constant of the target program: cut to 17 characters, every '"'
-// (the scanner knows no escapes) and control character replaced by '\''
-// and ' '; out[0] = 1.
+// a text constant of the target program: cut to 17 bytes (a UTF-8 character
+// the cut would split is left out whole), every '"' (the scanner knows no
+// escapes) and control character replaced by '\'' and ' '; out[0] = 1.
 //
 // MessageSimStep(text, aux, -, dw, pw, out): the colour aux[0] into PW17, as
 // the target's SVAR; out[0] = 1.
@@ -475,6 +475,10 @@ ZERLO_EXPORT void MessageText(char* text, std::int16_t*, double*, void*, std::in
     if (text[n] == '"') text[n] = '\'';
     else if (static_cast<unsigned char>(text[n]) < 32) text[n] = ' ';
   }
+  // The text is UTF-8, as the program keeps it: a character that the limit
+  // would cut is left out whole.
+  if (n == 17)
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
   text[n] = '\0';
   if (out) out[0] = 1;
 }

@@ -3,6 +3,7 @@
 #include "display/dib.h"
 #include "display/gatedraw.h"
 #include "display/vdi.h"
+#include "model/gatekinds.h"
 #include "model/geometry.h"
 #include "platform/paths.h"
 
@@ -20,8 +21,7 @@ namespace {
 bool counted(const GateRecord* g) {
   const unsigned k = g->Kind;
   if (k == 44 || k == 45 || k == 61 || k == 85 || k == 66) return false;
-  if (const model::GateTypeRecord* t = model::subType(g)) return !(t->Flags & 2);
-  return true;
+  return model::gt_IsCountedGate(g);
 }
 
 void gateWithWires(GateRecord* g, GateInstance* inst, int counter) {

@@ -13,6 +13,8 @@
 #include "model/geometry.h"
 #include "model/gatekinds.h"
 #include "model/instances.h"
+#include "model/slotvalue.h"
+#include "display/vdi.h"
 
 #include <algorithm>
 #include <cctype>
@@ -150,19 +152,12 @@ double* valueSlot(LogicRecord* logic, GateRecord* g, unsigned pin, bool isInput,
   return gi->OutputValues + slot;
 }
 
-std::uint16_t readWord(const double* slot) {
-  std::uint16_t v = 0;
-  std::memcpy(&v, slot, 2);
-  return v;
-}
-void writeWord(double* slot, std::uint16_t v) { std::memcpy(slot, &v, 2); }
-
-const char* promptOf(model::PinSignalType t) {
-  if (t == model::kTypeBinary) return "Binary Value ?";
-  if (t >= 2 && t <= model::kTypeOpenWord) return "Digital Value ?";
-  return "Analog Value ?";
-}
-
+// The value at a connection, asked by its signal type through the engine's
+// value prompt (pf_PromptIoValue: the on/off dialog for a binary value, a
+// word of its width, a refused answer asked again; 40017 for a type without
+// a value). REAL values (20), the first vector type (21) and vectors are not
+// edited here. On a negated pin (de_EditValueAtN) a word is shown and stored
+// through the negation mask (the mask and not the value).
 bool editValue(int x, int y, bool negatedView) {
   LogicRecord* logic = currentLevelLogic();
   if (!logic) return false;
@@ -175,16 +170,16 @@ bool editValue(int x, int y, bool negatedView) {
   model::PinSignalType type = 0;
   bool negated = false;
   double* slot = valueSlot(logic, g, pin, isInput, type, negated);
-  // REAL values (20), the first vector type (21) and vectors are not edited here.
-  if (!slot || type >= model::kTypeReal) return false;
-  bool invert = negatedView && negated && type != model::kTypeSequence;
-  std::uint16_t word = readWord(slot);
-  if (invert) word = std::uint16_t(~word & gNegationMask);
-  double value = word;
-  if (!hk_PromptValue(promptOf(type), value)) return false;
-  word = std::uint16_t(std::clamp(value, 0.0, 65535.0));
-  if (invert) word = std::uint16_t(~word & gNegationMask);
-  writeWord(slot, word);
+  if (!slot || type == model::kTypeReal || type == model::kTypeReal + 1 || model::elementCount(type) > 1)
+    return false;
+  const bool invert = negatedView && negated && type != model::kTypeSequence;
+  double asked = 0;
+  std::memcpy(&asked, slot, sizeof asked);
+  if (invert) model::slot_SetWord(&asked, disp::bit_AndNot(gNegationMask, model::slot_Word(&asked)));
+  if (!hk_PromptIoValue(type, asked)) return false;
+  std::uint16_t word = model::slot_Word(&asked);
+  if (invert) word = disp::bit_AndNot(gNegationMask, word);
+  model::slot_SetValue(slot, type, word);
   return true;
 }
 

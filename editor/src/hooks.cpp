@@ -76,14 +76,9 @@ bool hk_PromptInt(const std::string& title, int& value) {
   note("pf_PromptInt");
   return false;
 }
-bool hk_PromptIoValue(model::GateRecord* gate) {
-  if (gHooks.pf_PromptIoValue) return gHooks.pf_PromptIoValue(gate);
+bool hk_PromptIoValue(unsigned signalType, double& slot) {
+  if (gHooks.pf_PromptIoValue) return gHooks.pf_PromptIoValue(signalType, slot);
   note("pf_PromptIoValue");
-  return false;
-}
-bool hk_PromptValue(const std::string& title, double& value) {
-  if (gHooks.pf_PromptValue) return gHooks.pf_PromptValue(title, value);
-  note("pf_PromptValue");
   return false;
 }
 

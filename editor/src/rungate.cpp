@@ -70,7 +70,11 @@ bool pf_PromptCycleTime(GateRecord* gate) {
   LogicRecord* sub = model::subLogic(gate);
   if (!sub || sub->Name[0] != '$') return false;
   int value = int(std::min<std::uint32_t>(gate->AuxLong, 0x7fffffff));
-  if (!host().promptInt("Zykluszeit", value)) return false;
+  // No extern action of block code runs while the dialog is open.
+  hk_DisableThreads();
+  const bool answered = host().promptInt("Zykluszeit", value);
+  hk_EnableThreads();
+  if (!answered) return false;
   // A task needs a cycle of at least one millisecond; any other answer keeps the time.
   if (value < 1) return false;
   gate->AuxLong = std::uint32_t(value);

@@ -666,15 +666,6 @@ ParamTransferPort* xt_SetTargetPort(ParamTransferPort* p) {
   return old;
 }
 
-std::string va_AddressText0(double cls, double index) {
-  static const char* const kNames[13] = {"", "M", "E", "A", "DF", "DW", "DL", "DT", "PF", "PW", "B", "PL", "PT"};
-  long c = 0, i = 0;
-  if (!whole(cls + 0.5, c) || !whole(index, i) || c < 1 || c > 12 || i < 0) return {};
-  if (c == 2 || c == 3) --i;
-  if (i < 0) return {};
-  return kNames[c] + std::to_string(i);
-}
-
 void xt_FreeExternBitmaps() {
   for (ListedBitmap& b : bitmaps()) disp::drw_FreeDib(b.dib);
   bitmaps().clear();

@@ -1,5 +1,7 @@
 #include "engine/levels.h"
 
+#include "model/slotvalue.h"
+
 #include "engine/services.h"
 #include "engine/timestep.h"
 
@@ -55,10 +57,13 @@ model::GateRecord* ss_FindSequenceGate(model::DocumentRecord& doc) {
   model::GateRecord* active = nullptr;
   for (; g && in && !active; g = g->Next, in = in->Next) {
     if (g->Kind < model::kKindStep || g->Kind > model::kKindBranch) continue;
-    const double* slot = g->Kind == model::kKindStart ? in->StateValues : in->OutputValues;
+    // The flag: bit 0 of the Start gate's first state word, of the others'
+    // first output, read by that output's type (a sequence link's word).
+    const bool start = g->Kind == model::kKindStart;
+    const double* slot = start ? in->StateValues : in->OutputValues;
     if (!slot) continue;
-    std::uint16_t w;
-    std::memcpy(&w, slot, 2);
+    const model::PinSignalType t = !start && g->OutputCount && g->Outputs ? g->Outputs[0].Type : model::PinSignalType(model::kTypeSequence);
+    const std::uint16_t w = std::uint16_t(model::slot_Value(slot, t));
     if (w & 1) active = g;
   }
   if (!active || active == doc.MarkedGate) {

@@ -11,14 +11,20 @@
 #include <vector>
 
 #include "engine/services.h"
+#include "engine/timestep.h"
 #include "engine/vm.h"
 #include "display/viewport.h"
 #include "model/gatekinds.h"
 #include "recorder/recordgate.h"
 #include "model/numbers.h"
+#include "model/slotvalue.h"
+#include "platform/numtext.h"
 
 namespace engine {
 namespace {
+
+// How often a checked prompt asks again after a refused answer.
+constexpr int kCheckedRounds = 100;
 
 using model::GateInstance;
 using model::GateRecord;
@@ -79,41 +85,41 @@ public:
     return ask(prompt, [&] { return d_->promptInt(prompt, v); }, [&](std::string tok) { v = model::nc_ParseDecimal(tok.c_str()); });
   }
   bool intSlot(const std::string& prompt, double& slot) {
-    auto v = std::int16_t(pf_SlotWord(slot));
+    auto v = std::int16_t(model::slot_Word(&slot));
     bool ok = integer(prompt, v);
-    pf_SetSlotWord(slot, std::uint16_t(v));
+    model::slot_SetWord(&slot, std::uint16_t(v));
     return ok;
   }
   bool boolean(const std::string& prompt, double& slot) {
     if (!begin()) return false;
-    bool v = pf_SlotWord(slot) != 0;
+    bool v = model::slot_Word(&slot) != 0;
     if (c_.mode == ParamMode::Write) {
       line(prompt); t_.text += ' '; t_.text += v ? "  TRUE      " : " FALSE      "; end(";");
       return true;
     }
     bool ok = ask(prompt, [&] { return d_->promptBool(prompt, v); },
                   [&](std::string tok) { v = !tok.empty() && (tok[0] == 'T' || tok[0] == 't'); });
-    pf_SetSlotWord(slot, v ? 1 : 0);
+    model::slot_SetWord(&slot, v ? 1 : 0);
     return ok;
   }
   bool word(const std::string& prompt, double& slot, int bits) {
     if (!begin()) return false;
-    std::uint16_t v = pf_SlotWord(slot);
+    std::uint16_t v = model::slot_Word(&slot);
     if (c_.mode == ParamMode::Write) {
       char b[16] = {};
       model::nc_FormatHex2(v, b, sizeof b, 6);
       line(prompt); t_.text += ' '; t_.text.append(b, 6); t_.text += "      "; end(";");
       return true;
     }
-    bool ok = ask(prompt, [&] { return d_->promptWord(prompt, v, bits); },
+    bool ok = ask(prompt, [&] { return pf_PromptWordChecked(*d_, prompt, v, bits > 0 ? bits : 16); },
                   [&](std::string tok) { v = std::uint16_t(model::nc_ParseHex(tok.c_str())); });
     if (bits > 0 && bits < 16) v &= std::uint16_t((1u << bits) - 1);
-    pf_SetSlotWord(slot, v);
+    model::slot_SetWord(&slot, v);
     return ok;
   }
   bool level(const std::string& prompt, double& slot) {
     if (!begin()) return false;
-    std::uint16_t v = std::min<std::uint16_t>(pf_SlotWord(slot), 15);
+    std::uint16_t v = std::min<std::uint16_t>(model::slot_Word(&slot), 15);
     if (c_.mode == ParamMode::Write) {
       line(prompt); t_.text += ' '; t_.text += char('A' + v); t_.text += std::string(11, ' '); end(";");
       return true;
@@ -123,7 +129,7 @@ public:
       int ch = tok.empty() ? 0 : (tok[0] & ~0x20);
       iv = (ch > 'A' && ch <= 'Z') ? std::int16_t(std::min(ch - 'A', 15)) : 0;
     });
-    pf_SetSlotWord(slot, std::uint16_t(std::clamp<int>(iv, 0, 15)));
+    model::slot_SetWord(&slot, std::uint16_t(std::clamp<int>(iv, 0, 15)));
     return ok;
   }
   bool vector(const std::string& prompt, double* v, std::size_t n) {
@@ -425,10 +431,10 @@ void setHighWord(double& slot, std::uint16_t w) { std::memcpy(reinterpret_cast<s
 // mode asked as accuracy and minimum number of steps.
 void iterationPair(Form& f, double* x) {
   if (f.mode() == ParamMode::Prompt) {
-    auto steps = std::int16_t(pf_SlotWord(x[0]));
+    auto steps = std::int16_t(model::slot_Word(&x[0]));
     double limit = x[1];
     if (!f.promptOnly([&] { return pf_PromptAccuracy(*f.dialogs(), limit, steps); })) return;
-    pf_SetSlotWord(x[0], std::uint16_t(steps));
+    model::slot_SetWord(&x[0], std::uint16_t(steps));
     x[1] = std::fabs(limit);
     return;
   }
@@ -446,7 +452,7 @@ void delayForm(Form& f, const GateRecord* g, double* x) {
   const int maxSteps = g->StateCount > 3 ? std::max(0, int((g->StateCount - 3u) / elems) - 3) : 0;
   char stepsPrompt[40];
   std::snprintf(stepsPrompt, sizeof stepsPrompt, "Steps-No.? (Max=%3d)", std::min(maxSteps, 999));
-  std::uint16_t steps = pf_SlotWord(x[1]);
+  std::uint16_t steps = model::slot_Word(&x[1]);
   std::uint16_t method = highWord(x[1]);
   for (int round = 0; round < 100 && !f.stopped(); ++round) {
     double delay = x[0] * steps;
@@ -455,7 +461,7 @@ void delayForm(Form& f, const GateRecord* g, double* x) {
     if (!f.integer(stepsPrompt, entered)) return;
     steps = entered >= 1 ? std::uint16_t(std::min<int>(entered, maxSteps)) : 0;
     x[0] = (delay != 0 && steps != 0) ? std::fabs(delay) / steps : 0.0;
-    pf_SetSlotWord(x[1], steps);
+    model::slot_SetWord(&x[1], steps);
     double shown = x[0];
     if (f.mode() != ParamMode::Prompt) {
       f.real(pf_ParamPromptText(10, 3), shown);   // written; read back only to pass it
@@ -483,7 +489,7 @@ void intervalTable(Form& f, double* x, std::size_t n) {
   const int maxIntervals = std::max(0, points - 1);
   char prompt[40];
   std::snprintf(prompt, sizeof prompt, "Number Intervals (max%4d)", std::min(maxIntervals, 9999));
-  std::uint16_t order = pf_SlotWord(x[0]);
+  std::uint16_t order = model::slot_Word(&x[0]);
   std::uint16_t count = highWord(x[0]);
   auto entered = std::int16_t(count);
   const bool valid = count >= 2 && count <= maxIntervals;
@@ -501,7 +507,7 @@ void intervalTable(Form& f, double* x, std::size_t n) {
   }
   if (f.stopped()) return;
   auto o = std::int16_t(std::max<std::uint16_t>(order, 1));
-  if (f.integer(pf_ParamPromptText(73, 2), o)) pf_SetSlotWord(x[0], std::uint16_t(std::clamp<int>(o, 1, 6)));
+  if (f.integer(pf_ParamPromptText(73, 2), o)) model::slot_SetWord(&x[0], std::uint16_t(std::clamp<int>(o, 1, 6)));
 }
 
 // The parameter part of one kind.
@@ -746,12 +752,6 @@ double pf_SliderValue(const ParamFieldDescriptor& d, double value, int clickX, i
   return std::clamp(v, lo, hi);
 }
 
-std::uint16_t pf_SlotWord(const double& slot) {
-  std::uint16_t v;
-  std::memcpy(&v, &slot, 2);
-  return v;
-}
-void pf_SetSlotWord(double& slot, std::uint16_t v) { std::memcpy(&slot, &v, 2); }
 
 ParamFieldDescriptor pf_DecodeField(const std::uint8_t* r) {
   ParamFieldDescriptor d;
@@ -838,30 +838,83 @@ bool pf_PromptStepWidth(ParamDialogs& d, model::StepBlock& b) {
   return true;
 }
 
+bool pf_PromptWordChecked(ParamDialogs& d, const std::string& prompt, std::uint16_t& value, int bits) {
+  const int width = std::clamp(bits, 1, 16);
+  const std::uint16_t mask = std::uint16_t(width >= 16 ? 0xFFFF : (1u << width) - 1u);
+  std::uint16_t w = std::uint16_t(value & mask);
+  if (width <= 8) {
+    // Eight bits or fewer: the bit dialog, whose answer keeps the word's width.
+    if (!d.promptWord(prompt, w, width)) return false;
+    value = std::uint16_t(w & mask);
+    return true;
+  }
+  std::string text = std::to_string(w);
+  for (int round = 0; round < kCheckedRounds; ++round) {
+    if (!d.promptText(prompt, text, 16)) return false;
+    double v = 0;
+    // A whole number from 0 up to what the width holds; anything else is
+    // refused and asked again, the text as it was entered.
+    if (plat::num::parseDouble(text, v) && v == std::trunc(v) && v >= 0 && v <= double(mask)) {
+      value = std::uint16_t(v);
+      return true;
+    }
+    d.message(50048);
+  }
+  return false;
+}
+
+bool pf_PromptRealChecked(ParamDialogs& d, const std::string& prompt, double& value) {
+  std::string text = std::isfinite(value) ? plat::num::formatDouble("%.15g", value) : std::string("0");
+  for (int round = 0; round < kCheckedRounds; ++round) {
+    if (!d.promptText(prompt, text, 30)) return false;
+    double v = 0;
+    // A number the simulation can hold (the engine clamps at 1e38): anything
+    // else is refused and asked again.
+    if (plat::num::parseDouble(text, v) && std::fabs(v) <= 1e38) {
+      value = v;
+      return true;
+    }
+    d.message(50048);
+  }
+  return false;
+}
+
 bool pf_PromptIoValue(ParamDialogs& d, unsigned type, double& value) {
+  const auto t = model::PinSignalType(type);
   if (type == 1) {
-    bool b = pf_SlotWord(value) != 0;
+    // The on/off dialog.
+    bool b = (model::slot_Word(&value) & 1) != 0;
     if (!d.promptBool("Binary Value ?", b)) return false;
-    pf_SetSlotWord(value, b ? 1 : 0);
+    model::slot_SetWord(&value, b ? 1 : 0);
     return true;
   }
   if (type >= 2 && type <= 16) {
-    std::uint16_t w = pf_SlotWord(value);
-    if (!d.promptWord("Digital Value ?", w, int(type))) return false;
-    if (type < 16) w &= std::uint16_t((1u << type) - 1);
-    pf_SetSlotWord(value, w);
+    std::uint16_t w = std::uint16_t(model::slot_Value(&value, t));
+    if (!pf_PromptWordChecked(d, "Digital Value ?", w, int(type))) return false;
+    model::slot_SetValue(&value, t, w);
     return true;
   }
-  if (type == 20) return d.promptReal("Analog Value ?", value);
+  if (type == 20) return pf_PromptRealChecked(d, "Analog Value ?", value);
   d.message(40017);
   return false;
 }
+
+namespace {
+// A form confirmed (or read from a text) puts a constant's new parameter on
+// its output at once.
+bool formDone(const ParamCall& call, const Form& f) {
+  const bool taken = !f.stopped();
+  if (call.mode == ParamMode::Read || (call.mode == ParamMode::Prompt && taken))
+    sim_ConstantOutput(call.gate, call.instance);
+  return taken;
+}
+} // namespace
 
 bool pf_EditBlock(const ParamCall& call, ParamText& text, ParamDialogs* dialogs) {
   if (!call.gate) return false;
   Form f(call, text, dialogs);
   kindForm(f, call, false);
-  return !f.stopped();
+  return formDone(call, f);
 }
 
 bool gp_GateParams(const ParamCall& call, ParamText& text, ParamDialogs* dialogs) {
@@ -869,7 +922,7 @@ bool gp_GateParams(const ParamCall& call, ParamText& text, ParamDialogs* dialogs
   Form f(call, text, dialogs);
   if (call.enable) kindForm(f, call, true);
   presetForm(f, call);
-  return !f.stopped();
+  return formDone(call, f);
 }
 
 } // namespace engine

@@ -7,8 +7,10 @@
 #include <thread>
 #include <vector>
 
+#include "engine/externs.h"
 #include "engine/services.h"
 #include "engine/vm.h"
+#include "model/instances.h"
 #include "modelfiles/operands.h"
 #include "platform/numtext.h"
 #include "srvclient/kc.h"
@@ -147,6 +149,39 @@ std::string prm_SlotName(int cls, int index) {
   return b;
 }
 
+namespace {
+
+// The blocks that keep a value read as a parameter of their own (type flag
+// kTypeTakesTargetParams) take it: their parameter procedure runs with call
+// reason 4, over the gates of the document's main logic and its sub-logics.
+// Returns how many ran.
+int takeIntoBlocks(Vm& vm, model::GateRecord* g, model::GateInstance* in, int depth) {
+  int ran = 0;
+  for (; g && in; g = g->Next, in = in->Next) {
+    if (g->Kind == model::kKindCall) {
+      if (depth < model::kMaxMacroLevel)
+        if (model::LogicRecord* sub = model::subLogic(g)) ran += takeIntoBlocks(vm, sub->FirstGate, in->Children, depth + 1);
+      continue;
+    }
+    const model::GateTypeRecord* t = model::subType(g);
+    if (!t || !(t->Flags & kTypeTakesTargetParams) || !t->Procs[4] || !t->ProcLength[4]) continue;
+    xt_SetCallReason(4);
+    vm.run(g, in, t->Procs[4]);
+    xt_SetCallReason(1);
+    ++ran;
+  }
+  return ran;
+}
+
+} // namespace
+
+int prm_TakeIntoBlocks(Vm& vm) {
+  model::DocumentRecord* doc = vm.document() ? vm.document() : model::RunDocument;
+  model::LogicRecord* logic = doc ? doc->LevelLogics[1] : nullptr;
+  if (!logic) return 0;
+  return takeIntoBlocks(vm, logic->FirstGate, logic->FirstInstance, 0);
+}
+
 int prm_ReadAllFromTarget(Vm& vm, ParamTransferPort& p, const ParamTransferHooks& hooks) {
   if (hooks.confirm && !hooks.confirm(40012)) return 0;
   const std::vector<Entry> all = slots();
@@ -164,6 +199,9 @@ int prm_ReadAllFromTarget(Vm& vm, ParamTransferPort& p, const ParamTransferHooks
     }
   }
   if (ok && readBatch(vm, p, batch)) read += int(batch.size());
+  // What was read is the project's from now on: the blocks take it, and the
+  // project counts as changed.
+  if (read > 0 && prm_TakeIntoBlocks(vm) > 0 && hooks.projectChanged) hooks.projectChanged();
   if (hooks.redrawAll) hooks.redrawAll();
   if (hooks.notifyActiveWindow) hooks.notifyActiveWindow();
   return read;
@@ -195,7 +233,8 @@ int prm_WriteAllToTarget(Vm& vm, ParamTransferPort& p, const ParamTransferHooks&
   p.commOff();
   int refused = 0;
   for (const Entry& e : slots()) {
-    const std::string name = prm_SlotName(e.cls, e.index);
+    // By the flat address text; a bit by its byte and bit.
+    const std::string name = e.cls == 10 ? prm_SlotName(e.cls, e.index) : va_AddressText0(e.cls, e.index);
     double v = 0;
     bool ok = e.cls == 12 || loadReal(vm, e.addr, v);
     bool inRange = true;

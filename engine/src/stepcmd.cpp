@@ -2,9 +2,11 @@
 
 #include "engine/levels.h"
 #include "engine/services.h"
+#include "engine/timestep.h"
 #include "engine/vm.h"
 
 #include "model/gatekinds.h"
+#include "model/slotvalue.h"
 
 #include <cstdio>
 #include <cstring>
@@ -56,10 +58,8 @@ void printGates(std::string& out, const model::GateRecord* g, const model::GateI
       const model::PinSignalType t = g->Outputs[p].Type;
       const unsigned count = model::elementCount(t);
       for (unsigned e = 0; e < count && slot < in->OutputSlotCount; ++e, ++slot) {
-        if (t < model::kTypeReal) {
-          std::uint16_t w;
-          std::memcpy(&w, &in->OutputValues[slot], 2);
-          out += " " + std::to_string(w);
+        if (model::slot_IsWordType(t)) {
+          out += " " + std::to_string(model::slot_Word(&in->OutputValues[slot]));
         } else {
           out += " " + num(in->OutputValues[slot]);
         }
@@ -90,6 +90,9 @@ std::string runSteps(model::DocumentRecord* doc, int n) {
   doc->SimLogic = doc->LevelLogics[1];
   doc->SimInstances = doc->LevelInstances[1];
   if (doc->iterationCounter == 0) doc->iterationCounter = 1;
+  // A run from time zero starts with the constants' parameters on their
+  // outputs, as the program's start from time zero does.
+  if (doc->SimLogic->StepBlock.simTime <= 0.0) sim_ConstantOutputsDeep(doc->SimLogic->FirstGate, doc->SimInstances);
   for (int k = 1; k <= n; ++k) {
     ss_StepLevelTo(*doc);
     out += "step " + std::to_string(k) + " t=" + num(doc->SimLogic->StepBlock.simTime) + "\n";

@@ -6,6 +6,7 @@
 #include "engine/vmdirect.h"
 
 #include "model/instances.h"
+#include "model/slotvalue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -123,10 +124,6 @@ struct StepState {
 };
 StepState gState;
 
-bool isIntegerType(model::PinSignalType t) { return t < model::kTypeReal; }
-
-std::uint16_t getWord(const double* slot) { std::uint16_t w; std::memcpy(&w, slot, 2); return w; }
-void putWord(double* slot, std::uint16_t w) { std::memcpy(slot, &w, 2); }
 
 bool variableWidth(const model::LogicRecord* l) { return l->StepBlock.stepFlags & 1; }
 
@@ -140,8 +137,8 @@ void stepInput(model::DocumentRecord& doc, model::GateRecord* g, model::GateInst
   const double* src = m.inputRefs[port - 1];
   if (!src) return;
   const model::PinSignalType t = g->Outputs[0].Type;
-  if (isIntegerType(t)) {
-    putWord(in->OutputValues, getWord(src));
+  if (model::slot_IsWordType(t)) {
+    model::slot_SetWord(in->OutputValues, model::slot_Word(src));
     return;
   }
   unsigned count = model::elementCount(t);
@@ -156,17 +153,27 @@ void stepOutput(model::DocumentRecord& doc, model::GateRecord* g, model::GateIns
   const model::PinSignalType t = g->Inputs[0].Type;
   MacroContext& m = gState.macro;
   const bool inMacro = m.inputRefs != nullptr || m.cursor != nullptr;
-  const unsigned elements = isIntegerType(t) ? 1 : model::elementCount(t);
+  const unsigned elements = model::slot_IsWordType(t) ? 1 : model::elementCount(t);
   const double* value = src;
   if (in->StateValues && in->StateSlotCount) {
     const unsigned n = std::min<unsigned>(elements, in->StateSlotCount);
-    if (isIntegerType(t)) putWord(in->StateValues, getWord(src));
+    if (model::slot_IsWordType(t)) model::slot_SetWord(in->StateValues, model::slot_Word(src));
     else if (inMacro) sim_CopyVectorChecked(doc, src, in->StateValues, n);
     else std::memcpy(in->StateValues, src, n * sizeof(double));
     value = in->StateValues;
   }
   if (!inMacro || !m.cursor) return;
-  // One bound for all ports: never past the macro's output slots.
+  // One bound for all ports: never past the macro's output slots. A word
+  // goes as its word, a REAL element as its value.
+  if (model::slot_IsWordType(t)) {
+    if (m.cursor < m.cursorEnd) {
+      const std::uint16_t w = model::slot_Word(value);
+      if (std::abs(int(model::slot_Word(m.cursor)) - int(w)) > 0) doc.changed = 1;
+      model::slot_SetWord(m.cursor, w);
+      ++m.cursor;
+    }
+    return;
+  }
   for (unsigned k = 0; k < elements && m.cursor < m.cursorEnd; ++k, ++m.cursor) {
     if (std::fabs(*m.cursor - value[k]) > 0.1) doc.changed = 1;
     *m.cursor = value[k];
@@ -189,11 +196,11 @@ void gatherInputs(model::DocumentRecord& doc, model::GateRecord* g, model::GateI
     const unsigned count = model::elementCount(pin.Type);
     const double* src = in->InputRefs[p];
     if (src && src != in->InputValues + slot) {
-      if (isIntegerType(pin.Type)) {
+      if (model::slot_IsWordType(pin.Type)) {
         if (slot < in->InputSlotCount) {
-          std::uint16_t w = getWord(src);
+          std::uint16_t w = model::slot_Word(src);
           if (pin.Flags & model::kPinAppliedNegation) w ^= 0xFFFF;
-          putWord(in->InputValues + slot, w);
+          model::slot_SetWord(in->InputValues + slot, w);
         }
       } else {
         for (unsigned e = 0; e < count && slot + e < in->InputSlotCount; ++e) {
@@ -217,11 +224,11 @@ void writeBackInputs(model::DocumentRecord& doc, model::GateRecord* g, model::Ga
     const unsigned count = model::elementCount(pin.Type);
     double* src = in->InputRefs[p];
     if (src && src != in->InputValues + slot) {
-      if (isIntegerType(pin.Type)) {
+      if (model::slot_IsWordType(pin.Type)) {
         if (slot < in->InputSlotCount) {
-          std::uint16_t w = getWord(in->InputValues + slot);
+          std::uint16_t w = model::slot_Word(in->InputValues + slot);
           if (pin.Flags & model::kPinAppliedNegation) w ^= 0xFFFF;
-          putWord(src, w);
+          model::slot_SetWord(src, w);
         }
       } else {
         for (unsigned e = 0; e < count && slot + e < in->InputSlotCount; ++e) {
@@ -310,7 +317,7 @@ void addLeanGate(Plan& plan, PlanEntry& e) {
         InputMove m;
         m.source = src;
         m.slot = in->InputValues + slot;
-        const bool integer = isIntegerType(pin.Type);
+        const bool integer = model::slot_IsWordType(pin.Type);
         m.negate = integer && (pin.Flags & model::kPinAppliedNegation);
         m.count = integer ? 0 : std::uint16_t(std::min<unsigned>(count, in->InputSlotCount - slot));
         if (integer || m.count) plan.moves.push_back(m);
@@ -423,9 +430,9 @@ Plan& planFor(model::LogicRecord* logic, model::GateInstance* instances) {
 inline void gatherLean(model::DocumentRecord& doc, const InputMove* m, const InputMove* const end) {
   for (; m != end; ++m) {
     if (m->count == 0) {
-      std::uint16_t w = getWord(m->source);
+      std::uint16_t w = model::slot_Word(m->source);
       if (m->negate) w ^= 0xFFFF;
-      putWord(m->slot, w);
+      model::slot_SetWord(m->slot, w);
       continue;
     }
     for (unsigned e = 0; e < m->count; ++e)
@@ -564,9 +571,11 @@ template <bool Save>
 void walkOutputs(model::GateRecord* gates, model::GateInstance* instances, std::size_t& pos, int depth = 0) {
   if (depth > 64) return;
   std::vector<double>& buf = gState.snapshot;
+  // Whole slots as their bytes: a word slot is never taken as a number.
   auto move = [&](double& slot) {
     if (pos >= 1 && pos <= buf.size()) {
-      if (Save) buf[pos - 1] = slot; else slot = buf[pos - 1];
+      if (Save) std::memcpy(&buf[pos - 1], &slot, sizeof slot);
+      else std::memcpy(&slot, &buf[pos - 1], sizeof slot);
     }
     ++pos;
   };
@@ -611,6 +620,39 @@ void sim_CopyVectorChecked(model::DocumentRecord& doc, const double* source, dou
     if (target[k] > 1e38) { doc.changed = 1; target[k] = 1e38; }
     if (target[k] < -1e38) { doc.changed = 1; target[k] = -1e38; }
   }
+}
+
+bool sim_ConstantOutput(model::GateRecord* g, model::GateInstance* in) {
+  if (!g || !in || g->Kind < 49 || g->Kind > 51 || !g->OutputCount || !g->Outputs || !in->OutputValues ||
+      !in->OutputSlotCount)
+    return false;
+  const double* x = in->ExtraValues ? in->ExtraValues : g->Extra;
+  const std::size_t extras = in->ExtraValues && in->ExtraSlotCount ? in->ExtraSlotCount : g->ExtraCount;
+  if (!x || extras == 0) return false;
+  const model::PinSignalType t = g->Outputs[0].Type;
+  if (model::slot_IsWordType(t)) {
+    // The word the form keeps, as wide as the output.
+    model::slot_SetWord(in->OutputValues, std::uint16_t(model::slot_Word(x) & model::slot_WordMask(t)));
+    return true;
+  }
+  const std::size_t n = std::min<std::size_t>({model::elementCount(t), extras, in->OutputSlotCount});
+  for (std::size_t k = 0; k < n; ++k) in->OutputValues[k] = x[k];
+  return n > 0;
+}
+
+void sim_ConstantOutputsDeep(model::GateRecord* g, model::GateInstance* in) {
+  struct Walk {
+    static void list(model::GateRecord* g, model::GateInstance* in, int depth) {
+      for (; g && in; g = g->Next, in = in->Next) {
+        if (g->Kind == model::kKindCall && depth < model::kMaxMacroLevel) {
+          if (model::LogicRecord* sub = model::subLogic(g)) list(sub->FirstGate, in->Children, depth + 1);
+        } else {
+          sim_ConstantOutput(g, in);
+        }
+      }
+    }
+  };
+  Walk::list(g, in, 0);
 }
 
 std::size_t sim_CountBufferSlots(const model::LogicRecord* logic) {

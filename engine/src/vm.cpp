@@ -1,4 +1,5 @@
 #include "engine/vm.h"
+#include "model/memory.h"
 
 #include "engine/externs.h"
 #include "engine/services.h"
@@ -92,17 +93,23 @@ template <unsigned Prim, unsigned K = 0> bool operandsFit(const FastOperand* o) 
 
 } // namespace
 
+namespace {
+// A work block of the memory manager for the time of one run or call: pushed
+// when made, popped when it ends (also when the push failed, as every push is
+// matched by a pop).
+struct WorkBlock {
+  std::uint8_t* host;
+  std::size_t size;
+  explicit WorkBlock(std::size_t n) : host(static_cast<std::uint8_t*>(model::mm_PushWork(n))), size(n) {}
+  ~WorkBlock() { model::mm_PopWork(size); }
+  WorkBlock(const WorkBlock&) = delete;
+  WorkBlock& operator=(const WorkBlock&) = delete;
+};
+} // namespace
+
 Vm& vm() {
   static Vm instance;
   return instance;
-}
-
-bool gt_IsCountedGate(const model::GateRecord* gate) {
-  if (!gate) return false;
-  if (gate->Kind == model::kKindCall) return true;
-  const model::GateTypeRecord* t = model::subType(gate);
-  if (!t) return true;
-  return !(t->Flags & model::kTypeNotCounted);
 }
 
 std::uint16_t lowMask(unsigned k) { return k >= 16 ? 0xFFFF : std::uint16_t((1u << k) - 1); }
@@ -705,14 +712,12 @@ std::uint8_t Vm::runProcedure(model::GateRecord* gate, model::GateInstance* inst
   DepthRegions& regions = regionsAt(depth_);
   mapInstance(gate, inst, regions);
 
-  // The evaluation stack: one buffer per nesting depth, reused between runs;
-  // only the frame part starts cleared.
-  std::vector<std::uint8_t>& stackMem = regions.stackMem;
+  // The evaluation stack: a work block of the memory manager for this run
+  // (zero-filled; 50036 when there is none), given back when it ends.
   const std::size_t stackSize = std::size_t(p.frameSize) + kStackExtra;
-  if (stackMem.size() < stackSize) stackMem.resize(stackSize);
-  if (p.frameSize) std::memset(stackMem.data(), 0, p.frameSize);
-  space_.rebindIndex(regions.stackIndex, stackMem.data(), std::uint32_t(stackSize));
-  stack_ = {regions.stack, std::uint32_t(stackSize), 0};
+  WorkBlock block(stackSize);
+  space_.rebindIndex(regions.stackIndex, block.host, block.host ? std::uint32_t(stackSize) : 0);
+  stack_ = {block.host ? regions.stack : 0, std::uint32_t(stackSize), 0};
   areas_[kAreaStack] = stack_.base;
   if (outermost) {
     outOfBudget_ = false;
@@ -729,13 +734,16 @@ std::uint8_t Vm::runProcedure(model::GateRecord* gate, model::GateInstance* inst
   views_[kAreaStack] = stack_.base ? stackView_ : View{};
   stackRoom_ = std::min(stack_.size, stackView_.wlen);
   ++depth_;
-  if (!stack_.base) fail("no room in the address space");
+  if (!block.host) fail("no memory for the evaluation stack");
+  else if (!stack_.base) fail("no room in the address space");
   else execute(p, 0, true);
   --depth_;
   const std::uint8_t result = err_;
 
   if (outermost) writeBackLogicImage();
   restoreRegisters(saved);
+  // The region no longer reaches the block given back.
+  space_.rebindIndex(regions.stackIndex, nullptr, 0);
   return result;
 }
 
@@ -789,11 +797,10 @@ std::uint8_t Vm::runLean(model::GateRecord* gate, model::GateInstance* inst, con
   static_assert(kAreaInputs == 0 && sizeof frame.base == 4 * sizeof areas_[0] && sizeof frame.area == 4 * sizeof views_[0]);
   std::memcpy(areas_, frame.base, sizeof frame.base);
   std::memcpy(views_, frame.area, sizeof frame.area);
-  std::vector<std::uint8_t>& stackMem = regions.stackMem;
   const std::uint32_t stackSize = std::uint32_t(p.frameSize) + kStackExtra;
-  if (stackMem.size() < stackSize) stackMem.resize(stackSize);
-  if (p.frameSize) std::memset(stackMem.data(), 0, p.frameSize);
-  stack_ = {regions.stack, stackSize, 0};
+  WorkBlock block(stackSize);
+  leanStack_ = block.host;
+  stack_ = {block.host ? regions.stack : 0, stackSize, 0};
   areas_[kAreaStack] = stack_.base;
   areas_[kAreaLogic] = 0;
   gate_ = gate;
@@ -803,15 +810,19 @@ std::uint8_t Vm::runLean(model::GateRecord* gate, model::GateInstance* inst, con
   stop_ = false;
   err_ = 0;
   // A reserved region holds any stack (at most 65535 + 309 bytes).
-  stackView_ = View{stackMem.data(), stackSize, stackSize};
+  stackView_ = block.host ? View{block.host, stackSize, stackSize} : View{};
   views_[kAreaStack] = stack_.base ? stackView_ : View{};
-  stackRoom_ = stackSize;
+  stackRoom_ = block.host ? stackSize : 0;
   unbound_ = true;
   depth_ = 1;
-  if (!stack_.base) fail("no room in the address space");
+  if (!block.host) fail("no memory for the evaluation stack");
+  else if (!stack_.base) fail("no room in the address space");
   else execute(p, 0, true);
   depth_ = 0;
+  // A checked primitive bound the region to the block given back now.
+  if (!unbound_) space_.rebindIndex(regions.stackIndex, nullptr, 0);
   unbound_ = false;
+  leanStack_ = nullptr;
   const std::uint8_t result = err_;
   // The stop flag and error byte go back to what they were, so that they
   // read the same between runs whichever entry ran.
@@ -821,10 +832,9 @@ std::uint8_t Vm::runLean(model::GateRecord* gate, model::GateInstance* inst, con
 }
 
 std::uint8_t* Vm::outermostStack() {
-  std::vector<std::uint8_t>& stackMem = regionsAt(0).stackMem;
   constexpr std::size_t kLargest = 0xFFFFu + kStackExtra;
-  if (stackMem.size() < kLargest) stackMem.resize(kLargest);
-  return stackMem.data();
+  if (directStack_.size() < kLargest) directStack_.resize(kLargest);
+  return directStack_.data();
 }
 
 // The translation follows the run loop's fast path instruction by
@@ -837,6 +847,12 @@ bool Vm::compileDirect(const Procedure& p, const LeanFrame& frame, std::vector<D
   if (p.reachesLogic || p.usesRunFields) return false;
   std::uint8_t* const stack = outermostStack();
   const std::uint32_t stackSize = std::uint32_t(p.frameSize) + kStackExtra;
+  // The interpreter's stack is a zero-filled work block: what this run has
+  // not written (its frame part cleared, its pushes so far) reads as zero.
+  // A read of such bytes takes them from a block of zeros; one that is only
+  // partly written keeps the lean run.
+  static const std::uint8_t kZeros[16] = {};
+  std::uint32_t written = p.frameSize;
   // Host address of operand k of I for an access of len bytes; null when it
   // is not fixed or the access does not fit.
   auto at = [&](const Instr& I, unsigned k, std::uint32_t len, bool write) -> std::uint8_t* {
@@ -846,6 +862,10 @@ bool Vm::compileDirect(const Procedure& p, const LeanFrame& frame, std::vector<D
     if (o.tag < 4) {
       v = frame.area[o.tag];
     } else if (o.tag == kAreaStack) {
+      if (!write && std::uint64_t(offset) + len <= stackSize && len <= sizeof kZeros && offset + len > written) {
+        return offset >= written ? const_cast<std::uint8_t*>(kZeros) : nullptr;
+      }
+      if (write) written = std::max(written, offset + len);
       v = FastView{stack, stackSize, stackSize};
     } else if (o.tag == kAreaAbsolute && o.relocated) {
       space_.span(o.offset, v.host, v.rlen, v.wlen, true);
@@ -893,6 +913,7 @@ bool Vm::compileDirect(const Procedure& p, const LeanFrame& frame, std::vector<D
       d.b = d.a ? at(I, 1, 8, false) : nullptr;
       if (!d.b || sp + len > stackSize) return false;
       d.to = d.also = stack + sp;
+      written = std::max(written, sp + len);
       if (relation) {
         d.kind = kDirectRelation;
       } else {
@@ -934,7 +955,7 @@ void Vm::bindRegions() {
   unbound_ = false;
   DepthRegions& regions = depthRegions_[0];
   mapInstance(gate_, inst_, regions);   // the same entries and views as runTop's
-  space_.rebindIndex(regions.stackIndex, regions.stackMem.data(), stack_.size);
+  space_.rebindIndex(regions.stackIndex, leanStack_, leanStack_ ? stack_.size : 0);
 }
 
 std::uint8_t Vm::run(model::GateRecord* gate, model::GateInstance* instance, const void* code) {
@@ -1631,13 +1652,22 @@ void Vm::doCall(const Instr& I, bool isExtern) {
     return;
   }
   const std::uint32_t frameSize = isExtern ? kExternFrame : std::uint32_t(callee->frameSize) + kStackExtra;
-  // The frame of this depth: its argument and local part starts cleared.
+  // The frame of this depth: a work block of the memory manager (zero-filled;
+  // 50036 when there is none), given back when the call returns.
   DepthRegions& regions = regionsAt(depth_);
-  std::vector<std::uint8_t>& frameMem = regions.frameMem;
-  if (frameMem.size() < frameSize) frameMem.resize(frameSize);
-  std::memset(frameMem.data(), 0, isExtern ? frameSize : callee->frameSize);
+  WorkBlock block(frameSize);
+  if (!block.host) {
+    fail("no memory for the call's frame");
+    return;
+  }
   const std::uint32_t frame = regions.frame;
-  space_.rebind(frame, frameMem.data(), frameSize);
+  space_.rebind(frame, block.host, frameSize);
+  // Before the block goes back, the region stops reaching it.
+  struct Unbind {
+    AddressSpace& space;
+    std::uint32_t base;
+    ~Unbind() { space.rebind(base, nullptr, 0); }
+  } unbind{space_, frame};
   const Procedure& caller = *proc_;
   const std::uint32_t savedFrame = areas_[kAreaFrame];
   areas_[kAreaFrame] = frame;

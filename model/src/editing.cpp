@@ -593,17 +593,23 @@ bool ge_InsertInOrder(LogicRecord* logic, GateRecord* gate, std::uint16_t& n) {
   auto isEnd = [](const GateRecord* g) {
     return g->Kind == kKindOutput || g->Kind == kKindText || g->Kind == kKindDefineMarker;
   };
+  // A counted gate (gt_IsCountedGate) of that part; Param.-Variation and
+  // Disable-Logic gates go with the gate they stand before and are not
+  // counted, and the Inputs stay in front.
+  auto countsInPart = [](const GateRecord* g) {
+    return g->Kind != kKindInput && !isAttachKind(g->Kind) && gt_IsCountedGate(g);
+  };
   GateRecord* before = nullptr;   // insert before this gate (null: the end)
   unsigned place = 1;
   if (n < 1) n = 1;
   GateRecord* afterInputs = logic->FirstGate;
   while (afterInputs && afterInputs->Kind == kKindInput) afterInputs = afterInputs->Next;
   GateRecord* first = afterInputs;
-  while (first && !isEnd(first) && !gt_IsCountedGate(first)) first = first->Next;
+  while (first && !isEnd(first) && !countsInPart(first)) first = first->Next;
   if (!first || isEnd(first)) {
     // No ordinary gate: directly after the Inputs (never in front of them).
     before = afterInputs;
-  } else if (n < 2 && logic->FirstGate && gt_IsCountedGate(logic->FirstGate)) {
+  } else if (n < 2 && logic->FirstGate && countsInPart(logic->FirstGate)) {
     before = logic->FirstGate;
   } else {
     // Before the n-th counted gate (and its attached companion), never past
@@ -611,7 +617,7 @@ bool ge_InsertInOrder(LogicRecord* logic, GateRecord* gate, std::uint16_t& n) {
     unsigned counted = 0;
     GateRecord* g = first;
     for (; g && !isEnd(g); g = g->Next) {
-      if (!gt_IsCountedGate(g)) continue;
+      if (!countsInPart(g)) continue;
       if (++counted == n) break;
     }
     if (g && !isEnd(g)) {

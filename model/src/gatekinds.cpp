@@ -105,9 +105,14 @@ unsigned gt_BitsNeeded(unsigned n) {
 
 bool gt_IsCountedGate(const GateRecord* g) {
   if (!g) return false;
-  if (g->Kind == kKindInput || g->Kind == kKindParamVariation || g->Kind == kKindDisableLogic) return false;
+  if (g->Kind == kKindCall) return true;
   if (const GateTypeRecord* t = subType(g)) return (t->Flags & kTypeNotCounted) == 0;
   return true;
+}
+
+bool gg_TakesOrdinal(const GateRecord* g) {
+  if (!g || g->Kind == kKindInput || g->Kind == kKindParamVariation || g->Kind == kKindDisableLogic) return false;
+  return gt_IsCountedGate(g);
 }
 
 bool gt_SharesParams(const LogicRecord* logic, const GateRecord* gate, bool allowed) {

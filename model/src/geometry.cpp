@@ -442,7 +442,7 @@ bool findGate(const LogicRecord* logic, const GateRecord* except, int x, int y, 
   for (int pass = 0; pass < (secondPass ? 2 : 1); ++pass) {
     int ord = 0;
     for (GateRecord* g = logic->FirstGate; g; g = g->Next) {
-      if (gt_IsCountedGate(g)) ++ord;
+      if (gg_TakesOrdinal(g)) ++ord;
       if (g == except) continue;
       std::int16_t bx, by, bw, bh;
       if (pass == 0) gg_GateBox(g, bx, by, bw, bh, true);
@@ -487,7 +487,7 @@ bool gg_GateOrdinal(const LogicRecord* logic, const GateRecord* gate, int& ordin
   ordinal = 0;
   int ord = 0;
   for (GateRecord* g = logic ? logic->FirstGate : nullptr; g; g = g->Next) {
-    if (gt_IsCountedGate(g)) ++ord;
+    if (gg_TakesOrdinal(g)) ++ord;
     if (g == gate) {
       ordinal = ord;
       return true;

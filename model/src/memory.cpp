@@ -55,6 +55,11 @@ struct MemoryUnit {
   SysFree sysFree = defaultFree;
   void* work[kWorkTableSize] = {};
   std::size_t workSize[kWorkTableSize] = {};
+  // The block last popped from each entry, kept for the next push there (the
+  // interpreter pushes and pops one at every run and call): not in use, not
+  // counted, given back at a shortage and by mm_Reset.
+  void* spare[kWorkTableSize] = {};
+  std::size_t spareSize[kWorkTableSize] = {};
   std::uint16_t depth = 0;
   bool alert = false;
   std::uint8_t releaseMode = 1;
@@ -86,6 +91,16 @@ void releaseReserve(MemoryUnit& u) {
   }
 }
 
+// The kept blocks of the work entries go back to the system.
+void releaseSpares(MemoryUnit& u) {
+  for (unsigned i = 1; i < kWorkTableSize; ++i)
+    if (u.spare[i]) {
+      u.sysFree(u.spare[i]);
+      u.spare[i] = nullptr;
+      u.spareSize[i] = 0;
+    }
+}
+
 } // namespace
 
 void mm_UnitInit() {
@@ -110,6 +125,7 @@ void mm_Reset() {
     }
   }
   releaseReserve(u);
+  releaseSpares(u);
   for (void* p : u.heldBack) u.sysFree(p);
   u.heldBack.clear();
   u.initialised = false;
@@ -329,25 +345,68 @@ void* mm_PushWork(std::size_t n) {
     return nullptr;
   }
   const std::size_t size = (n / 8) * 8 + 8;
+  const unsigned e = u.depth;
   void* p = nullptr;
-  mm_Allocate(p, size);
-  if (!p && u.work[0]) {
-    releaseReserve(u);
-    mm_Allocate(p, size);
+  if (u.spare[e] && u.spareSize[e] >= size) {
+    // The block this entry held last time: taken again, zero-filled.
+    p = u.spare[e];
+    u.spare[e] = nullptr;
+    std::memset(p, 0, size);
+    u.bytes += size;
+    ++u.blocks;
+  } else {
+    if (u.spare[e]) {
+      u.sysFree(u.spare[e]);
+      u.spare[e] = nullptr;
+    }
+    // A block of the system's own: a work block is never cut from a slab.
+    p = u.sysAlloc(size);
+    if (!p) {
+      // A shortage: the kept blocks go first, then the reserve (50036).
+      releaseSpares(u);
+      p = u.sysAlloc(size);
+    }
+    if (!p) {
+      // Through mm_Allocate, which tells of the shortage (50036) and gives up
+      // the reserve; once more when the reserve is still held. It counts the
+      // block, and a block it gives is not kept as a spare.
+      mm_Allocate(p, size);
+      if (!p && u.work[0]) {
+        releaseReserve(u);
+        mm_Allocate(p, size);
+      }
+      u.spareSize[e] = 0;
+    } else {
+      std::memset(p, 0, size);
+      u.bytes += size;
+      ++u.blocks;
+      u.spareSize[e] = size;
+    }
   }
-  u.work[u.depth] = p;
-  u.workSize[u.depth] = size;
+  u.work[e] = p;
+  u.workSize[e] = size;
   return p;
 }
 
 void mm_PopWork(std::size_t n) {
   MemoryUnit& u = unit();
   if (u.depth <= 1) return;   // nothing pushed: a stray pop changes nothing
-  if (u.depth < kWorkTableSize) {
-    // A work block never holds model structure: its release is not counted.
-    if (void* p = u.work[u.depth]) release(u, p, u.workSize[u.depth] ? u.workSize[u.depth] : (n / 8) * 8 + 8);
-    u.work[u.depth] = nullptr;
-    u.workSize[u.depth] = 0;
+  const unsigned e = u.depth;
+  if (e < kWorkTableSize) {
+    if (void* p = u.work[e]) {
+      const std::size_t size = u.workSize[e] ? u.workSize[e] : (n / 8) * 8 + 8;
+      if (u.spareSize[e] >= size) {
+        // Kept for the next push of this entry, no longer in use. A work
+        // block never holds model structure: its release is not counted.
+        u.spare[e] = p;
+        u.bytes -= size;
+        --u.blocks;
+      } else {
+        release(u, p, size);
+      }
+    }
+    u.work[e] = nullptr;
+    u.workSize[e] = 0;
   }
   --u.depth;
 }

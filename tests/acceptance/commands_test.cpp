@@ -334,8 +334,9 @@ namespace {
 // Commands of the simulation sheet by their labels: View > Value Sheet opens
 // the value sheet (listed in the Window menu); with the simulation on, Read
 // Parameters from Target asks first and, without a target, tells that
-// nothing could be read; Write Parameters to Target asks first (the sample
-// has no parameter slots: nothing to write, nothing to tell); Back to Upper
+// nothing could be read; Write Parameters to Target asks first and, without
+// a target, tells that the sample's parameter (its WAIT's time) could not be
+// written; Back to Upper
 // Level and Next Subprogram keep the sheet (the sample has no subprogram).
 // The simulation sheet is titled by the qualified name of what it runs.
 TEST_F(Commands, SimulationSheetCommandsByLabel) {
@@ -345,7 +346,7 @@ TEST_F(Commands, SimulationSheetCommandsByLabel) {
                              "note ---values\ntitle\nmenustate Window\nmenu \"View>Simulation Sheet\"\nwait 300\n"
                              "menu \"Simulation>Simulation ein\"\nwait 300\nnote ---read\nmenustate Target\n"
                              "menu \"Target>Read Parameters from Target\"\nbox 6\nbox 1\nwait 300\n"
-                             "note ---write\nmenu \"Target>Write Parameters to Target\"\nbox 6\nwait 300\n"
+                             "note ---write\nmenu \"Target>Write Parameters to Target\"\nbox 6\nbox 1\nwait 300\n"
                              "note ---levels\nmenu \"Simulation>Back to Upper Level\"\nwait 100\n"
                              "menu \"Simulation>Next Subprogram\"\nwait 100\ntitle\nnote ---end\n"
                              "menu \"Simulation>Simulation aus\"\nwait 100\nclose\n";
@@ -360,7 +361,7 @@ TEST_F(Commands, SimulationSheetCommandsByLabel) {
   EXPECT_TRUE(has(read, "] Should the parameters be read from the interface?")) << log;
   EXPECT_TRUE(has(read, "] Error!   Parameters cannot be read by the software PLC or the interface.")) << log;
   EXPECT_TRUE(has(write, "] Should the parameters be loaded to the interface?")) << log;
-  EXPECT_FALSE(has(write, "Error!")) << log;
+  EXPECT_TRUE(has(write, "] Error!   Parameters cannot be written into the software PLC or the interface.")) << log;
   const std::string levels = between("levels", "end");
   // The run sheet is titled by the qualified name of the logic it runs.
   EXPECT_TRUE(has(levels, "title Zerlo - [SIM] - [$MAIN]")) << log;

@@ -161,6 +161,71 @@ protected:
   }
 };
 
+// Replaces every copy of a text field's bytes in a project file (the same
+// length; the rest of the field holds zeros): false when it was not there.
+bool patchField(const fs::path& file, const std::string& from, const std::string& to) {
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  bool found = false;
+  for (std::size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + to.size())) {
+    bytes.replace(at, to.size(), to);
+    found = true;
+  }
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+  return found;
+}
+
+// A condition and a formula the formula parser refuses (the COMPARE's
+// "VAR1<<5", the ASSIGN's "VAR1 = 1+*2"): Start compiles nothing for the
+// target. The user is told that no program could be made, and the compile's
+// errors name each block with its text and the parser's message; nothing is
+// downloaded and the program does not go online.
+TEST_F(FirstHour, StartWithARefusedFormulaStopsBeforeTheDownload) {
+  const fs::path project = copyOf(ZERLO_SAMPLE_PROJECT, "REFUSED.MDL");
+  ASSERT_TRUE(patchField(project, std::string("VAR1<5\0\0", 8), std::string("VAR1<<5\0", 8)));
+  ASSERT_TRUE(patchField(project, std::string("VAR1\0\0\0\0\0\0" "0\0\0\0", 14), std::string("VAR1\0\0\0\0\0\0" "1+*2", 14)));
+  const std::string script = openByFileSelector(project) + "menu \"View>Simulation Sheet\"\nwait 300\n" +
+                             "menu \"Target>Start: Compile, Download, Go Online\"\nbox 1\nwait 1500\n" +
+                             "dialog \"Errors and Warnings\"\nfields\npress Close\nwait 500\nmenustate Target\nbox 7\nclose\n";
+  ASSERT_EQ(run(script, 90000), 0) << boxes() << output();
+  const std::string log = boxes();
+  EXPECT_NE(log.find("] Error!   Executable program could not be created."), std::string::npos) << log;
+  EXPECT_NE(log.find("COMPARE VAR1<<5: Error:   Invalid syntax. (Help: Press F1)"), std::string::npos) << log;
+  EXPECT_NE(log.find("ASSIGN VAR1 = 1+*2: Error:   Invalid syntax. (Help: Press F1)"), std::string::npos) << log;
+  EXPECT_NE(log.find("2 error(s), 0 warning(s)."), std::string::npos) << log;
+  EXPECT_NE(log.find("compile"), std::string::npos) << log;
+  EXPECT_EQ(log.find("download"), std::string::npos) << "Start went on to the download\n" << log;
+  EXPECT_EQ(log.find("online on"), std::string::npos) << log;
+  EXPECT_NE(log.find("state Target>Online Mode d"), std::string::npos) << log;
+}
+
+// Write and Read Parameters move the project's parameters as they are now:
+// online with the sample, the WAIT's duration set to 3 s in its dialog and
+// written to the software PLC, then set to 5 s in the dialog only; Read
+// Parameters brings the PLC's 3 s back into the WAIT (its dialog shows it),
+// and closing asks to save the project so changed.
+TEST_F(FirstHour, WriteAndReadParametersMoveTheCurrentParameters) {
+  const fs::path project = copyOf(ZERLO_SAMPLE_PROJECT, "PARAMS.MDL");
+  const std::string onWait = "click 175 215\ndialog Wait\n";
+  const std::string script =
+      openByFileSelector(project) + "menu \"View>Simulation Sheet\"\nwait 300\n" +
+      "menu \"Target>Start: Compile, Download, Go Online\"\nwait 1500\n" + onWait +
+      "fill \"Duration (s)\" 3\npress OK\nwait 200\n" + "menu \"Target>Write Parameters to Target\"\nbox 6\nwait 300\n" +
+      onWait + "fill \"Duration (s)\" 5\npress OK\nwait 200\n" + "note ---read\nmenu \"Target>Read Parameters from Target\"\nbox 6\nwait 500\n" +
+      "note ---shown\n" + onWait + "fields\npress Cancel\nwait 100\nnote ---end\nkey F9\nwait 300\nbox 7\nclose\n";
+  ASSERT_EQ(run(script, 90000), 0) << boxes() << output();
+  const std::string log = boxes();
+  EXPECT_NE(log.find("online on: COMM ON answered 1"), std::string::npos) << log;
+  const std::size_t shown = log.find("note ---shown"), end = log.find("note ---end");
+  ASSERT_NE(shown, std::string::npos) << log;
+  const std::string dialog = log.substr(shown, end - shown);
+  EXPECT_NE(dialog.find("field Duration (s) = 3.00"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Error!"), std::string::npos) << log;
+  // The project changed by the values read: closing asked about it.
+  EXPECT_NE(log.substr(end).find("Should project changes be saved"), std::string::npos) << log;
+}
+
 TEST_F(FirstHour, TheSampleStepsWithChangingValues) {
   const fs::path project = copyOf(ZERLO_SAMPLE_PROJECT, "SAMPLE.MDL");
   stepsChangeTheShownValues(openByFileSelector(project), "sample_step");

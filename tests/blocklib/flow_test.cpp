@@ -20,6 +20,9 @@
 #include "model/memory.h"
 #include "modelfiles/project.h"
 #include "zcdwriter/zcdwriter.h"
+#include "zcdwriter/refusal.h"
+#include "engine/paramxfer.h"
+#include "modelfiles/operands.h"
 
 #include <cstdlib>
 #include <functional>
@@ -345,6 +348,122 @@ TEST_F(Flow, AssignmentLoopEqualsTheTargetEveryCycle) {
   const double cycle = 5 * k.tick() / 1000.0;
   EXPECT_GE(changes, 2);
   EXPECT_NEAR(last, 1 + 300 * cycle / 0.5, 2.0) << cycle;
+}
+
+// A formula and a condition the formula parser refuses: in place of their
+// code the blocks write a refusal line that names the block, its text as
+// typed and the parser's message; the road to the target refuses the text
+// with those texts (the compile refuses it too: no download).
+TEST_F(Flow, RefusedFormulaAndConditionAreNamedAndRefused) {
+  Diagram& D = *d;
+  Formulas formulas((d->dir / "bin").string());
+  model::LogicRecord* flow = model::ge_NewLogic("REFUSE");
+  std::vector<double> c = formula("", "");
+  std::memcpy(reinterpret_cast<char*>(c.data()) + 16, "VAR1<<5", 7);
+  auto* start = D.block(flow, "STARTV3");
+  auto* set = D.block(flow, "ASSIGNV3", formula("VAR1", "1+*2"));
+  auto* cmp = D.block(flow, "COMPAREV3", c);
+  auto* end = D.block(flow, "ENDEV3");
+  ASSERT_TRUE(start && set && cmp && end && D.wire(flow, start, 1, set, 1) && D.wire(flow, set, 1, cmp, 1) &&
+              D.wire(flow, cmp, 1, end, 1) && D.macro(D.main, flow));
+  std::string why;
+  bool written = true;
+  const std::string text = zcdtest::writeWithLinks(D, [&] {
+    D.doc->LevelInstances[1] = D.main->FirstInstance;
+    written = zcd::zcd_WriteProgram(*D.doc, &why);
+    return readFile(D.zcdPath());
+  });
+  EXPECT_FALSE(written);
+  const std::string assign = "ASSIGN VAR1 = 1+*2: Error:   Invalid syntax. (Help: Press F1)";
+  const std::string compare = "COMPARE VAR1<<5: Error:   Invalid syntax. (Help: Press F1)";
+  EXPECT_NE(text.find(";#err=" + assign + "\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(";#err=" + compare + "\n"), std::string::npos) << text;
+  EXPECT_NE(why.find(assign), std::string::npos) << why;
+  EXPECT_NE(why.find(compare), std::string::npos) << why;
+  EXPECT_EQ(zcd::co_Refusals(), (std::vector<std::string>{assign, compare}));
+  EXPECT_EQ(zcd::zcd_Refusals(text).size(), 2u);
+}
+
+// The WAIT's duration is a parameter of the target (PL a): the text pass
+// declares it in the operand table with the block's own cell as its value.
+// Write Parameters sends what the block's form holds now (its parameter
+// procedure, after the dialog or a list read, puts the duration into the
+// cell), and Read Parameters brings the target's value back into the
+// block's duration and tells that the project changed.
+TEST_F(Flow, WaitsDurationTravelsAsTheTargetsParameter) {
+  Diagram& D = *d;
+  model::LogicRecord* flow = model::ge_NewLogic("TIMED");
+  std::vector<double> w = aux({});
+  w.resize(14, 0.0);
+  w[13] = 0.2;
+  auto* start = D.block(flow, "STARTV3");
+  auto* wait = D.block(flow, "WAITV3", w);
+  auto* end = D.block(flow, "ENDEV3");
+  model::GateRecord* call = nullptr;
+  ASSERT_TRUE(start && wait && end && D.wire(flow, start, 1, wait, 1) && D.wire(flow, wait, 1, end, 1) &&
+              (call = D.macro(D.main, flow)));
+  writeWithLinks();
+  // The program's Setup: the text pass again, in the table's fixed mode.
+  modelfiles::va_SetModeFixed();
+  zcd::co_OpenOutput();
+  zcd::pc_EmitProgramFrame(D.main->FirstGate, D.main->FirstInstance, 0);
+  zcd::co_CloseOutput();
+  int slot = 0;
+  for (unsigned i = 1; i < modelfiles::kAddressSlots; ++i)
+    if (modelfiles::va_Used(11, i) && modelfiles::va_Descriptor(11, i) && modelfiles::va_Descriptor(11, i)->value) {
+      EXPECT_EQ(slot, 0) << "one parameter: PL" << slot << " and PL" << i;
+      slot = int(i);
+    }
+  ASSERT_GT(slot, 0) << "the WAIT declared no parameter";
+  const std::string name = "PL" + std::to_string(slot);
+  model::GateInstance* inst = model::inst_Parallel(flow, D.inst(D.main, call)->Children, wait);
+  ASSERT_TRUE(inst && inst->ExtraValues);
+
+  struct Port : engine::ParamTransferPort {
+    std::vector<std::string> log;
+    std::uint32_t time = 0;
+    std::int32_t held = 0;
+    bool commOn() override { return true; }
+    bool commOff() override { return true; }
+    bool getTime(std::uint32_t& v) override { v = ++time; return true; }
+    bool query(const std::string&) override { return true; }
+    bool getReal(const std::string&, float&) override { return false; }
+    bool getCard(const std::string&, std::uint16_t&) override { return false; }
+    bool getBit(const std::string&, bool&, int) override { return false; }
+    bool getLong(const std::string& n, std::int32_t& v) override { log.push_back("get " + n); v = held; return true; }
+    bool getName(const std::string&, std::string&) override { return false; }
+    bool setReal(const std::string&, float) override { return false; }
+    bool setCard(const std::string&, std::uint16_t) override { return false; }
+    bool setBool(const std::string&, bool) override { return false; }
+    bool setLongCard(const std::string& n, std::uint32_t v) override {
+      log.push_back("set " + n + " " + std::to_string(v));
+      held = std::int32_t(v);
+      return true;
+    }
+    bool setText(const std::string&, const std::string&) override { return false; }
+    void sleepMs(int) override {}
+  } port;
+  engine::ParamTransferHooks hooks;
+  bool changed = false;
+  hooks.projectChanged = [&] { changed = true; };
+  // As the text pass left it, then as the form leaves it (its parameter
+  // procedure after a parameter list read: call reason 3).
+  EXPECT_EQ(engine::prm_WriteAllToTarget(engine::vm(), port, hooks), 0);
+  inst->ExtraValues[13] = 3.0;
+  engine::xt_SetCallReason(3);
+  engine::vm().run(wait, inst, model::subType(wait)->Procs[4]);
+  engine::xt_SetCallReason(1);
+  EXPECT_EQ(engine::prm_WriteAllToTarget(engine::vm(), port, hooks), 0);
+  EXPECT_EQ(port.log, (std::vector<std::string>{"set " + name + " 200", "set " + name + " 3000"}));
+  EXPECT_FALSE(changed);
+  // The target's value comes back into the block.
+  port.held = 4500;
+  port.log.clear();
+  D.doc->LevelLogics[1] = D.main;
+  EXPECT_EQ(engine::prm_ReadAllFromTarget(engine::vm(), port, hooks), 1);
+  EXPECT_EQ(port.log, (std::vector<std::string>{"get " + name}));
+  EXPECT_DOUBLE_EQ(inst->ExtraValues[13], 4.5);
+  EXPECT_TRUE(changed);
 }
 
 // Demo B: START -> VAR1 = VAR1 + 1 -> wait 0.5 s -> VAR1 < 3 ? (YES: back to

@@ -9,6 +9,8 @@
 #include "model/gatekinds.h"
 #include "model/instances.h"
 #include "model/wires.h"
+#include "model/slotvalue.h"
+#include "engine/params.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,21 +25,57 @@ class GateActions : public EditorFixture {
 protected:
   model::LogicRecord* logic = nullptr;
   WorksheetWindowData* w = nullptr;
-  static inline std::deque<double> values;
-  static inline std::vector<std::string> valueTitles;
+  // The program's dialogs as the value prompt asks them: each answer is the
+  // text entered ("" cancels); the on/off and bit dialogs take it as a number.
+  struct Dialogs : engine::ParamDialogs {
+    std::deque<std::string> answers;
+    std::vector<std::string> asked;   // "bool Binary Value ?", "text Digital Value ? [12]", "message 40017"
+    bool next(std::string& a) {
+      if (answers.empty()) return false;
+      a = answers.front();
+      answers.pop_front();
+      return !a.empty();
+    }
+    bool promptReal(const std::string& p, double& v) override {
+      asked.push_back("real " + p);
+      std::string a;
+      if (!next(a)) return false;
+      v = std::stod(a);
+      return true;
+    }
+    bool promptInt(const std::string& p, std::int16_t&) override { asked.push_back("int " + p); return false; }
+    bool promptBool(const std::string& p, bool& v) override {
+      asked.push_back("bool " + p + " [" + (v ? "1" : "0") + "]");
+      std::string a;
+      if (!next(a)) return false;
+      v = a == "1";
+      return true;
+    }
+    bool promptWord(const std::string& p, std::uint16_t& v, int bits) override {
+      asked.push_back("bits " + p + " " + std::to_string(bits) + " [" + std::to_string(v) + "]");
+      std::string a;
+      if (!next(a)) return false;
+      v = std::uint16_t(std::stoi(a));
+      return true;
+    }
+    bool promptText(const std::string& p, std::string& v, std::size_t) override {
+      asked.push_back("text " + p + " [" + v + "]");
+      std::string a;
+      if (!next(a)) return false;
+      v = a;
+      return true;
+    }
+    void message(int id) override { asked.push_back("message " + std::to_string(id)); }
+  };
+  static inline Dialogs dialogs;
 
   void SetUp() override {
     EditorFixture::SetUp();
     logic = showLogic("MAIN");
     w = sheet();
-    values.clear();
-    valueTitles.clear();
-    engineHooks().pf_PromptValue = [](const std::string& title, double& v) {
-      valueTitles.push_back(title);
-      if (values.empty()) return false;
-      v = values.front();
-      values.pop_front();
-      return true;
+    dialogs = Dialogs{};
+    engineHooks().pf_PromptIoValue = [](unsigned type, double& slot) {
+      return engine::pf_PromptIoValue(dialogs, type, slot);
     };
   }
   void pin(GateRecord* g, unsigned n, bool input, int& x, int& y) {
@@ -211,6 +249,12 @@ TEST_F(GateActions, WireAndConnectionRemoval) {
   EXPECT_EQ(model::model_CheckLogic(*logic), std::vector<std::string>{});
 }
 
+// The value at a connection goes by the pin's signal type through the
+// engine's value prompt: the on/off dialog for a binary value, a word of its
+// width (a narrow one in the bit dialog, cut to the width; a wide one as a
+// number, a text that is none or lies beyond the width refused with 50048
+// and asked again), 40017 for a type that has no value; a negated pin shows
+// and stores through the mask; Cancel changes nothing.
 TEST_F(GateActions, ValuesAtAConnection) {
   GateRecord* a = make(logic, model::kKindAnd, 100, 100);
   GateRecord* b = make(logic, model::kKindOr, 300, 200);
@@ -220,25 +264,67 @@ TEST_F(GateActions, ValuesAtAConnection) {
   pin(b, 1, true, x, y);
   model::GateInstance* ai = model::inst_Parallel(logic, logic->FirstInstance, a);
   ASSERT_TRUE(ai && ai->OutputValues);
-  values = {1};
+  auto word = [&] { return model::slot_Word(ai->OutputValues); };
+  auto type = [&](model::PinSignalType t) { a->Outputs[0].Type = b->Inputs[0].Type = t; };
+
+  type(model::kTypeBinary);
+  dialogs.answers = {"1"};
   ASSERT_TRUE(de_EditValueAt(x, y));
-  std::uint16_t word = 0;
-  std::memcpy(&word, ai->OutputValues, 2);
-  EXPECT_EQ(word, 1);
-  ASSERT_EQ(valueTitles.size(), 1u);
+  EXPECT_EQ(word(), 1);
+  EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"bool Binary Value ? [0]"}));
   // A negated pin shows and stores through the mask.
   b->Inputs[0].Flags |= model::kPinNegated;
   de_NegationMask() = 1;
-  values = {1};
+  dialogs = Dialogs{};
+  dialogs.answers = {"1"};
   ASSERT_TRUE(de_EditValueAtN(x, y));
-  std::memcpy(&word, ai->OutputValues, 2);
-  EXPECT_EQ(word, 0) << "1 entered on a negated pin stores 0";
+  EXPECT_EQ(word(), 0) << "1 entered on a negated pin stores 0";
+  EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"bool Binary Value ? [0]"})) << "1 shown as 0";
   de_NegationMask() = 0xFFFF;
+  b->Inputs[0].Flags &= std::uint16_t(~model::kPinNegated);
   // A cancelled prompt changes nothing.
-  values.clear();
+  dialogs = Dialogs{};
   EXPECT_FALSE(de_EditValueAt(x, y));
-  std::memcpy(&word, ai->OutputValues, 2);
-  EXPECT_EQ(word, 0);
+  EXPECT_EQ(word(), 0);
+
+  // A word of four bits: the bit dialog; what it answers is cut to the width.
+  type(4);
+  model::slot_SetWord(ai->OutputValues, 0xFFF3);
+  dialogs = Dialogs{};
+  dialogs.answers = {"200"};
+  ASSERT_TRUE(de_EditValueAt(x, y));
+  EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"bits Digital Value ? 4 [3]"})) << "offered as wide as it is";
+  EXPECT_EQ(word(), 200 & 0xF);
+  // Twelve bits: a number up to 4095; text and a number beyond are refused.
+  type(12);
+  dialogs = Dialogs{};
+  dialogs.answers = {"abc", "70000", "4096", "-1", "4095"};
+  ASSERT_TRUE(de_EditValueAt(x, y));
+  EXPECT_EQ(dialogs.asked,
+            (std::vector<std::string>{"text Digital Value ? [8]", "message 50048", "text Digital Value ? [abc]",
+                                      "message 50048", "text Digital Value ? [70000]", "message 50048",
+                                      "text Digital Value ? [4096]", "message 50048", "text Digital Value ? [-1]"}));
+  EXPECT_EQ(word(), 4095);
+  dialogs = Dialogs{};
+  dialogs.answers = {"abc"};
+  EXPECT_FALSE(de_EditValueAt(x, y)) << "refused, then cancelled";
+  EXPECT_EQ(word(), 4095);
+  // Sixteen bits take the whole word.
+  type(16);
+  dialogs = Dialogs{};
+  dialogs.answers = {"65535"};
+  ASSERT_TRUE(de_EditValueAt(x, y));
+  EXPECT_EQ(word(), 65535);
+  // A word of open width, the open type and a sequence link have no value prompt.
+  for (model::PinSignalType t : {model::PinSignalType(17), model::PinSignalType(18), model::PinSignalType(model::kTypeSequence)}) {
+    type(t);
+    dialogs = Dialogs{};
+    dialogs.answers = {"7"};
+    EXPECT_FALSE(de_EditValueAt(x, y)) << int(t);
+    EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"message 40017"})) << int(t);
+    EXPECT_EQ(word(), 65535) << int(t);
+  }
+  type(model::kTypeBinary);
 }
 
 TEST_F(GateActions, RealAndVectorValuesAreNotEdited) {
@@ -248,10 +334,10 @@ TEST_F(GateActions, RealAndVectorValuesAreNotEdited) {
   if (b->Inputs[0].Type < model::kTypeReal) GTEST_SKIP() << "summation pins are not REAL here";
   int x, y;
   pin(b, 1, true, x, y);
-  values = {5};
+  dialogs.answers = {"5"};
   model::CurrentDocument = model::TemplateDocument;
   EXPECT_FALSE(de_EditValueAt(x, y));
-  EXPECT_TRUE(valueTitles.empty()) << "no prompt for a REAL or vector value";
+  EXPECT_TRUE(dialogs.asked.empty()) << "no prompt for a REAL or vector value";
 }
 
 TEST_F(GateActions, ToolsDropTheUndoCopy) {

@@ -193,6 +193,25 @@ TEST_F(RunGate, CycleTimeOfATask) {
   EXPECT_EQ(doc().MacroLevel, 1);
 }
 
+// The extern actions of block code are off while the dialog is open (and
+// on again after it, answered or cancelled).
+TEST_F(RunGate, CycleTimeDialogHoldsTheExternActions) {
+  static std::vector<std::string>* log = nullptr;
+  log = &host.log;
+  engineHooks().xt_DisableThreads = [] { log->push_back("actions off"); };
+  engineHooks().xt_EnableThreads = [] { log->push_back("actions on"); };
+  for (bool answered : {true, false}) {
+    host.log.clear();
+    if (answered) host.intAnswers = {300};
+    open(callTask, true);
+    EXPECT_EQ(host.log, (std::vector<std::string>{"actions off", "prompt Zykluszeit", "actions on"})) << answered;
+  }
+  EXPECT_EQ(callTask->AuxLong, 300u);
+  engineHooks().xt_DisableThreads = nullptr;
+  engineHooks().xt_EnableThreads = nullptr;
+  log = nullptr;
+}
+
 TEST_F(RunGate, RunWindowRows) {
   ui_SelectDocument(w, 9);
   ScriptRunner run(host, w);

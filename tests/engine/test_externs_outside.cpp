@@ -156,6 +156,8 @@ TEST(TargetExterns, ReadsAndWritesByAddressText) {
       {15, 2, 3, 0, "byte E2"},    {17, 9, 1, 0, "set PW1 9"},     {19, 5, 5, 3, "set DW5.3 1"},
       {21, 11, 2, 0, "set PL2 9"}, {65, 11, 2, 0, "set PL2 9"},    {46, 12, 3, 0, "set PT3 9"},
       {20, 8, 1, 0, "set PF1 9.000000"},
+      // E and A name index - 1, also below 0: the target is asked for E-1.
+      {15, 2, 0, 0, "byte E-1"},   {13, 9.4, 3, 0, "get PW3"},
   };
   for (const Row& r : rows) {
     Online on;

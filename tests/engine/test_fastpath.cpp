@@ -193,7 +193,7 @@ const DirectCase kDirect[] = {
     {"DecrementWraps", "deci in:16, const:ow\nmovi out:16, in:16\nend", 0, 0, 0, 32768},
     {"MovesOverlap", "movr out:0, in:0\nmovr out:4, out:0\nmovi out:1, out:0\nend", 1.0 / 3, 0, 0, 0},
     {"ModuleBlocks", "movr vars:8, in:0\nmulr vars:8, const:two\nmovr out:0, stack:0\nend", 7.0, 0, 0, 0},
-    {"StackLeftByTheLastRun", "movr out:0, stack:16\nend", 0, 0, 0, 0},
+    {"StackNotWrittenReadsZero", "movr out:0, stack:16\nend", 0, 0, 0, 0},
     {"FrameCleared", "frame 16\nmovr out:8, stack:0\naddr in:0, in:8\nmovr out:0, stack:0\nend", 2.0, 3.0, 0, 0},
     {"WritesItsInput", "movr in:8, extra:0\nmovr out:0, in:8\nend", 0, 1.0, 9.0, 0},
     {"StopWithError", "movr out:0, in:0\nenderr", 4.0, 0, 0, 0},

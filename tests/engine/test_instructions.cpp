@@ -7,6 +7,7 @@
 #include "modelfiles/filelayer.h"
 #include <filesystem>
 #include "harness.h"
+#include "model/memory.h"
 #include "modelfiles/project.h"
 
 #include "display/gdi.h"
@@ -282,6 +283,45 @@ TEST(InstructionsMore, CalleeStackStartsAfterItsFrame) {
   EXPECT_EQ(h.runStep(), 0) << vm().lastError();
   EXPECT_EQ(h.out[0], 8.0);
   EXPECT_EQ(h.out[1], 6.0);
+}
+
+// Every run takes its evaluation stack, and every call its frame, as a work
+// block of the memory manager: zero-filled, so that nothing of an earlier
+// run or call shows through, and given back when it ends. Without a block
+// the run stops after 50036.
+TEST(InstructionsMore, RunsAndCallsTakeZeroFilledWorkBlocks) {
+  Harness h;
+  const char* consts = "two: real 2.0\n";
+  const char* code =
+      "func put 0\naddr const:two, const:two\nret/2 stack:0\nend\n"   // leaves 4.0 on its stack
+      "func peek 0\nret/2 stack:0\nend\n";                              // reads its stack unwritten
+  ASSERT_TRUE(h.loadStep("movr out:16, stack:8\naddr in:0, in:8\naddr in:0, in:8\nmovr out:24, stack:8\n"
+                         "call code:put\nstop\nmovr out:0, stack:0\ncall code:peek\nstop\nmovr out:8, stack:0\nend",
+                         consts, code))
+      << vm().lastError();
+  const std::uint16_t depth = model::mm_WorkDepth();
+  const std::size_t bytes = model::mm_BytesInUse();
+  h.in[0] = 1.0;
+  h.in[1] = 2.0;
+  for (int run = 0; run < 2; ++run) {
+    EXPECT_EQ(h.runStep(), 0) << vm().lastError();
+    EXPECT_EQ(h.out[0], 4.0) << run;
+    EXPECT_EQ(h.out[1], 0.0) << "a call's frame starts zero-filled, run " << run;
+    EXPECT_EQ(h.out[2], 0.0) << "the stack starts zero-filled, run " << run;
+    EXPECT_EQ(h.out[3], 3.0);
+    EXPECT_EQ(model::mm_WorkDepth(), depth);
+    EXPECT_EQ(model::mm_BytesInUse(), bytes);
+  }
+  // No memory for the stack: 50036, the run stops, the depth is kept.
+  model::mm_Reset();
+  model::mm_SetSystemAllocator([](std::size_t) -> void* { return nullptr; }, nullptr);
+  h.out[0] = -1.0;
+  EXPECT_NE(h.runStep(), 0);
+  model::mm_SetSystemAllocator(nullptr, nullptr);
+  EXPECT_GE(h.shell.outOfMemory, 1);
+  EXPECT_EQ(h.out[0], -1.0) << "nothing ran";
+  EXPECT_EQ(model::mm_WorkDepth(), depth);
+  model::mm_Reset();
 }
 
 TEST(InstructionsMore, RecursiveCallsStopAtTheDepthLimit) {

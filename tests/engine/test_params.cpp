@@ -13,6 +13,8 @@
 
 #include "engine/paramlist.h"
 #include "engine/params.h"
+#include "engine/timestep.h"
+#include "model/slotvalue.h"
 #include "display/viewport.h"
 #include "platform/paths.h"
 
@@ -74,9 +76,60 @@ struct TestGate {
   }
 };
 
-double word(std::uint16_t w) { double d = 0; pf_SetSlotWord(d, w); return d; }
+double word(std::uint16_t w) { double d = 0; model::slot_SetWord(&d, w); return d; }
 
 } // namespace
+
+// The constants (Bin.-, Dig.-, Ana.-Constant) step as no-ops: their output
+// carries their parameter, put there when their form is confirmed (not when
+// it is cancelled), read back from a list, or by sim_ConstantOutput (the
+// start from time zero). A built-in logic kind is left alone.
+TEST(Params, ConstantsPutTheirParameterOnTheirOutput) {
+  struct Case { unsigned kind; unsigned outType; double answer; std::vector<double> extra; std::vector<double> shown; };
+  const double cancel = std::nan("");
+  const Case cases[] = {
+      {49, 1, 1, {word(0)}, {word(1)}},               // ON
+      {50, 8, 0x85, {word(0)}, {word(0x85)}},          // bits 0, 2 and 7
+      {51, 20, 2.5, {0.0}, {2.5}},
+      {51, 22, 0, {1.5, -2.0, 3.25}, {1.5, -2.0, 3.25}},   // a vector: the table as it stands
+      {51, 20, cancel, {7.0}, {-1.0}},                 // cancelled: the output as it was
+  };
+  for (const Case& c : cases) {
+    TestGate t(c.kind, c.extra, c.outType);
+    std::vector<double> out(c.shown.size(), -1.0);
+    t.in.OutputValues = out.data();
+    t.in.OutputSlotCount = std::uint16_t(out.size());
+    ScriptDialogs d;
+    d.answers = {c.answer};
+    ParamText text;
+    pf_EditBlock(t.call(ParamMode::Prompt), text, &d);
+    for (std::size_t k = 0; k < out.size(); ++k)
+      EXPECT_EQ(std::memcmp(&out[k], &c.shown[k], c.outType < 20 ? 2 : 8), 0) << c.kind << " " << k << " " << out[k];
+  }
+  // At the start of a run, and from a list read.
+  TestGate dig(50, {word(0x0F0F)}, 4);
+  double slot = word(0xFFFF);
+  dig.in.OutputValues = &slot;
+  dig.in.OutputSlotCount = 1;
+  EXPECT_TRUE(sim_ConstantOutput(&dig.g, &dig.in));
+  EXPECT_EQ(model::slot_Word(&slot), 0x0F) << "as wide as the output";
+  TestGate ana(51, {4.0}, 20);
+  double a = 0;
+  ana.in.OutputValues = &a;
+  ana.in.OutputSlotCount = 1;
+  ParamText list;
+  gp_GateParams(ana.call(ParamMode::Write), list, nullptr);
+  ana.extra[0] = 0;
+  list.pos = 0;
+  gp_GateParams(ana.call(ParamMode::Read), list, nullptr);
+  EXPECT_EQ(a, 4.0);
+  TestGate andGate(1, {word(1)}, 1);
+  double o = 0;
+  andGate.in.OutputValues = &o;
+  andGate.in.OutputSlotCount = 1;
+  EXPECT_FALSE(sim_ConstantOutput(&andGate.g, &andGate.in));
+  EXPECT_EQ(o, 0.0);
+}
 
 TEST(Params, GoldenTextOfOneGate) {
   TestGate t(57, {2.5, 0.25});
@@ -121,7 +174,7 @@ TEST(Params, RoundTripPerKind) {
     text.pos = 0;
     EXPECT_TRUE(gp_GateParams(b.call(ParamMode::Read, 3), text, nullptr)) << text.text;
     auto same = [&](double x, double y) {
-      if (std::fabs(x) < 1e-300) EXPECT_EQ(pf_SlotWord(x), pf_SlotWord(y)) << text.text;
+      if (std::fabs(x) < 1e-300) EXPECT_EQ(model::slot_Word(&x), model::slot_Word(&y)) << text.text;
       else EXPECT_NEAR(x, y, 1e-12 * std::max(1.0, std::fabs(x))) << text.text;
     };
     for (std::size_t i = 0; i < c.x.size(); ++i) same(a.extra[i], b.extra[i]);
@@ -150,7 +203,7 @@ TEST(Params, ReadTokensBoolAndLevel) {
     ParamText text{std::string("$ Gate No.  1  : ") + (c.kind == 49 ? "Bin.-Constant" : "Dialogue") +
                    ";\r\n    P = " + c.value + ";\r\n"};
     gp_GateParams(t.call(ParamMode::Read, 1), text, nullptr);
-    EXPECT_EQ(pf_SlotWord(t.extra[0]), c.expect) << c.value;
+    EXPECT_EQ(model::slot_Word(&t.extra[0]), c.expect) << c.value;
   }
 }
 
@@ -200,11 +253,11 @@ TEST(Params, DefaultsAndBargraphGuard) {
     bar[0] = word(height);
     pf_SetParamDefaults(52, bar.data(), bar.size());
     EXPECT_EQ(bar[2], 1.0) << height;
-    EXPECT_EQ(pf_SlotWord(bar[0]), height);
+    EXPECT_EQ(model::slot_Word(&bar[0]), height);
   }
   std::vector<double> y(3, 0.0);
   pf_SetParamDefaults(28, y.data(), y.size());
-  EXPECT_EQ(pf_SlotWord(y[0]), 2);
+  EXPECT_EQ(model::slot_Word(&y[0]), 2);
   EXPECT_EQ(y[1], 1.0e-7);
   EXPECT_EQ(y[2], 1.0);
   std::vector<double> one(1, 0.0);
@@ -217,7 +270,7 @@ TEST(Params, IoValuePromptAndUndefinedType) {
   double v = 0;
   d.answers = {0x1FF};
   EXPECT_TRUE(pf_PromptIoValue(d, 8, v));
-  EXPECT_EQ(pf_SlotWord(v), 0xFF);
+  EXPECT_EQ(model::slot_Word(&v), 0xFF);
   EXPECT_EQ(d.asked.back(), "Digital Value ?");
   EXPECT_FALSE(pf_PromptIoValue(d, 19, v));
   EXPECT_EQ(d.messages, std::vector<int>{40017});
@@ -252,10 +305,10 @@ TEST(Params, DescribedFieldsRoundTripAndBounds) {
   };
   auto a = make();
   a->extra[0] = 1.25;
-  pf_SetSlotWord(a->extra[1], 17);
+  model::slot_SetWord(&a->extra[1], 17);
   std::memcpy(&a->extra[2], "one;two", 7);
   a->extra[4] = 1; a->extra[5] = 2; a->extra[6] = 3;
-  pf_SetSlotWord(a->extra[7], 0x9);
+  model::slot_SetWord(&a->extra[7], 0x9);
   ParamText text;
   gp_GateParams(a->call(ParamMode::Write, 4), text, nullptr);
   EXPECT_NE(text.text.find("    Label                         =one,two;"), std::string::npos) << text.text;
@@ -264,10 +317,10 @@ TEST(Params, DescribedFieldsRoundTripAndBounds) {
   text.pos = 0;
   gp_GateParams(b->call(ParamMode::Read, 4), text, nullptr);
   EXPECT_EQ(b->extra[0], 1.25);
-  EXPECT_EQ(pf_SlotWord(b->extra[1]), 17);
+  EXPECT_EQ(model::slot_Word(&b->extra[1]), 17);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(&b->extra[2])), "one,two");
   EXPECT_EQ(b->extra[6], 3.0);
-  EXPECT_EQ(pf_SlotWord(b->extra[7]), 0x9);
+  EXPECT_EQ(model::slot_Word(&b->extra[7]), 0x9);
   // Prompt mode skips "%3" fields and, unless all fields are asked, fields not clicked.
   ScriptDialogs d;
   d.answers = {5.0, 1.0, 3.0};
@@ -549,7 +602,7 @@ TEST(Params, DelayMatrixAndIntervalTableRoundTrip) {
   delay.extra = {0.0, 0.0};
   ParamText r{text};
   ASSERT_TRUE(gp_GateParams(delay.call(ParamMode::Read, 3), r, nullptr));
-  EXPECT_EQ(pf_SlotWord(delay.extra[1]), 20);
+  EXPECT_EQ(model::slot_Word(&delay.extra[1]), 20);
   EXPECT_DOUBLE_EQ(delay.extra[0], 0.3);
 
   // Matrix 2 rows (output of 2) x 3 columns (input of 3).
@@ -583,7 +636,7 @@ TEST(Params, DelayMatrixAndIntervalTableRoundTrip) {
   ASSERT_TRUE(gp_GateParams(fg.call(ParamMode::Read, 5), fr, nullptr));
   EXPECT_EQ(std::vector<double>(fg.extra.begin(), fg.extra.begin() + 7),
             std::vector<double>(before.begin(), before.begin() + 7));
-  EXPECT_EQ(pf_SlotWord(fg.extra[0]), 3);
+  EXPECT_EQ(model::slot_Word(&fg.extra[0]), 3);
 }
 
 // An interval count outside 2..maximum shows 50048 and leaves the table.
@@ -651,7 +704,7 @@ TEST(Params, PromptTitleDelayRepeatAndAccuracy) {
   ASSERT_TRUE(pf_EditBlock(stop.call(ParamMode::Prompt, 1), none, &a));
   EXPECT_EQ(a.asked, (std::vector<std::string>{"Accuracy", "Min. No of Steps"}));
   EXPECT_EQ(stop.extra[1], 1e-4);
-  EXPECT_EQ(pf_SlotWord(stop.extra[0]), 1) << "at least one step";
+  EXPECT_EQ(model::slot_Word(&stop.extra[0]), 1) << "at least one step";
 
   model::StepBlock b{};
   Titled s;
@@ -738,7 +791,7 @@ TEST(Params, BargraphFormKeepsTheHeightAndStoresTheScale) {
     ASSERT_TRUE(pf_EditBlock(bar.call(ParamMode::Prompt, 1), none, &d));
     EXPECT_EQ(d.asked, (std::vector<std::string>{"Scale Start ?", "Scale End ?"}));
     EXPECT_EQ(d.shown, (std::vector<double>{0.0, 1.0})) << "a new gate's scale: 0 .. 1";
-    EXPECT_EQ(pf_SlotWord(bar.extra[0]), 60) << "the height stays";
+    EXPECT_EQ(model::slot_Word(&bar.extra[0]), 60) << "the height stays";
     EXPECT_EQ(bar.extra[1], c.start);
     EXPECT_EQ(bar.extra[2], c.factor);
     // Written and read back.

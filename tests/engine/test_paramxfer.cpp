@@ -102,7 +102,7 @@ TEST(ParamTransfer, DeadServerStandingTimeAndRefusedWrites) {
   EXPECT_EQ(prm_ReadAllFromTarget(vm(), stands, {}), 0);
   FakeTarget w;
   w.refuse["PF1"] = "";
-  EXPECT_EQ(prm_WriteAllToTarget(vm(), w, {.confirm = {}, .redrawAll = {}, .notifyActiveWindow = {}, .onlineDisplayOn = true}), 1);
+  EXPECT_EQ(prm_WriteAllToTarget(vm(), w, {.confirm = {}, .redrawAll = {}, .notifyActiveWindow = {}, .projectChanged = {}, .onlineDisplayOn = true}), 1);
   EXPECT_EQ(w.log.back(), "on");
   int asked = 0;
   ParamTransferHooks refuse;

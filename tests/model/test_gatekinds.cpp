@@ -75,6 +75,31 @@ TEST(GateKindNames, PaletteOrders) {
   EXPECT_EQ(gt_PaletteEntry(0), 74);
 }
 
+// The counted-gate test of the drawing, the editor and the target text
+// counts every gate but a compiled one whose type has flag bit 1; the hit
+// tests' ordinals also pass over Input, Param.-Variation and Disable-Logic.
+TEST(GateKindNames, CountedGatesAndOrdinals) {
+  GateTypeRecord counted{}, uncounted{};
+  uncounted.Flags = kTypeNotCounted;
+  struct Case { unsigned kind; GateTypeRecord* type; bool isCounted; bool takesOrdinal; };
+  const Case cases[] = {
+      {kKindCall, nullptr, true, true},          {1, nullptr, true, true},
+      {kKindInput, nullptr, true, false},        {kKindOutput, nullptr, true, true},
+      {kKindParamVariation, nullptr, true, false}, {kKindDisableLogic, nullptr, true, false},
+      {kKindText, nullptr, true, true},          {kKindCompiled, &counted, true, true},
+      {kKindCompiled, &uncounted, false, false},
+  };
+  for (const Case& c : cases) {
+    GateRecord g{};
+    g.Kind = std::uint8_t(c.kind);
+    g.Sub = c.type;
+    EXPECT_EQ(gt_IsCountedGate(&g), c.isCounted) << c.kind;
+    EXPECT_EQ(gg_TakesOrdinal(&g), c.takesOrdinal) << c.kind;
+  }
+  EXPECT_FALSE(gt_IsCountedGate(nullptr));
+  EXPECT_FALSE(gg_TakesOrdinal(nullptr));
+}
+
 TEST(GateKindNames, BitsNeeded) {
   EXPECT_EQ(gt_BitsNeeded(0), 1u);
   EXPECT_EQ(gt_BitsNeeded(1), 1u);

@@ -125,7 +125,7 @@ TEST_F(EngineHooksTest, TheAdaptersAreInstalledWhileTheEditorRuns) {
   for (bool set : {h.vm_InitOpSizes != nullptr, h.pc_AllocateSheet != nullptr, h.pc_EmitProgramFrame != nullptr, h.co_OpenOutput != nullptr,
                    h.co_CloseOutput != nullptr, h.sim_EndGate != nullptr, h.sim_EndGates != nullptr,
                    h.ge_ClearGateCounter != nullptr, h.pf_EditBlock != nullptr, h.pf_OpenForms != nullptr,
-                   h.pf_PromptInt != nullptr, h.pf_PromptValue != nullptr, h.lst_LogicParams != nullptr,
+                   h.pf_PromptInt != nullptr, h.pf_PromptIoValue != nullptr, h.lst_LogicParams != nullptr,
                    h.lst_WriteList != nullptr, h.lst_ReadList != nullptr})
     EXPECT_TRUE(set);
   dispatcher.shutDown();

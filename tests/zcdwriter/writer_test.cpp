@@ -2,6 +2,7 @@
 // texts, Disable-Logic without a macro, files that cannot be created.
 #include "modelfiles/project.h"
 #include "diagram.h"
+#include "model/slotvalue.h"
 
 #include "engine/externs.h"
 #include "engine/typefiles.h"
@@ -75,6 +76,49 @@ TEST(Writer, WithoutAFileThePassStillRunsAndResets) {
   EXPECT_EQ(why, "the target program text cannot be created");
   EXPECT_EQ(d.inst(d.main, c)->OutputValues[0], 0.0);
   EXPECT_EQ(d.inst(d.main, c)->StateValues[0], 5.0) << "the text procedure ran";
+}
+
+// The constants start a run (the allocation pass) and leave the text pass
+// with their parameter on their output, where the other gates' outputs go
+// to the reset value: a word as wide as the output, REAL elements as they are.
+TEST(Writer, ConstantsKeepTheirParameterOnTheirOutput) {
+  Diagram d;
+  auto make = [&](std::uint8_t kind, model::PinSignalType type, std::vector<double> extra) {
+    model::GateSpec s;
+    s.kind = kind;
+    s.outputCount = 1;
+    s.extraCount = std::uint16_t(extra.size());
+    s.outputType = type;
+    s.allowShare = false;
+    std::uint16_t seq = 0;
+    model::GateRecord* g = nullptr;
+    model::GateInstance* in = nullptr;
+    EXPECT_TRUE(model::ge_CreateGate(d.main, s, seq, g, in) && g);
+    model::GateInstance* i = d.inst(d.main, g);
+    for (std::size_t k = 0; k < extra.size(); ++k) i->ExtraValues[k] = extra[k];
+    return i;
+  };
+  auto word = [](std::uint16_t w) { double v = 0; model::slot_SetWord(&v, w); return v; };
+  model::GateInstance* bin = make(49, model::kTypeBinary, {word(1)});
+  model::GateInstance* dig = make(50, 8, {word(0x185)});
+  model::GateInstance* ana = make(51, model::kTypeReal, {2.5});
+  model::GateInstance* counter = d.inst(d.main, d.block(d.main, "CNT", {5, 1, 150}));
+  auto check = [&](const char* when) {
+    EXPECT_EQ(model::slot_Word(bin->OutputValues), 1) << when;
+    EXPECT_EQ(model::slot_Word(dig->OutputValues), 0x85) << when;
+    EXPECT_EQ(ana->OutputValues[0], 2.5) << when;
+  };
+  auto scramble = [&] {
+    for (model::GateInstance* i : {bin, dig, ana}) i->OutputValues[0] = -7.0;
+    counter->OutputValues[0] = 42;
+  };
+  scramble();
+  zcd::pc_AllocateSheet(d.main->FirstGate, d.main->FirstInstance);
+  check("after the allocation pass");
+  scramble();
+  EXPECT_FALSE(d.write().empty());
+  check("after the text pass");
+  EXPECT_EQ(counter->OutputValues[0], 0.0) << "reset";
 }
 
 TEST(Writer, AModuleFileThatCannotBeCreatedDropsTheSequenceLines) {

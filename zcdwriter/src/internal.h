@@ -27,6 +27,7 @@ struct WriterState {
   std::uint16_t counter = 0;
   std::uint16_t labels = 0;
   bool tooManyShown = false;
+  std::vector<std::string> refusals;   // the refusal lines written since the output opened
 };
 WriterState& state();
 

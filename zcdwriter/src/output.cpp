@@ -1,6 +1,7 @@
 // The main text, its task frames, the module files of the parallel sequences,
 // and the seam through which the extern functions write into them.
 #include "internal.h"
+#include "zcdwriter/refusal.h"
 
 #include "engine/externs.h"
 #include "engine/services.h"
@@ -36,6 +37,9 @@ std::string format(const char* f, ...) {
 void writeMain(const std::string& text) {
   WriterState& s = state();
   if (!s.main) return;
+  // A block that refused its target text says so in a line of its own.
+  if (text.find(kRefusalMark) != std::string::npos)
+    for (const Refusal& r : zcd_Refusals(text)) s.refusals.push_back(r.text);
   if (!s.tasks.empty()) s.tasks.back().text += text;
   else std::fputs(text.c_str(), s.main);
 }
@@ -206,6 +210,7 @@ void co_OpenOutput() {
   s.counter = 0;
   s.tasks.clear();
   s.deferredTop.clear();
+  s.refusals.clear();
   installSink();
   const WriterEnvironment& env = writerEnvironment();
   const std::string path = env.mainPath ? env.mainPath() : std::string();
@@ -259,6 +264,7 @@ void co_CloseOutput() {
 }
 
 bool co_IsOpen() { return state().main != nullptr; }
+const std::vector<std::string>& co_Refusals() { return state().refusals; }
 bool co_LastCloseOk() { return state().lastCloseOk; }
 
 void co_WriteLine(const std::string& text) { writeMain(text + "\n"); }
@@ -279,15 +285,6 @@ std::string co_AddressText(int cls, int index, int bit) {
   case 12: return format("PT%i", index);
   default: return "M0.0";
   }
-}
-
-std::string va_AddressText0(double cls, double index) {
-  static const char* names[13] = {"", "M", "E", "A", "DF", "DW", "DL", "DT", "PF", "PW", "B", "PL", "PT"};
-  if (!std::isfinite(cls) || !std::isfinite(index) || std::fabs(index) > 1e9) return "";
-  const int c = int(cls + 0.5);
-  if (c < 1 || c > 12) return "";
-  const long i = long(index) - ((c == 2 || c == 3) ? 1 : 0);
-  return format("%s%li", names[c], i);
 }
 
 void co_SymbolLine(double cls, double index, double bit) {

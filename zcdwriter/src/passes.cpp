@@ -3,9 +3,12 @@
 #include "internal.h"
 
 #include "engine/services.h"
+#include "engine/timestep.h"
 #include "engine/typefiles.h"
 #include "engine/vm.h"
 #include "model/document.h"
+#include "model/gatekinds.h"
+#include "model/slotvalue.h"
 #include "model/instances.h"
 #include "modelfiles/operands.h"
 #include "recorder/recordgate.h"
@@ -41,7 +44,7 @@ bool isCounted(const GateRecord* g) {
   if (g->Kind == model::kKindInput || g->Kind == model::kKindOutput || g->Kind == model::kKindParamVariation ||
       g->Kind == model::kKindText)
     return false;
-  return engine::gt_IsCountedGate(g);
+  return model::gt_IsCountedGate(g);
 }
 
 std::string liNr(unsigned count, const LogicRecord* l) {
@@ -170,13 +173,6 @@ double inputElement(const GateRecord* g, const GateInstance* inst, unsigned k) {
   return 0.0;
 }
 
-std::uint16_t wordOf(const double& slot) {
-  std::uint16_t w;
-  std::memcpy(&w, &slot, 2);
-  return w;
-}
-void setWord(double& slot, std::uint16_t w) { std::memcpy(&slot, &w, 2); }
-
 // Value resets of one gate (steps that follow the per-kind handling).
 void resetGate(GateRecord* g, GateInstance* inst) {
   if (!inst) return;
@@ -215,19 +211,25 @@ void resetGate(GateRecord* g, GateInstance* inst) {
   if (!ran && st)
     for (unsigned k = resetStart; k < states; ++k) st[k] = resetValue;
 
-  // Outputs: saved first, then every element set to the document's reset value.
+  // Outputs: saved first, then every element set to the document's reset
+  // value, each by its pin's type (a word takes the value as a word).
   const unsigned outs = inst->OutputValues ? std::min<unsigned>(model::outputElements(g), inst->OutputSlotCount) : 0;
-  std::vector<double> saved(inst->OutputValues, inst->OutputValues + outs);
-  for (unsigned k = 0; k < outs; ++k) inst->OutputValues[k] = docReset;
+  std::vector<double> saved(outs);
+  if (outs) std::memcpy(saved.data(), inst->OutputValues, outs * sizeof(double));
   double* out = inst->OutputValues;
+  for (unsigned p = 0, k = 0; p < g->OutputCount && g->Outputs && k < outs; ++p) {
+    const model::PinSignalType t = g->Outputs[p].Type;
+    const unsigned elements = model::slot_IsWordType(t) ? 1 : model::elementCount(t);
+    for (unsigned e = 0; e < elements && k < outs; ++e, ++k) model::slot_SetValue(out + k, t, docReset);
+  }
 
   switch (g->Kind) {
   case 8: case 9:
     if (st && outs >= 1) {
       if (setup && !saved.empty()) st[0] = saved[0];
-      const std::uint16_t w = wordOf(st[0]);
-      setWord(out[0], w);
-      if (outs >= 2) setWord(out[1], std::uint16_t(0xFFFF & ~w));
+      const std::uint16_t w = model::slot_Word(st);
+      model::slot_SetWord(out, w);
+      if (outs >= 2) model::slot_SetWord(out + 1, std::uint16_t(0xFFFF & ~w));
     }
     break;
   case 42: case 72:
@@ -250,7 +252,7 @@ void resetGate(GateRecord* g, GateInstance* inst) {
     if (st && inst->ExtraValues && g->ExtraCount) st[0] = inst->ExtraValues[g->ExtraCount - 1];
     break;
   case model::kKindStart:
-    if (st) setWord(st[0], 3);
+    if (st) model::slot_SetWord(st, 3);
     break;
   case model::kKindDefineMarker:
     if (st && states > 2 * n)
@@ -260,7 +262,10 @@ void resetGate(GateRecord* g, GateInstance* inst) {
     // Back to the first record (a Read-Record gate reads its first time).
     rec::vdb_RewindRecordFile(g, inst);
     break;
-  default: break;
+  default:
+    // A constant's output carries its parameter.
+    engine::sim_ConstantOutput(g, inst);
+    break;
   }
 }
 
@@ -288,6 +293,8 @@ void allocateList(GateRecord* first, GateInstance* instances, bool top) {
     } else if (g->Kind >= model::kKindCompiled) {
       closeTypeFiles(g, inst);
       runProc(g, inst, 2);
+    } else if (engine::sim_ConstantOutput(g, inst)) {
+      // A constant starts the run with its parameter on its output.
     } else if (LogicRecord* sub = model::subLogic(g)) {
       if (pc_IsSequenceList(sub->FirstGate)) openSequence(g, true);
       DepthGuard depth;
@@ -475,6 +482,14 @@ bool zcd_WriteProgram(model::DocumentRecord& doc, std::string* error) {
   model::CurrentDocument = previous;
   if (!open || !co_LastCloseOk()) {
     if (error) *error = "the target program text cannot be created";
+    return false;
+  }
+  // Written, but not for the target: a block refused its target text.
+  if (!co_Refusals().empty()) {
+    if (error) {
+      *error = "the target program text holds what the target cannot be given";
+      for (const std::string& r : co_Refusals()) *error += "\n  " + r;
+    }
     return false;
   }
   return true;

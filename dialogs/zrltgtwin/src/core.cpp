@@ -7,12 +7,14 @@
 #include "srvclient/launch.h"
 #include "srvclient/protocol.h"
 #include "texts.h"
+#include "zcdwriter/refusal.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <thread>
@@ -285,6 +287,33 @@ void resetInterfaceMode() {
 }
 
 // ---- workers ----
+namespace {
+
+// A target program text that holds refusal lines (blocks whose target text
+// could not be made, zcdwriter/refusal.h) is not compiled: the refusals go
+// into the error file as the code generator writes its errors, each with
+// its line, and count as errors. True when there were any.
+bool refuseText(const std::string& zcd, const std::string& errorFile, ZrlCompileResult* result) {
+  std::string text;
+  if (!plat::path::readFile(linuxPath(zcd), text)) return false;
+  const std::vector<zcd::Refusal> refusals = zcd::zcd_Refusals(text);
+  if (refusals.empty()) return false;
+  std::string report = "Processing " + zcd + "\n";
+  for (const zcd::Refusal& r : refusals) report += "Error in line " + std::to_string(r.line) + " : " + r.text + "\n";
+  report += std::to_string(refusals.size()) + " error(s), 0 warning(s). (Help: Press F1)\n";
+  if (std::FILE* f = plat::path::fopenWorkFile(linuxPath(errorFile), O_WRONLY | O_TRUNC, "w")) {
+    std::fputs(report.c_str(), f);
+    std::fclose(f);
+  }
+  if (result) {
+    *result = ZrlCompileResult{};
+    result->errors = std::uint32_t(refusals.size());
+  }
+  return true;
+}
+
+} // namespace
+
 void compileWorker(kit::WorkerState& st, ZrlCompileResult* result) {
   st.status = kCompileStart;
   st.progress = 5;
@@ -296,6 +325,10 @@ void compileWorker(kit::WorkerState& st, ZrlCompileResult* result) {
   if (paths) std::remove(linuxPath(dlf).c_str());
   paths = paths && t->projectError(err, inst);
   if (paths) std::remove(linuxPath(err).c_str());
+  if (paths && refuseText(zcd, err, result)) {
+    st.status = kCompileFailed;
+    paths = false;
+  }
   if (paths) {
     st.status = kCompilerLoad;
     plat::lib::Handle h = plat::lib::load(dll);

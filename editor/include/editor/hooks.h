@@ -33,9 +33,11 @@ struct EngineHooks {
   // Block parameter forms and prompts.
   bool (*pf_EditBlock)(model::GateRecord* gate) = nullptr;
   bool (*pf_PromptInt)(const std::string& title, int& value) = nullptr;
-  bool (*pf_PromptIoValue)(model::GateRecord* gate) = nullptr;
-  // A value at a connection: the prompt of its signal type ("Binary Value ?"...).
-  bool (*pf_PromptValue)(const std::string& title, double& value) = nullptr;
+  // The value of a connection asked by its signal type (the engine's
+  // pf_PromptIoValue on the program's dialogs): slot is the 8-byte value,
+  // read and written by the type; false on Cancel or for a type that has no
+  // value prompt (the prompt then told the user).
+  bool (*pf_PromptIoValue)(unsigned signalType, double& slot) = nullptr;
   // Parameter lists (".LPA" files).
   // lst_AllParamsWithHead (287): the shown level's lists with their heading;
   // lst_AllParamsToFile (288): the plain lists.
@@ -87,8 +89,7 @@ void hk_EnableThreads();
 void hk_DisableThreads();
 bool hk_EditBlock(model::GateRecord* gate);
 bool hk_PromptInt(const std::string& title, int& value);
-bool hk_PromptIoValue(model::GateRecord* gate);
-bool hk_PromptValue(const std::string& title, double& value);
+bool hk_PromptIoValue(unsigned signalType, double& slot);
 void hk_OpenFaceEditor(model::LogicRecord* logic);
 bool hk_OpenForms(model::GateRecord* gate, model::GateInstance* instance, bool isNew, bool topLevel, int dx, int dy,
                   int mode, int ordinal);

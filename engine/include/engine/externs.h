@@ -96,9 +96,11 @@ ExternProgramState& externState();
 // Target values (9..22, 34, 45, 46, 52..55, 63, 65, 66, 80) go through this
 // port (default: the server client's); null restores the default.
 ParamTransferPort* xt_SetTargetPort(ParamTransferPort* port);
-// The flat address text of a class (rounded) and index: "M%i", "E%i" (index
-// - 1), "A%i" (index - 1), "DF%i" ... "PT%i"; "" for other classes and
-// negative indexes.
+// The flat address text of a class (rounded) and index (its whole part):
+// "M%i", "E%i" (index - 1, so E0 gives "E-1"), "A%i" (index - 1), "DF%i" ...
+// "PT%i"; "" for any other class and for a class or index that is not a
+// finite number of reasonable size. Used by the target-value externs, the
+// parameter transfer and the target text writer.
 std::string va_AddressText0(double cls, double index);
 // Dialogs, message boxes and programs (29..32, 44, 49, 50, 61, 79, 82, 88)
 // are queued through EngineServices::queueDeferred and run later on the UI

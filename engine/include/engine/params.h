@@ -100,9 +100,20 @@ bool pf_EditBlock(const ParamCall& call, ParamText& text, ParamDialogs* dialogs)
 std::string pf_ParamPromptText(unsigned kind, int n);
 // Default parameters of a new gate (kinds 6..89; others untouched).
 void pf_SetParamDefaults(unsigned kind, double* extras, std::size_t count);
-// Asks the set value of an I/O gate by its signal type (1 binary, 2..16
-// word, 20 REAL); any other type shows 40017 and returns false.
+// Asks the set value of an I/O gate or of a connection by its signal type;
+// value is the 8-byte slot, read and written by the type (model/slotvalue.h):
+// 1 "Binary Value ?" in the on/off dialog, 2..16 "Digital Value ?" as a word
+// of that many bits (pf_PromptWordChecked), 20 "Analog Value ?" as a REAL
+// (pf_PromptRealChecked); any other type shows 40017 and returns false.
+// False on Cancel, the slot unchanged.
 bool pf_PromptIoValue(ParamDialogs& dialogs, unsigned signalType, double& value);
+// A word of 1..16 bits: up to eight bits in the bit dialog (the answer cut to
+// the width); wider ones as a whole number in the input dialog, a text that
+// is no number or lies beyond the width refused with 50048 and asked again.
+bool pf_PromptWordChecked(ParamDialogs& dialogs, const std::string& prompt, std::uint16_t& value, int bits);
+// A REAL in the input dialog: a text that is no number, or one beyond 1e38 in
+// magnitude, refused with 50048 and asked again.
+bool pf_PromptRealChecked(ParamDialogs& dialogs, const std::string& prompt, double& value);
 // An INT in the input dialog.
 bool pf_PromptInt(ParamDialogs& dialogs, const std::string& prompt, std::int16_t& value);
 // The form title of a gate: "Set Parameter Gate No : nnn; Name : " (the
@@ -132,9 +143,5 @@ ParamFieldDescriptor pf_DecodeField(const std::uint8_t* raw);
 // width when the box is not higher than wide (left = min), else along the
 // height (bottom = min); always within the range.
 double pf_SliderValue(const ParamFieldDescriptor& d, double value, int clickX, int clickY);
-
-// Integer parameters live in the first two bytes of their 8-byte slot.
-std::uint16_t pf_SlotWord(const double& slot);
-void pf_SetSlotWord(double& slot, std::uint16_t v);
 
 } // namespace engine

@@ -47,8 +47,18 @@ struct ParamTransferHooks {
   std::function<bool(int)> confirm;        // 40012 / 40013: Yes
   std::function<void()> redrawAll;         // after a read
   std::function<void()> notifyActiveWindow;  // 1040 to the run window
+  std::function<void()> projectChanged;    // a read changed blocks' parameters
   bool onlineDisplayOn = false;            // the connection's state to restore after a write
 };
+
+// A compiled type whose blocks keep parameters of the target as parameters
+// of their own (their values in the slots' cells): after a read, their
+// parameter procedure runs with call reason 4 and takes the values read.
+// Block code sets it with extern 68 (bit 8).
+constexpr std::uint16_t kTypeTakesTargetParams = 0x100;
+// The blocks of that kind in the attached document's main logic (with its
+// sub-logics) take the values; returns how many parameter procedures ran.
+int prm_TakeIntoBlocks(Vm& vm);
 constexpr std::size_t kParamBatch = 40;
 // Command 268. Returns the number of values read; stops at the first failure (50018).
 int prm_ReadAllFromTarget(Vm& vm, ParamTransferPort& port, const ParamTransferHooks& hooks);

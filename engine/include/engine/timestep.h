@@ -44,6 +44,17 @@ void sim_RestoreOutputs(model::GateRecord* gates, model::GateInstance* instances
 // the old to the new step width (orders 2..4; nothing otherwise).
 void sim_ResampleHistory(unsigned m, unsigned n, double* rows, double oldWidth, double newWidth);
 
+// The constants (49 Bin.-Constant, 50 Dig.-Constant, 51 Ana.-Constant) step
+// as no-ops; their output carries their parameter: set when their form is
+// confirmed, by the allocation pass (the start from time zero, the run
+// window's opening) and after the text pass's reset. Their parameters lie in
+// the gate's extra values (the instance's, else the gate's own): a word (the
+// output's width) for 49 and 50, the elements of the output for 51. Other
+// kinds are left alone; false when nothing was set.
+bool sim_ConstantOutput(model::GateRecord* gate, model::GateInstance* instance);
+// The same over a gate list and its instances, into every sub-logic.
+void sim_ConstantOutputsDeep(model::GateRecord* gates, model::GateInstance* instances);
+
 // Options and module state.
 struct StepOptions {
   double accuracy = 4.0;     // program accuracy setting

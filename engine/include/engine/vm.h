@@ -166,12 +166,13 @@ private:
     std::uint32_t sp = 0;     // bytes in use
   };
   // Regions kept per nesting depth and rebound for each run or call: the
-  // instance slots, the evaluation stack and the call frame.
+  // instance slots, the evaluation stack and the call frame. The stack and
+  // the frame are work blocks of the memory manager (mm_PushWork) for the
+  // time of their run or call; the regions reach nothing outside them.
   struct DepthRegions {
     std::uint32_t area[4] = {};
     std::uint32_t stack = 0, frame = 0;
     std::uint32_t areaIndex[4] = {}, stackIndex = 0;   // their region indices
-    std::vector<std::uint8_t> stackMem, frameMem;
   };
 
   ModuleMap& mapModule(model::ProjectModule* m);
@@ -288,9 +289,13 @@ private:
     return reserveRegions(depth);
   }
   DepthRegions& reserveRegions(unsigned depth);
-  // The outermost depth's evaluation stack, grown once to the largest stack
-  // a procedure can have, so that it stays where it is until reset.
+  // The scratch stack of the direct forms (code translated to run without
+  // the interpreter), grown once to the largest stack a procedure can have,
+  // so that it stays where it is until reset.
   std::uint8_t* outermostStack();
+  std::vector<std::uint8_t> directStack_;
+  // The work block of the lean run in progress (bound by bindRegions).
+  std::uint8_t* leanStack_ = nullptr;
 
   AddressSpace space_;
   model::DocumentRecord* doc_ = nullptr;
@@ -348,11 +353,6 @@ bool vm_LinkCode(model::ProjectModule* module, const std::uint8_t* linkBlock, st
 // Forgets every compiled module of a document and detaches it; call it before
 // the document (or its modules) is released.
 void vm_ForgetDocument(model::DocumentRecord* doc);
-
-// False for no gate; true for a call (kind 0) and a gate without a type;
-// otherwise false when bit 1 of the type's flags is set (the gate gets no
-// number and is not counted), else true.
-bool gt_IsCountedGate(const model::GateRecord* gate);
 
 // The low-bit masks of the document defaults: mask[k] has the low k bits set.
 std::uint16_t lowMask(unsigned k);

@@ -103,9 +103,14 @@ bool gt_OutputTypeOk(GateRecord* gate, unsigned pin, PinSignalType type, bool& c
 // its instances.
 bool gt_SharesParams(const LogicRecord* logic, const GateRecord* gate, bool allowed);
 
-// Counted gates take part in gate ordinals: not Input, Param.-Variation or
-// Disable-Logic, and not a compiled gate whose type has flag bit 1.
+// The counted-gate test: false for no gate; true for a call (kind 0) and a
+// gate without a type; otherwise false when bit 1 of the type's flags is set
+// (such a gate gets no number and is not counted by the drawing, the editor
+// and the target program text), else true.
 bool gt_IsCountedGate(const GateRecord* gate);
+// Whether a gate takes part in gate ordinals (the hit tests' numbers): not
+// Input, Param.-Variation or Disable-Logic, and counted (gt_IsCountedGate).
+bool gg_TakesOrdinal(const GateRecord* gate);
 
 // Bits needed for n: 1, plus 1 for every halving while n is 2 or more.
 unsigned gt_BitsNeeded(unsigned n);

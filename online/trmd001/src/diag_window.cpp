@@ -103,6 +103,34 @@ std::uint32_t messageColour(int code) {
   return fromRef(ref[code - 100]);
 }
 
+std::string messageText(const char* bytes, std::size_t size) {
+  const std::string t(bytes, strnlen(bytes, size));
+  // The length of the UTF-8 sequence that starts at i, 0 when none does.
+  auto sequence = [&](std::size_t i) -> std::size_t {
+    const unsigned char c = static_cast<unsigned char>(t[i]);
+    const std::size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    if (n == 0 || (n == 2 && c < 0xC2)) return 0;
+    for (std::size_t k = 1; k < n; ++k)
+      if (i + k < t.size() && (static_cast<unsigned char>(t[i + k]) & 0xC0) != 0x80) return 0;
+    return n;
+  };
+  std::string out;
+  bool utf8 = true;
+  for (std::size_t i = 0; i < t.size() && utf8;) {
+    const std::size_t n = sequence(i);
+    if (n == 0) utf8 = false;
+    else if (i + n > t.size()) break;   // cut at the end of the constant
+    else out.append(t, i, n), i += n;
+  }
+  if (utf8) return out;
+  out.clear();
+  for (unsigned char c : t) {
+    if (c < 0x80) out += char(c);
+    else out += char(0xC0 | (c >> 6)), out += char(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
 int interfaceCount(const std::string& interfaceIni) {
   long n = plat::profile::getInt(interfaceIni, "SETTINGS", "IFACENUM", 1);
   return n == 2 ? 2 : 1;
@@ -262,6 +290,7 @@ DiagWindow::~DiagWindow() = default;
 int DiagWindow::tabCount() const { return tabs_->count(); }
 QString DiagWindow::statusText() const { return status_->text(); }
 std::uint32_t DiagWindow::messageTextColour() const { return message_->textColour(); }
+std::string DiagWindow::messageTextShown() const { return message_->text().toStdString(); }
 Rotary* DiagWindow::rotary(int i) const { return i >= 0 && i < 4 ? rotaries_[i] : nullptr; }
 Lamp* DiagWindow::lamp(int i) const { return i >= 0 && i < 8 ? lamps_[i] : nullptr; }
 Key* DiagWindow::terminalKey(int i) const { return i >= 0 && i < 5 ? keys_[i] : nullptr; }
@@ -534,7 +563,7 @@ void DiagWindow::updateTerminal() {
     std::string t(text, strnlen(text, 18));
     if (t != textCache_ || code != colourCache_) {
       message_->setColours(0xFFFFFF, messageColour(code));
-      message_->setText(QString::fromLatin1(t.c_str()));
+      message_->setText(QString::fromStdString(messageText(text, sizeof text)));
       textCache_ = t;
       colourCache_ = code;
     }

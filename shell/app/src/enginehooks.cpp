@@ -186,9 +186,10 @@ bool promptInt(const std::string& title, int& value) {
   return true;
 }
 
-bool promptValue(const std::string& title, double& value) {
+// The value of a connection: the engine's value prompt by signal type.
+bool promptIoValue(unsigned signalType, double& slot) {
   engine::ParamDialogs* d = engineHookEnvironment().dialogs;
-  return d && d->promptReal(title, value);
+  return d && engine::pf_PromptIoValue(*d, signalType, slot);
 }
 
 // ---- parameter lists ----
@@ -310,7 +311,7 @@ void app_InstallEngineHooks() {
   h.pf_EditBlock = editBlock;
   h.pf_OpenForms = openForms;
   h.pf_PromptInt = promptInt;
-  h.pf_PromptValue = promptValue;
+  h.pf_PromptIoValue = promptIoValue;
   h.lst_LogicParams = logicParams;
   h.lst_WriteList = writeList;
   h.lst_AllParamsToFile = writePlainList;
@@ -340,7 +341,7 @@ void app_RemoveEngineHooks() {
   h.pf_EditBlock = nullptr;
   h.pf_OpenForms = nullptr;
   h.pf_PromptInt = nullptr;
-  h.pf_PromptValue = nullptr;
+  h.pf_PromptIoValue = nullptr;
   h.lst_LogicParams = nullptr;
   h.lst_WriteList = nullptr;
   h.lst_AllParamsToFile = nullptr;

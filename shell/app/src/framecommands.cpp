@@ -573,6 +573,8 @@ void Frame::transferParameters(bool read) {
     return app_Message(question, ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES;
   };
   hooks.redrawAll = [this] { redrawAll(); };
+  // Values read into the blocks are the project's: closing asks to save them.
+  hooks.projectChanged = [] { editor::ui_SetProjectChanged(1); };
   // An open value sheet shows the values read.
   hooks.notifyActiveWindow = [this] {
     for (Worksheet* w : worksheets())

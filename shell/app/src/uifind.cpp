@@ -690,6 +690,10 @@ std::vector<std::string> dialogFields(QWidget* dialog) {
       out.push_back("field " + str(nameOf(w)) + " = " + str(c->currentText()) + state);
     else if (auto* sp = qobject_cast<QAbstractSpinBox*>(w))
       out.push_back("field " + str(nameOf(w)) + " = " + str(sp->text()) + state);
+    else if (auto* t = qobject_cast<QPlainTextEdit*>(w))
+      // A text window line by line, as it shows them.
+      for (const QString& line : t->toPlainText().split(QLatin1Char('\n')))
+        out.push_back("text " + str(nameOf(w)) + " = " + str(line) + state);
     else if (auto* v = qobject_cast<QAbstractItemView*>(w)) {
       // The entries a user sees chosen (highlighted), not the row that
       // merely has the keyboard focus.

@@ -249,6 +249,32 @@ TEST_F(Dialogs, CompileFailureKeepsTheRecordAndRefusedTimerStartsNoWorker) {
   EXPECT_EQ(readFile(program().temp("TMP002.ERR")), "old");  // no worker ran
 }
 
+// A target program text that holds refusal lines (blocks whose formula or
+// condition the formula parser refused) is not compiled: 1002, the dialog
+// ends with Cancel, the refusals are the error file's errors with their
+// lines, and no code generator ran (nor any download file is there).
+TEST_F(Dialogs, CompileRefusesATextWithRefusedBlocks) {
+  writeFile(program().temp("TMP002.Q"),
+            "; heading\n&BEG\n;#err=ASSIGN VAR1 = 1+*2: Error:   Invalid syntax. (Help: Press F1)\n"
+            "&END\n;#err=COMPARE VAR1<<5: Error:   Invalid syntax. (Help: Press F1)\n");
+  writeFile(program().temp("TMP.ATT"), "[DDF]");
+  writeFile(program().temp("TMP002.MVL"), "old");
+  ZrlCompileResult r{9, 9, 9};
+  EXPECT_EQ(fn<ZRTA01_CallCompileProgressDlgFn>(h_, "ZRTA01_CallCompileProgressDlg")(ownerId_, &r), 2);
+  ASSERT_EQ(sink_->shown().size(), 1u);
+  EXPECT_EQ(sink_->shown()[0].text, "Error!   Executable program could not be created.");
+  EXPECT_EQ(r.errors, 2u);
+  EXPECT_EQ(r.warnings, 0u);
+  EXPECT_FALSE(fs::exists(program().temp("TMP002.MVL")));
+  const std::string errors = readFile(program().temp("TMP002.ERR"));
+  EXPECT_NE(errors.find("Error in line 3 : ASSIGN VAR1 = 1+*2: Error:   Invalid syntax. (Help: Press F1)\n"),
+            std::string::npos) << errors;
+  EXPECT_NE(errors.find("Error in line 5 : COMPARE VAR1<<5: Error:   Invalid syntax. (Help: Press F1)\n"),
+            std::string::npos) << errors;
+  EXPECT_NE(errors.find("2 error(s), 0 warning(s). (Help: Press F1)"), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("STUBLINK"), std::string::npos) << "the code generator ran\n" << errors;
+}
+
 TEST_F(Dialogs, DownloadMovesTheBarWithNotices) {
   FakeServer server(program().online, (program().dir / "INTERFACE.INI").string());
   ASSERT_TRUE(server.id());

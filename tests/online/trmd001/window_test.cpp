@@ -40,7 +40,14 @@ std::vector<std::pair<std::string, int>> g_writes;
 int g_mode = 4;
 int g_actions = 0;
 
+// The program's message text (DT 1, 18 bytes).
+std::array<char, 18> g_message{};
+
 int readV(const char* area, int index, void* buf, int size) {
+  if (std::string(area) == "DT" && index == 1) {
+    std::memcpy(buf, g_message.data(), std::min<std::size_t>(std::size_t(size), g_message.size()));
+    return 1;
+  }
   auto it = g_image.find({area, index});
   if (it == g_image.end()) return 0;
   std::memcpy(buf, it->second.data(), std::min(size, 8));
@@ -87,6 +94,7 @@ struct Window : ::testing::Test {
     for (int n = 1; n <= 11; ++n) g_image[{"A", n}] = bytes({0, 0});
     for (int n = 101; n <= 110; ++n) g_image[{"DW", n}] = bytes({0, 0});
     g_image[{"DT", 1}] = {};
+    g_message = {};
     g_image[{"PW", 17}] = bytes({100, 0});
     RuntimeFunctionTable t{kRuntimeFunctionTableSize, &readV, &writeV, &setM, &getM, &action};
     ASSERT_EQ(st.initFunctionTable(&t), 1);
@@ -152,7 +160,7 @@ TEST_F(Window, ModeOneSwitchesToTheTerminalAndEscapeMinimises) {
   EXPECT_EQ(w.layout(), 0);
   g_mode = 1;
   const char text[18] = "Hello";
-  std::memcpy(g_image[{"DT", 1}].data(), text, 8);
+  std::memcpy(g_message.data(), text, 18);
   g_image[{"PW", 17}] = bytes({101, 0});
   g_image[{"A", 3}] = bytes({0, 0xFF});
   g_image[{"E", 22}] = bytes({1});
@@ -160,6 +168,12 @@ TEST_F(Window, ModeOneSwitchesToTheTerminalAndEscapeMinimises) {
   EXPECT_EQ(w.layout(), 1);
   w.tick();
   EXPECT_EQ(w.messageTextColour(), 0x000000u);   // code 101: black
+  EXPECT_EQ(w.messageTextShown(), "Hello");
+  // The text as the block's text was typed (UTF-8 through the target text and the PLC).
+  const char typed[18] = "T\xC3\xBCr 'auf' 100%";
+  std::memcpy(g_message.data(), typed, 18);
+  w.tick();
+  EXPECT_EQ(w.messageTextShown(), "T\xC3\xBCr 'auf' 100%");
   EXPECT_TRUE(static_cast<QCheckBox*>(w.terminalSwitch(0))->isChecked());
   // A key pressed by the user reaches its input.
   w.terminalKey(0)->setState(1);
@@ -367,6 +381,13 @@ TEST(ShippedFiles, HelpPagesAndLanguageLibrary) {
 }
 
 TEST_F(Window, MessageColours) {
+  // The message text: UTF-8 as written, a character cut at the end left
+  // out, bytes that are no UTF-8 taken as Latin-1.
+  struct Text { const char* bytes; const char* shown; };
+  for (const Text& c : {Text{"Hello", "Hello"}, Text{"T\xC3\xBCr 100%", "T\xC3\xBCr 100%"},
+                        Text{"Gr\xC3\xBC\xC3", "Gr\xC3\xBC"}, Text{"T\xFCr", "T\xC3\xBCr"},
+                        Text{"\xE2\x82\xAC 5", "\xE2\x82\xAC 5"}, Text{"", ""}})
+    EXPECT_EQ(trmd::messageText(c.bytes, std::strlen(c.bytes) + 1), c.shown) << c.bytes;
   EXPECT_EQ(trmd::messageColour(100), 0xFFFFFFu);
   EXPECT_EQ(trmd::messageColour(101), 0x000000u);
   EXPECT_EQ(trmd::messageColour(102), 0xFF0000u);

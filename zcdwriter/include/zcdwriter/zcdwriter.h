@@ -12,6 +12,7 @@
 //  - co_OpenOutput / pc_EmitProgramFrame / co_CloseOutput write the text;
 //  - sim_EndGatesDeep runs the end procedures when a run ends.
 // zcd_WriteProgram runs the whole road for a document.
+#include "engine/externs.h"
 #include "model/records.h"
 
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace zcd {
 
@@ -63,14 +65,18 @@ void co_CloseOutput();
 bool co_IsOpen();
 // True when the text last closed was written whole and took its place.
 bool co_LastCloseOk();
+// The texts of the refusal lines (zcdwriter/refusal.h) written since the
+// output last opened: blocks whose target text could not be made.
+const std::vector<std::string>& co_Refusals();
 // One line (a line end is added) to the current task of the main text.
 void co_WriteLine(const std::string& text);
 // One symbol line named "P" for a REAL operand vector (class, index, bit).
 void co_SymbolLine(double cls, double index, double bit);
 // Address texts: with bit for the bit classes (co_AddressText), and the flat
-// form without bit (va_AddressText0). An unknown class gives "M0.0" / "".
+// form without bit (va_AddressText0, the engine's: the extern functions and
+// the parameter transfer use it too). An unknown class gives "M0.0" / "".
 std::string co_AddressText(int cls, int index, int bit);
-std::string va_AddressText0(double cls, double index);
+using engine::va_AddressText0;
 
 // ---- Passes ----
 // The allocation pass over one gate list (recursive).
@@ -109,7 +115,9 @@ std::uint16_t& pc_LabelCounter();
 // environment's main path: resets the operand table's sequence state, runs the
 // allocation pass, opens the output, runs the text pass with setup flag 0 and
 // closes it. The document's compiled modules must be linked. False with the
-// reason when there is nothing to write or the file cannot be created.
+// reason when there is nothing to write or the file cannot be created, and
+// when a block refused its target text (the text is written, with its
+// refusal lines, and the reason names every one of them).
 bool zcd_WriteProgram(model::DocumentRecord& doc, std::string* error = nullptr);
 
 // ---- The editor's engine hooks ----

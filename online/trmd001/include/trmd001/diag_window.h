@@ -31,6 +31,12 @@ class Key;
 
 // The colour (0xRRGGBB) of a message colour code; unknown codes are black.
 std::uint32_t messageColour(int code);
+// The program's message text (DT 1) as UTF-8 for the window: the text is
+// written as the program keeps its texts (UTF-8, from the block's text
+// through the target program text and the PLC); a character cut by the text
+// constant's length at its end is left out; bytes that are not UTF-8 at all
+// are taken as Latin-1.
+std::string messageText(const char* bytes, std::size_t size);
 // The number of interfaces: IFACENUM of [SETTINGS] in the file, 1 when missing or outside 1..2.
 int interfaceCount(const std::string& interfaceIni);
 
@@ -67,6 +73,7 @@ public:
   int tabCount() const;
   QString statusText() const;
   std::uint32_t messageTextColour() const;
+  std::string messageTextShown() const;   // as UTF-8
   bool isShownFlag() const { return shown_; }
   Rotary* rotary(int i) const;          // 0..3 on the current tab
   Lamp* lamp(int i) const;              // 0..7
