@@ -183,10 +183,11 @@ bool Kernel::inputImage(int& err) {
   bool answered = false;
   const Cells dws = cellsOf(mem, dw, 2);
   auto dwCell = [&](std::uint32_t idx) { return dws.at(idx); };
-  if (ifActive && outputStepRan && kx.getData) {
+  if (ifActive && outputStepRan) {
     std::int16_t v107 = 0;
     if (std::uint8_t* c = dwCell(107)) std::memcpy(&v107, c, 2);
-    int r = kx.getData(inImage.data(), &v107);
+    // An interface library that lacks the operation answers 2.
+    int r = kx.getData ? kx.getData(inImage.data(), &v107) : 2;
     if (std::uint8_t* c = dwCell(107)) std::memcpy(c, &v107, 2);
     err = r;
     answered = true;
