@@ -1,8 +1,10 @@
 #include "kxsim/kxsim.h"
 
+#include "platform/paths.h"
+
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 
 namespace kxsim {
@@ -32,7 +34,11 @@ void Device::readPanel() {
                           ((long long)st.st_ino << 20);
   if (stamp == panelStamp_) return;
   panelStamp_ = stamp;
-  std::ifstream in(panel_);
+  // A small plain file only: a FIFO is not waited on, a device not read
+  // without end (the PLC's timer thread reads the image).
+  std::string text;
+  if (!plat::path::readRegularFile(panel_, text, kPanelMaxBytes)) return;
+  std::istringstream in(text);
   std::string word;
   long values[3] = {0, ex_, ey_};
   for (int k = 0; k < 3 && in >> word; ++k) {

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -216,18 +217,27 @@ void Kernel::dispatch(std::size_t len, std::vector<int>& tails) {
       std::string text(reinterpret_cast<const char*>(b + 1), len - 1);
       text = text.c_str();   // up to the first zero
       char word[64] = {0}, area[3] = {0};
-      int index = 0;
+      int at = 0;
       std::string reply = "TESK30 hat Befehl nicht erkannt";
-      if (std::sscanf(text.c_str(), "%63s %2s %d", word, area, &index) == 3 &&
-          std::strcmp(word, "getvalue") == 0 && std::strcmp(area, "DW") == 0) {
+      // The index is read as the number it is (held at the ends of the long
+      // long range), never wrapped onto another element.
+      long long index = 0;
+      bool haveIndex = false;
+      if (std::sscanf(text.c_str(), "%63s %2s%n", word, area, &at) == 2) {
+        const char* from = text.c_str() + at;
+        char* end = nullptr;
+        index = std::strtoll(from, &end, 10);
+        haveIndex = end != from;
+      }
+      if (haveIndex && std::strcmp(word, "getvalue") == 0 && std::strcmp(area, "DW") == 0) {
         const Area* dw = named(Named::DW);
         char out[64];
         std::int16_t v = 0;
-        if (dw && index >= 0 && static_cast<std::uint32_t>(index) < dw->number && dw->size >= 2 &&
+        if (dw && index >= 0 && static_cast<unsigned long long>(index) < dw->number && dw->size >= 2 &&
             mem.read(dw->blocks[0].addr + static_cast<Addr>(index) * dw->size, &v, 2)) {
-          std::snprintf(out, sizeof out, "DW%d=%d", index, static_cast<int>(v));
+          std::snprintf(out, sizeof out, "DW%lld=%d", index, static_cast<int>(v));
         } else {
-          std::snprintf(out, sizeof out, "Memory DW%d not exist", index);
+          std::snprintf(out, sizeof out, "Memory DW%lld not exist", index);
         }
         reply = out;
       }

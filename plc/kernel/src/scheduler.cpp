@@ -150,6 +150,15 @@ struct Cells {
   std::size_t size = 0;
   std::uint32_t count = 0;
   std::uint8_t* at(std::uint32_t i) const { return i < count ? p + i * size : nullptr; }
+  // Tells the memory that n bytes from the start of elements first to last
+  // (those that exist) were written: a translated record among them is made
+  // again, as after any other write.
+  void noteWritten(Memory& mem, std::uint32_t first, std::uint32_t last, std::size_t n) const {
+    if (first >= count) return;
+    if (last >= count) last = count - 1;
+    const auto from = static_cast<Addr>(kArenaBase + (at(first) - mem.raw()));
+    mem.noteWrite(from, static_cast<std::size_t>(last - first) * size + n);
+  }
 };
 Cells cellsOf(Memory& mem, const Area* ar, std::size_t n) {
   Cells c;
@@ -174,10 +183,11 @@ bool Kernel::inputImage(int& err) {
   bool answered = false;
   const Cells dws = cellsOf(mem, dw, 2);
   auto dwCell = [&](std::uint32_t idx) { return dws.at(idx); };
-  if (ifActive && outputStepRan && kx.getData) {
+  if (ifActive && outputStepRan) {
     std::int16_t v107 = 0;
     if (std::uint8_t* c = dwCell(107)) std::memcpy(&v107, c, 2);
-    int r = kx.getData(inImage.data(), &v107);
+    // An interface library that lacks the operation answers 2.
+    int r = kx.getData ? kx.getData(inImage.data(), &v107) : 2;
     if (std::uint8_t* c = dwCell(107)) std::memcpy(c, &v107, 2);
     err = r;
     answered = true;
@@ -196,6 +206,8 @@ bool Kernel::inputImage(int& err) {
   std::memcpy(&ey, reinterpret_cast<const std::uint8_t*>(inImage.data()) + 102, 2);
   if (std::uint8_t* c = dwCell(105)) std::memcpy(c, &ex, 2);
   if (std::uint8_t* c = dwCell(106)) std::memcpy(c, &ey, 2);
+  es.noteWritten(mem, 1, 16, 1);
+  dws.noteWritten(mem, 105, 107, 2);
   return answered;
 }
 
@@ -241,6 +253,8 @@ void Kernel::outputImage() {
       }
       kx.setData(outImage.data(), static_cast<int>(ifSettings.ifaceNum & 0xFF), get107());
     }
+    es.noteWritten(mem, 31, 48, 1);
+    if (dw107) mem.noteWrite(static_cast<Addr>(kArenaBase + (dw107 - mem.raw())), 2);
   }
   outputStepRan = true;
 }

@@ -197,6 +197,8 @@ void Kernel::clearAreas(bool all) {
       } else {
         std::memset(p, 0, a.blocks[b].bytes);
       }
+      // A translated record in the area is made again from the cleared bytes.
+      mem.noteWrite(a.blocks[b].addr, a.blocks[b].bytes);
     }
   }
 }

@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <future>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -114,6 +119,55 @@ TEST(KxSim, TheInputPanelFileSetsTheInputs) {
   }
   reset();
   std::remove(panel.c_str());
+  rmdir(tmpl);
+}
+
+// The panel is read on the PLC's timer thread: anything but a small plain
+// file at its name (a FIFO nobody writes, a folder, a file far too long for a
+// panel) is passed over at once and leaves the inputs as they were.
+TEST(KxSim, APanelThatIsNoPlainFileIsPassedOver) {
+  Kx kx;
+  ASSERT_NE(kx.h, nullptr) << plat::lib::lastError();
+  auto reset = kx.fn<void (*)()>("KXSIM_Reset");
+  auto open = kx.fn<int (*)(const char*)>("KXOpenDevice");
+  auto getData = kx.fn<int (*)(std::uint32_t*, std::int16_t*)>("KXGetData");
+  auto inputs = kx.fn<void (*)(unsigned)>("KXSIM_SetDigitalInputs");
+  ASSERT_TRUE(reset && open && getData && inputs);
+  char tmpl[] = "/tmp/kxsim_panelXXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  struct Case { const char* what; std::string path; std::function<void(const std::string&)> make; };
+  const Case cases[] = {
+      {"fifo", dir + "/fifo", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+      {"folder", dir + "/folder", [](const std::string& p) { ASSERT_EQ(mkdir(p.c_str(), 0700), 0); }},
+      {"long file", dir + "/long",
+       [](const std::string& p) { std::ofstream(p) << "1 2 3" << std::string(8192, ' ') << "\n"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset();
+    c.make(c.path);
+    setenv("ZERLO_KXSIM_INPUTS", c.path.c_str(), 1);
+    ASSERT_EQ(open("/x/INTERFACE.INI"), 0);
+    unsetenv("ZERLO_KXSIM_INPUTS");
+    inputs(0x0009);
+    std::uint32_t image[26] = {};
+    std::int16_t dw107 = 0;
+    auto read = std::async(std::launch::async, [&] { return getData(image, &dw107); });
+    const bool promptly = read.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!promptly) {
+      // Let a reader that waits in the FIFO go, so that the test ends.
+      const int fd = ::open(c.path.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+    }
+    EXPECT_TRUE(promptly);
+    EXPECT_EQ(read.get(), 0);
+    EXPECT_EQ(image[0], 0x0009u);
+  }
+  reset();
+  std::remove(cases[0].path.c_str());
+  rmdir(cases[1].path.c_str());
+  std::remove(cases[2].path.c_str());
   rmdir(tmpl);
 }
 

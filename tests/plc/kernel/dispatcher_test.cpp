@@ -187,6 +187,12 @@ TEST_F(Dispatcher, TextCommand) {
   EXPECT_EQ(cmd("hello"), "TESK30 hat Befehl nicht erkannt");
   EXPECT_EQ(cmd("getvalue DW 10000"), "Memory DW10000 not exist");
   EXPECT_EQ(cmd("getvalue DW -1"), "Memory DW-1 not exist");
+  // An index beyond the integers is read as the number it is, not wrapped
+  // onto another element.
+  EXPECT_EQ(cmd("getvalue DW 99999999999"), "Memory DW99999999999 not exist");
+  EXPECT_EQ(cmd("getvalue DW 4294967301"), "Memory DW4294967301 not exist");
+  EXPECT_EQ(cmd("getvalue DW 5x"), "DW5=-42");
+  EXPECT_EQ(cmd("getvalue DW x5"), "TESK30 hat Befehl nicht erkannt");
 }
 
 class FileWrite : public Dispatcher {

@@ -132,6 +132,31 @@ TEST_F(Interface, OpenFailureIsReportedAsSixHundredPlus) {
   EXPECT_EQ(Calls::errors, std::vector<int>{604});
 }
 
+// A library that ends its binding at KXGetData: the kernel's forwarders of
+// the missing operations answer 2, the setup's 602 sends the kernel offline
+// and every exchange of the input image reports 2 to the error callback.
+TEST_F(Interface, MissingOperationsAnswerTwo) {
+  class Partial : public plc::KxLoader {
+  public:
+    bool load(const std::string&, plc::KxFunctions& f) override {
+      f = {FakeKx::open, FakeKx::close, FakeKx::setData, nullptr, nullptr};
+      return false;
+    }
+    void unload() override {}
+  };
+  k.kxLoader = std::make_shared<Partial>();
+  settings->driver = "KXSIM.DLL";
+  k.setMode(kModeCheck);
+  EXPECT_EQ(Calls::errors, std::vector<int>{602});
+  EXPECT_EQ(k.getMode(), kModeOffline);
+  EXPECT_TRUE(k.ifActive);
+  k.dspsRun();   // the first exchange sends the output image only
+  k.dspsRun();
+  k.dspsRun();
+  EXPECT_EQ(Calls::errors, (std::vector<int>{602, 2, 2}));
+  EXPECT_EQ(FakeKx::sets, 3);
+}
+
 TEST_F(Interface, OpenExchangeAndClose) {
   settings->driver = "KXSIM.DLL";
   k.setMode(kModeCheck);

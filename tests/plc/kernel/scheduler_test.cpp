@@ -349,3 +349,53 @@ PLC_ON_BOTH_PATHS(ProgramWrites);
 
 } // namespace
 } // namespace plctest
+
+namespace plctest {
+namespace {
+
+// What the kernel writes itself (a reset clearing the areas, the input image)
+// reaches a program whose records lie in those areas, as a damaged download
+// may place them: the pre-decoded path sees the memory as the checked one does.
+class KernelWrites : public BothPaths {};
+
+TEST_P(KernelWrites, ClearedAndImagedRecordsAreSeenOnBothPaths) {
+  set<std::int16_t>(PW(1), 1);
+  struct Case {
+    const char* what;
+    Addr at;                       // where the task's only block lies
+    const char* name;              // the block (CMPF: its handler word's low byte is 0)
+    std::function<void()> change;  // the kernel's own write over the record
+  };
+  const Case cases[] = {
+      {"reset clears the M area", M(200), "ADDW", [&] { start(); }},   // a program start resets
+      {"input image writes E16", E(16), "CMPF", [&] { k.inImage[0] = 0x8000; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cursor = c.at;
+    std::vector<std::uint32_t> ops = std::string(c.name) == "ADDW"
+                                         ? std::vector<std::uint32_t>{DW(60), PW(1), DW(60)}
+                                         : std::vector<std::uint32_t>{DF(1), DF(2), M(300)};
+    Addr rec = block(c.name, ops);
+    Addr end = block("END", {1});
+    setNext(end, rec);
+    set<std::uint32_t>(k.taskRowAddr(1), 10);
+    set<std::uint32_t>(k.taskRowAddr(1) + 4, rec);
+    k.inImage[0] = 0;
+    k.resetTasks();   // run without the reset of a program start
+    k.setMode(protocol::kModeOnline);
+    k.errorByte = 0;
+    tick(10);   // two cycles: the second one runs on the program as translated
+    ASSERT_EQ(k.errorByte & protocol::kErrRealtime, 0);
+    c.change();
+    tick(5);
+    EXPECT_NE(k.errorByte & protocol::kErrRealtime, 0);   // the record no longer names a block
+    EXPECT_EQ(k.activeWord, 0);
+    k.inImage[0] = 0;
+  }
+}
+
+PLC_ON_BOTH_PATHS(KernelWrites);
+
+} // namespace
+} // namespace plctest

@@ -8,7 +8,9 @@
 // environment variable ZERLO_KXSIM_INPUTS names when the device opens holds
 // the digital inputs (bit 0 is input 1) and optionally EX and EY, numbers
 // separated by blanks (decimal, or hexadecimal after "0x"); each read of the
-// process image takes them again when the file changed.
+// process image takes them again when the file changed. Only a plain file of
+// at most kPanelMaxBytes is read (anything else at the name changes nothing).
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -17,6 +19,7 @@ namespace kxsim {
 
 inline constexpr int kImageWords = 26;
 inline constexpr int kMotors = 8;
+inline constexpr std::size_t kPanelMaxBytes = 4096;
 
 struct Counters {
   int opens = 0, closes = 0, sets = 0, gets = 0, setups = 0;
