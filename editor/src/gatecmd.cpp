@@ -123,6 +123,16 @@ bool scr_SetTextGateText(GateRecord* gate, int height, const std::string& text, 
   return true;
 }
 
+bool de_AskTextGateText(GateRecord* gate, int& height, std::size_t limit, LogicRecord* logic) {
+  if (!gate || gate->Kind != model::kKindText) return false;
+  std::string text;
+  int h = height;
+  if (gate->ExtraCount >= 2) text = model::gt_GateText(gate, &h);
+  if (!host().promptTextWithHeight("xName", text, h, limit)) return false;
+  height = h;
+  return scr_SetTextGateText(gate, h, text.substr(0, limit), logic);
+}
+
 bool de_PlaceGateAt(CreateParams p, void* sub, GateRecord* attachedTo, int x, int y, bool askTexts) {
   DocumentRecord* doc = model::CurrentDocument;
   LogicRecord* logic = currentLevelLogic();
@@ -193,10 +203,18 @@ int fn_InsertGateAt(bool byName, int x, int y) {
     if (!g) return 1;
     kind = g->Kind;
     type = g->Sub;
-  } else if (!model::gt_FindStdGate(gc_ChooseGate, nullptr, logic, kind, type)) {
+  } else {
     // The pick: a built-in kind when it names no module, else a block or
-    // subprogram of the module it names.
-    return 0;
+    // subprogram of the module it names. A subprogram that would call itself
+    // is refused with the reason a paste gives.
+    model::ShellServices& shell = model::shell();
+    shell.pendingDrop = 0;
+    const int made = model::gt_FindStdGate(gc_ChooseGate, nullptr, logic, kind, type) ? insertOf(kind, type, 50, 50) : 0;
+    if (made != 1 && shell.pendingDrop == 50050) {
+      shell.pendingDrop = 0;
+      shell.bind_SW50_CallMBWithID(50050, 0);
+    }
+    return made;
   }
   return insertOf(kind, type, 50, 50);
 }

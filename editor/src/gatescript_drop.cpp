@@ -1,6 +1,7 @@
 // Port scripts (rebuilding every call of a subprogram whose ports change)
 // and the drop services of the insert box.
 #include "editor/gatescript.h"
+#include "editor/gatecmd.h"
 
 #include "editor/context.h"
 #include "editor/editor.h"
@@ -97,16 +98,6 @@ void scr_RunPortScript(WorksheetWindowData* window, EngineEvent* event, bool ref
   if (refreshInsertBox) host().refreshInsertBox();
 }
 
-GateRecord* scr_InsertLibraryGate(WorksheetWindowData* window, const std::string& library, const std::string& type,
-                                  int x, int y, int creation) {
-  useWindowDocument(window);
-  LogicRecord* logic = currentLevelLogic();
-  if (!logic) return nullptr;
-  LibraryGateInserter insert = scr_SetLibraryGateInserter(nullptr);
-  scr_SetLibraryGateInserter(insert);
-  return insert(logic, library, type, x, y, creation == 0 ? -1 : creation);
-}
-
 namespace {
 
 bool joinsKind(const GateRecord* g, bool asSource) {
@@ -168,13 +159,12 @@ bool connectNeighbours(LogicRecord* logic, GateRecord* g) {
   return any;
 }
 
-// The text prompt of a new Text gate; false when cancelled.
+// The text prompt of a new Text gate (at most 255 characters, the height
+// answered last offered); false when cancelled.
 bool askText(LogicRecord* logic, GateRecord* g) {
-  std::string text;
   int height = gLastTextHeight;
-  if (!host().promptTextWithHeight("xName", text, height, 255)) return false;
+  if (!de_AskTextGateText(g, height, 255, logic)) return false;
   gLastTextHeight = height;
-  scr_SetTextBlock(logic, g, height, text.substr(0, 255));
   return true;
 }
 

@@ -379,11 +379,10 @@ int ui_PlaceGateRelease(WorksheetWindowData* window, EngineEvent* event) {
   std::int16_t ex = model::clamp16(event->x + ws_ScrollX(window)), ey = model::clamp16(event->y + ws_ScrollY(window));
   GateRecord* under = nullptr;
   int ordinal = 0;
-  if (!model::gg_GateAtPointSimple(logic, ex, ey, under, ordinal) || !under) {
-    endFollow(doc);
-    host().requestRedraw();
-    return 0;
-  }
+  // The gate lands under the pointer, up to the snapping to the grid (a
+  // click 2 units above a port that snaps down misses its box, a new Text
+  // gate has no box yet): the gate just dropped is the one under the event.
+  if (!model::gg_GateAtPointSimple(logic, ex, ey, under, ordinal) || !under) under = g;
   hk_EditBlock(under);
   if ((g->Kind == model::kKindInput || g->Kind == model::kKindOutput) && model::ge_FindMacroUser(logic)) {
     // The calls of this logic get the new port: each is rebuilt with its
@@ -395,10 +394,16 @@ int ui_PlaceGateRelease(WorksheetWindowData* window, EngineEvent* event) {
     ws_DirtyAddGate(g, 12, true);
   }
   if (g->Kind == model::kKindText) {
-    std::string text;
+    // A Text gate is its text: one left without (Cancel) is not placed.
     int height = 12;
-    if (g->ExtraCount >= 2) text = model::gt_GateText(g, &height);
-    if (host().promptTextWithHeight("xName", text, height, kTextGateLimit)) scr_SetTextGateText(g, height, text);
+    if (!de_AskTextGateText(g, height, kTextGateLimit, logic)) {
+      ws_DirtyAddGate(g, 12, true);
+      model::ge_DeleteGate(logic, g);
+      endFollow(doc);
+      ws_DirtyFlush();
+      host().requestRedraw();
+      return 0;
+    }
   }
   host().requestRedraw();
   setEditorState(0);

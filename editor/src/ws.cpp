@@ -28,7 +28,16 @@ using model::GateRecord;
 using model::LogicRecord;
 using model::WirePoint;
 
+namespace {
+LogicRecord* gWorkingLogic = nullptr;
+}
+
+WorkingLogic::WorkingLogic(LogicRecord* logic) : saved_(gWorkingLogic) { gWorkingLogic = logic; }
+WorkingLogic::~WorkingLogic() { gWorkingLogic = saved_; }
+void WorkingLogic::select(LogicRecord* logic) { gWorkingLogic = logic; }
+
 LogicRecord* currentLevelLogic() {
+  if (gWorkingLogic) return gWorkingLogic;
   model::DocumentRecord* d = model::CurrentDocument;
   if (!d || d->MacroLevel == 0 || d->MacroLevel > model::kMaxMacroLevel) return nullptr;
   return d->LevelLogics[d->MacroLevel];
