@@ -122,6 +122,13 @@ OpenGateResult de_OpenGateAt(WorksheetWindowData* window, int x, int y, bool cyc
   }
   hk_OpenForms(gate, instance, (gate->Flags & model::kGateSharedExtra) == 0, level == 1, sx - gate->X, sy - gate->Y,
                mode, ordinal);
+  // The face shows what the forms answered: its area (as marked above; the
+  // dialog's own events may have used the rectangle meanwhile) is drawn anew.
+  std::int16_t bx, by, bw, bh;
+  model::gg_GateBox(gate, bx, by, bw, bh, false);
+  ws_DirtyAddPoint(gate->X - 20, gate->Y - 20);
+  ws_DirtyAddPoint(gate->X + 40 + bw, gate->Y + 50 + bh);
+  ws_DirtyFlush();
   return OpenGateResult::FormsOpened;
 }
 

@@ -9,6 +9,7 @@
 #include "editor/views.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,40 @@ TEST_F(RunGate, OtherGatesOpenTheirFormsAndTheListModesWriteLists) {
   EXPECT_EQ(gLists[1], std::make_pair(andGate, true));
   EXPECT_EQ(doc().MacroLevel, 1) << "a list enters no level";
   EXPECT_EQ(de_OpenGateAt(w, 5, 5, false, 0), OpenGateResult::Nothing) << "no gate under the point";
+}
+
+// A plain press on a gate of the run window while the simulation runs opens
+// its forms; what they answered shows at once: the gate's face is drawn
+// anew after the forms close (the area around the gate invalidated then),
+// not at the next step. The dialog's own events may reset the rectangle.
+TEST_F(RunGate, AGatesFaceIsDrawnAnewAfterItsForms) {
+  ui_SelectDocument(w, 9);
+  setEditorState(7);
+  static HeadlessHost* watched = nullptr;
+  static std::size_t logAtForms = 0;
+  watched = &host;
+  engineHooks().pf_OpenForms = [](GateRecord* g, model::GateInstance*, bool isNew, bool top, int dx, int dy, int mode,
+                                  int ordinal) {
+    gForms.push_back({g, isNew, top, dx, dy, mode, ordinal});
+    ws_DirtyReset();
+    logAtForms = watched->log.size();
+    return true;
+  };
+  ScriptRunner run(host, w);
+  host.log.clear();
+  EXPECT_TRUE(run.run("down 305 305\nup 305 305\n")) << ::testing::PrintToString(run.failures);
+  ASSERT_EQ(gForms.size(), 1u);
+  EXPECT_EQ(gForms[0].gate, andGate);
+  std::vector<std::string> after(host.log.begin() + std::ptrdiff_t(logAtForms), host.log.end());
+  bool covered = false;
+  for (const std::string& l : after) {
+    int x0, y0, x1, y1;
+    if (std::sscanf(l.c_str(), "invalidate %d %d %d %d", &x0, &y0, &x1, &y1) == 4)
+      covered = covered || (x0 <= andGate->X && y0 <= andGate->Y && x1 >= andGate->X + 40 && y1 >= andGate->Y + 40);
+  }
+  EXPECT_TRUE(covered) << "the gate's face after the forms\n" << ::testing::PrintToString(after);
+  setEditorState(0);
+  watched = nullptr;
 }
 
 TEST_F(RunGate, CycleTimeOfATask) {
