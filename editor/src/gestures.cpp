@@ -408,13 +408,22 @@ int ui_PlaceGateRelease(WorksheetWindowData* window, EngineEvent* event) {
   host().requestRedraw();
   setEditorState(0);
   doc->EditorState = 0;
+  // A block asks its parameters as its run state ends: refused, it is not placed.
+  auto refused = [&] {
+    ws_DirtyAddGate(g, 12, true);
+    model::ge_DeleteGate(logic, g);
+    ws_DirtyFlush();
+    endFollow(doc);
+    host().requestRedraw();
+    return 0;
+  };
   if (g->Kind != model::kKindCompiled) {
-    hk_EndGate(doc, 2);
+    if (!hk_EndGate(doc, 2)) return refused();
     endFollow(doc);
     return 0;
   }
   int made = ui_AutoConnectGate(g, true);
-  hk_EndGate(doc, 2);
+  if (!hk_EndGate(doc, 2)) return refused();
   ws_DirtyFlush();
   if (made > 0) {
     // Lifted again: the gate follows the mouse until the next click.

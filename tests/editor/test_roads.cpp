@@ -7,6 +7,7 @@
 
 #include "editor/gatecmd.h"
 #include "editor/gestures.h"
+#include "editor/hooks.h"
 #include "editor/selection.h"
 #include "editor/tables.h"
 #include "editor/wiring.h"
@@ -14,6 +15,8 @@
 #include "model/instances.h"
 #include "model/wires.h"
 
+#include <cmath>
+#include <deque>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -329,6 +332,87 @@ TEST_F(Roads, RebuiltCallsKeepTheirWiresAxisParallel) {
   for (; p->Next; p = p->Next)
     EXPECT_TRUE(p->X == p->Next->X || p->Y == p->Next->Y)
         << p->X << "," << p->Y << " " << p->Next->X << "," << p->Next->Y;
+  expectSound();
+}
+
+// The dialogs a test "cancels": the block asks at its placement (its run
+// state ended with the reason of a new gate) and the answer is taken from the
+// queue: a refusal counts a cancelled dialog, an OK writes the duration the
+// user entered into the gate's first parameter row.
+struct AskedBlocks : DialogAnswers {
+  static inline std::deque<double> answers;   // NaN: Cancel
+  static inline unsigned long cancels = 0;
+  static inline int asked = 0;
+  DialogAnswers* previous = nullptr;
+  AskedBlocks() {
+    answers.clear();
+    cancels = 0;
+    asked = 0;
+    previous = hk_SetDialogAnswers(this);
+    engineHooks().sim_EndGate = [](model::DocumentRecord* d, std::uint16_t reason) {
+      model::GateRecord* g = d ? d->CurrentGate : nullptr;
+      if (reason != 2 || !g || g->Kind != model::kKindCompiled) return;
+      ++asked;
+      const double a = answers.empty() ? 0.0 : answers.front();
+      if (!answers.empty()) answers.pop_front();
+      if (a != a) ++cancels;
+      else if (g->Extra) std::memcpy(g->Extra, &a, 8);
+    };
+  }
+  ~AskedBlocks() override {
+    hk_SetDialogAnswers(previous);
+    engineHooks().sim_EndGate = nullptr;
+  }
+  unsigned long cancelled() const override { return cancels; }
+};
+
+// A block whose parameters the user refuses when it is placed is not placed,
+// on any road; in Replace mode the gate it was to replace stays as it was,
+// wiring and all; answered, the new gate takes the old one's place, wiring
+// and the answers.
+TEST_F(Roads, ABlockRefusedAtItsPlacementIsNotPlacedAndReplaceKeepsTheOldGate) {
+  WorksheetWindowData* w = sheet();
+  // One block type (the test's library holds one): replaced by a new gate of its type.
+  compiledType("ADD2");
+  AskedBlocks blocks;
+  const double cancel = std::nan("");
+  model::GateRecord* in = add(main, "%STD", "Input", 100, 100, 1);
+  model::GateRecord* old = add(main, "LIB", "ADD2", 200, 100, -1);
+  model::GateRecord* out = add(main, "%STD", "Output", 350, 100, 1);
+  ASSERT_TRUE(in && old && out);
+  wire(main, old, 1, in, 1);
+  wire(main, out, 1, old, 1);
+  const std::string before = record(old);
+  const int gates = count(main);
+  // Replace mode, refused: the old gate, its number and its wiring stay.
+  blocks.answers = {cancel};
+  EXPECT_EQ(scr_DropItemAt(w, "LIB", "ADD2", old->X + 5, old->Y + 5), nullptr);
+  EXPECT_EQ(blocks.asked, 1);
+  EXPECT_EQ(count(main), gates);
+  EXPECT_EQ(old->Inputs[0].Source, in);
+  EXPECT_EQ(out->Inputs[0].Source, old);
+  EXPECT_EQ(record(old), before);
+  const auto now = gatesOf(main);
+  EXPECT_TRUE(std::find(now.begin(), now.end(), old) != now.end()) << "the old gate itself";
+  EXPECT_EQ(editorState(), 0u);
+  // A plain drop refused places nothing; Insert Block refused neither.
+  blocks.answers = {cancel, cancel};
+  EXPECT_EQ(scr_DropService(w, "LIB", "ADD2", 500, 300, 0), nullptr);
+  EXPECT_EQ(blocks.asked, 2);
+  EXPECT_EQ(insertBlock(w, "LIB/ADD2", 500, 400), nullptr);
+  EXPECT_EQ(blocks.asked, 3);
+  EXPECT_EQ(count(main), gates);
+  // Replace mode answered: the new gate in the old one's wiring, with the answer.
+  blocks.answers = {2.5};
+  model::GateRecord* made = scr_DropItemAt(w, "LIB", "ADD2", old->X + 5, old->Y + 5);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(count(main), gates);
+  EXPECT_EQ(made->Inputs[0].Source, in);
+  EXPECT_EQ(out->Inputs[0].Source, made);
+  double v = 0;
+  std::memcpy(&v, made->Extra, 8);
+  EXPECT_DOUBLE_EQ(v, 2.5);
+  EXPECT_EQ(blocks.asked, 4) << "asked once for each placement";
   expectSound();
 }
 
