@@ -5,6 +5,7 @@
 #include "editor/context.h"
 #include "editor/gateactions.h"
 #include "editor/hooks.h"
+#include "editor/levels.h"
 #include "editor/tables.h"
 #include "editor/titles.h"
 #include "editor/views.h"
@@ -136,7 +137,12 @@ bool de_LeaveMacroLevel(WorksheetWindowData* window) {
   DocumentRecord* doc = model::CurrentDocument;
   if (!doc) return false;
   const int level = ws_ShownLevel(*doc);
-  if (level < 2) return false;
+  if (level < 1) return false;
+  if (level == 1) {
+    // Nothing above: leaving the top level closes it.
+    de_CloseLevel(window);
+    return false;
+  }
   doc->LevelScroll[level] = {std::int16_t(ws_ScrollX(window)), std::int16_t(ws_ScrollY(window))};
   doc->MacroLevel = std::uint16_t(level - 1);
   de_RefreshDocument(window);

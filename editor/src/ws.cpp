@@ -77,16 +77,24 @@ void ws_DirtyAddGate(const GateRecord* g, int margin, bool withPins) {
   ws_DirtyAddPoint(x + w + margin, y + h + margin);
 }
 
+WorksheetWindowData* ws_WindowOfCurrentDocument() {
+  const model::DocumentRecord* doc = model::CurrentDocument;
+  if (!doc) return nullptr;
+  WorksheetWindowData* w = ctx().eventWindow;
+  if (w && w->document == doc) return w;
+  for (WorksheetWindowData* live : ctx().liveWindows)
+    if (live && live->document == doc) return live;
+  return nullptr;
+}
+
 void ws_DirtyFlush() {
   DirtyRect r = ctx().dirty;
   ws_DirtyReset();
   if (r.empty) return;
   int sx = model::CurrentDocument ? model::CurrentDocument->ScrollX : 0;
   int sy = model::CurrentDocument ? model::CurrentDocument->ScrollY : 0;
-  WorksheetWindowData* w = nullptr;
-  for (WorksheetWindowData* live : ctx().liveWindows)
-    if (live->document == model::CurrentDocument) { w = live; break; }
-  host().invalidate(w, r.left - 10 - sx, r.top - 10 - sy, r.right + 10 - sx, r.bottom + 10 - sy);
+  host().invalidate(ws_WindowOfCurrentDocument(), r.left - 10 - sx, r.top - 10 - sy, r.right + 10 - sx,
+                    r.bottom + 10 - sy);
 }
 
 // ---- classification ----

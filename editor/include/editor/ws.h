@@ -23,6 +23,9 @@ private:
 };
 // The level a document shows: its macro level, at most the deepest one.
 int ws_ShownLevel(const model::DocumentRecord& doc);
+// The window of the current document: the one whose event is being
+// dispatched, else the first that shows it (null when none).
+WorksheetWindowData* ws_WindowOfCurrentDocument();
 // The scroll position of the window, or of the current document without one.
 int ws_ScrollX(const WorksheetWindowData* window = nullptr);
 int ws_ScrollY(const WorksheetWindowData* window = nullptr);
