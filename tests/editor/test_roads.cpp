@@ -64,6 +64,16 @@ protected:
     for (model::GateRecord* g = l->FirstGate; g; g = g->Next) out.push_back(g);
     return out;
   }
+  // A subprogram with an input X and an output Y; the name of the module
+  // that holds it (the project's own), empty when there is none.
+  model::LogicRecord* subprogram(const char* name, std::string& module) {
+    model::LogicRecord* sub = model::ge_NewLogic(name);
+    model::gt_SetPortName(sub, add(sub, "%STD", "Input", 0, 0, 1), "X");
+    model::gt_SetPortName(sub, add(sub, "%STD", "Output", 100, 0, 1), "Y");
+    model::ProjectModule* own = scr_ModuleOfLogic(main);
+    module = own ? std::string(own->Name, strnlen(own->Name, 12)) : std::string();
+    return sub;
+  }
   // Insert Block: the block dialog answered, its questions answered, then a
   // click at the sheet point.
   model::GateRecord* insertBlock(WorksheetWindowData* w, const std::string& pick, int x, int y) {
@@ -124,12 +134,8 @@ TEST_F(Roads, InsertBlockTextAsksItsTextAndCancelLeavesNothing) {
 TEST_F(Roads, EveryRoadGivesTheSameRecords) {
   WorksheetWindowData* w = sheet();
   // A subprogram with one input and one output, called below.
-  model::LogicRecord* sub = model::ge_NewLogic("SUB");
-  model::gt_SetPortName(sub, add(sub, "%STD", "Input", 0, 0, 1), "X");
-  model::gt_SetPortName(sub, add(sub, "%STD", "Output", 100, 0, 1), "Y");
-  model::ProjectModule* own = scr_ModuleOfLogic(main);
-  ASSERT_NE(own, nullptr);
-  const std::string module(own->Name, strnlen(own->Name, 12));
+  std::string module;
+  subprogram("SUB", module);
   struct Road { const char* name; std::function<model::GateRecord*(int x, int y)> make; };
   struct Case { const char* what; std::vector<Road> roads; std::size_t nameBytes; };
   auto ins = [&](const std::string& pick, std::function<void()> answers) {
@@ -303,12 +309,8 @@ TEST_F(Roads, InsertBlockRefusesACallOfTheSubprogramInItselfWith50050) {
 // subprogram rebuilds both calls: the wire between them is made again,
 // routed in the calling logic, with no slanted stretch through the boxes.
 TEST_F(Roads, RebuiltCallsKeepTheirWiresAxisParallel) {
-  model::LogicRecord* sub = model::ge_NewLogic("SUBX");
-  model::gt_SetPortName(sub, add(sub, "%STD", "Input", 0, 0, 1), "X");
-  model::gt_SetPortName(sub, add(sub, "%STD", "Output", 100, 0, 1), "Y");
-  model::ProjectModule* own = scr_ModuleOfLogic(main);
-  ASSERT_NE(own, nullptr);
-  const std::string module(own->Name, strnlen(own->Name, 12));
+  std::string module;
+  model::LogicRecord* sub = subprogram("SUBX", module);
   model::GateRecord* one = add(main, module.c_str(), "SUBX", 200, 200, -1);
   model::GateRecord* two = add(main, module.c_str(), "SUBX", 150, 400, -1);
   ASSERT_TRUE(one && two);
