@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_set>
 #include <utility>
@@ -273,6 +274,59 @@ void doConnect(Run& r, std::string_view line, std::size_t pos) {
   ws_LayConnection(dest, in, {}, true, false);
 }
 
+// setWire: the route recorded for the connection of a named input, taken
+// when the connection runs between the ends the route has.
+bool onSegment(const model::WirePoint* a, const model::WirePoint* b, int x, int y) {
+  if (a->X == b->X) return x == a->X && y >= std::min(a->Y, b->Y) && y <= std::max(a->Y, b->Y);
+  if (a->Y == b->Y) return y == a->Y && x >= std::min(a->X, b->X) && x <= std::max(a->X, b->X);
+  return false;
+}
+
+void doSetWire(Run& r, std::string_view line, std::size_t pos) {
+  GateRecord* g = r.find(scr_Token(line, pos, ','));
+  const std::string pinName = scr_Token(line, pos, ',');
+  const std::size_t close = line.rfind(')');
+  if (!g || !inLogic(r.logic, g) || close == std::string_view::npos || close < pos) return;
+  std::vector<int> v;
+  for (std::size_t at = pos; at < close;) {
+    std::size_t comma = line.find(',', at);
+    if (comma == std::string_view::npos || comma > close) comma = close;
+    v.push_back(scr_Number(line.substr(at, comma - at)));
+    at = comma + 1;
+  }
+  const unsigned in = pinByName(g, pinName, true);
+  if (!in || v.size() < 4 || v.size() % 2 != 0) return;
+  model::InputPin& p = g->Inputs[in - 1];
+  if (!p.Source) return;
+  for (std::size_t i = 2; i < v.size(); i += 2)
+    if (v[i] != v[i - 2] && v[i + 1] != v[i - 1]) return;   // a slanted route is laid anew
+  int ix, iy, ox, oy;
+  scr_PinPoint(g, in, true, ix, iy);
+  scr_PinPoint(p.Source, p.SourcePin, false, ox, oy);
+  const int fx = v[0], fy = v[1];
+  if (v[v.size() - 2] != ix || v.back() != iy) return;
+  // The start at the output pin, or up to 5 units off it along the pin's
+  // line (where drawn and routed wires leave a pin), or on the net's wire.
+  bool startKept = (fx == ox || fy == oy) && std::abs(fx - ox) + std::abs(fy - oy) <= 5;
+  for (const GateRecord* o = r.logic->FirstGate; o && !startKept; o = o->Next)
+    for (unsigned i = 0; i < o->InputCount && !startKept; ++i) {
+      const model::InputPin& q = o->Inputs[i];
+      if (&q == &p || q.Source != p.Source || q.SourcePin != p.SourcePin) continue;
+      for (const model::WirePoint* w = q.Wire; w && w->Next && !startKept; w = w->Next)
+        startKept = onSegment(w, w->Next, fx, fy);
+    }
+  if (!startKept) return;
+  model::WirePoint* route = nullptr;
+  for (std::size_t i = 0; i < v.size(); i += 2)
+    if (!model::ge_MoveWireEnd(v[i], v[i + 1], route, false)) {
+      model::ge_FreeWirePoints(route);
+      return;
+    }
+  model::ge_FreeWirePoints(p.Wire);
+  p.Wire = route;
+  for (model::WirePoint* w = route; w; w = w->Next) ws_DirtyAddPoint(w->X, w->Y);
+}
+
 // setINo: a compiled AND or OR block is made again with the count, in its
 // place and its place of the order, before anything is wired to it; its pin
 // rows and instances follow the count. Counts outside 2..8 (what the input
@@ -524,6 +578,8 @@ void runStatement(Run& r, std::string_view line) {
     }
   } else if (w == "connectInput") {
     doConnect(r, line, pos);
+  } else if (w == "setWire") {
+    doSetWire(r, line, pos);
   } else if (w == "setText") {
     GateRecord* g = r.find(scr_Token(line, pos, ','));
     int height = scr_Number(scr_Token(line, pos, ','));

@@ -190,7 +190,8 @@ TEST_F(Roads, APastedBranchIsTheBranchDrawn) {
 // Replace Mode (key 3): the insert box's WAIT dropped on the sample's
 // ASSIGN asks its duration; Cancel or Esc there keeps ASSIGN as it was (its
 // wiring too) and places no WAIT; OK puts the WAIT in ASSIGN's place and
-// wiring. Outside Replace Mode a WAIT whose dialog is cancelled is not placed.
+// wiring (a wire whose ends did not move keeps its route). Outside Replace
+// Mode a WAIT whose dialog is cancelled is not placed.
 TEST_F(Roads, CancelInTheDialogOfADroppedBlockPlacesNothing) {
   struct Case { const char* what; const char* steps; int waits; bool assign; };
   const Case cases[] = {
@@ -227,6 +228,10 @@ TEST_F(Roads, CancelInTheDialogOfADroppedBlockPlacesNothing) {
         for (const DumpGate& o : all)
           if (o.number == std::stoi(m[1])) feeding = o.head;
     EXPECT_NE(feeding.find(c.assign ? "\"ASSIGNV3\"" : "\"WAITV3\""), std::string::npos) << feeding;
+    // Its loop back from COMPARE keeps its route: that wire's ends did not move.
+    EXPECT_NE(dump.find("from gate 7#"), std::string::npos);
+    EXPECT_NE(dump.find("pin 2 wire 220,350 230,350 230,390 90,390 90,100 160,100"), std::string::npos)
+        << dump.substr(0, 6000);
   }
 }
 

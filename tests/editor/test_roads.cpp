@@ -305,18 +305,26 @@ TEST_F(Roads, InsertBlockRefusesACallOfTheSubprogramInItselfWith50050) {
   expectSound();
 }
 
-// Two calls of a subprogram joined by a wire; a port dropped into the
-// subprogram rebuilds both calls: the wire between them is made again,
-// routed in the calling logic, with no slanted stretch through the boxes.
-TEST_F(Roads, RebuiltCallsKeepTheirWiresAxisParallel) {
+// Two calls of a subprogram joined by a wire with a route of its own; a port
+// dropped into the subprogram rebuilds both calls: the wire between them is
+// made again with its route, its ends having stayed where they were.
+TEST_F(Roads, RebuiltCallsKeepTheirWiresRoutes) {
   std::string module;
   model::LogicRecord* sub = subprogram("SUBX", module);
   model::GateRecord* one = add(main, module.c_str(), "SUBX", 200, 200, -1);
   model::GateRecord* two = add(main, module.c_str(), "SUBX", 150, 400, -1);
   ASSERT_TRUE(one && two);
   ASSERT_TRUE(scr_LayWire(main, two, 1, one, 1));
-  ASSERT_NE(ctx().routeHook, nullptr);
-  ctx().routeHook(two->Inputs[0].Wire, 1, 0);
+  // A route of its own around the first call, leaving the output 5 units off its pin.
+  std::int16_t ox, oy, ix, iy;
+  std::uint16_t side;
+  model::gg_OutputPinPos(one, 1, ox, oy, side);
+  model::gg_InputPinPos(two, 1, ix, iy, side);
+  const int sx = one->X + ox, sy = one->Y + oy, ex = two->X + ix, ey = two->Y + iy;
+  model::ge_FreeWirePoints(two->Inputs[0].Wire);
+  const std::vector<std::pair<int, int>> route = {{sx + 5, sy}, {sx + 40, sy}, {sx + 40, ey - 60}, {ex - 30, ey - 60},
+                                                  {ex - 30, ey}, {ex, ey}};
+  for (auto [x, y] : route) model::ge_MoveWireEnd(x, y, two->Inputs[0].Wire, false);
   model::EditLogic(*model::TemplateDocument) = sub;
   model::EditInstances(*model::TemplateDocument) = sub->FirstInstance;
   WorksheetWindowData* w = sheet();
@@ -331,9 +339,12 @@ TEST_F(Roads, RebuiltCallsKeepTheirWiresAxisParallel) {
   ASSERT_NE(fed->Inputs[0].Source, nullptr) << "the wire is made again";
   const model::WirePoint* p = fed->Inputs[0].Wire;
   ASSERT_TRUE(p && p->Next);
+  std::vector<std::pair<int, int>> kept;
+  for (const model::WirePoint* q = p; q; q = q->Next) kept.emplace_back(q->X, q->Y);
   for (; p->Next; p = p->Next)
     EXPECT_TRUE(p->X == p->Next->X || p->Y == p->Next->Y)
         << p->X << "," << p->Y << " " << p->Next->X << "," << p->Next->Y;
+  EXPECT_EQ(kept, route) << "its ends did not move: the wire keeps its route";
   expectSound();
 }
 

@@ -149,6 +149,13 @@ std::string scr_PinName(const model::GateRecord* gate, unsigned pin, bool input)
 // byte. Readers that do not know these statements skip them.
 bool scr_IsKindGate(unsigned kind);
 inline constexpr std::size_t kScriptExtraRowsPerLine = 32;
+// The reference form writes after each connectInput the wire's route:
+//   setWire(GATE<n>,<input pin name>,x,y,x,y,...);
+// (absolute points, source end first, at most kScriptRoutePoints); a reader
+// that made the connection again keeps the route when its ends did not move
+// (its last point at the input pin, its first at the source's output pin or
+// on a wire of the same net), and keeps the wire it laid otherwise.
+inline constexpr std::size_t kScriptRoutePoints = 1000;
 // The bytes of extra row 0 that the creation derives from the answers (a
 // bargraph's height, a spline's interval counts, a marker's signal type):
 // setExtra leaves them as created.
