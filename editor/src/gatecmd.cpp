@@ -64,8 +64,7 @@ void settlePortType(LogicRecord* logic, GateRecord* g) {
   model::PinSignalType* t = portPinType(g);
   if (!t) return;
   if (*t == model::kTypeOpen) *t = model::kTypeReal;
-  bool colour0 = *t == 20 || *t == 28;
-  if (colour0 && !(g->Flags & 1)) model::ge_ToggleConnect(logic, g, true);
+  if (model::gd_PinTypeColor0(*t) == 0 && !(g->Flags & 1)) model::ge_ToggleConnect(logic, g, true);
 }
 
 // Text kinds 81..84 take their text from the standard library first; it holds none.

@@ -137,7 +137,9 @@ bool connectNeighbours(LogicRecord* logic, GateRecord* g) {
         if (dist < bestD) bestD = dist, best = o, bestPin = k;
       }
     }
-    if (best && !feedsAnything(logic, best, bestPin)) any |= scr_LayWire(logic, g, i, best, bestPin);
+    if (best && !feedsAnything(logic, best, bestPin) &&
+        model::gd_PinTypeColor0(best->Outputs[bestPin - 1].Type) == model::gd_PinTypeColor0(g->Inputs[i - 1].Type))
+      any |= scr_LayWire(logic, g, i, best, bestPin);
   }
   for (unsigned k = 1; k <= g->OutputCount; ++k) {
     int x, y;
@@ -155,7 +157,9 @@ bool connectNeighbours(LogicRecord* logic, GateRecord* g) {
         if (dist < bestD) bestD = dist, best = o, bestPin = i;
       }
     }
-    if (best) any |= scr_LayWire(logic, best, bestPin, g, k);
+    if (best &&
+        model::gd_PinTypeColor0(best->Inputs[bestPin - 1].Type) == model::gd_PinTypeColor0(g->Outputs[k - 1].Type))
+      any |= scr_LayWire(logic, best, bestPin, g, k);
   }
   return any;
 }

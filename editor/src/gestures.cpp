@@ -21,6 +21,7 @@
 #include "engine/timestep.h"
 #include "model/connections.h"
 #include "model/editing.h"
+#include "model/gatekinds.h"
 #include "model/geometry.h"
 #include "model/instances.h"
 #include "model/memory.h"
@@ -106,7 +107,6 @@ void markArea(int l, int t, int r, int b) {
 }
 
 
-int colourClass(model::PinSignalType t) { return t == 20 || t == 28 ? 0 : int(t); }
 
 bool outputTaken(const LogicRecord* logic, const GateRecord* gate, unsigned pin) {
   for (const GateRecord* g = logic->FirstGate; g; g = g->Next)
@@ -205,7 +205,7 @@ int ui_AutoConnectGate(GateRecord* gate, bool modulesOnly) {
     const int d = pinAtPinPoint(logic, gate, x, y, partner, pin, isInput);
     if (!partner || d >= 10 || isInput || !partnerKindOk(partner, model::kKindInput)) continue;
     if (pin < 1 || pin > partner->OutputCount) continue;
-    if (colourClass(partner->Outputs[pin - 1].Type) != colourClass(gate->Inputs[i - 1].Type)) continue;
+    if (model::gd_PinTypeColor0(partner->Outputs[pin - 1].Type) != model::gd_PinTypeColor0(gate->Inputs[i - 1].Type)) continue;
     if (outputTaken(logic, partner, pin)) continue;
     if (connectTwoPoints(logic, gate, i, partner, pin)) ++made;
   }
@@ -220,7 +220,7 @@ int ui_AutoConnectGate(GateRecord* gate, bool modulesOnly) {
     const int d = pinAtPinPoint(logic, gate, x, y, partner, pin, isInput);
     if (!partner || d >= 10 || !isInput || !partnerKindOk(partner, model::kKindOutput)) continue;
     if (pin < 1 || pin > partner->InputCount || partner->Inputs[pin - 1].Source) continue;
-    if (colourClass(partner->Inputs[pin - 1].Type) != colourClass(gate->Outputs[n - 1].Type)) continue;
+    if (model::gd_PinTypeColor0(partner->Inputs[pin - 1].Type) != model::gd_PinTypeColor0(gate->Outputs[n - 1].Type)) continue;
     if (connectTwoPoints(logic, partner, pin, gate, n)) ++made;
   }
   return made;

@@ -12,6 +12,7 @@
 #include "editor/titles.h"
 #include "editor/wiring.h"
 #include "editor/gestures.h"
+#include "model/gatekinds.h"
 #include "model/geometry.h"
 #include "display/gatedraw.h"
 #include "display/gatesym.h"
@@ -419,7 +420,7 @@ int drawPinWires(WorksheetWindowData* window, EngineEvent* event, bool highlight
         const model::InputPin& in = g->Inputs[i];
         if (in.Source != hit.sourceGate || in.SourcePin != hit.sourcePin || !in.Wire) continue;
         disp::gdi_SetLineColor(highlight ? 2 : disp::gs_PinColor(in.Type));
-        bool atStart = in.Type == 20 || in.Type == 28;
+        bool atStart = model::gd_PinTypeColor0(in.Type) == 0;
         disp::gd_DrawWire(1, in.Wire, atStart, !atStart, in.BranchOf != nullptr);
       }
   }

@@ -528,6 +528,14 @@ TEST_F(DropServices, ADroppedOutputJoinsTheInputBeside) {
   ASSERT_NE(far, nullptr);
   EXPECT_EQ(far->Inputs[0].Source, nullptr);
   EXPECT_EQ(model::gt_PortName(far), "In2");
+  // A binary output beside a REAL input: another colour class, nothing joins
+  // (and no pin type is changed by a connection the drop tries).
+  model::GateRecord* binary = add(main, "%STD", "Input", 100, 500, 1);
+  binary->Outputs[0].Type = 1;
+  model::GateRecord* other = scr_DropService(window, "%STD", "Output", binary->X + px + 30 - qx, binary->Y + py - qy, 0);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(other->Inputs[0].Source, nullptr);
+  EXPECT_EQ(binary->Outputs[0].Type, 1);
   expectSound();
 }
 
