@@ -40,8 +40,8 @@ int main() {
   d->MacroLevel = 1;
   for (int i = 0; i < 500; ++i) {
     int x = (i % 25) * 120, y = (i / 25) * 60;
-    model::GateRecord* in = editor::scr_PlainLibraryInsert(source, "%STD", "Input", x, y, 1);
-    model::GateRecord* out = editor::scr_PlainLibraryInsert(source, "%STD", "Output", x + 60, y, 1);
+    model::GateRecord* in = editor::scr_InsertIntoLogic(source, "%STD", "Input", x, y, 1);
+    model::GateRecord* out = editor::scr_InsertIntoLogic(source, "%STD", "Output", x + 60, y, 1);
     if (in && out) model::ge_ConnectGates(source, out, 1, in, 1, nullptr, nullptr);
   }
   editor::WorksheetWindowData window;

@@ -359,22 +359,6 @@ void redrawOtherSheets(const WorksheetWindowData* window, bool all) {
   }
 }
 
-namespace {
-
-// The window that shows the current document: the one of the event being
-// dispatched, else the first that shows it.
-WorksheetWindowData* currentWindow() {
-  const DocumentRecord* doc = model::CurrentDocument;
-  if (!doc) return nullptr;
-  WorksheetWindowData* w = ctx().eventWindow;
-  if (w && w->document == doc) return w;
-  for (WorksheetWindowData* live : ctx().liveWindows)
-    if (live && live->document == doc) return live;
-  return nullptr;
-}
-
-} // namespace
-
 void ui_RedrawLevelGates() {
   DocumentRecord* doc = model::CurrentDocument;
   model::LogicRecord* level = currentLevelLogic();
@@ -386,7 +370,7 @@ void ui_RedrawLevelGates() {
 
 void ui_ViewScrolled() {
   DocumentRecord* doc = model::CurrentDocument;
-  WorksheetWindowData* w = currentWindow();
+  WorksheetWindowData* w = ws_WindowOfCurrentDocument();
   if (!doc || !w) return;
   w->scrollX = doc->ScrollX;
   w->scrollY = doc->ScrollY;
@@ -396,7 +380,7 @@ void ui_ViewScrolled() {
 
 void ui_RebuildView() {
   if (!model::CurrentDocument) return;
-  WorksheetWindowData* w = currentWindow();
+  WorksheetWindowData* w = ws_WindowOfCurrentDocument();
   de_RefreshDocument(w);
   de_RefreshAllLevels(w);
   if (w) host().invalidateAll(w);

@@ -64,8 +64,7 @@ void settlePortType(LogicRecord* logic, GateRecord* g) {
   model::PinSignalType* t = portPinType(g);
   if (!t) return;
   if (*t == model::kTypeOpen) *t = model::kTypeReal;
-  bool colour0 = *t == 20 || *t == 28;
-  if (colour0 && !(g->Flags & 1)) model::ge_ToggleConnect(logic, g, true);
+  if (model::gd_PinTypeColor0(*t) == 0 && !(g->Flags & 1)) model::ge_ToggleConnect(logic, g, true);
 }
 
 // Text kinds 81..84 take their text from the standard library first; it holds none.
@@ -121,6 +120,16 @@ bool scr_SetTextGateText(GateRecord* gate, int height, const std::string& text, 
           std::memcpy(gi->ExtraValues, block.data(), block.size());
     });
   return true;
+}
+
+bool de_AskTextGateText(GateRecord* gate, int& height, std::size_t limit, LogicRecord* logic) {
+  if (!gate || gate->Kind != model::kKindText) return false;
+  std::string text;
+  int h = height;
+  if (gate->ExtraCount >= 2) text = model::gt_GateText(gate, &h);
+  if (!host().promptTextWithHeight("xName", text, h, limit)) return false;
+  height = h;
+  return scr_SetTextGateText(gate, h, text.substr(0, limit), logic);
 }
 
 bool de_PlaceGateAt(CreateParams p, void* sub, GateRecord* attachedTo, int x, int y, bool askTexts) {
@@ -193,10 +202,18 @@ int fn_InsertGateAt(bool byName, int x, int y) {
     if (!g) return 1;
     kind = g->Kind;
     type = g->Sub;
-  } else if (!model::gt_FindStdGate(gc_ChooseGate, nullptr, logic, kind, type)) {
+  } else {
     // The pick: a built-in kind when it names no module, else a block or
-    // subprogram of the module it names.
-    return 0;
+    // subprogram of the module it names. A subprogram that would call itself
+    // is refused with the reason a paste gives.
+    model::ShellServices& shell = model::shell();
+    shell.pendingDrop = 0;
+    const int made = model::gt_FindStdGate(gc_ChooseGate, nullptr, logic, kind, type) ? insertOf(kind, type, 50, 50) : 0;
+    if (made != 1 && shell.pendingDrop == 50050) {
+      shell.pendingDrop = 0;
+      shell.bind_SW50_CallMBWithID(50050, 0);
+    }
+    return made;
   }
   return insertOf(kind, type, 50, 50);
 }

@@ -1,6 +1,7 @@
 // Port scripts (rebuilding every call of a subprogram whose ports change)
 // and the drop services of the insert box.
 #include "editor/gatescript.h"
+#include "editor/gatecmd.h"
 
 #include "editor/context.h"
 #include "editor/editor.h"
@@ -10,6 +11,7 @@
 #include "model/editing.h"
 #include "model/gatekinds.h"
 #include "model/geometry.h"
+#include "model/instances.h"
 #include "model/memory.h"
 #include "model/services.h"
 #include "model/wires.h"
@@ -97,16 +99,6 @@ void scr_RunPortScript(WorksheetWindowData* window, EngineEvent* event, bool ref
   if (refreshInsertBox) host().refreshInsertBox();
 }
 
-GateRecord* scr_InsertLibraryGate(WorksheetWindowData* window, const std::string& library, const std::string& type,
-                                  int x, int y, int creation) {
-  useWindowDocument(window);
-  LogicRecord* logic = currentLevelLogic();
-  if (!logic) return nullptr;
-  LibraryGateInserter insert = scr_SetLibraryGateInserter(nullptr);
-  scr_SetLibraryGateInserter(insert);
-  return insert(logic, library, type, x, y, creation == 0 ? -1 : creation);
-}
-
 namespace {
 
 bool joinsKind(const GateRecord* g, bool asSource) {
@@ -145,7 +137,9 @@ bool connectNeighbours(LogicRecord* logic, GateRecord* g) {
         if (dist < bestD) bestD = dist, best = o, bestPin = k;
       }
     }
-    if (best && !feedsAnything(logic, best, bestPin)) any |= scr_LayWire(logic, g, i, best, bestPin);
+    if (best && !feedsAnything(logic, best, bestPin) &&
+        model::gd_PinTypeColor0(best->Outputs[bestPin - 1].Type) == model::gd_PinTypeColor0(g->Inputs[i - 1].Type))
+      any |= scr_LayWire(logic, g, i, best, bestPin);
   }
   for (unsigned k = 1; k <= g->OutputCount; ++k) {
     int x, y;
@@ -163,18 +157,19 @@ bool connectNeighbours(LogicRecord* logic, GateRecord* g) {
         if (dist < bestD) bestD = dist, best = o, bestPin = i;
       }
     }
-    if (best) any |= scr_LayWire(logic, best, bestPin, g, k);
+    if (best &&
+        model::gd_PinTypeColor0(best->Inputs[bestPin - 1].Type) == model::gd_PinTypeColor0(g->Outputs[k - 1].Type))
+      any |= scr_LayWire(logic, best, bestPin, g, k);
   }
   return any;
 }
 
-// The text prompt of a new Text gate; false when cancelled.
+// The text prompt of a new Text gate (at most 255 characters, the height
+// answered last offered); false when cancelled.
 bool askText(LogicRecord* logic, GateRecord* g) {
-  std::string text;
   int height = gLastTextHeight;
-  if (!host().promptTextWithHeight("xName", text, height, 255)) return false;
+  if (!de_AskTextGateText(g, height, 255, logic)) return false;
   gLastTextHeight = height;
-  scr_SetTextBlock(logic, g, height, text.substr(0, 255));
   return true;
 }
 
@@ -199,8 +194,47 @@ bool settleNewGate(LogicRecord* logic, GateRecord* g, bool toFront) {
 // A gate just placed by a drop ends its run-time state as a placed gate does
 // (the engine calls its end procedure with the call reason of a new gate,
 // then the reason goes back): a block that asks its parameters when it is
-// placed asks them now.
-void endNewGate(GateRecord* g) { hk_EndGateOf(g, 2); }
+// placed asks them now. False when the user refused them.
+bool endNewGate(GateRecord* g) { return hk_EndGateOf(g, 2); }
+
+bool isPortItem(const std::string& library, const std::string& type) {
+  return library == "%STD" && (type == "Input" || type == "Output");
+}
+
+// What a new gate asks when it is placed: a Text gate its text, a block its
+// parameters; false when the user refused (the gate is left as it is).
+bool askNewGate(LogicRecord* logic, GateRecord* g) {
+  if (g->Kind == model::kKindText) return askText(logic, g);
+  return endNewGate(g);
+}
+
+// The answers a gate was given (its text, its parameter rows) go to another
+// gate of its type.
+void takeAnswers(LogicRecord* logic, const GateRecord* from, GateRecord* to) {
+  if (from->Kind == model::kKindText) {
+    int height = 12;
+    const std::string text = model::gt_GateText(from, &height);
+    scr_SetTextGateText(to, height, text, logic);
+    return;
+  }
+  if (from->Kind != to->Kind || from->Sub != to->Sub || from->ExtraCount != to->ExtraCount || !from->Extra ||
+      !to->Extra)
+    return;
+  const std::size_t bytes = std::size_t(from->ExtraCount) * 8;
+  std::memcpy(to->Extra, from->Extra, bytes);
+  model::inst_ForEachList(logic, [&](model::GateInstance*& head) {
+    model::GateInstance* a = model::inst_Parallel(logic, head, from);
+    model::GateInstance* b = model::inst_Parallel(logic, head, to);
+    if (a && b && a->ExtraValues && b->ExtraValues && b->ExtraValues != to->Extra &&
+        a->ExtraSlotCount == b->ExtraSlotCount)
+      std::memcpy(b->ExtraValues, a->ExtraValues, std::size_t(a->ExtraSlotCount) * 8);
+  });
+}
+
+void deleteNewGate(LogicRecord* logic, GateRecord* g) {
+  ws_DirtyAddGate(g, 12, true);
+  model::ge_DeleteGate(logic, g);
+}
 
 } // namespace
 
@@ -214,8 +248,13 @@ GateRecord* scr_DropService(WorksheetWindowData* window, const std::string& libr
   bool written = false, refresh = false;
   if (port) refresh = scr_WritePortScript(window, written);
   GateRecord* g = scr_InsertLibraryGate(window, library, type, x, y, creation);
+  // A block whose parameters are refused as it is placed is not placed.
+  if (g && !endNewGate(g)) {
+    deleteNewGate(logic, g);
+    g = nullptr;
+    setEditorState(0);
+  }
   if (g) {
-    endNewGate(g);
     if (!connectNeighbours(logic, g)) setEditorState(0);
     if (!settleNewGate(logic, g, true)) g = nullptr;
   }
@@ -235,8 +274,26 @@ GateRecord* scr_DropItemAt(WorksheetWindowData* window, const std::string& libra
   GateRecord* found = nullptr;
   int ordinal = 0;
   if (!model::gg_GateAtPoint(logic, sx, sy, found, ordinal) || !found) return nullptr;
+  // What the new gate asks (its text, its parameters) is asked before the old
+  // one goes, of a gate of the item made at its place: refused, the old gate
+  // stays as it was and nothing is placed; answered, the answers go to the
+  // gate that takes the old one's place and wiring. A port asks nothing.
+  GateRecord* asked = nullptr;
+  if (!isPortItem(library, type)) {
+    asked = scr_InsertLibraryGate(window, library, type, found->X - ws_ScrollX(window), found->Y - ws_ScrollY(window), 0);
+    if (!asked) return nullptr;
+    if (!askNewGate(logic, asked)) {
+      deleteNewGate(logic, asked);
+      setEditorState(0);
+      host().requestRedraw();
+      return nullptr;
+    }
+  }
   ScriptBuffer* b = scr_OpenWriter();
-  if (!b) return nullptr;
+  if (!b) {
+    if (asked) deleteNewGate(logic, asked);
+    return nullptr;
+  }
   bool refresh = scr_RecordSubprogramUsers(window, b);
   scr_WriteSelectLogic(b, window, logic->Name);
   scr_WriteRefSelectionB(b, window ? window->kind : 0, logic, found, library, type, 0);
@@ -248,9 +305,14 @@ GateRecord* scr_DropItemAt(WorksheetWindowData* window, const std::string& libra
   for (model::ProjectModule* m = model::CurrentDocument->FirstModule; m; m = m->Next)
     for (LogicRecord* l = model::firstLogicOf(m); l; l = l->Next)
       for (GateRecord* o = l->FirstGate; o; o = o->Next) o->Selected = o->HeldSelected = 0;
-  if (g && !settleNewGate(logic, g, false)) g = nullptr;
+  if (asked) {
+    if (g) takeAnswers(logic, asked, g);
+    deleteNewGate(logic, asked);
+  } else if (g && !settleNewGate(logic, g, false)) {
+    g = nullptr;
+  }
   if (refresh) host().refreshInsertBox();
-  if (g) endNewGate(g);
+  if (g && !asked) endNewGate(g);
   setEditorState(0);
   redrawOtherSheets(window, true);
   return g;

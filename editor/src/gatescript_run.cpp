@@ -1,6 +1,5 @@
 // The GateScript interpreter, its window-kind check and paste pre-check, and
-// the plain library gate insertion that stands in until the gesture code
-// installs its own.
+// the library gate insertion that every script, drop and paste goes through.
 #include "editor/gatescript.h"
 #include "platform/paths.h"
 #include "editor/gatecmd.h"
@@ -8,6 +7,7 @@
 #include "editor/context.h"
 #include "editor/hooks.h"
 #include "editor/ws.h"
+#include "editor/wiring.h"
 #include "engine/params.h"
 #include "model/connections.h"
 #include "model/document.h"
@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_set>
 #include <utility>
@@ -33,7 +34,7 @@ using model::LogicRecord;
 
 namespace {
 
-LibraryGateInserter gInserter = scr_PlainLibraryInsert;
+LibraryGateInserter gInserter = scr_InsertIntoLogic;
 GateRecord* gLastCreated = nullptr;
 
 bool inLogic(const LogicRecord* logic, const GateRecord* gate) {
@@ -60,33 +61,35 @@ template <class F> void forEachLine(ScriptBuffer* b, F fn) {
 
 LibraryGateInserter scr_SetLibraryGateInserter(LibraryGateInserter inserter) {
   LibraryGateInserter old = gInserter;
-  gInserter = inserter ? inserter : scr_PlainLibraryInsert;
+  gInserter = inserter ? inserter : scr_InsertIntoLogic;
   return old;
 }
 
-GateRecord* scr_PlainLibraryInsert(LogicRecord* logic, const std::string& library, const std::string& type, int x,
-                                   int y, int creation) {
-  if (!logic) return nullptr;
-  std::uint8_t kind = 0;
-  void* ref = nullptr;
-  if (library == "%STD" && type == "Enable-SB") {
-    kind = model::kKindDisableLogic;
-  } else if (!model::gt_FindStdModule(library.c_str(), type.c_str(), logic, kind, ref)) {
-    return nullptr;
-  }
-  model::CreateParams p;
-  p.kind = kind;
-  int dim = creation < 1 ? 1 : creation;
-  if (!model::gt_AskCreateParamsDim(p, ref, nullptr, std::uint16_t(std::min(dim, 64)))) return nullptr;
-  std::uint16_t seq = 0;
-  GateRecord* gate = nullptr;
-  GateInstance* inst = nullptr;
-  if (!model::ge_CreateGate(logic, model::gateSpecFrom(p, ref, nullptr, x, y), seq, gate, inst)) return nullptr;
-  if (model::CurrentDocument && gate) {
-    model::CurrentDocument->CurrentGate = gate;
-    model::CurrentDocument->CurrentInstance = inst;
+GateRecord* scr_InsertIntoLogic(LogicRecord* logic, const std::string& library, const std::string& type, int x,
+                               int y, int creation) {
+  model::DocumentRecord* doc = model::CurrentDocument;
+  if (!doc || !logic) return nullptr;
+  WorkingLogic working(logic);
+  GateRecord* const previous = doc->CurrentGate;
+  model::GateInstance* const previousInstance = doc->CurrentInstance;
+  doc->CurrentGate = nullptr;
+  // The gate commands work in window positions and add the scroll position
+  // back; a port without a creation parameter has one element.
+  const int made = fn_InsertGateByName(library, type, true, x - ws_ScrollX(), y - ws_ScrollY(), creation < 1 ? 1 : creation);
+  GateRecord* gate = made == 1 && inLogic(logic, doc->CurrentGate) ? doc->CurrentGate : nullptr;
+  if (!gate) {
+    doc->CurrentGate = previous;
+    doc->CurrentInstance = previousInstance;
   }
   return gate;
+}
+
+GateRecord* scr_InsertLibraryGate(WorksheetWindowData* window, const std::string& library, const std::string& type,
+                                  int x, int y, int creation) {
+  if (window && window->document) model::CurrentDocument = window->document;
+  LogicRecord* logic = currentLevelLogic();
+  if (!logic) return nullptr;
+  return gInserter(logic, library, type, x + ws_ScrollX(), y + ws_ScrollY(), creation == 0 ? -1 : creation);
 }
 
 GateRecord* scr_LastCreatedGate() { return gLastCreated; }
@@ -110,7 +113,8 @@ void scr_PinPoint(GateRecord* g, unsigned pin, bool input, int& x, int& y) {
   }
 }
 
-bool scr_LayWire(LogicRecord* logic, GateRecord* dest, unsigned in, GateRecord* src, unsigned out) {
+bool scr_LayWire(LogicRecord* logic, GateRecord* dest, unsigned in, GateRecord* src, unsigned out,
+                 GateRecord* branchOf) {
   int ix, iy, ox, oy;
   scr_PinPoint(dest, in, true, ix, iy);
   scr_PinPoint(src, out, false, ox, oy);
@@ -126,7 +130,7 @@ bool scr_LayWire(LogicRecord* logic, GateRecord* dest, unsigned in, GateRecord* 
   wire->Next = end;
   end->X = model::clamp16(ix);
   end->Y = model::clamp16(iy);
-  if (model::ge_ConnectGates(logic, dest, in, src, out, nullptr, wire)) return true;
+  if (model::ge_ConnectGates(logic, dest, in, src, out, branchOf, wire)) return true;
   model::ge_FreeWirePoints(wire);
   return false;
 }
@@ -198,6 +202,7 @@ struct Run {
   LogicRecord* logic = nullptr;
   int dx = 0, dy = 0;
   int source = 0;
+  WorkingLogic* working = nullptr;   // the logic the statements place, wire and route on
   std::string ownModule;
   std::vector<std::pair<std::string, GateRecord*>> names;   // searched from the back
 
@@ -256,11 +261,70 @@ void doConnect(Run& r, std::string_view line, std::size_t pos) {
   if (!dest || !src || !inLogic(r.logic, dest) || !inLogic(r.logic, src)) return;
   unsigned in = pinByName(dest, dp, true), out = pinByName(src, sp, false);
   if (!in || !out) return;
-  if (!scr_LayWire(r.logic, dest, in, src, out)) return;
+  // A second input fed by the same output is a branch of the net: of the
+  // wire of the last gate of the logic that already takes its input from it.
+  GateRecord* branch = nullptr;
+  for (GateRecord* g = r.logic->FirstGate; g; g = g->Next)
+    for (unsigned i = 0; i < g->InputCount; ++i)
+      if ((g != dest || i + 1 != in) && g->Inputs[i].Source == src && g->Inputs[i].SourcePin == out) branch = g;
+  if (!scr_LayWire(r.logic, dest, in, src, out, branch)) return;
   // Every connection the script makes is routed, whatever the routing
-  // option, as a wire laid by a script and not by the mouse.
-  model::InputPin& pin = dest->Inputs[in - 1];
-  if (ctx().routeHook) ctx().routeHook(pin.Wire, 1, 0);
+  // option (a branch into its net), and laid as a drawn wire is where the
+  // router finds no way.
+  ws_LayConnection(dest, in, {}, true, false);
+}
+
+// setWire: the route recorded for the connection of a named input, taken
+// when the connection runs between the ends the route has.
+bool onSegment(const model::WirePoint* a, const model::WirePoint* b, int x, int y) {
+  if (a->X == b->X) return x == a->X && y >= std::min(a->Y, b->Y) && y <= std::max(a->Y, b->Y);
+  if (a->Y == b->Y) return y == a->Y && x >= std::min(a->X, b->X) && x <= std::max(a->X, b->X);
+  return false;
+}
+
+void doSetWire(Run& r, std::string_view line, std::size_t pos) {
+  GateRecord* g = r.find(scr_Token(line, pos, ','));
+  const std::string pinName = scr_Token(line, pos, ',');
+  const std::size_t close = line.rfind(')');
+  if (!g || !inLogic(r.logic, g) || close == std::string_view::npos || close < pos) return;
+  std::vector<int> v;
+  for (std::size_t at = pos; at < close;) {
+    std::size_t comma = line.find(',', at);
+    if (comma == std::string_view::npos || comma > close) comma = close;
+    v.push_back(scr_Number(line.substr(at, comma - at)));
+    at = comma + 1;
+  }
+  const unsigned in = pinByName(g, pinName, true);
+  if (!in || v.size() < 4 || v.size() % 2 != 0) return;
+  model::InputPin& p = g->Inputs[in - 1];
+  if (!p.Source) return;
+  for (std::size_t i = 2; i < v.size(); i += 2)
+    if (v[i] != v[i - 2] && v[i + 1] != v[i - 1]) return;   // a slanted route is laid anew
+  int ix, iy, ox, oy;
+  scr_PinPoint(g, in, true, ix, iy);
+  scr_PinPoint(p.Source, p.SourcePin, false, ox, oy);
+  const int fx = v[0], fy = v[1];
+  if (v[v.size() - 2] != ix || v.back() != iy) return;
+  // The start at the output pin, or up to 5 units off it along the pin's
+  // line (where drawn and routed wires leave a pin), or on the net's wire.
+  bool startKept = (fx == ox || fy == oy) && std::abs(fx - ox) + std::abs(fy - oy) <= 5;
+  for (const GateRecord* o = r.logic->FirstGate; o && !startKept; o = o->Next)
+    for (unsigned i = 0; i < o->InputCount && !startKept; ++i) {
+      const model::InputPin& q = o->Inputs[i];
+      if (&q == &p || q.Source != p.Source || q.SourcePin != p.SourcePin) continue;
+      for (const model::WirePoint* w = q.Wire; w && w->Next && !startKept; w = w->Next)
+        startKept = onSegment(w, w->Next, fx, fy);
+    }
+  if (!startKept) return;
+  model::WirePoint* route = nullptr;
+  for (std::size_t i = 0; i < v.size(); i += 2)
+    if (!model::ge_MoveWireEnd(v[i], v[i + 1], route, false)) {
+      model::ge_FreeWirePoints(route);
+      return;
+    }
+  model::ge_FreeWirePoints(p.Wire);
+  p.Wire = route;
+  for (model::WirePoint* w = route; w; w = w->Next) ws_DirtyAddPoint(w->X, w->Y);
 }
 
 // setINo: a compiled AND or OR block is made again with the count, in its
@@ -436,16 +500,13 @@ void doAddKind(Run& r, const ScriptHead& head, std::string_view line) {
   const int x = at(scr_Number(args[2]), r.dx), y = at(scr_Number(args[3]), r.dy);
   const std::uint32_t placement = model::AttachPlacement;
   if (attached) model::AttachPlacement = 2;
-  std::uint16_t seq = 0;
-  GateRecord* g = nullptr;
-  GateInstance* inst = nullptr;
-  bool made = model::ge_CreateGate(r.logic, model::gateSpecFrom(p, sub, attached, x, y), seq, g, inst);
+  // Placed as Insert Block places it (in window positions), without its
+  // questions: the answers are the script's.
+  if (r.doc) r.doc->CurrentGate = nullptr;
+  bool made = de_PlaceGateAt(p, sub, attached, x - ws_ScrollX(), y - ws_ScrollY(), false);
   model::AttachPlacement = placement;
-  if (!made || !g || !inLogic(r.logic, g)) return;
-  if (r.doc) {
-    r.doc->CurrentGate = g;
-    r.doc->CurrentInstance = inst;
-  }
+  GateRecord* g = made && r.doc ? r.doc->CurrentGate : nullptr;
+  if (!g || !inLogic(r.logic, g)) return;
   gLastCreated = g;
   r.enter(head.name, g);
 }
@@ -511,9 +572,14 @@ void runStatement(Run& r, std::string_view line) {
   } else if (w == "setExtra") {
     doSetExtra(r, line, pos);
   } else if (w == "selectLogic") {
-    if (LogicRecord* l = findFirstModuleLogic(r.doc, scr_Token(line, pos, ')'))) r.logic = l;
+    if (LogicRecord* l = findFirstModuleLogic(r.doc, scr_Token(line, pos, ')'))) {
+      r.logic = l;
+      if (r.working) r.working->select(l);
+    }
   } else if (w == "connectInput") {
     doConnect(r, line, pos);
+  } else if (w == "setWire") {
+    doSetWire(r, line, pos);
   } else if (w == "setText") {
     GateRecord* g = r.find(scr_Token(line, pos, ','));
     int height = scr_Number(scr_Token(line, pos, ','));
@@ -563,10 +629,15 @@ int scr_Execute(WorksheetWindowData* window, EngineEvent*, int x, int y, int sou
   }
   ScriptBuffer* b = clip_OpenBuffer(1, source == kScriptInternal ? kCarrierInternal : kCarrierClipboard);
   if (!b) return 9;
-  forEachLine(b, [&](std::string_view line) {
-    runStatement(r, line);
-    return true;
-  });
+  {
+    WorkingLogic working(r.logic);
+    r.working = &working;
+    forEachLine(b, [&](std::string_view line) {
+      runStatement(r, line);
+      return true;
+    });
+    r.working = nullptr;
+  }
   clip_CloseBuffer(b);
   // The gates the script made or named end their run state (extern call
   // reason 3: no block asks its parameters here), each once.

@@ -368,6 +368,18 @@ void writeConnection(ScriptBuffer* b, const GateRecord* g, unsigned i) {
              scr_PinName(p.Source, p.SourcePin, false) + ");\n");
 }
 
+// The route of a connection written in reference form, so that a wire made
+// again between ends that did not move keeps it.
+void writeRoute(ScriptBuffer* b, const GateRecord* g, unsigned i) {
+  const model::WirePoint* w = g->Inputs[i].Wire;
+  if (!w || !w->Next) return;
+  std::string line = "setWire(" + gname(g) + "," + scr_PinName(g, i + 1, true);
+  std::size_t points = 0;
+  for (; w && points < kScriptRoutePoints; w = w->Next, ++points) line += "," + num(w->X) + "," + num(w->Y);
+  // A longer route than a line carries is laid anew.
+  if (!w) put(b, line + ");\n");
+}
+
 } // namespace
 
 void scr_AppendCopy(ScriptBuffer* b, int windowKind, GateRecord* first, GateInstance* instances) {
@@ -513,7 +525,10 @@ void writeReference(ScriptBuffer* b, int windowKind, LogicRecord* logic, const v
   }
   for (GateRecord* g = logic->FirstGate; g; g = g->Next)
     for (unsigned i = 0; i < g->InputCount; ++i)
-      if (g->Inputs[i].Source && (recreated(g) || recreated(g->Inputs[i].Source))) writeConnection(b, g, i);
+      if (g->Inputs[i].Source && (recreated(g) || recreated(g->Inputs[i].Source))) {
+        writeConnection(b, g, i);
+        writeRoute(b, g, i);
+      }
 }
 
 } // namespace

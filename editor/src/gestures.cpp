@@ -21,6 +21,7 @@
 #include "engine/timestep.h"
 #include "model/connections.h"
 #include "model/editing.h"
+#include "model/gatekinds.h"
 #include "model/geometry.h"
 #include "model/instances.h"
 #include "model/memory.h"
@@ -106,7 +107,6 @@ void markArea(int l, int t, int r, int b) {
 }
 
 
-int colourClass(model::PinSignalType t) { return t == 20 || t == 28 ? 0 : int(t); }
 
 bool outputTaken(const LogicRecord* logic, const GateRecord* gate, unsigned pin) {
   for (const GateRecord* g = logic->FirstGate; g; g = g->Next)
@@ -205,7 +205,7 @@ int ui_AutoConnectGate(GateRecord* gate, bool modulesOnly) {
     const int d = pinAtPinPoint(logic, gate, x, y, partner, pin, isInput);
     if (!partner || d >= 10 || isInput || !partnerKindOk(partner, model::kKindInput)) continue;
     if (pin < 1 || pin > partner->OutputCount) continue;
-    if (colourClass(partner->Outputs[pin - 1].Type) != colourClass(gate->Inputs[i - 1].Type)) continue;
+    if (model::gd_PinTypeColor0(partner->Outputs[pin - 1].Type) != model::gd_PinTypeColor0(gate->Inputs[i - 1].Type)) continue;
     if (outputTaken(logic, partner, pin)) continue;
     if (connectTwoPoints(logic, gate, i, partner, pin)) ++made;
   }
@@ -220,7 +220,7 @@ int ui_AutoConnectGate(GateRecord* gate, bool modulesOnly) {
     const int d = pinAtPinPoint(logic, gate, x, y, partner, pin, isInput);
     if (!partner || d >= 10 || !isInput || !partnerKindOk(partner, model::kKindOutput)) continue;
     if (pin < 1 || pin > partner->InputCount || partner->Inputs[pin - 1].Source) continue;
-    if (colourClass(partner->Inputs[pin - 1].Type) != colourClass(gate->Outputs[n - 1].Type)) continue;
+    if (model::gd_PinTypeColor0(partner->Inputs[pin - 1].Type) != model::gd_PinTypeColor0(gate->Outputs[n - 1].Type)) continue;
     if (connectTwoPoints(logic, partner, pin, gate, n)) ++made;
   }
   return made;
@@ -379,11 +379,10 @@ int ui_PlaceGateRelease(WorksheetWindowData* window, EngineEvent* event) {
   std::int16_t ex = model::clamp16(event->x + ws_ScrollX(window)), ey = model::clamp16(event->y + ws_ScrollY(window));
   GateRecord* under = nullptr;
   int ordinal = 0;
-  if (!model::gg_GateAtPointSimple(logic, ex, ey, under, ordinal) || !under) {
-    endFollow(doc);
-    host().requestRedraw();
-    return 0;
-  }
+  // The gate lands under the pointer, up to the snapping to the grid (a
+  // click 2 units above a port that snaps down misses its box, a new Text
+  // gate has no box yet): the gate just dropped is the one under the event.
+  if (!model::gg_GateAtPointSimple(logic, ex, ey, under, ordinal) || !under) under = g;
   hk_EditBlock(under);
   if ((g->Kind == model::kKindInput || g->Kind == model::kKindOutput) && model::ge_FindMacroUser(logic)) {
     // The calls of this logic get the new port: each is rebuilt with its
@@ -395,21 +394,36 @@ int ui_PlaceGateRelease(WorksheetWindowData* window, EngineEvent* event) {
     ws_DirtyAddGate(g, 12, true);
   }
   if (g->Kind == model::kKindText) {
-    std::string text;
+    // A Text gate is its text: one left without (Cancel) is not placed.
     int height = 12;
-    if (g->ExtraCount >= 2) text = model::gt_GateText(g, &height);
-    if (host().promptTextWithHeight("xName", text, height, kTextGateLimit)) scr_SetTextGateText(g, height, text);
+    if (!de_AskTextGateText(g, height, kTextGateLimit, logic)) {
+      ws_DirtyAddGate(g, 12, true);
+      model::ge_DeleteGate(logic, g);
+      endFollow(doc);
+      ws_DirtyFlush();
+      host().requestRedraw();
+      return 0;
+    }
   }
   host().requestRedraw();
   setEditorState(0);
   doc->EditorState = 0;
+  // A block asks its parameters as its run state ends: refused, it is not placed.
+  auto refused = [&] {
+    ws_DirtyAddGate(g, 12, true);
+    model::ge_DeleteGate(logic, g);
+    ws_DirtyFlush();
+    endFollow(doc);
+    host().requestRedraw();
+    return 0;
+  };
   if (g->Kind != model::kKindCompiled) {
-    hk_EndGate(doc, 2);
+    if (!hk_EndGate(doc, 2)) return refused();
     endFollow(doc);
     return 0;
   }
   int made = ui_AutoConnectGate(g, true);
-  hk_EndGate(doc, 2);
+  if (!hk_EndGate(doc, 2)) return refused();
   ws_DirtyFlush();
   if (made > 0) {
     // Lifted again: the gate follows the mouse until the next click.

@@ -50,16 +50,29 @@ bool hk_OpenOutput(const std::string& path) {
   return true;
 }
 void hk_CloseOutput() { gHooks.co_CloseOutput ? gHooks.co_CloseOutput() : note("co_CloseOutput"); }
-void hk_EndGate(model::DocumentRecord* doc, std::uint16_t reason) {
-  gHooks.sim_EndGate ? gHooks.sim_EndGate(doc, reason) : note("sim_EndGate");
+namespace {
+DialogAnswers* gAnswers = nullptr;
 }
-void hk_EndGateOf(model::GateRecord* gate, std::uint16_t reason) {
+DialogAnswers* hk_SetDialogAnswers(DialogAnswers* answers) {
+  DialogAnswers* previous = gAnswers;
+  gAnswers = answers;
+  return previous;
+}
+unsigned long hk_CancelledDialogs() { return gAnswers ? gAnswers->cancelled() : 0; }
+
+bool hk_EndGate(model::DocumentRecord* doc, std::uint16_t reason) {
+  const unsigned long before = hk_CancelledDialogs();
+  gHooks.sim_EndGate ? gHooks.sim_EndGate(doc, reason) : note("sim_EndGate");
+  return hk_CancelledDialogs() == before;
+}
+bool hk_EndGateOf(model::GateRecord* gate, std::uint16_t reason) {
   model::DocumentRecord* d = model::CurrentDocument;
-  if (!d || !gate) return;
+  if (!d || !gate) return true;
   model::GateRecord* keep = d->CurrentGate;
   d->CurrentGate = gate;
-  hk_EndGate(d, reason);
+  const bool accepted = hk_EndGate(d, reason);
   d->CurrentGate = keep;
+  return accepted;
 }
 void hk_ClearGateCounter(model::DocumentRecord* doc) {
   gHooks.ge_ClearGateCounter ? gHooks.ge_ClearGateCounter(doc) : note("ge_ClearGateCounter");

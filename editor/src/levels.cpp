@@ -5,11 +5,14 @@
 #include "editor/documents.h"
 #include "editor/hooks.h"
 #include "editor/titles.h"
+#include "editor/views.h"
+#include "editor/ws.h"
 #include "engine/vm.h"
 #include "model/editing.h"
 #include "modelfiles/project.h"
 #include "modelfiles/selection.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace editor {
@@ -158,15 +161,21 @@ void fn_Close() {
   if (doc && doc->ProjectLoaded) de_ReleaseDocList();
 }
 
-void de_CloseLevel() {
+void de_CloseLevel(WorksheetWindowData* window) {
   model::DocumentRecord* doc = model::CurrentDocument;
   if (!doc || doc->MacroLevel == 0) return;
-  model::LogicRecord* shown = doc->LevelLogics[doc->MacroLevel];
-  int level = doc->MacroLevel;
+  const int level = std::min<int>(doc->MacroLevel, model::kMaxMacroLevel);
+  model::LogicRecord* shown = doc->LevelLogics[level];
   doc->LevelLogics[level] = nullptr;
   doc->LevelInstances[level] = nullptr;
   doc->MacroLevel = 0;
-  if (shown && !shown->FirstGate) de_RemoveLogicRecord(shown);
+  // A logic left without gates goes with its level; one that a gate still
+  // calls stays (deleting it would delete those calls).
+  if (shown && !shown->FirstGate && !model::ge_FindMacroUser(shown)) de_RemoveLogicRecord(shown);
+  de_ShowMainModuleName();
+  // The view without a level, and the window's scroll bars from it.
+  de_RefreshDocument(window ? window : ws_WindowOfCurrentDocument());
+  host().requestRedraw();
 }
 
 } // namespace editor

@@ -5,6 +5,7 @@
 #include "editor/ws.h"
 #include "display/gatedraw.h"
 #include "display/gdi.h"
+#include "model/gatekinds.h"
 #include "model/geometry.h"
 #include "model/memory.h"
 #include "model/services.h"
@@ -594,7 +595,7 @@ bool route_Search(WirePoint*& wire, int joinNet, int interactive) {
     }
   }
   // Finish: a coloured wire from an output starts 5 units out of the pin.
-  int colour = in.Type == 20 || in.Type == 28 ? 0 : in.Type;
+  int colour = model::gd_PinTypeColor0(in.Type);
   if (colour != 0 && colour != 24 && interactive == 1 && !in.BranchOf && wire->Next) {
     std::int16_t ox, oy;
     std::uint16_t side = 0;

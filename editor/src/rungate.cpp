@@ -5,6 +5,7 @@
 #include "editor/context.h"
 #include "editor/gateactions.h"
 #include "editor/hooks.h"
+#include "editor/levels.h"
 #include "editor/tables.h"
 #include "editor/titles.h"
 #include "editor/views.h"
@@ -126,6 +127,13 @@ OpenGateResult de_OpenGateAt(WorksheetWindowData* window, int x, int y, bool cyc
   }
   hk_OpenForms(gate, instance, (gate->Flags & model::kGateSharedExtra) == 0, level == 1, sx - gate->X, sy - gate->Y,
                mode, ordinal);
+  // The face shows what the forms answered: its area (as marked above; the
+  // dialog's own events may have used the rectangle meanwhile) is drawn anew.
+  std::int16_t bx, by, bw, bh;
+  model::gg_GateBox(gate, bx, by, bw, bh, false);
+  ws_DirtyAddPoint(gate->X - 20, gate->Y - 20);
+  ws_DirtyAddPoint(gate->X + 40 + bw, gate->Y + 50 + bh);
+  ws_DirtyFlush();
   return OpenGateResult::FormsOpened;
 }
 
@@ -133,7 +141,12 @@ bool de_LeaveMacroLevel(WorksheetWindowData* window) {
   DocumentRecord* doc = model::CurrentDocument;
   if (!doc) return false;
   const int level = ws_ShownLevel(*doc);
-  if (level < 2) return false;
+  if (level < 1) return false;
+  if (level == 1) {
+    // Nothing above: leaving the top level closes it.
+    de_CloseLevel(window);
+    return false;
+  }
   doc->LevelScroll[level] = {std::int16_t(ws_ScrollX(window)), std::int16_t(ws_ScrollY(window))};
   doc->MacroLevel = std::uint16_t(level - 1);
   de_RefreshDocument(window);

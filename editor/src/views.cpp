@@ -272,9 +272,14 @@ void de_EnterEditView() {
       hk_EndGates(shown->FirstGate, doc->LevelInstances[level], true);
     doc->RunView = 0;
     doc->EditView = 1;
-    if (doc->TrendView) doc->TrendView = 0;
+    if (doc->TrendView) {
+      // A trend's view goes: the level's own view and scroll bars come back.
+      doc->TrendView = 0;
+      de_RefreshDocument(ws_WindowOfCurrentDocument());
+    }
   }
   if (de_ChooseLevelOneLogic(true)) doc->EditView = 1;
+  if (doc->EditView) de_ShowDocTitle();
 }
 
 namespace {

@@ -37,18 +37,6 @@ bool outputFeedsAny(const model::LogicRecord* logic, const GateRecord* g, unsign
   return false;
 }
 
-bool appendPoint(WirePoint*& list, int x, int y) {
-  WirePoint* p = nullptr;
-  if (!model::mm_New(p)) return false;
-  p->X = model::clamp16(x);
-  p->Y = model::clamp16(y);
-  WirePoint** at = &list;
-  while (*at) at = &(*at)->Next;
-  *at = p;
-  ws_DirtyAddPoint(x, y);
-  return true;
-}
-
 // The window of the wire in progress is painted anew.
 void repaintWiringWindow() {
   if (gWiring.window) host().invalidateAll(const_cast<WorksheetWindowData*>(gWiring.window));
@@ -90,26 +78,26 @@ WirePoint* shapeWire(int sx, int sy, int sSide, int ex, int ey, int eSide) {
   sideStep(eSide, 10, dx, dy);
   int bx = ex + dx, by = ey + dy;
   WirePoint* list = nullptr;
-  appendPoint(list, sx, sy);
-  appendPoint(list, ax, ay);
+  model::ge_MoveWireEnd(sx, sy, list, false);
+  model::ge_MoveWireEnd(ax, ay, list, false);
   switch (ws_CornerShape(sSide, eSide)) {
   case CornerShape::HVH: {
     int mid = model::gg_Snap((ax + bx) / 2);
-    appendPoint(list, mid, ay);
-    appendPoint(list, mid, by);
+    model::ge_MoveWireEnd(mid, ay, list, false);
+    model::ge_MoveWireEnd(mid, by, list, false);
     break;
   }
   case CornerShape::VHV: {
     int mid = model::gg_Snap((ay + by) / 2);
-    appendPoint(list, ax, mid);
-    appendPoint(list, bx, mid);
+    model::ge_MoveWireEnd(ax, mid, list, false);
+    model::ge_MoveWireEnd(bx, mid, list, false);
     break;
   }
-  case CornerShape::HV: appendPoint(list, bx, ay); break;
-  case CornerShape::VH: appendPoint(list, ax, by); break;
+  case CornerShape::HV: model::ge_MoveWireEnd(bx, ay, list, false); break;
+  case CornerShape::VH: model::ge_MoveWireEnd(ax, by, list, false); break;
   }
-  appendPoint(list, bx, by);
-  appendPoint(list, ex, ey);
+  model::ge_MoveWireEnd(bx, by, list, false);
+  model::ge_MoveWireEnd(ex, ey, list, false);
   model::ge_CleanUpWire(list);
   return list;
 }
@@ -144,8 +132,8 @@ bool pointOnWire(const GateRecord* owner, const GateRecord* source, unsigned sou
 // first or vertical first.
 void joinAxisParallel(WirePoint*& list, int ux, int uy, int vx, int vy, bool horizontalFirst) {
   if (ux == vx || uy == vy) return;
-  if (horizontalFirst) appendPoint(list, vx, uy);
-  else appendPoint(list, ux, vy);
+  if (horizontalFirst) model::ge_MoveWireEnd(vx, uy, list, false);
+  else model::ge_MoveWireEnd(ux, vy, list, false);
 }
 
 bool alongX(int side) { return side == model::kSideRight || side == model::kSideLeft; }
@@ -178,7 +166,7 @@ WirePoint* shapeThroughCorners(int sx, int sy, int sSide, const std::vector<std:
       if (i == at.size() - 2) horizontalFirst = !alongX(eSide);
       joinAxisParallel(list, ux, uy, vx, vy, horizontalFirst);
     }
-    appendPoint(list, at[i].first, at[i].second);
+    model::ge_MoveWireEnd(at[i].first, at[i].second, list, false);
   }
   model::ge_CleanUpWire(list);
   return list;
@@ -250,7 +238,7 @@ bool ws_BeginWireAtPin(int x, int y) {
   gWiring.mouseX = px;
   gWiring.mouseY = py;
   gWiring.connected = false;
-  appendPoint(gWiring.points, px, py);
+  model::ge_MoveWireEnd(px, py, gWiring.points, false);
   return true;
 }
 
@@ -271,7 +259,7 @@ void ws_MouseHitAndDrag(int x, int y) {
       model::ConnectionHit hit;
       bool onGate = model::gg_GateAtPoint(logic, sx, sy, under, ordinal) && under;
       if (!onGate && model::gg_NearestConnection(logic, cx, cy, hit) > 0) {
-        appendPoint(gWiring.points, sx, sy);
+        model::ge_MoveWireEnd(sx, sy, gWiring.points, false);
         gWiring.lastX = sx;
         gWiring.lastY = sy;
       }
@@ -326,7 +314,7 @@ void ws_MouseHitAndDrag(int x, int y) {
   if (gWiring.startIsInput) std::reverse(corners.begin(), corners.end());
   gWiring.corners = corners;
   model::ge_FreeWirePoints(gWiring.points);
-  appendPoint(gWiring.points, sx, sy);
+  model::ge_MoveWireEnd(sx, sy, gWiring.points, false);
   // With routing on, the router lays the last stretch; the ones before are
   // made axis-parallel here.
   for (std::size_t i = 0; i < corners.size(); ++i) {
@@ -334,9 +322,9 @@ void ws_MouseHitAndDrag(int x, int y) {
     while (last->Next) last = last->Next;
     joinAxisParallel(gWiring.points, last->X, last->Y, corners[i].first, corners[i].second,
                      i == 0 && sSide && !branch ? alongX(sSide) : true);
-    appendPoint(gWiring.points, corners[i].first, corners[i].second);
+    model::ge_MoveWireEnd(corners[i].first, corners[i].second, gWiring.points, false);
   }
-  appendPoint(gWiring.points, ex, ey);
+  model::ge_MoveWireEnd(ex, ey, gWiring.points, false);
   WirePoint* wire = gWiring.points;
   if (model::ge_ConnectGates(logic, dest, destPin, source, sourcePin, branch, wire)) {
     gWiring.connected = true;
@@ -352,25 +340,19 @@ void ws_MouseHitAndDrag(int x, int y) {
   done();
 }
 
-void ws_WiringLoop(int x, int y) {
-  if (!gWiring.connected) {
-    // Nothing to draw: the list goes and the sheet is redrawn without it.
-    model::ge_FreeWirePoints(gWiring.points);
-    repaintWiringWindow();
-    return;
-  }
-  GateRecord* dest = gWiring.targetGate;
-  model::InputPin& in = dest->Inputs[gWiring.targetPin - 1];
-  // The wire through the user's corners, leaving and entering its pins
-  // along their sides; a branch starts where it meets its net.
+bool ws_LayConnection(GateRecord* dest, unsigned pin, const std::vector<std::pair<int, int>>& corners, bool route,
+                      bool interactive) {
+  if (!dest || pin < 1 || pin > dest->InputCount || !dest->Inputs[pin - 1].Source) return false;
+  model::InputPin& in = dest->Inputs[pin - 1];
+  // The wire through the corners, leaving and entering its pins along their
+  // sides; a branch starts where it meets its net.
   auto shapeByCorners = [&] {
     if (!in.Wire) return;
     int sx = in.Wire->X, sy = in.Wire->Y, sSide = 0, ex, ey, eSide;
-    if (!in.BranchOf) pinPos(gWiring.startGate, gWiring.startPin, false, sx, sy, sSide);
-    pinPos(dest, gWiring.targetPin, true, ex, ey, eSide);
-    WirePoint* shaped = gWiring.corners.empty() && !in.BranchOf
-                            ? shapeWire(sx, sy, sSide, ex, ey, eSide)
-                            : shapeThroughCorners(sx, sy, sSide, gWiring.corners, ex, ey, eSide);
+    if (!in.BranchOf) pinPos(in.Source, in.SourcePin, false, sx, sy, sSide);
+    pinPos(dest, pin, true, ex, ey, eSide);
+    WirePoint* shaped = corners.empty() && !in.BranchOf ? shapeWire(sx, sy, sSide, ex, ey, eSide)
+                                                        : shapeThroughCorners(sx, sy, sSide, corners, ex, ey, eSide);
     if (shaped) {
       model::ge_FreeWirePoints(in.Wire);
       in.Wire = shaped;
@@ -381,21 +363,34 @@ void ws_WiringLoop(int x, int y) {
       if (p->X != p->Next->X && p->Y != p->Next->Y) return true;
     return false;
   };
-  model::RouteOptions route = model::shell().blk_GetRouteOptions();
   bool routed = false;
-  if (route.onoff && ctx().routeHook) {
+  if (route && ctx().routeHook) {
     for (WirePoint* p = in.Wire; p; p = p->Next) ws_DirtyAddPoint(p->X, p->Y);
-    host().setCursor(5);
-    ctx().routeHook(in.Wire, 1, 1);
-    host().setCursor(2);
+    if (interactive) host().setCursor(5);
+    ctx().routeHook(in.Wire, 1, interactive ? 1 : 0);
+    if (interactive) host().setCursor(2);
     // A wire the router could not lay keeps a slanted stretch: it is shaped
-    // through the user's corners as with routing off.
+    // as with routing off.
     routed = !slanted();
     if (!routed) shapeByCorners();
-    for (WirePoint* p = in.Wire; p; p = p->Next) ws_DirtyAddPoint(p->X, p->Y);
   } else {
     shapeByCorners();
   }
+  for (WirePoint* p = in.Wire; p; p = p->Next) ws_DirtyAddPoint(p->X, p->Y);
+  return routed;
+}
+
+void ws_WiringLoop(int x, int y) {
+  if (!gWiring.connected) {
+    // Nothing to draw: the list goes and the sheet is redrawn without it.
+    model::ge_FreeWirePoints(gWiring.points);
+    repaintWiringWindow();
+    return;
+  }
+  GateRecord* dest = gWiring.targetGate;
+  model::InputPin& in = dest->Inputs[gWiring.targetPin - 1];
+  model::RouteOptions route = model::shell().blk_GetRouteOptions();
+  const bool routed = ws_LayConnection(dest, gWiring.targetPin, gWiring.corners, route.onoff != 0, true);
   // A connection under the end point (within the pick tolerance) is rebuilt
   // through it, as a dragged segment would be.
   if (model::LogicRecord* logic = currentLevelLogic()) {

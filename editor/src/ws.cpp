@@ -12,6 +12,7 @@
 #include "editor/titles.h"
 #include "editor/wiring.h"
 #include "editor/gestures.h"
+#include "model/gatekinds.h"
 #include "model/geometry.h"
 #include "display/gatedraw.h"
 #include "display/gatesym.h"
@@ -28,7 +29,16 @@ using model::GateRecord;
 using model::LogicRecord;
 using model::WirePoint;
 
+namespace {
+LogicRecord* gWorkingLogic = nullptr;
+}
+
+WorkingLogic::WorkingLogic(LogicRecord* logic) : saved_(gWorkingLogic) { gWorkingLogic = logic; }
+WorkingLogic::~WorkingLogic() { gWorkingLogic = saved_; }
+void WorkingLogic::select(LogicRecord* logic) { gWorkingLogic = logic; }
+
 LogicRecord* currentLevelLogic() {
+  if (gWorkingLogic) return gWorkingLogic;
   model::DocumentRecord* d = model::CurrentDocument;
   if (!d || d->MacroLevel == 0 || d->MacroLevel > model::kMaxMacroLevel) return nullptr;
   return d->LevelLogics[d->MacroLevel];
@@ -68,16 +78,24 @@ void ws_DirtyAddGate(const GateRecord* g, int margin, bool withPins) {
   ws_DirtyAddPoint(x + w + margin, y + h + margin);
 }
 
+WorksheetWindowData* ws_WindowOfCurrentDocument() {
+  const model::DocumentRecord* doc = model::CurrentDocument;
+  if (!doc) return nullptr;
+  WorksheetWindowData* w = ctx().eventWindow;
+  if (w && w->document == doc) return w;
+  for (WorksheetWindowData* live : ctx().liveWindows)
+    if (live && live->document == doc) return live;
+  return nullptr;
+}
+
 void ws_DirtyFlush() {
   DirtyRect r = ctx().dirty;
   ws_DirtyReset();
   if (r.empty) return;
   int sx = model::CurrentDocument ? model::CurrentDocument->ScrollX : 0;
   int sy = model::CurrentDocument ? model::CurrentDocument->ScrollY : 0;
-  WorksheetWindowData* w = nullptr;
-  for (WorksheetWindowData* live : ctx().liveWindows)
-    if (live->document == model::CurrentDocument) { w = live; break; }
-  host().invalidate(w, r.left - 10 - sx, r.top - 10 - sy, r.right + 10 - sx, r.bottom + 10 - sy);
+  host().invalidate(ws_WindowOfCurrentDocument(), r.left - 10 - sx, r.top - 10 - sy, r.right + 10 - sx,
+                    r.bottom + 10 - sy);
 }
 
 // ---- classification ----
@@ -402,7 +420,7 @@ int drawPinWires(WorksheetWindowData* window, EngineEvent* event, bool highlight
         const model::InputPin& in = g->Inputs[i];
         if (in.Source != hit.sourceGate || in.SourcePin != hit.sourcePin || !in.Wire) continue;
         disp::gdi_SetLineColor(highlight ? 2 : disp::gs_PinColor(in.Type));
-        bool atStart = in.Type == 20 || in.Type == 28;
+        bool atStart = model::gd_PinTypeColor0(in.Type) == 0;
         disp::gd_DrawWire(1, in.Wire, atStart, !atStart, in.BranchOf != nullptr);
       }
   }

@@ -58,7 +58,7 @@ model::DocumentRecord* fixture() {
   d->MacroLevel = 1;
   d->LevelLogics[1] = main;
   auto add = [](model::LogicRecord* l, const char* libName, const char* type, int x, int y, int c) {
-    return editor::scr_PlainLibraryInsert(l, libName, type, x, y, c);
+    return editor::scr_InsertIntoLogic(l, libName, type, x, y, c);
   };
   model::GateRecord* si = add(sub, "%STD", "Input", 0, 0, 1);
   model::GateRecord* so = add(sub, "%STD", "Output", 100, 0, 1);

@@ -435,8 +435,15 @@ std::string gt_KindTableName(const std::string& typed) {
 bool gt_FindStdModule(const char* moduleName, const char* name, const LogicRecord* editLogic,
                       std::uint8_t& kind, void*& type) {
   if (!name || blankName(name)) return false;
-  if (moduleName && std::strncmp(moduleName, "%STD", 4) == 0 && (moduleName[4] == 0 || moduleName[4] == ' '))
+  if (moduleName && std::strncmp(moduleName, "%STD", 4) == 0 && (moduleName[4] == 0 || moduleName[4] == ' ')) {
+    // The standard library's "Enable-SB" is the Disable-Logic gate.
+    if (gt_FieldEquals("Enable-SB", name, 16)) {
+      kind = kKindDisableLogic;
+      type = nullptr;
+      return true;
+    }
     return findInTable(name, kind, type);
+  }
   DocumentRecord* d = doc();
   for (ProjectModule* m = d ? d->FirstModule : nullptr; m; m = m->Next) {
     if (!moduleNameEquals(m->Name, moduleName)) continue;
@@ -454,12 +461,19 @@ bool gt_FindStdGate(GateChooser choose, void* context, const LogicRecord* editLo
                     std::uint8_t& kind, void*& type) {
   GatePick pick;
   if (!choose || !choose(pick, context) || blankName(pick.name.c_str())) return false;
-  if (pick.source) return findInModule(pick.source, pick.name.c_str(), editLogic, kind, type) > 0;
+  if (pick.source) {
+    const int r = findInModule(pick.source, pick.name.c_str(), editLogic, kind, type);
+    // A call of the edited logic in itself: the reason stays for the caller to tell.
+    if (r < 0) shell().app_SetDropFlag(50050);
+    return r > 0;
+  }
   if (pick.module.empty()) return findInTable(pick.name.c_str(), kind, type);
   DocumentRecord* d = doc();
   for (ProjectModule* m = d ? d->FirstModule : nullptr; m; m = m->Next) {
     if (!moduleNameEquals(m->Name, pick.module.c_str())) continue;
-    return findInModule(m, pick.name.c_str(), editLogic, kind, type) > 0;
+    const int r = findInModule(m, pick.name.c_str(), editLogic, kind, type);
+    if (r < 0) shell().app_SetDropFlag(50050);
+    return r > 0;
   }
   return false;
 }

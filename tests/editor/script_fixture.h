@@ -41,7 +41,7 @@ protected:
   model::GateRecord* add(model::LogicRecord* l, const char* library, const char* type, int x, int y,
                          int creation = 1) {
     model::CurrentDocument = model::TemplateDocument;
-    model::GateRecord* g = editor::scr_PlainLibraryInsert(l, library, type, x, y, creation);
+    model::GateRecord* g = editor::scr_InsertIntoLogic(l, library, type, x, y, creation);
     EXPECT_NE(g, nullptr) << library << " " << type;
     return g;
   }

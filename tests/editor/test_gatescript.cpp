@@ -151,12 +151,16 @@ TEST_F(ClipboardTest, RefusalsAndFailuresAreReported) {
 class GateScriptTest : public ScriptFixture {};
 
 TEST_F(GateScriptTest, WriterGoldenTexts) {
+  // Ports as every road places them, with their name block (here named A and B).
   model::GateRecord* in = add(main, "%STD", "Input", 100, 110);
   model::GateRecord* out = add(main, "%STD", "Output", 160, 100);
+  model::gt_SetPortName(main, in, "A");
+  model::gt_SetPortName(main, out, "B");
   wire(main, out, 1, in, 1);
   ASSERT_EQ(scr_WriteSelection(window, main->FirstGate, main->FirstInstance), 1);
   EXPECT_EQ(*clipboard.scriptData,
-            "WindowType(0);\n\nGATE1 = addGate(%STD,Input,0,10,1);\n\nGATE2 = addGate(%STD,Output,60,0,1);\n\n"
+            "WindowType(0);\n\nGATE1 = addGate(%STD,Input,0,10,1);\n\nsetIOLabel(GATE1,A);\n\n"
+            "GATE2 = addGate(%STD,Output,60,0,1);\n\nsetIOLabel(GATE2,B);\n\n"
             "connectInput(GATE2,T0,GATE1,SI);\n");
   model::LogicRecord* other = model::ge_NewLogic("OTHER");
   model::GateRecord* t = add(other, "%STD", "Text", 50, 50, -1);
@@ -247,7 +251,7 @@ TEST_F(GateScriptTest, ReaderRulesFromTheTable) {
   scr_SetLibraryGateInserter([](model::LogicRecord* l, const std::string& lib, const std::string& type, int x,
                                 int y, int creation) {
     *seen = creation;
-    return scr_PlainLibraryInsert(l, lib, type, x, y, creation);
+    return scr_InsertIntoLogic(l, lib, type, x, y, creation);
   });
   clipboard.scriptData = "WindowType(0);\nA = addGate(%STD,Enable-SB,10,20);\n";
   ASSERT_EQ(scr_Execute(window, nullptr, 0, 0, kScriptClipboard), 0);
@@ -524,6 +528,14 @@ TEST_F(DropServices, ADroppedOutputJoinsTheInputBeside) {
   ASSERT_NE(far, nullptr);
   EXPECT_EQ(far->Inputs[0].Source, nullptr);
   EXPECT_EQ(model::gt_PortName(far), "In2");
+  // A binary output beside a REAL input: another colour class, nothing joins
+  // (and no pin type is changed by a connection the drop tries).
+  model::GateRecord* binary = add(main, "%STD", "Input", 100, 500, 1);
+  binary->Outputs[0].Type = 1;
+  model::GateRecord* other = scr_DropService(window, "%STD", "Output", binary->X + px + 30 - qx, binary->Y + py - qy, 0);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(other->Inputs[0].Source, nullptr);
+  EXPECT_EQ(binary->Outputs[0].Type, 1);
   expectSound();
 }
 

@@ -5,10 +5,13 @@
 
 #include "editor/context.h"
 #include "editor/hooks.h"
+#include "display/viewport.h"
+#include "editor/levels.h"
 #include "editor/rungate.h"
 #include "editor/views.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -124,8 +127,52 @@ TEST_F(RunGate, EnteringAndLeavingSubprogramsKeepsEachLevelsScroll) {
   EXPECT_EQ(w->scrollX, 0) << "another subprogram at the same depth starts at (0, 0)";
   EXPECT_EQ(w->scrollY, 0);
   ASSERT_TRUE(de_LeaveMacroLevel(w));
-  EXPECT_FALSE(de_LeaveMacroLevel(w)) << "level 1 is left by nothing";
   EXPECT_EQ(doc().MacroLevel, 1);
+}
+
+// Leaving the top level closes it (the run window's Upper Level asks for no
+// such leave: it leaves levels 2 and deeper only): no level is shown, a
+// logic left without gates goes unless a gate calls it, the status line
+// shows the main module's name, the view and the scroll bars come back to
+// the sheet's origin.
+TEST_F(RunGate, LeavingTheTopLevelClosesIt) {
+  struct Case { const char* what; bool empty; bool called; bool gone; };
+  for (const Case& c : {Case{"with gates", false, false, false}, Case{"empty", true, false, true},
+                        Case{"empty but called", true, true, false}}) {
+    SCOPED_TRACE(c.what);
+    LogicRecord* shown = model::ge_NewLogic("SHOWN");
+    if (!c.empty) make(shown, model::kKindAnd, 100, 100);
+    if (c.called) {
+      model::CurrentDocument = model::TemplateDocument;
+      GateRecord* g = nullptr;
+      ASSERT_TRUE(model::ge_CreateGateAsked(main, model::kKindCall, shown, nullptr, 500, 500, g));
+    }
+    doc().MacroLevel = 1;
+    doc().LevelLogics[1] = shown;
+    doc().LevelInstances[1] = shown->FirstInstance;
+    doc().WorldX = doc().WorldY = 0;
+    w->scrollX = 60;
+    w->scrollY = 40;
+    disp::ui_SetStatusText("", "");
+    model::CurrentDocument = model::TemplateDocument;
+    EXPECT_FALSE(de_LeaveMacroLevel(w));
+    EXPECT_EQ(doc().MacroLevel, 0);
+    EXPECT_EQ(doc().LevelLogics[1], nullptr);
+    bool still = false;
+    for (LogicRecord* l = doc().FirstLogic; l; l = l->Next) still = still || l == shown;
+    EXPECT_EQ(still, !c.gone);
+    const model::ProjectModule* m = doc().FirstModule;
+    std::string name(m->Name, strnlen(m->Name, sizeof m->Name));
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    EXPECT_NE(disp::ui_StatusText().find(name), std::string::npos) << disp::ui_StatusText();
+    EXPECT_EQ(w->scrollX, 0);
+    EXPECT_EQ(w->scrollY, 0);
+    if (still) de_RemoveLogicRecord(shown);
+    // The top level shows main again for the next case.
+    doc().MacroLevel = 1;
+    doc().LevelLogics[1] = main;
+    doc().LevelInstances[1] = main->FirstInstance;
+  }
 }
 
 // A right press beside the gates leaves the subprogram level; while the
@@ -174,6 +221,40 @@ TEST_F(RunGate, OtherGatesOpenTheirFormsAndTheListModesWriteLists) {
   EXPECT_EQ(gLists[1], std::make_pair(andGate, true));
   EXPECT_EQ(doc().MacroLevel, 1) << "a list enters no level";
   EXPECT_EQ(de_OpenGateAt(w, 5, 5, false, 0), OpenGateResult::Nothing) << "no gate under the point";
+}
+
+// A plain press on a gate of the run window while the simulation runs opens
+// its forms; what they answered shows at once: the gate's face is drawn
+// anew after the forms close (the area around the gate invalidated then),
+// not at the next step. The dialog's own events may reset the rectangle.
+TEST_F(RunGate, AGatesFaceIsDrawnAnewAfterItsForms) {
+  ui_SelectDocument(w, 9);
+  setEditorState(7);
+  static HeadlessHost* watched = nullptr;
+  static std::size_t logAtForms = 0;
+  watched = &host;
+  engineHooks().pf_OpenForms = [](GateRecord* g, model::GateInstance*, bool isNew, bool top, int dx, int dy, int mode,
+                                  int ordinal) {
+    gForms.push_back({g, isNew, top, dx, dy, mode, ordinal});
+    ws_DirtyReset();
+    logAtForms = watched->log.size();
+    return true;
+  };
+  ScriptRunner run(host, w);
+  host.log.clear();
+  EXPECT_TRUE(run.run("down 305 305\nup 305 305\n")) << ::testing::PrintToString(run.failures);
+  ASSERT_EQ(gForms.size(), 1u);
+  EXPECT_EQ(gForms[0].gate, andGate);
+  std::vector<std::string> after(host.log.begin() + std::ptrdiff_t(logAtForms), host.log.end());
+  bool covered = false;
+  for (const std::string& l : after) {
+    int x0, y0, x1, y1;
+    if (std::sscanf(l.c_str(), "invalidate %d %d %d %d", &x0, &y0, &x1, &y1) == 4)
+      covered = covered || (x0 <= andGate->X && y0 <= andGate->Y && x1 >= andGate->X + 40 && y1 >= andGate->Y + 40);
+  }
+  EXPECT_TRUE(covered) << "the gate's face after the forms\n" << ::testing::PrintToString(after);
+  setEditorState(0);
+  watched = nullptr;
 }
 
 TEST_F(RunGate, CycleTimeOfATask) {

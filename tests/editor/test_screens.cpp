@@ -236,7 +236,7 @@ TEST_F(Screens, PendingPasteFollowsTheMouse) {
   clip_SetPort(&clipboard);
   // Built-in kinds other than ports, Text and Disable-Logic have no script
   // form: the copy carries the Input gate.
-  model::GateRecord* in = scr_PlainLibraryInsert(logic, "%STD", "Input", 100, 300, 1);
+  model::GateRecord* in = scr_InsertIntoLogic(logic, "%STD", "Input", 100, 300, 1);
   ASSERT_NE(in, nullptr);
   model::EditInstances(*model::TemplateDocument) = logic->FirstInstance;
   EngineEvent e;

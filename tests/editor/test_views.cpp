@@ -100,6 +100,32 @@ TEST_F(Views, NewDocumentOnAnExistingLogicAndWithoutProject) {
   EXPECT_TRUE(run.run("cmd 231\nexpect result 9\n")) << ::testing::PrintToString(run.failures);
 }
 
+// Entering the edit view from a trend's frame view: the trend's view goes
+// and the level's own view and scroll position come back to the window;
+// the document's title is in the status line.
+TEST_F(Views, EditViewFromATrendRestoresTheViewAndShowsTheTitle) {
+  model::DocumentRecord* doc = model::TemplateDocument;
+  model::CurrentDocument = doc;
+  answerLogic("MAIN");
+  std::memcpy(doc->Title, "PUMP            ", 16);
+  doc->RunView = 1;
+  doc->EditView = 0;
+  doc->TrendView = 1;
+  doc->LevelScroll[1] = {30, 20};
+  w->scrollX = w->scrollY = 200;
+  w->rangeX = w->rangeY = 2000;
+  ctx().eventWindow = w;
+  disp::ui_SetStatusText("", "");
+  de_EnterEditView();
+  ctx().eventWindow = nullptr;
+  EXPECT_EQ(doc->TrendView, 0);
+  EXPECT_EQ(doc->RunView, 0);
+  EXPECT_EQ(doc->EditView, 1);
+  EXPECT_EQ(w->scrollX, 30) << "the level's scroll position";
+  EXPECT_EQ(w->scrollY, 20);
+  EXPECT_NE(disp::ui_StatusText().find("PUMP"), std::string::npos) << disp::ui_StatusText();
+}
+
 // Level 1 by name, without the selector: an existing logic is shown; a name
 // no logic has is refused, or with create becomes a logic holding a Text
 // gate and no "DocFrame" block; the frame view by name needs a project.

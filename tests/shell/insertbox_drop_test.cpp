@@ -71,7 +71,7 @@ protected:
   }
   GateRecord* add(LogicRecord* l, const char* library, const char* type, int x, int y, int creation) {
     model::CurrentDocument = model::TemplateDocument;
-    GateRecord* g = editor::scr_PlainLibraryInsert(l, library, type, x, y, creation);
+    GateRecord* g = editor::scr_InsertIntoLogic(l, library, type, x, y, creation);
     EXPECT_NE(g, nullptr) << type;
     return g;
   }

@@ -576,7 +576,7 @@ std::vector<std::string> calls;
 model::GateRecord* record(model::LogicRecord* logic, const std::string& library, const std::string& type, int x,
                           int y, int creation) {
   calls.push_back(library + "/" + type + " " + std::to_string(creation));
-  return editor::scr_PlainLibraryInsert(logic, library, type, x, y, creation);
+  return editor::scr_InsertIntoLogic(logic, library, type, x, y, creation);
 }
 } // namespace inserted
 

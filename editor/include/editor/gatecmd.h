@@ -62,6 +62,13 @@ bool gc_ChooseGate(model::GatePick& pick, void* context);
 bool scr_SetTextGateText(model::GateRecord* gate, int height, const std::string& text,
                          model::LogicRecord* logic = nullptr);
 
+// Asks a Text gate's text ("xName", at most limit characters): its own text
+// and height when it has one, else an empty text of the height given; on OK
+// the answer is stored (height holds the height answered). False when
+// cancelled or when the gate is no Text gate; the gate keeps what it had.
+bool de_AskTextGateText(model::GateRecord* gate, int& height, std::size_t limit,
+                        model::LogicRecord* logic = nullptr);
+
 // The limit of a Text gate's text.
 inline constexpr std::size_t kTextGateLimit = 32000;
 

@@ -46,13 +46,15 @@ std::string scr_FormatReal(double value);
 
 // Inserts one library gate ("%STD" or a module name, and a type name) into the
 // logic at a sheet position with its creation parameter (-1: none); answers
-// the new gate or null. The default is a plain model insertion; the gesture
-// code installs its own.
+// the new gate or null. The default, scr_InsertIntoLogic, is the library gate
+// insertion of the gate commands (fn_InsertGateByName, placing through
+// de_PlaceGateAt), so that a gate made by a script, a drop or a paste is the
+// gate Insert Block makes; tests may install a recorder around it.
 using LibraryGateInserter = model::GateRecord* (*)(model::LogicRecord* logic, const std::string& library,
                                                     const std::string& type, int x, int y, int creation);
 LibraryGateInserter scr_SetLibraryGateInserter(LibraryGateInserter inserter);
-model::GateRecord* scr_PlainLibraryInsert(model::LogicRecord* logic, const std::string& library,
-                                          const std::string& type, int x, int y, int creation);
+model::GateRecord* scr_InsertIntoLogic(model::LogicRecord* logic, const std::string& library,
+                                       const std::string& type, int x, int y, int creation);
 
 // ---- writers ----
 
@@ -105,14 +107,16 @@ void scr_RunPortScript(WorksheetWindowData* window, EngineEvent* event, bool ref
 
 // ---- drop services of the insert box ----
 
-// Places a library item at a sheet position; the new gate or null.
+// Places a library item at a window position (the scroll position is added);
+// the new gate or null.
 model::GateRecord* scr_DropService(WorksheetWindowData* window, const std::string& library,
                                    const std::string& type, int x, int y, int creation);
 // Replaces the gate at a window position by the library item, keeping its
 // wiring; the new gate or null.
 model::GateRecord* scr_DropItemAt(WorksheetWindowData* window, const std::string& library,
                                   const std::string& type, int x, int y);
-// Inserts one library gate at a sheet position (creation 0 means -1).
+// Inserts one library gate into the window's current logic at a window
+// position (creation 0 means -1).
 model::GateRecord* scr_InsertLibraryGate(WorksheetWindowData* window, const std::string& library,
                                          const std::string& type, int x, int y, int creation);
 
@@ -120,9 +124,10 @@ model::GateRecord* scr_InsertLibraryGate(WorksheetWindowData* window, const std:
 // input, 2 for an output) in the pin's direction.
 void scr_PinPoint(model::GateRecord* gate, unsigned pin, bool input, int& x, int& y);
 // Lays a two-point wire from the output to the input and connects the pins
-// with the model's type check; false (nothing changed) when refused.
+// with the model's type check (the input a branch of branchOf's wire when
+// one is given); false (nothing changed) when refused.
 bool scr_LayWire(model::LogicRecord* logic, model::GateRecord* dest, unsigned in, model::GateRecord* src,
-                 unsigned out);
+                 unsigned out, model::GateRecord* branchOf = nullptr);
 // The plain module that holds a logic in the current document (null when none).
 model::ProjectModule* scr_ModuleOfLogic(const model::LogicRecord* logic);
 // A text without its blanks.
@@ -144,6 +149,13 @@ std::string scr_PinName(const model::GateRecord* gate, unsigned pin, bool input)
 // byte. Readers that do not know these statements skip them.
 bool scr_IsKindGate(unsigned kind);
 inline constexpr std::size_t kScriptExtraRowsPerLine = 32;
+// The reference form writes after each connectInput the wire's route:
+//   setWire(GATE<n>,<input pin name>,x,y,x,y,...);
+// (absolute points, source end first, at most kScriptRoutePoints); a reader
+// that made the connection again keeps the route when its ends did not move
+// (its last point at the input pin, its first at the source's output pin or
+// on a wire of the same net), and keeps the wire it laid otherwise.
+inline constexpr std::size_t kScriptRoutePoints = 1000;
 // The bytes of extra row 0 that the creation derives from the answers (a
 // bargraph's height, a spline's interval counts, a marker's signal type):
 // setExtra leaves them as created.

@@ -80,10 +80,24 @@ bool hk_AllocateSheet(model::DocumentRecord* doc);
 void hk_EmitProgramFrame(model::LogicRecord* logic, std::uint16_t argument);
 bool hk_OpenOutput(const std::string& path);
 void hk_CloseOutput();
-void hk_EndGate(model::DocumentRecord* doc, std::uint16_t reason);
+// The dialogs the user ended with Cancel, counted over the program's run
+// (the Qt adapter QtDialogAnswers counts them); none without a counter.
+class DialogAnswers {
+public:
+  virtual ~DialogAnswers() = default;
+  virtual unsigned long cancelled() const = 0;
+};
+// Installs the counter (null: none); returns the previous one.
+DialogAnswers* hk_SetDialogAnswers(DialogAnswers* answers);
+unsigned long hk_CancelledDialogs();
+
+// The end of the document's current gate's run state with the extern call
+// reason given. False when the user refused what the gate asked meanwhile (a
+// block that asks its parameters when placed, its dialog cancelled).
+bool hk_EndGate(model::DocumentRecord* doc, std::uint16_t reason);
 // The end of one gate's run state in the current document (made its current
-// gate for the call), with the extern call reason given.
-void hk_EndGateOf(model::GateRecord* gate, std::uint16_t reason);
+// gate for the call), with the extern call reason given; false as above.
+bool hk_EndGateOf(model::GateRecord* gate, std::uint16_t reason);
 void hk_ClearGateCounter(model::DocumentRecord* doc);
 void hk_EnableThreads();
 void hk_DisableThreads();

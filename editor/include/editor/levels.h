@@ -1,5 +1,6 @@
 #pragma once
 // Levels and logics of the documents the editor shows.
+#include "editor/host.h"
 #include "model/records.h"
 
 namespace editor {
@@ -34,7 +35,11 @@ bool fn_SaveAs();
 // "Function-Close": releases the loaded project's module list (the flag stays
 // for the caller).
 void fn_Close();
-// Closes the shown level of the current document.
-void de_CloseLevel();
+// Closes the shown level of the current document (leaving its top level):
+// no level is shown then, a logic left without gates (and called by no gate)
+// is deleted, the status line shows the main module's name and the view is
+// restored with the window's scroll bars (the window of the current
+// document when none is given).
+void de_CloseLevel(WorksheetWindowData* window = nullptr);
 
 } // namespace editor

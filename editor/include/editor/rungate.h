@@ -15,7 +15,9 @@ enum class OpenGateResult { Nothing, LevelEntered, FormsOpened, ListWritten, Cyc
 // subprogram (or opens the parameter forms of any other gate), 1 writes the
 // parameter list of the gate's logic to its file, 2 to the file or the printer.
 OpenGateResult de_OpenGateAt(WorksheetWindowData* window, int x, int y, bool cycleTime, int mode);
-// Leaves the current macro level (level 2 and deeper); false at level 1.
+// Leaves the current macro level (level 2 and deeper) for the level above;
+// at level 1, with nothing above, the level is closed (de_CloseLevel). True
+// when a level above is shown.
 bool de_LeaveMacroLevel(WorksheetWindowData* window);
 // A call of a logic whose name begins with "$" asks its cycle time
 // ("Zykluszeit", milliseconds, at least 1); true when a new time was taken.

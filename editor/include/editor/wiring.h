@@ -45,6 +45,15 @@ bool ws_MakeAxisParallel(int lastX, int lastY, int& x, int& y, bool adjust);
 enum class CornerShape : std::uint8_t { HVH, VHV, HV, VH };
 CornerShape ws_CornerShape(int startSide, int endSide);
 
+// A connection just made (the input pin of dest) is laid as a drawn wire is:
+// with route set the router lays it (a branch into its net); where it finds
+// no way, or without route, the wire is shaped axis-parallel through the
+// corners given (source end to input), leaving and entering its pins along
+// their sides, a branch from where it meets its net. interactive: the
+// wiring's own call (the pointer shows the routing). True when routed.
+bool ws_LayConnection(model::GateRecord* dest, unsigned pin, const std::vector<std::pair<int, int>>& corners,
+                      bool route, bool interactive);
+
 bool ws_BeginWireAtPin(int x, int y);
 void ws_MouseHitAndDrag(int x, int y);
 void ws_WiringLoop(int x, int y);

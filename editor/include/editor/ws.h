@@ -8,9 +8,24 @@
 namespace editor {
 
 // The logic and instances of the current document's current level (null when none).
+// While a WorkingLogic is in force, its logic instead: a gate script that
+// selected another logic places, wires and routes its gates there.
 model::LogicRecord* currentLevelLogic();
+class WorkingLogic {
+public:
+  explicit WorkingLogic(model::LogicRecord* logic);
+  ~WorkingLogic();
+  WorkingLogic(const WorkingLogic&) = delete;
+  WorkingLogic& operator=(const WorkingLogic&) = delete;
+  void select(model::LogicRecord* logic);
+private:
+  model::LogicRecord* saved_;
+};
 // The level a document shows: its macro level, at most the deepest one.
 int ws_ShownLevel(const model::DocumentRecord& doc);
+// The window of the current document: the one whose event is being
+// dispatched, else the first that shows it (null when none).
+WorksheetWindowData* ws_WindowOfCurrentDocument();
 // The scroll position of the window, or of the current document without one.
 int ws_ScrollX(const WorksheetWindowData* window = nullptr);
 int ws_ScrollY(const WorksheetWindowData* window = nullptr);

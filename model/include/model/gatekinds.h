@@ -96,6 +96,10 @@ private:
 // pin's type (the offered type when accepted, the rule's fallback when
 // refused). coupled is set for kinds whose pins of one class share one type.
 // A pin number outside the gate's pins is refused and changes nothing.
+// The colour class of a signal type: 0 for the REAL types 20 and 28 (the
+// wires drawn without their start mark), the type itself for every other.
+inline int gd_PinTypeColor0(PinSignalType type) { return type == 20 || type == 28 ? 0 : int(type); }
+
 bool gt_InputTypeOk(GateRecord* gate, unsigned pin, PinSignalType type, bool& coupled);
 bool gt_OutputTypeOk(GateRecord* gate, unsigned pin, PinSignalType type, bool& coupled);
 

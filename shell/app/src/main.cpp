@@ -6,6 +6,7 @@
 #include "editor/editor.h"
 #include "editor/hooks.h"
 #include "editor/qtclipboard.h"
+#include "editor/qtdialoganswers.h"
 #include "engine/externs.h"
 #include "engine/workers.h"
 #include "modelfiles/operands.h"
@@ -200,6 +201,8 @@ int main(int argc, char** argv) {
   // engine's extern threads switched on through its hooks.
   editor::QtClipboard clipboard;
   editor::clip_SetPort(&clipboard);
+  // The dialogs answered Cancel: a block whose parameters are refused at its placement is not placed.
+  editor::QtDialogAnswers dialogAnswers;
   zapp::EditorDispatcher dispatcher;
   g_dispatcher = &dispatcher;
   if (int rc = zapp::app_StartChecks(claimInstance, registerClipboard)) {
