@@ -299,7 +299,7 @@ TEST_F(Dialogs, TextTooLongWarnsTwiceAndWritesNine) {
   sink_->answerBox(IDOK);
   EXPECT_EQ(fn<SW31_CallInsertTextDlgFn>(h_, "SW31_CallInsertTextDlg")(ownerId_, &p), 1);
   EXPECT_STREQ(text, "ABCDEFGHI");
-  EXPECT_EQ(sink_->shown().size(), 2u);
+  ASSERT_EQ(sink_->shown().size(), 2u);
   EXPECT_EQ(sink_->shown()[0].text, "Warning!  The selected text is too long.\nIt will be truncated.");
   EXPECT_EQ(sink_->shown()[0].style, unsigned(MB_OKCANCEL));
   // Cancel on the first warning ends the dialog with 2 before it shows.

@@ -233,6 +233,7 @@ TEST_F(ToolboxTest, LibraryButtonDragMeasuresBuildsAndDropsPlaced) {
   EXPECT_TRUE(contains(FakeServices::calls, {2, 5, 6, 7, 4}));  // measured in a scratch picture
   EXPECT_GT(std::count(FakeServices::calls.begin(), FakeServices::calls.end(), 3), 0);  // the drag window drawn
   EXPECT_TRUE(contains(FakeServices::calls, {7, 4}));           // ... and freed, before the drop
+  ASSERT_FALSE(FakeServices::calls.empty());
   EXPECT_EQ(FakeServices::calls.back(), 8);
   ASSERT_EQ(FakeServices::drops.size(), 1u);
   const auto& drop = FakeServices::drops[0];
