@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -59,6 +61,19 @@ protected:
     }
     return {};
   }
+  // Waits (bounded) until the start screen is gone, and a little more: the
+  // frame takes the user's input then.
+  void awaitStartScreenGone(pid_t pid) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30 * timeFactor());
+    auto startScreenUp = [&] {
+      for (const XWindow& w : x.windowsOf(pid))
+        if (w.title == "Zerlo" && w.viewable) return true;
+      return false;
+    };
+    while (startScreenUp() && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300 * timeFactor()));
+  }
 };
 
 // F8 typed as soon as the frame shows, while the start screen is still up
@@ -101,15 +116,7 @@ TEST_F(UnderWindowManager, TheInsertBoxAndTheHelpWindowStayOnTheScreenOverAltTab
     const pid_t pid = start("", 60000);
     ASSERT_FALSE(awaitWindow(pid, "Toolbox").empty()) << output();
     // The start screen's time is up (the frame takes keys then).
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30 * timeFactor());
-    auto startScreenUp = [&] {
-      for (const XWindow& w : x.windowsOf(pid))
-        if (w.title == "Zerlo" && w.viewable) return true;
-      return false;
-    };
-    while (startScreenUp() && std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300 * timeFactor()));
+    awaitStartScreenGone(pid);
     auto boxOf = [&](const std::vector<XWindow>& ws) {
       for (const XWindow& w : ws)
         if (w.title == "Toolbox") return outerOf(w);
@@ -153,6 +160,54 @@ TEST_F(UnderWindowManager, TheInsertBoxAndTheHelpWindowStayOnTheScreenOverAltTab
     kill(pid, SIGTERM);
     ASSERT_EQ(finish(pid, 60000), 0) << output();
   }
+}
+
+// The mouse comes onto a block button of the insert box while the main
+// window is the active one, as it does when the user has just worked on the
+// sheet: the button lights up and shows its tip below itself, and the main
+// window stays active. The program runs as a user starts it.
+TEST_F(UnderWindowManager, AnInsertBoxButtonUnderThePointerShowsItsTipWhileTheMainWindowIsActive) {
+  if (!setUpScreen("1280x1000x24")) GTEST_SKIP() << "needs Xvfb and openbox (Debian packages xvfb, openbox, x11-utils)";
+  environment.push_back({"ZERLO_UI_SCRIPT", ""});
+  const pid_t pid = start("", 60000);
+  ASSERT_FALSE(awaitWindow(pid, "Toolbox").empty()) << output();
+  awaitStartScreenGone(pid);
+  XWindow frame, box;
+  for (const XWindow& w : x.windowsOf(pid)) {
+    if (w.title.rfind("Zerlo - ", 0) == 0) frame = w;
+    if (w.title == "Toolbox") box = w;
+  }
+  ASSERT_TRUE(frame.id && box.id) << output();
+  // A click into the frame's status line makes the main window active.
+  x.click(frame.x + 40, frame.y + frame.height - 6);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10 * timeFactor());
+  while (x.activeWindow() != frame.id && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(x.activeWindow(), frame.id) << "the main window did not become active";
+  // The first button ("Output") in the box's layout: four columns of five
+  // rows from (5, 28) of its client area.
+  const int cw = (box.width - 12) / 4, ch = (box.height - 36) / 5;
+  const int left = box.x + 5, top = box.y + 28, bottom = top + ch;
+  const int cx = left + cw / 2, cy = top + ch / 2;
+  x.move(frame.x + frame.width / 2, frame.y + frame.height / 2);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100 * timeFactor()));
+  x.move(cx, cy);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100 * timeFactor()));
+  x.move(cx + 2, cy + 2);
+  // The tip: a window of the program that the window manager does not
+  // manage, just below the button and centred under it.
+  bool tip = false;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10 * timeFactor());
+  while (!tip && std::chrono::steady_clock::now() < end) {
+    for (const XWindow& w : x.windowsOf(pid))
+      tip |= w.popup && w.viewable && w.y >= bottom - 2 && w.y <= bottom + 20 &&
+             std::abs(w.x + w.width / 2 - cx) <= cw / 2;
+    if (!tip) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(tip) << "no tip below the button under the pointer";
+  EXPECT_EQ(x.activeWindow(), frame.id) << "the insert box took the activation";
+  kill(pid, SIGTERM);
+  ASSERT_EQ(finish(pid, 60000), 0) << output();
 }
 
 } // namespace
