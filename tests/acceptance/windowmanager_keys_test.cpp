@@ -93,6 +93,45 @@ TEST_F(UnderWindowManager, AKeyTypedWhileTheStartScreenShowsIsNotLost) {
   EXPECT_NE(boxes().find("state Simulation>Simulation ein e"), std::string::npos) << "F8 was lost\n" << boxes();
 }
 
+// Enter and Escape typed while the start screen shows (the frame has just
+// shown) do not end it: it stays until its time is up. F8 typed after them
+// is held meanwhile and still opens the simulation sheet once the start
+// screen has ended.
+TEST_F(UnderWindowManager, EnterAndEscapeDoNotEndTheStartScreenAndAKeyAfterThemIsNotLost) {
+  if (!setUpScreen("1280x1000x24")) GTEST_SKIP() << "needs Xvfb and openbox (Debian packages xvfb, openbox, x11-utils)";
+  const pid_t pid = start("wait 500\nmenustate Simulation\nclose\n", 60000);
+  // The start screen ("Zerlo") shows first, then the frame.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30 * timeFactor());
+  std::chrono::steady_clock::time_point seen{};
+  bool frame = false;
+  auto startScreenUp = [&] {
+    bool up = false;
+    for (const XWindow& w : x.windowsOf(pid)) {
+      up |= w.viewable && w.title == "Zerlo";
+      frame |= w.viewable && w.title.rfind("Zerlo - ", 0) == 0;
+    }
+    return up;
+  };
+  while (!frame && std::chrono::steady_clock::now() < end) {
+    if (startScreenUp() && seen == std::chrono::steady_clock::time_point{}) seen = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(frame) << "the frame did not show\n" << output();
+  if (seen == std::chrono::steady_clock::time_point{} || !startScreenUp())
+    GTEST_SKIP() << "the start screen had ended before the keys: nothing to see";
+  ASSERT_TRUE(x.key("Return"));
+  ASSERT_TRUE(x.key("Escape"));
+  ASSERT_TRUE(x.key("F8"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // The start screen shows for two seconds from its start: gone within the
+  // first second it was ended by a key. (Gone later: its time may be up.)
+  const bool up = startScreenUp();
+  const auto shownFor = std::chrono::steady_clock::now() - seen;
+  EXPECT_TRUE(up || shownFor >= std::chrono::milliseconds(1000)) << "Enter or Escape ended the start screen";
+  ASSERT_EQ(finish(pid, 60000), 0) << boxes() << output();
+  EXPECT_NE(boxes().find("state Simulation>Simulation ein e"), std::string::npos) << "F8 was lost\n" << boxes();
+}
+
 // The window's outer rectangle on the screen (the window manager's frame
 // included).
 OuterRect outerOf(const XWindow& w) {
