@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -167,6 +168,23 @@ int showBox(const std::string& text, const std::string& caption, unsigned style)
 }
 
 } // namespace
+
+// ---- dialogs ----
+int captionWidth(const QWidget* w) {
+  if (!w || w->windowTitle().isEmpty()) return 0;
+  // The window's symbol, the minimise, maximise and close buttons of a title
+  // bar and its margins.
+  constexpr int kTitleBarRoom = 140;
+  QFont f = w->font();
+  f.setBold(true);
+  return QFontMetrics(f).horizontalAdvance(w->windowTitle()) + kTitleBarRoom;
+}
+
+void Dialog::showEvent(QShowEvent* e) {
+  const int need = captionWidth(this);
+  if (width() < need && maximumWidth() >= need) resize(need, height());
+  QDialog::showEvent(e);
+}
 
 // ---- sink ----
 QtSink::QtSink()
