@@ -141,7 +141,7 @@ int dlg_AskSaveChanges() {
   std::string shown;
   if (path_BuildProjectFile(path, sizeof path)) shown = path;
   return withHelp(11, [&] {
-    return msg_BoxWithString(40008, shown, plat::ui::MB_YESNOCANCEL | plat::ui::MB_ICONQUESTION);
+    return msg_BoxWithString(40008, shown, plat::ui::MB_YESNOCANCEL);
   });
 }
 

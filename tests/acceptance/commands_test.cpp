@@ -252,6 +252,36 @@ TEST_F(Commands, CheckMarksFollowTheirSwitches) {
   EXPECT_TRUE(has(ini, labels == "e c" ? "iolabel=on" : "iolabel=off")) << ini;
 }
 
+// The frame's questions show the buttons their styles give and no symbol
+// the styles do not give: the restart question of a language change (40000,
+// Yes/No/Cancel), the quit question while online (40006, Yes/No) and the
+// save question (40008, Yes/No/Cancel), each with the caption "Zerlo".
+TEST_F(Commands, TheFramesQuestionsShowTheirOwnStyle) {
+  fs::create_directories(dir / "GERMAN");
+  fs::copy_file(dir / "ENGLISH" / "ZEZODAR.so", dir / "GERMAN" / "ZEZODAR.so");
+  const fs::path project = sampleProject("ASKS.MDL");
+  const std::string script = openByFileSelector(project) +
+                             "menu \"Options>Language: German\"\nbox 2\nwait 100\n"
+                             "drag Start 300 300\nwait 100\n"
+                             "menu \"Target>Start: Compile, Download, Go Online\"\nwait 1500\nmenustate Target\n"
+                             "box 6\nbox 7\nclose\n";
+  EXPECT_EQ(run(script, 90000), 0) << boxes() << output();
+  const std::string log = boxes();
+  ASSERT_TRUE(has(log, "state Target>Online Mode e c")) << "not online\n" << log;
+  // The style logged is the box's own: the buttons (3 Yes/No/Cancel, 4
+  // Yes/No), no symbol (0x20 would be the question mark).
+  const std::regex restart("box (\\d+) 2 \\[Zerlo\\] For a complete language change");
+  const std::regex quit("box (\\d+) 6 \\[Zerlo\\] Quit program\\?");
+  const std::regex save("box (\\d+) 7 \\[Zerlo\\] Should project changes be saved");
+  for (const auto& [re, buttons] : {std::pair{restart, 3u}, std::pair{quit, 4u}, std::pair{save, 3u}}) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(log, m, re)) << log;
+    const unsigned style = unsigned(std::stoul(m[1]));
+    EXPECT_EQ(style & 0xFu, buttons) << m[0];
+    EXPECT_EQ(style & 0xF0u, 0u) << "a symbol the style does not give: " << m[0];
+  }
+}
+
 } // namespace
 
 namespace {
