@@ -190,6 +190,53 @@ TEST_F(Commands, RemoveModuleFromProject) {
   EXPECT_EQ(after.size(), before.size() - 1) << boxes();
 }
 
+// The blocks of the standard block library on the project's sheets, counted
+// in a dump.
+int standardBlocks(const std::string& dump) {
+  int n = 0;
+  const std::string type = "type \"ZRLFB02\"/";
+  for (std::size_t at = dump.find(type); at != std::string::npos; at = dump.find(type, at + 1)) ++n;
+  return n;
+}
+
+// Removing the standard block library while its blocks stand on the sheets
+// (the sample project's flow) asks first and says how many go with it: No
+// keeps library and blocks; Yes removes both, and the insert box, which
+// offers that library's blocks, goes (View > Toolbox unchecked) as for a
+// project opened without it.
+TEST_F(Commands, RemovingALibraryInUseAsksAndTheInsertBoxNoLongerOffersItsBlocks) {
+  const fs::path project = sampleProject("INUSE.MDL");
+  const int used = standardBlocks(dump(project));
+  ASSERT_GT(used, 1);
+  const std::string remove = "menu \"Window>Close All Windows\"\nwait 100\nmenu \"File>Remove Module from Project...\"\n"
+                             "dialog *\nchoose \"#105\" ZRLFB02\npress OK\n";
+  const std::string save = "menu \"File>Save Project\"\nwait 100\n";
+  EXPECT_EQ(run(openByFileSelector(project) + remove + "box 7\nwait 100\n" + save + "close\n"), 0)
+      << boxes() << output();
+  const std::string question = "[Zerlo] Remove Module ?||ZRLFB02: " + std::to_string(used) +
+                               " blocks of this module are in use in the project and will be deleted with it.";
+  EXPECT_TRUE(has(boxes(), "box 308 7 " + question)) << "Yes/No, warning, No the default\n" << boxes();
+  std::string kept = dump(project);
+  EXPECT_EQ(standardBlocks(kept), used) << "No removed blocks";
+  const std::vector<std::string> before = modules(kept);
+  EXPECT_NE(std::find(before.begin(), before.end(), "ZRLFB02"), before.end()) << "No removed the library";
+  fs::remove(base / "boxes.log");
+  EXPECT_EQ(run(openByFileSelector(project) + "menustate View\nnote ---removing\n" + remove + "box 6\nwait 100\n" +
+                "menu \"View>Main Program\"\nwait 200\nmenustate View\nwindows\n" + save + "close\n"),
+            0)
+      << boxes() << output();
+  EXPECT_TRUE(has(boxes().substr(0, boxes().find("note ---removing")), "state View>Toolbox e c"))
+      << "the box showed before\n" << boxes();
+  const std::string after = between("removing");
+  EXPECT_TRUE(has(after, "box 308 6 " + question)) << boxes();
+  EXPECT_TRUE(has(after, "state View>Toolbox e\n")) << "the box still offers the removed blocks\n" << boxes();
+  EXPECT_FALSE(has(after, "window [Toolbox]")) << boxes();
+  const std::string gone = dump(project);
+  EXPECT_EQ(standardBlocks(gone), 0);
+  const std::vector<std::string> left = modules(gone);
+  EXPECT_EQ(std::find(left.begin(), left.end(), "ZRLFB02"), left.end()) << boxes();
+}
+
 } // namespace
 
 namespace {
