@@ -299,6 +299,30 @@ TEST_F(Commands, CheckMarksFollowTheirSwitches) {
   EXPECT_TRUE(has(ini, labels == "e c" ? "iolabel=on" : "iolabel=off")) << ini;
 }
 
+// Del (Edit > Delete Selection or Gate) deletes the selection only: with the
+// pointer on a block and nothing selected it deletes nothing; after Select
+// All it deletes every block. The help page of the edit commands says so.
+TEST_F(Commands, DelDeletesTheSelectionOnlyAsItsHelpPageSays) {
+  const fs::path project = sampleProject("DEL.MDL");
+  const int blocks = standardBlocks(dump(project));
+  ASSERT_GT(blocks, 0);
+  const std::string save = "menu \"File>Save Project\"\nwait 100\n";
+  EXPECT_EQ(run(openByFileSelector(project) + "move 170 90\nkey Del\nwait 100\n" + save + "close\n"), 0)
+      << boxes() << output();
+  EXPECT_EQ(standardBlocks(dump(project)), blocks) << "Del deleted a block that was not selected";
+  fs::remove(base / "boxes.log");
+  EXPECT_EQ(run(openByFileSelector(project) + "key ctrl+A\nkey Del\nwait 100\n" + save + "close\n"), 0)
+      << boxes() << output();
+  EXPECT_EQ(standardBlocks(dump(project)), 0) << "Del kept selected blocks";
+  const std::string page = readAll(dir / "ENGLISH" / "modes.html");
+  const std::size_t row = page.find("Delete Selection or Gate (Del)");
+  ASSERT_NE(row, std::string::npos) << "no row for Del";
+  const std::string said = page.substr(row, page.find("</tr>", row) - row);
+  EXPECT_TRUE(has(said, "removes the selected blocks")) << said;
+  EXPECT_TRUE(has(said, "with nothing selected it removes nothing")) << said;
+  EXPECT_FALSE(has(said, "under the pointer")) << said;
+}
+
 // The frame's questions show the buttons their styles give and no symbol
 // the styles do not give: the restart question of a language change (40000,
 // Yes/No/Cancel), the quit question while online (40006, Yes/No) and the
