@@ -181,8 +181,12 @@ int captionWidth(const QWidget* w) {
 }
 
 void Dialog::showEvent(QShowEvent* e) {
+  // A minimum, so that a later adjustment of the size keeps the caption whole.
   const int need = captionWidth(this);
-  if (width() < need && maximumWidth() >= need) resize(need, height());
+  if (width() < need && maximumWidth() >= need) {
+    setMinimumWidth(need);
+    resize(need, height());
+  }
   QDialog::showEvent(e);
 }
 
