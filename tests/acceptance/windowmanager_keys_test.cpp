@@ -249,4 +249,37 @@ TEST_F(UnderWindowManager, AnInsertBoxButtonUnderThePointerShowsItsTipWhileTheMa
   ASSERT_EQ(finish(pid, 60000), 0) << output();
 }
 
+// A dialog is open (View > Subprogram..., F7) and the user clicks the main
+// window and the insert box meanwhile: the dialog keeps the keys, so the name
+// typed then and Enter open the new subprogram's sheet.
+TEST_F(UnderWindowManager, ADialogKeepsTheKeysWhenAnotherWindowOfTheProgramIsClicked) {
+  if (!setUpScreen("1280x1000x24")) GTEST_SKIP() << "needs Xvfb and openbox (Debian packages xvfb, openbox, x11-utils)";
+  environment.push_back({"ZERLO_UI_SCRIPT", ""});
+  const pid_t pid = start("", 60000);
+  ASSERT_FALSE(awaitWindow(pid, "Toolbox").empty()) << output();
+  awaitStartScreenGone(pid);
+  XWindow frame, box;
+  for (const XWindow& w : x.windowsOf(pid)) {
+    if (w.title.rfind("Zerlo - ", 0) == 0) frame = w;
+    if (w.title == "Toolbox") box = w;
+  }
+  ASSERT_TRUE(frame.id && box.id) << output();
+  x.click(frame.x + 40, frame.y + frame.height - 6);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10 * timeFactor());
+  while (x.activeWindow() != frame.id && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(x.key("F7"));
+  ASSERT_FALSE(awaitWindow(pid, "Subprogram").empty()) << "F7 showed no dialog\n" << output();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200 * timeFactor()));
+  // The main window's status line, then the insert box's first button.
+  x.click(frame.x + 40, frame.y + frame.height - 6);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200 * timeFactor()));
+  x.click(box.x + 5 + (box.width - 12) / 8, box.y + 28 + (box.height - 36) / 10);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200 * timeFactor()));
+  for (const char* k : {"k", "e", "y", "s", "Return"}) ASSERT_TRUE(x.key(k));
+  EXPECT_FALSE(awaitWindow(pid, "Zerlo - [SAMPLE] - [KEYS]").empty()) << "the keys did not reach the dialog";
+  kill(pid, SIGTERM);
+  ASSERT_EQ(finish(pid, 60000), 0) << output();
+}
+
 } // namespace

@@ -265,7 +265,10 @@ int runModal(plat::handles::Id owner, const DialogFactory& make, DialogId id) {
     QWidget* parent = widgetOf(owner);
     QDialog* d = make(parent);
     if (!d) return -1;
-    if (parent) d->setWindowModality(Qt::WindowModal);
+    // Modal for the whole program: a click on another of its windows (the
+    // frame, the toolbox) leaves the dialog active with the keys, and a dialog
+    // that shows while the toolbox is active (after a drop) takes them.
+    if (parent) d->setWindowModality(Qt::ApplicationModal);
     track(d);
     observeDialog(d, id);
     QPointer<QDialog> p(d);

@@ -162,12 +162,13 @@ TEST(Owners, MessagesReachWidgetsAndEndpointFrames) {
   EXPECT_EQ(frame.got[0], 1224u);
   EXPECT_EQ(viaSocket.load(), 0);
 
-  // A dialog owned by the endpoint frame is modal to it.
+  // A dialog owned by the endpoint frame stands over it and, run on the
+  // interface thread, is modal for the whole program.
   ScopedObserver obs;
   obs.d->onShown = [&](const DialogShown& d) {
     auto* dlg = static_cast<QDialog*>(d.widget);
     EXPECT_EQ(dlg->parentWidget(), &frame);
-    EXPECT_EQ(dlg->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(dlg->windowModality(), Qt::ApplicationModal);
     click(d, "c1");
   };
   EXPECT_EQ(kit::runModal(ep->id(), [](QWidget* p) { return new Simple(p); }, {"kit", 1}), 1);

@@ -71,7 +71,7 @@ struct DialogId {
 // Makes the dialog; the parent is the owner's widget (null without owner).
 using DialogFactory = std::function<QDialog*(QWidget* parent)>;
 // Runs a dialog modally and answers its result. On the GUI thread it runs in
-// place; from another thread it is queued to the GUI thread, modal to its
+// place, modal for the whole program; from another thread it is queued to the GUI thread, modal to its
 // owner only, and the caller waits (so two such dialogs end in any order);
 // queued runs are in the platform's list of modal runs. No QApplication or
 // no dialog: -1. The observer of the platform UI sink sees the dialog once it
