@@ -32,6 +32,13 @@ protected:
 
   fs::path folder() const { return base / "Projekte ü"; }
 
+  // German is offered (Options > Language: German) when its language library
+  // is installed.
+  void offerGerman() {
+    fs::create_directories(dir / "GERMAN");
+    fs::copy_file(dir / "ENGLISH" / "ZEZODAR.so", dir / "GERMAN" / "ZEZODAR.so");
+  }
+
   // An empty project of that name in the project folder.
   fs::path emptyProject(const std::string& name) {
     const fs::path p = folder() / name;
@@ -256,9 +263,7 @@ std::string stateOf(const std::string& part, const std::string& item) {
 // nothing; choosing the current language asks nothing); the I/O-label switch
 // chosen last is what the settings keep.
 TEST_F(Commands, CheckMarksFollowTheirSwitches) {
-  // German is offered when its language library is installed.
-  fs::create_directories(dir / "GERMAN");
-  fs::copy_file(dir / "ENGLISH" / "ZEZODAR.so", dir / "GERMAN" / "ZEZODAR.so");
+  offerGerman();
   const fs::path project = emptyProject("MARKS.MDL");
   const std::string script = openByFileSelector(project) +
                              "note ---start\nmenustate View\nmenustate Options\n"
@@ -328,8 +333,7 @@ TEST_F(Commands, DelDeletesTheSelectionOnlyAsItsHelpPageSays) {
 // Yes/No/Cancel), the quit question while online (40006, Yes/No) and the
 // save question (40008, Yes/No/Cancel), each with the caption "Zerlo".
 TEST_F(Commands, TheFramesQuestionsShowTheirOwnStyle) {
-  fs::create_directories(dir / "GERMAN");
-  fs::copy_file(dir / "ENGLISH" / "ZEZODAR.so", dir / "GERMAN" / "ZEZODAR.so");
+  offerGerman();
   const fs::path project = sampleProject("ASKS.MDL");
   const std::string script = openByFileSelector(project) +
                              "menu \"Options>Language: German\"\nbox 2\nwait 100\n"

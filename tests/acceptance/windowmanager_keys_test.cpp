@@ -61,6 +61,27 @@ protected:
     }
     return {};
   }
+  // The program started as a user starts it (no UI script), its start
+  // screen over, the main window made active by a click into its status
+  // line; its frame and insert box as the window manager shows them.
+  // False when they did not show.
+  bool startWithTheMainWindowActive(pid_t& pid, XWindow& frame, XWindow& box) {
+    environment.push_back({"ZERLO_UI_SCRIPT", ""});
+    pid = start("", 60000);
+    if (awaitWindow(pid, "Toolbox").empty()) return false;
+    awaitStartScreenGone(pid);
+    for (const XWindow& w : x.windowsOf(pid)) {
+      if (w.title.rfind("Zerlo - ", 0) == 0) frame = w;
+      if (w.title == "Toolbox") box = w;
+    }
+    if (!frame.id || !box.id) return false;
+    clickStatusLine(frame);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10 * timeFactor());
+    while (x.activeWindow() != frame.id && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return x.activeWindow() == frame.id;
+  }
+  void clickStatusLine(const XWindow& frame) { x.click(frame.x + 40, frame.y + frame.height - 6); }
   // Waits (bounded) until the start screen is gone, and a little more: the
   // frame takes the user's input then.
   void awaitStartScreenGone(pid_t pid) {
@@ -207,22 +228,9 @@ TEST_F(UnderWindowManager, TheInsertBoxAndTheHelpWindowStayOnTheScreenOverAltTab
 // window stays active. The program runs as a user starts it.
 TEST_F(UnderWindowManager, AnInsertBoxButtonUnderThePointerShowsItsTipWhileTheMainWindowIsActive) {
   if (!setUpScreen("1280x1000x24")) GTEST_SKIP() << "needs Xvfb and openbox (Debian packages xvfb, openbox, x11-utils)";
-  environment.push_back({"ZERLO_UI_SCRIPT", ""});
-  const pid_t pid = start("", 60000);
-  ASSERT_FALSE(awaitWindow(pid, "Toolbox").empty()) << output();
-  awaitStartScreenGone(pid);
+  pid_t pid = 0;
   XWindow frame, box;
-  for (const XWindow& w : x.windowsOf(pid)) {
-    if (w.title.rfind("Zerlo - ", 0) == 0) frame = w;
-    if (w.title == "Toolbox") box = w;
-  }
-  ASSERT_TRUE(frame.id && box.id) << output();
-  // A click into the frame's status line makes the main window active.
-  x.click(frame.x + 40, frame.y + frame.height - 6);
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10 * timeFactor());
-  while (x.activeWindow() != frame.id && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_EQ(x.activeWindow(), frame.id) << "the main window did not become active";
+  ASSERT_TRUE(startWithTheMainWindowActive(pid, frame, box)) << "the main window did not become active\n" << output();
   // The first button ("Output") in the box's layout: four columns of five
   // rows from (5, 28) of its client area.
   const int cw = (box.width - 12) / 4, ch = (box.height - 36) / 5;
@@ -254,25 +262,14 @@ TEST_F(UnderWindowManager, AnInsertBoxButtonUnderThePointerShowsItsTipWhileTheMa
 // typed then and Enter open the new subprogram's sheet.
 TEST_F(UnderWindowManager, ADialogKeepsTheKeysWhenAnotherWindowOfTheProgramIsClicked) {
   if (!setUpScreen("1280x1000x24")) GTEST_SKIP() << "needs Xvfb and openbox (Debian packages xvfb, openbox, x11-utils)";
-  environment.push_back({"ZERLO_UI_SCRIPT", ""});
-  const pid_t pid = start("", 60000);
-  ASSERT_FALSE(awaitWindow(pid, "Toolbox").empty()) << output();
-  awaitStartScreenGone(pid);
+  pid_t pid = 0;
   XWindow frame, box;
-  for (const XWindow& w : x.windowsOf(pid)) {
-    if (w.title.rfind("Zerlo - ", 0) == 0) frame = w;
-    if (w.title == "Toolbox") box = w;
-  }
-  ASSERT_TRUE(frame.id && box.id) << output();
-  x.click(frame.x + 40, frame.y + frame.height - 6);
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10 * timeFactor());
-  while (x.activeWindow() != frame.id && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(startWithTheMainWindowActive(pid, frame, box)) << "the main window did not become active\n" << output();
   ASSERT_TRUE(x.key("F7"));
   ASSERT_FALSE(awaitWindow(pid, "Subprogram").empty()) << "F7 showed no dialog\n" << output();
   std::this_thread::sleep_for(std::chrono::milliseconds(200 * timeFactor()));
   // The main window's status line, then the insert box's first button.
-  x.click(frame.x + 40, frame.y + frame.height - 6);
+  clickStatusLine(frame);
   std::this_thread::sleep_for(std::chrono::milliseconds(200 * timeFactor()));
   x.click(box.x + 5 + (box.width - 12) / 8, box.y + 28 + (box.height - 36) / 10);
   std::this_thread::sleep_for(std::chrono::milliseconds(200 * timeFactor()));
