@@ -854,7 +854,7 @@ void Frame::onCommand(int cmd) {
     if (current == 0) current = 2;
     const int n = cmd - 40020;
     if (current == n) return;
-    const int a = app_Message(40000, ui::MB_YESNOCANCEL | ui::MB_ICONQUESTION);
+    const int a = app_Message(40000, ui::MB_YESNOCANCEL);
     if (a == ui::IDCANCEL) return;
     shell::bind_SetObelLanguage(n);
     shell::barMenus().check(40020 + current, false);
