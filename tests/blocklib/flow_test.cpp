@@ -245,24 +245,34 @@ TEST_F(Flow, FlowOnTheMainSheetEqualsTheTarget) {
 }
 
 // A blinking motor: START -> motor 1 cw -> wait 0.5 s -> motor 1 off -> wait
-// 0.3 s -> back to cw (a loop into the second flow input).
+// 0.3 s -> back to cw (a loop into the second flow input). The timed blocks
+// are WAITs, or other timed blocks with their own aux words.
+struct Blink {
+  model::LogicRecord* flow = nullptr;
+  model::GateRecord* wait1 = nullptr;
+  model::GateRecord* call = nullptr;
+  bool build(FixtureDocument& D, const char* name = "BLINK", const char* timed = "WAITV3",
+             std::vector<std::int16_t> aux1 = {}, std::vector<std::int16_t> aux2 = {}) {
+    flow = model::ge_NewLogic(name);
+    std::vector<double> w1 = aux(std::move(aux1)), w2 = aux(std::move(aux2));
+    w1.resize(14, 0.0);
+    w2.resize(14, 0.0);
+    w1[13] = 0.5;
+    w2[13] = 0.3;
+    auto* start = D.block(flow, "STARTV3");
+    auto* cw = D.block(flow, "MOUTPUTV3", aux({1, 0, 2}));
+    wait1 = D.block(flow, timed, w1);
+    auto* off = D.block(flow, "MOUTPUTV3", aux({1, 0, 3}));
+    auto* wait2 = D.block(flow, timed, w2);
+    return start && cw && wait1 && off && wait2 && D.wire(flow, start, 1, cw, 1) && D.wire(flow, cw, 1, wait1, 1) &&
+           D.wire(flow, wait1, 1, off, 1) && D.wire(flow, off, 1, wait2, 1) && D.wire(flow, wait2, 1, cw, 2) &&
+           (call = D.macro(D.main, flow)) != nullptr;
+  }
+};
+
 TEST_F(Flow, WaitingLoopEqualsTheTargetEveryCycle) {
-  Diagram& D = *d;
-  model::LogicRecord* flow = model::ge_NewLogic("BLINK");
-  std::vector<double> w1 = aux({}), w2 = aux({});
-  w1.resize(14, 0.0);
-  w2.resize(14, 0.0);
-  w1[13] = 0.5;
-  w2[13] = 0.3;
-  auto* start = D.block(flow, "STARTV3");
-  auto* cw = D.block(flow, "MOUTPUTV3", aux({1, 0, 2}));
-  auto* wait1 = D.block(flow, "WAITV3", w1);
-  auto* off = D.block(flow, "MOUTPUTV3", aux({1, 0, 3}));
-  auto* wait2 = D.block(flow, "WAITV3", w2);
-  ASSERT_TRUE(start && cw && wait1 && off && wait2);
-  ASSERT_TRUE(D.wire(flow, start, 1, cw, 1) && D.wire(flow, cw, 1, wait1, 1) && D.wire(flow, wait1, 1, off, 1) &&
-              D.wire(flow, off, 1, wait2, 1) && D.wire(flow, wait2, 1, cw, 2));
-  ASSERT_NE(D.macro(D.main, flow), nullptr);
+  Blink blink;
+  ASSERT_TRUE(blink.build(*d));
   const int on = expectEquivalence(400, [](int) { return false; });
   // About 0.5 s of every 0.8 s.
   const double cycle = 5 * k.tick() / 1000.0;
@@ -276,22 +286,11 @@ TEST_F(Flow, WaitingLoopEqualsTheTargetEveryCycle) {
 // cycle still agrees, and the motor runs about 0.1 s of every 0.4 s.
 TEST_F(Flow, AWaitShortenedWhileRunningWaitsTheNewTime) {
   Diagram& D = *d;
-  model::LogicRecord* flow = model::ge_NewLogic("BLINK");
-  std::vector<double> w1 = aux({}), w2 = aux({});
-  w1.resize(14, 0.0);
-  w2.resize(14, 0.0);
-  w1[13] = 0.5;
-  w2[13] = 0.3;
-  auto* start = D.block(flow, "STARTV3");
-  auto* cw = D.block(flow, "MOUTPUTV3", aux({1, 0, 2}));
-  auto* wait1 = D.block(flow, "WAITV3", w1);
-  auto* off = D.block(flow, "MOUTPUTV3", aux({1, 0, 3}));
-  auto* wait2 = D.block(flow, "WAITV3", w2);
-  model::GateRecord* call = nullptr;
-  ASSERT_TRUE(start && cw && wait1 && off && wait2);
-  ASSERT_TRUE(D.wire(flow, start, 1, cw, 1) && D.wire(flow, cw, 1, wait1, 1) && D.wire(flow, wait1, 1, off, 1) &&
-              D.wire(flow, off, 1, wait2, 1) && D.wire(flow, wait2, 1, cw, 2));
-  ASSERT_NE(call = D.macro(D.main, flow), nullptr);
+  Blink blink;
+  ASSERT_TRUE(blink.build(D));
+  model::LogicRecord* flow = blink.flow;
+  model::GateRecord* wait1 = blink.wait1;
+  model::GateRecord* call = blink.call;
   ASSERT_FALSE(writeWithLinks().empty());
   // The program's Setup: the text pass again, in the table's fixed mode.
   modelfiles::va_SetModeFixed();
@@ -966,22 +965,8 @@ TEST_F(Flow, TerminalLoopEqualsTheTargetEveryCycle) {
 // off -> 880 Hz for 0.3 s -> back to cw. The target sounds the tones; the
 // simulation times them without sound.
 TEST_F(Flow, BeepLoopEqualsTheTargetEveryCycle) {
-  Diagram& D = *d;
-  model::LogicRecord* flow = model::ge_NewLogic("BEEPS");
-  std::vector<double> b1 = aux({0, 440}), b2 = aux({0, 880});
-  b1.resize(14, 0.0);
-  b2.resize(14, 0.0);
-  b1[13] = 0.5;
-  b2[13] = 0.3;
-  auto* start = D.block(flow, "STARTV3");
-  auto* cw = D.block(flow, "MOUTPUTV3", aux({1, 0, 2}));
-  auto* beep1 = D.block(flow, "SIGBEEPV3", b1);
-  auto* off = D.block(flow, "MOUTPUTV3", aux({1, 0, 3}));
-  auto* beep2 = D.block(flow, "SIGBEEPV3", b2);
-  ASSERT_TRUE(start && cw && beep1 && off && beep2);
-  ASSERT_TRUE(D.wire(flow, start, 1, cw, 1) && D.wire(flow, cw, 1, beep1, 1) && D.wire(flow, beep1, 1, off, 1) &&
-              D.wire(flow, off, 1, beep2, 1) && D.wire(flow, beep2, 1, cw, 2));
-  ASSERT_NE(D.macro(D.main, flow), nullptr);
+  Blink beeps;
+  ASSERT_TRUE(beeps.build(*d, "BEEPS", "SIGBEEPV3", {0, 440}, {0, 880}));
   const std::string text = writeWithLinks();
   EXPECT_NE(text.find("&TON\n:440\n:0\n"), std::string::npos) << text;
   auto tone = std::make_shared<plat::io::RecordingTone>();
