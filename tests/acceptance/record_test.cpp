@@ -128,7 +128,8 @@ int boxTop(const QImage& img, int x, int w, int from, int to) {
 }
 
 // Indicators show what comes on their wires: on the simulation sheet a value
-// entered on the wire of a Bin.-Constant (1) and of a Dig.-Constant (5) shows
+// entered on the wire of a Bin.-Constant (1, its on/off dialog) and of a
+// Dig.-Constant (5, its bit dialog: bits 0 and 2) shows
 // at once in the Bin.- and Dig.-Indicator fed by it, digit for digit as the
 // constant shows it, and still after two steps.
 TEST_F(RecordAcceptance, IndicatorsShowTheValuesEnteredOnTheirWires) {
@@ -147,8 +148,8 @@ TEST_F(RecordAcceptance, IndicatorsShowTheValuesEnteredOnTheirWires) {
       "button Connect\nclick 410 100\nclick 570 120\nclick 485 210\nclick 570 220\nbutton Select\n"
       "menu \"View>Simulation Sheet\"\nwait 300\nmenu \"Simulation>Simulation ein\"\nwait 200\n"
       "menu \"Simulation>Start from Time Zero\"\nwait 200\nshot " + scriptWord(before.string()) + "\n"
-      "click 490 110\ndialog \"Binary Value ?\"\nfill \"#101\" 1\npress OK\nwait 100\n"
-      "click 520 210\ndialog \"Digital Value ?\"\nfill \"#101\" 5\npress OK\nwait 200\n"
+      "click 490 110\ndialog *\ncheck ON on\npress OK\nwait 100\n"
+      "click 520 210\ndialog *\ncheck 0 on\ncheck 2 on\npress OK\nwait 200\n"
       "shot " + scriptWord(entered.string()) + "\n"
       "menu \"Simulation>Next Step\"\nwait 100\nmenu \"Simulation>Next Step\"\nwait 300\n"
       "shot " + scriptWord(stepped.string()) + "\nbox 7\nclose\n";
