@@ -584,12 +584,15 @@ void Frame::transferParameters(bool read) {
       }
   };
   hooks.onlineDisplayOn = app().online;
+  // The question is asked with the usual cursor; the hourglass follows a Yes.
+  hooks.waitCursor = [](bool on) {
+    if (on) QApplication::setOverrideCursor(Qt::WaitCursor);
+    else QApplication::restoreOverrideCursor();
+  };
   engine::ParamTransferPort& port = paramPort ? *paramPort : engine::kcTransferPort();
   transferringParameters = true;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
   if (read) engine::prm_ReadAllFromTarget(engine::vm(), port, hooks);
   else engine::prm_WriteAllToTarget(engine::vm(), port, hooks);
-  QApplication::restoreOverrideCursor();
   transferringParameters = false;
 }
 
