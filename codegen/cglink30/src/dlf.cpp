@@ -1,5 +1,6 @@
 #include "dlf.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -122,6 +123,12 @@ bool readFileBytes(const std::string& path, uint32_t count, std::vector<uint8_t>
 }
 
 }  // namespace
+
+void removeRunFile(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || ::lstat(path.c_str(), &st) != 0) return;
+  if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) (void)::unlink(path.c_str());
+}
 
 std::vector<uint8_t> dlfImage(const std::vector<DlfBlock>& blocks, const protocol::dlf::Identity& identity) {
   using namespace protocol;
@@ -362,7 +369,7 @@ bool writeDownload(Emitter& em, const std::string& path, const protocol::dlf::Id
     }
   }
   // A failed pass leaves no download file that a later download could send.
-  if (!ok) std::remove(path.c_str());
+  if (!ok) removeRunFile(path);
   return ok;
 }
 

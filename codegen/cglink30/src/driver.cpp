@@ -190,7 +190,7 @@ int runCompile(int argc, char** argv, CgAdvResult* result, const RunOptions& opt
       }
     }
   }
-  if (!msgFile.empty()) std::remove(msgFile.c_str());
+  if (!msgFile.empty()) removeRunFile(msgFile);
   // 3. Arguments.
   if (!argumentsComplete) {
     msgs.report(47, kNoLine);
@@ -309,11 +309,11 @@ int runCompile(int argc, char** argv, CgAdvResult* result, const RunOptions& opt
   if (flags & F_SCANNER) scanner.close();
   if (flags & F_READER) binder->releaseReader();
   if (flags & F_SETTINGS) binder->releaseSettings();
-  std::remove(prelim.c_str());
+  removeRunFile(prelim);
   // A run that failed leaves no download file behind (not even one of an
   // earlier run), so that no stale program can be downloaded.
   if (!ok || !downloadWritten) {
-    std::remove(download.c_str());
+    removeRunFile(download);
     ok = 0;
   }
   msgs.reset();
