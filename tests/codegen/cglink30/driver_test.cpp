@@ -147,6 +147,8 @@ TEST_F(DriverTest, PreliminaryFileThatIsASourceIsRefused) {
   EXPECT_EQ(readAll(path("p.TZC")), "#DW1 = 1\n");
 }
 
+// The device description counts as a file the run reads: an output named
+// like it would write over it or delete it.
 TEST_F(DriverTest, AnOutputThatIsASourceOrAnotherOutputIsRefusedBeforeAnythingIsDeleted) {
   FakeTarget t = FakeTarget::standard(4);
   struct Case {
@@ -154,8 +156,11 @@ TEST_F(DriverTest, AnOutputThatIsASourceOrAnotherOutputIsRefusedBeforeAnythingIs
     const char* name;    // by this file
     const char* box;     // the message that refuses it
   };
-  // The program text is "p.zcd", a second source "q.zcd".
+  // The program text is "p.zcd", a second source "q.zcd", the description "t.ddf".
   const Case cases[] = {
+      {5, "t.ddf", "Cannot create file %s !"},        // message file on the description
+      {2, "t.ddf", "Cannot create trace file %s."},   // listing on the description
+      {4, "t.ddf", "Cannot create file %s !"},        // download on the description
       {5, "p.zcd", "Cannot create file %s !"},        // message file
       {2, "p.zcd", "Cannot create trace file %s."},   // listing
       {4, "q.zcd", "Cannot create file %s !"},        // download
@@ -168,6 +173,7 @@ TEST_F(DriverTest, AnOutputThatIsASourceOrAnotherOutputIsRefusedBeforeAnythingIs
     writeText(path("p.zcd"), topFrame());
     writeText(path("q.zcd"), ";second\n");
     writeText(path("p.err"), "old messages\n");
+    writeText(path("t.ddf"), "the description\n");
     std::vector<std::string> args = {"x", path("p.zcd"), path("p.lst"), path("t.ddf"), path("p.mvl"), path("p.err"),
                                      path("q.zcd")};
     args[std::size_t(c.slot)] = path(c.name);
@@ -180,6 +186,7 @@ TEST_F(DriverTest, AnOutputThatIsASourceOrAnotherOutputIsRefusedBeforeAnythingIs
     EXPECT_EQ(readAll(path("p.zcd")), topFrame());
     EXPECT_EQ(readAll(path("q.zcd")), ";second\n");
     EXPECT_EQ(readAll(path("p.err")), "old messages\n") << "nothing was deleted";
+    EXPECT_EQ(readAll(path("t.ddf")), "the description\n");
   }
 }
 
