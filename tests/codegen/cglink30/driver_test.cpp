@@ -1,6 +1,11 @@
 // The run as a whole: arguments, library answers, preliminary file, several
 // sources, the main program's top frame, and the mended faults of placement
 // and output.
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include "bounded_child.h"
 #include "compile_support.h"
 #include "dlf.h"
 
@@ -788,6 +793,49 @@ TEST_F(DriverTest, FileCommandAddsTheFileAsWords) {
   ASSERT_TRUE(cg::parseDlfImage(r.download, blocks));
   EXPECT_EQ(std::vector<uint8_t>(blocks[0].data.begin() + 12, blocks[0].data.begin() + 18),
             (std::vector<uint8_t>{1, 2, 3, 0, 0, 0}));
+}
+
+// A run in a child whose files cannot grow past limit bytes (as on a full
+// disk): its result, its boxes and what it left at the message file and the
+// download file.
+std::string runWithFilesUpTo(const std::string& text, rlim_t limit,
+                             const std::function<std::string(const std::string&)>& path) {
+  const auto answer = testsupport::runInChild(
+      [&] {
+        std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
+        const rlimit lim{limit, limit};
+        if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) return std::string("no limit");
+        FakeTarget t = FakeTarget::standard(4);
+        t.structSize = 0;
+        t.progSize = 1 << 20;
+        writeText(path("p.zcd"), text);
+        std::vector<std::string> args = {"x", path("p.zcd"), path("p.lst"), path("t.ddf"), path("p.mvl"),
+                                         path("p.err")};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        FakeBinder binder(t);
+        std::string s;
+        cg::RunOptions o;
+        o.binder = &binder;
+        o.box = [&](const std::string& box, const std::string&, unsigned) { s += " | " + box; };
+        CgAdvResult adv{};
+        return "result " + std::to_string(cg::runCompile(int(argv.size()), argv.data(), &adv, o)) + s;
+      },
+      20000);
+  return answer.value_or("the run did not end");
+}
+
+// Messages that do not fit on the disk: the message file keeps what it held
+// (no half-written message, no missing summary line), and the user is told
+// that it could not be written.
+TEST_F(DriverTest, AMessageFileThatCannotBeWrittenWholeStaysAsItWasAndIsReported) {
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "#ZZ1\n";
+  writeText(path("p.err"), "");
+  const std::string answer = runWithFilesUpTo(text, 4096, [&](const std::string& n) { return path(n); });
+  EXPECT_EQ(answer, "result 0 | LINK : Fatal error !   Cannot create file " + path("p.err") + " !");
+  EXPECT_EQ(readAll(path("p.err")), "");
+  EXPECT_FALSE(std::filesystem::exists(path("p.mvl")));
 }
 
 }  // namespace
