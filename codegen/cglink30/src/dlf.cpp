@@ -362,9 +362,11 @@ bool writeDownload(Emitter& em, const std::string& path, const protocol::dlf::Id
   if (ok) {
     std::vector<uint8_t> image = dlfImage(blocks, identity);
     std::string err;
+    bool created = false;
     if (!plat::path::writeFileAtomic(path, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()),
-                                     &err)) {
-      em.messages().report(25, kNoLine, path);
+                                     &err, &created)) {
+      // Made but not written whole (a full disk): a write error of the target file.
+      em.messages().report(created ? 56 : 25, kNoLine, path);
       ok = false;
     }
   }

@@ -838,5 +838,16 @@ TEST_F(DriverTest, AMessageFileThatCannotBeWrittenWholeStaysAsItWasAndIsReported
   EXPECT_FALSE(std::filesystem::exists(path("p.mvl")));
 }
 
+// A download file that cannot be written whole (a full disk) is a write
+// error of the target file, not a file that cannot be opened; none is left.
+TEST_F(DriverTest, ADownloadFileThatCannotBeWrittenWholeIsAWriteError) {
+  writeText(path("big.bin"), std::string(16000, 'x'));
+  const std::string text = "&BEG\n : 10\n : 1\n&AWW\n@ReadBinFile(\"" + path("big.bin") + "\")\n&END\n : 1\n";
+  const std::string answer = runWithFilesUpTo(text, 8192, [&](const std::string& n) { return path(n); });
+  EXPECT_EQ(answer, "result 0 | LINK : Fatal error !   Cannot write to target file " + path("p.mvl") + " !");
+  EXPECT_FALSE(std::filesystem::exists(path("p.mvl")));
+  EXPECT_FALSE(std::filesystem::exists(path("p.TZC")));
+}
+
 }  // namespace
 }  // namespace cgtest
