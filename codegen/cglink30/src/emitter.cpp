@@ -213,8 +213,9 @@ void Emitter::opInteger(uint32_t line, uint32_t value, bool negative) {
   uint32_t v = negative ? 0u - value : value;
   lst_.beforeOperand();
   lst_.line(303, static_cast<long>(line), static_cast<int>(v), v);
-  // A two-byte word holds 0 to 65535, or a negative number from -32768.
-  const bool fits = width_ != 2 || (negative ? value <= 32768u : value <= 0xFFFFu);
+  // A two-byte word holds 0 to 65535, or a negative number from -32768; a
+  // four-byte word 0 to 4294967295, or a negative number from -2147483648.
+  const bool fits = width_ == 2 ? (negative ? value <= 32768u : value <= 0xFFFFu) : (!negative || value <= 0x80000000u);
   uint32_t slot;
   if (!fits || !convInteger(v, slot)) {
     msgs_.report(62, line);

@@ -567,7 +567,10 @@ TEST_F(DriverTest, OperandsThatDoNotFitTheCodeWordAreRefused) {
   const Row rows[] = {{2, "65535", false}, {2, "-32768", false}, {2, "$FFFF", false}, {2, "%1111111111111111", false},
                       {2, "65536", true},  {2, "70000", true},   {2, "-32769", true}, {2, "-70000", true},
                       {2, "$10000", true}, {2, "%10000000000000000", true},         {2, "1.5", true},
-                      {4, "70000", false}, {4, "-70000", false}, {4, "$10000", false}, {4, "1.5", false}};
+                      {4, "70000", false}, {4, "-70000", false}, {4, "$10000", false}, {4, "1.5", false},
+                      // A four-byte word holds 0 to 4294967295, or a negative number from -2147483648.
+                      {4, "4294967295", false}, {4, "-2147483648", false}, {4, "-2147483649", true},
+                      {4, "-3000000000", true}, {4, "-4294967295", true}};
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.width) + " " + row.value);
     FakeTarget t = FakeTarget::standard(row.width);
