@@ -199,6 +199,11 @@ void Emitter::opVariable(uint32_t line, const std::string& base, long index, int
     lst_.line(302, static_cast<long>(line), base, index, q.address);
   else
     lst_.line(307, static_cast<long>(line), base, index, bit, q.address);
+  // An address that a two-byte code word cannot hold is refused, not cut.
+  if (!fitsWord(q.address)) {
+    msgs_.report(62, line);
+    return;
+  }
   uint32_t slot;
   if (FoundVariable* v = found_; v && v->converted) {
     slot = v->slot;

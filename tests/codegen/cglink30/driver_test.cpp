@@ -570,10 +570,13 @@ TEST_F(DriverTest, OperandsThatDoNotFitTheCodeWordAreRefused) {
                       {4, "70000", false}, {4, "-70000", false}, {4, "$10000", false}, {4, "1.5", false},
                       // A four-byte word holds 0 to 4294967295, or a negative number from -2147483648.
                       {4, "4294967295", false}, {4, "-2147483648", false}, {4, "-2147483649", true},
-                      {4, "-3000000000", true}, {4, "-4294967295", true}};
+                      {4, "-3000000000", true}, {4, "-4294967295", true},
+                      // A variable's address is a code word too: HI128 lies at 0x10000.
+                      {2, "HI127", false}, {2, "HI128", true}, {4, "HI128", false}};
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.width) + " " + row.value);
     FakeTarget t = FakeTarget::standard(row.width);
+    t.areas["HI"] = {0xFF00, 1000, 2, 0};
     RunResult r = compile("&BEG\n : 10\n : 1\n&AWW\n : " + std::string(row.value) + "\n&END\n : 1\n", t);
     EXPECT_EQ(r.result, row.refused ? 0 : 1);
     if (row.refused)
