@@ -203,9 +203,22 @@ int16_t Reader::getVarSizeAndAddress(DdfVarQuery* q) const {
   if (!a) return DDF_VAR_NOT_FOUND;
   const uint32_t index = uint32_t(q->index);
   if (index >= a->elemNum) return DDF_VAR_NOT_FOUND;
+  // An element (or sub-element) lies wholly below the end of the 32-bit
+  // address space: in a damaged description one beyond it would wrap round
+  // to the bottom of memory, and is not found.
+  auto place = [q](uint64_t address, uint32_t size) {
+    if (address + size > (uint64_t(1) << 32)) {
+      q->address = 0;
+      q->size = 0;
+      return false;
+    }
+    q->address = uint32_t(address);
+    q->size = size;
+    return true;
+  };
   if (a->kind == 0) {
-    q->address = a->memAddr + index * a->elemSize;
-    q->size = a->elemSize;
+    const uint64_t element = uint64_t(a->memAddr) + uint64_t(index) * a->elemSize;
+    if (!place(element, a->elemSize)) return DDF_VAR_NOT_FOUND;
     if (q->element < 0) return DDF_VAR_FOUND;
     if (a->subElemSize == 0) {
       showMessage(kMsgNoSubElements, a->name);
@@ -218,18 +231,15 @@ int16_t Reader::getVarSizeAndAddress(DdfVarQuery* q) const {
       q->size = 0;
       return DDF_VAR_NOT_FOUND;
     }
-    q->address += uint32_t(q->element) * a->subElemSize;
-    q->size = a->subElemSize;
-    return DDF_VAR_FOUND;
+    return place(element + uint64_t(q->element) * a->subElemSize, a->subElemSize) ? DDF_VAR_FOUND
+                                                                                  : DDF_VAR_NOT_FOUND;
   }
   uint32_t rest = index;
   for (const Segment& s : a->segments) {
     uint32_t n = s.size / a->elemSize;
-    if (rest < n) {
-      q->address = s.address + rest * a->elemSize;
-      q->size = a->elemSize;
-      return DDF_VAR_FOUND;
-    }
+    if (rest < n)
+      return place(uint64_t(s.address) + uint64_t(rest) * a->elemSize, a->elemSize) ? DDF_VAR_FOUND
+                                                                                     : DDF_VAR_NOT_FOUND;
     rest -= n;
   }
   return DDF_VAR_NOT_FOUND;

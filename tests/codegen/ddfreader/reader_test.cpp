@@ -221,6 +221,32 @@ TEST_F(ReaderFixture, SegmentedAreaWithSegmentsOfTenAndSix) {
   EXPECT_EQ(q.address, 0x200u);
 }
 
+// A damaged description whose area runs past the end of the 32-bit address
+// space: an element that would lie there (its address wrapped round to the
+// bottom of memory) is not found, the ones before it are.
+TEST_F(ReaderFixture, ElementsPastTheEndOfTheAddressSpaceAreNotFound) {
+  ddfw::Description d = ddfw::fixture4Byte();
+  d.areas = {{"DW", 0xFFFFFF00u, 0xFFFFFF00u, 1000, 2, 0}, {"B", 0xFFFFFFF8u, 0xFFFFFFF8u, 10, 8, 1}};
+  d.segmented = {{"S", 2, {{0xFFFFFFF0u, 0x40}}}};
+  ASSERT_TRUE(reader.open(write("w.ddf", d)));
+  struct Case {
+    const char* name;
+    int32_t index, element;
+    int16_t result;
+    uint32_t address;
+  } cases[] = {
+      {"DW", 127, -1, 1, 0xFFFFFFFEu}, {"DW", 128, -1, 0, 0}, {"DW", 999, -1, 0, 0},
+      {"B", 0, 7, 1, 0xFFFFFFFFu},     {"B", 1, 0, 0, 0},
+      {"S", 7, -1, 1, 0xFFFFFFFEu},    {"S", 8, -1, 0, 0},    {"S", 31, -1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.index) + "." + std::to_string(c.element));
+    DdfVarQuery q{c.name, c.index, c.element, 0xFFFF, 0xFFFF};
+    EXPECT_EQ(reader.getVarSizeAndAddress(&q), c.result);
+    EXPECT_EQ(q.address, c.address);
+  }
+}
+
 TEST_F(ReaderFixture, DeviceAndProcessorNames) {
   ddfw::Description d = ddfw::fixture4Byte();
   d.device = "ABCDEF.DDF";
