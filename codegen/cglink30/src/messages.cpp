@@ -83,8 +83,9 @@ std::string Messages::lineText(const Stored& m) const {
       return prefix + texts_.get(m.number);
     case 14: {
       const int c = m.arg.empty() ? 0 : static_cast<int>(static_cast<unsigned char>(m.arg[0]));
-      if (c >= 0x20 && c != 0x7F) return prefix + vformat(texts_.get(14), c);
-      // A control character or zero byte is shown as "\xNN", never written raw.
+      if (c >= 0x20 && c < 0x7F) return prefix + vformat(texts_.get(14), c);
+      // A control character, a zero byte or a byte beyond ASCII (a piece of
+      // a character) is shown as "\xNN", never written raw.
       std::string text = texts_.get(14);
       const auto at = text.find("%c");
       char shown[8];
