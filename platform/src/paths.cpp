@@ -696,6 +696,14 @@ bool writeFileAtomic(std::string_view path, std::string_view data, std::string* 
   return true;
 }
 
+bool removeFile(std::string_view path) {
+  const std::string p = normalize(path);
+  struct stat st;
+  if (p.empty() || ::lstat(p.c_str(), &st) != 0) return false;
+  if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return false;
+  return ::unlink(p.c_str()) == 0;
+}
+
 int openRegularFile(std::string_view path, std::string* err) {
   auto fail = [&](const std::string& p, const char* why) {
     if (err) *err = p + ": " + why;

@@ -1,6 +1,5 @@
 #include "dlf.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -123,12 +122,6 @@ bool readFileBytes(const std::string& path, uint32_t count, std::vector<uint8_t>
 }
 
 }  // namespace
-
-void removeRunFile(const std::string& path) {
-  struct stat st {};
-  if (path.empty() || ::lstat(path.c_str(), &st) != 0) return;
-  if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) (void)::unlink(path.c_str());
-}
 
 std::vector<uint8_t> dlfImage(const std::vector<DlfBlock>& blocks, const protocol::dlf::Identity& identity) {
   using namespace protocol;
@@ -371,7 +364,8 @@ bool writeDownload(Emitter& em, const std::string& path, const protocol::dlf::Id
     }
   }
   // A failed pass leaves no download file that a later download could send.
-  if (!ok) removeRunFile(path);
+  // (A folder, FIFO or device at the name is not the run's and stays.)
+  if (!ok) plat::path::removeFile(path);
   return ok;
 }
 

@@ -31,11 +31,6 @@ bool resolveMarks(Emitter& em);
 // message when the pass fails.
 bool buildBlocks(Emitter& em, std::vector<DlfBlock>& blocks, const std::string& path);
 
-// Removes what a run leaves at the name of one of its files: a file, or a
-// link itself (never what it points to). A folder, FIFO or device at the
-// name is not the run's and stays.
-void removeRunFile(const std::string& path);
-
 // The whole output pass: resolve, build, write to path with the identity of
 // the description translated for. On failure no download file is left at path.
 bool writeDownload(Emitter& em, const std::string& path, const protocol::dlf::Identity& identity = {});

@@ -192,7 +192,7 @@ int runCompile(int argc, char** argv, CgAdvResult* result, const RunOptions& opt
       }
     }
   }
-  if (!msgFile.empty()) removeRunFile(msgFile);
+  if (!msgFile.empty()) plat::path::removeFile(msgFile);
   // 3. Arguments.
   if (!argumentsComplete) {
     msgs.report(47, kNoLine);
@@ -311,11 +311,11 @@ int runCompile(int argc, char** argv, CgAdvResult* result, const RunOptions& opt
   if (flags & F_SCANNER) scanner.close();
   if (flags & F_READER) binder->releaseReader();
   if (flags & F_SETTINGS) binder->releaseSettings();
-  removeRunFile(prelim);
+  plat::path::removeFile(prelim);
   // A run that failed leaves no download file behind (not even one of an
   // earlier run), so that no stale program can be downloaded.
   if (!ok || !downloadWritten) {
-    removeRunFile(download);
+    plat::path::removeFile(download);
     ok = 0;
   }
   msgs.reset();
