@@ -815,17 +815,7 @@ std::string runWithFilesUpTo(const std::string& text, rlim_t limit,
         t.structSize = 0;
         t.progSize = 1 << 20;
         writeText(path("p.zcd"), text);
-        std::vector<std::string> args = {"x", path("p.zcd"), path("p.lst"), path("t.ddf"), path("p.mvl"),
-                                         path("p.err")};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        FakeBinder binder(t);
-        std::string s;
-        cg::RunOptions o;
-        o.binder = &binder;
-        o.box = [&](const std::string& box, const std::string&, unsigned) { s += " | " + box; };
-        CgAdvResult adv{};
-        return "result " + std::to_string(cg::runCompile(int(argv.size()), argv.data(), &adv, o)) + s;
+        return runForBoxes({"x", path("p.zcd"), path("p.lst"), path("t.ddf"), path("p.mvl"), path("p.err")}, t);
       },
       20000);
   return answer.value_or("the run did not end");

@@ -112,15 +112,7 @@ TEST_F(NonRegularFiles, OutputsThatAreNoRegularFilesAreLeftAsTheyAre) {
     const auto answer = testsupport::runInChild(
         [&] {
           FakeTarget t = FakeTarget::standard(4);
-          FakeBinder binder(t);
-          std::vector<char*> argv;
-          for (auto& a : args) argv.push_back(a.data());
-          std::string s;
-          cg::RunOptions o;
-          o.binder = &binder;
-          o.box = [&](const std::string& text, const std::string&, unsigned) { s += " | " + text; };
-          CgAdvResult adv{};
-          return "result " + std::to_string(cg::runCompile(int(argv.size()), argv.data(), &adv, o)) + s;
+          return runForBoxes(args, t);
         },
         10000);
     ASSERT_TRUE(answer.has_value()) << "the run did not end";
