@@ -10,13 +10,16 @@
 
 namespace ddf {
 
-template <class T, size_t N> bool NameTable<T, N>::insert(T entry) {
-  auto& list = buckets_[bucketOf(entry.name)];
-  auto it = std::lower_bound(list.begin(), list.end(), entry.name,
-                             [](const T& e, const std::string& n) { return e.name < n; });
-  if (it != list.end() && it->name == entry.name) return false;
-  list.insert(it, std::move(entry));
-  return true;
+template <class T, size_t N> void NameTable<T, N>::assign(std::vector<T> entries) {
+  clear();
+  for (T& e : entries) buckets_[bucketOf(e.name)].push_back(std::move(e));
+  for (auto& list : buckets_) {
+    // Stable: of equal names the one earlier in the file stays in front, and
+    // unique keeps the front one.
+    std::stable_sort(list.begin(), list.end(), [](const T& a, const T& b) { return a.name < b.name; });
+    list.erase(std::unique(list.begin(), list.end(), [](const T& a, const T& b) { return a.name == b.name; }),
+               list.end());
+  }
 }
 
 template <class T, size_t N> const T* NameTable<T, N>::find(std::string_view name) const {
@@ -99,9 +102,16 @@ bool Reader::openImage(const std::vector<uint8_t>& image, const std::string& pat
     return false;
   }
   header_ = p.header;
-  for (auto& m : p.modules) modules_.insert(m.module);
-  for (auto& a : p.areas) areas_.insert(a.area);
-  for (auto& a : p.segmented) areas_.insert(a.area);
+  std::vector<Module> modules;
+  modules.reserve(p.modules.size());
+  for (auto& m : p.modules) modules.push_back(std::move(m.module));
+  modules_.assign(std::move(modules));
+  // One table for both lists; a contiguous area wins over a segmented one of its name.
+  std::vector<Area> areas;
+  areas.reserve(p.areas.size() + p.segmented.size());
+  for (auto& a : p.areas) areas.push_back(std::move(a.area));
+  for (auto& a : p.segmented) areas.push_back(std::move(a.area));
+  areas_.assign(std::move(areas));
   open_ = true;
   return true;
 }

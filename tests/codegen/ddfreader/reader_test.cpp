@@ -141,6 +141,22 @@ TEST_F(ReaderFixture, ModuleLookup) {
   EXPECT_EQ(reader.getModulAddress("AND", &a), 1);
 }
 
+// One table for both area lists: of two areas of a name the first in the
+// file is kept, a contiguous one before a segmented one; many entries of a
+// name in one list keep the first too.
+TEST_F(ReaderFixture, TheFirstAreaOfANameWins) {
+  ddfw::Description d = ddfw::fixture4Byte();
+  d.areas = {{"X", 0x100, 0x100, 10, 2, 0}, {"Y", 0x200, 0x200, 10, 2, 0}, {"X", 0x300, 0x300, 10, 2, 0},
+             {"X", 0x400, 0x400, 10, 2, 0}};
+  d.segmented = {{"X", 2, {{0x500, 20}}}, {"Z", 2, {{0x600, 20}}}, {"Z", 2, {{0x700, 20}}}};
+  ASSERT_TRUE(reader.open(write("a.ddf", d)));
+  for (auto [name, address] : {std::pair{"X", 0x100u}, std::pair{"Y", 0x200u}, std::pair{"Z", 0x600u}}) {
+    DdfVarQuery q{name, 0, -1, 0, 0};
+    EXPECT_EQ(reader.getVarSizeAndAddress(&q), 1) << name;
+    EXPECT_EQ(q.address, address) << name;
+  }
+}
+
 TEST_F(ReaderFixture, ElementNumbers) {
   ddfw::Description d = ddfw::fixture4Byte();
   d.areas.push_back({"PB", 0x5000, 0x5000, 3, 8, 1});
