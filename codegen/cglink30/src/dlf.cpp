@@ -235,9 +235,7 @@ bool buildBlocks(Emitter& em, std::vector<DlfBlock>& blocks, const std::string& 
   if (em.taskTableAddress() != 0 && em.taskCount() > 0) {
     DlfBlock b{em.taskTableAddress(), {}};
     for (unsigned n = 0; n <= em.taskCount(); ++n) {
-      const Task* t = nullptr;
-      for (size_t ti : em.byNumber())
-        if (tasks[ti].number == n) t = &tasks[ti];
+      const Task* t = em.taskNumbered(n);
       uint32_t cycle = t ? t->cycle : 0;
       uint64_t start = t ? t->start : 0;
       uint32_t cycleSlot = 0, startSlot = 0;

@@ -79,7 +79,7 @@ void Emitter::prepare() {
   tasks_.clear();
   inTask_ = false;
   enteredSource_.clear();
-  enteredByNumber_.clear();
+  taskOfNumber_.assign(static_cast<size_t>(tableCount_) + 1, kNoTask);
   scripts_.clear();
   scriptNumbers_.clear();
   marks_.clear();
@@ -413,14 +413,11 @@ void Emitter::enterTask() {
     if (t.cycle != 0) msgs_.report(52, t.line);
     return;
   }
-  for (size_t i : enteredByNumber_)
-    if (tasks_[i].number == t.number) {
-      if (t.cycle != 0) msgs_.report(51, t.line);
-      return;
-    }
-  auto pos = std::find_if(enteredByNumber_.begin(), enteredByNumber_.end(),
-                          [&](size_t i) { return tasks_[i].number > t.number; });
-  enteredByNumber_.insert(pos, idx);
+  if (taskOfNumber_[t.number] != kNoTask) {
+    if (t.cycle != 0) msgs_.report(51, t.line);
+    return;
+  }
+  taskOfNumber_[t.number] = idx;
   enteredSource_.push_back(idx);
 }
 
