@@ -1083,12 +1083,12 @@ void Frame::shutDown() {
     const std::string p = shell::bind_PathText(getter);
     if (p.empty()) continue;
     app_LogStep("remove " + p);
-    std::remove(p.c_str());
+    plat::path::removeFile(p);  // a file only: a folder or FIFO at the name stays
   }
   const std::string ddf = shell::bind_PathText(shell::bind_GetPathToDDF);
   if (!ddf.empty()) {
     app_LogStep("remove " + ddf);
-    std::remove(ddf.c_str());
+    plat::path::removeFile(ddf);
   }
   shell::help_Quit(id);
   shell::bind_SB01_DestroyStatusBar();

@@ -232,6 +232,19 @@ TEST_F(Dialogs, CompileRunsTheCodeGeneratorWithSixPathsInOrder) {
   EXPECT_TRUE(driver_->seen.empty());  // 0 bytes: no window
 }
 
+// The download and error files of an earlier compile go before the code
+// generator runs; a folder at such a name is not one of them and stays.
+TEST_F(Dialogs, CompileLeavesAFolderAtTheNameOfItsFilesAlone) {
+  writeFile(program().temp("TMP002.Q"), "PROGRAM");
+  writeFile(program().temp("TMP.ATT"), "[DDF]");
+  fs::create_directories(program().temp("TMP002.MVL"));
+  driver_->onShown = [](const DialogShown& d) { pokeKeys(static_cast<QDialog*>(d.widget)); };
+  ZrlCompileResult r{};
+  fn<ZRTA01_CallCompileProgressDlgFn>(h_, "ZRTA01_CallCompileProgressDlg")(ownerId_, &r);
+  EXPECT_TRUE(fs::is_directory(program().temp("TMP002.MVL")));
+  fs::remove(program().temp("TMP002.MVL"));
+}
+
 TEST_F(Dialogs, CompileFailureKeepsTheRecordAndRefusedTimerStartsNoWorker) {
   writeFile(program().temp("TMP002.Q"), "PROGRAM");
   writeFile(program().temp("TMP.ATT"), "[DDF]");
