@@ -14,6 +14,7 @@
 #include "model/records.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -283,7 +284,9 @@ private:
   void opInc1(const Instr& I);
   void jumpToIndex(const Instr& I, std::uint32_t target);
 
-  std::vector<DepthRegions> depthRegions_;
+  // A deque: a run holds a reference to its depth's regions while nested
+  // runs add deeper ones, and growing a deque at its end moves no element.
+  std::deque<DepthRegions> depthRegions_;
   DepthRegions& regionsAt(unsigned depth) {
     if (depth < depthRegions_.size() && depthRegions_[depth].stack) return depthRegions_[depth];
     return reserveRegions(depth);
