@@ -112,12 +112,15 @@ FileDialog gem_DialogFor(std::string_view kind, std::uint16_t command) {
 }
 
 bool gem_FileSelect(std::string& path, std::string_view kind) {
+  return gem_FileSelectWith(path, kind, gem_DialogFor(kind, FileCommandCode));
+}
+
+bool gem_FileSelectWith(std::string& path, std::string_view kind, FileDialog service) {
   std::size_t after = 0;
   for (std::size_t i = 0; i < path.size(); ++i)
     if (isSep(path[i])) after = i + 1;
   const std::string dir = path.substr(0, after);
   const std::string pattern = dir + "*" + std::string(kind);
-  const FileDialog service = gem_DialogFor(kind, FileCommandCode);
   std::string chosen;
   bool answered = false;
   switch (service) {

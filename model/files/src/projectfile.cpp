@@ -629,8 +629,11 @@ bool mdl_LoadReferencedModule(ProjectModule* module) {
         LoadStatus.notLoaded = true;
         return true;
       }
+      // The library selector for a plain library as for a compiled one (by
+      // its extension alone a ".MDL" would be answered with the project
+      // being opened).
       std::string p = LibraryPath.empty() ? ProjectPath : LibraryPath;
-      if (!gem_FileSelect(p, compiled ? ".MCO" : ".MDL")) {
+      if (!gem_FileSelectWith(p, compiled ? ".MCO" : ".MDL", FileDialog::AskOpenPreset)) {
         LoadStatus.notLoaded = true;
         return true;
       }
