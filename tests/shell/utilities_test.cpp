@@ -75,6 +75,24 @@ TEST_F(Utilities, ResolveDotPath) {
   }
 }
 
+// An existing file named from the program folder's parent ("..\\LIB\\X.MCO")
+// opens there, whatever the current folder: the file layer resolves it with
+// the shell's dot-path rule.
+TEST_F(Utilities, ExistingFilesOfADotPathLieBesideTheProgramFolder) {
+  const fs::path up = fs::path(shelltest::fixtureDir("good")).parent_path();
+  const std::string sub = "DOTPATH_" + std::to_string(::getpid());
+  fs::create_directories(up / sub);
+  std::ofstream(up / sub / "X.MCO") << "data";
+  installServices();
+  std::string name = "..\\" + sub + "\\X.MCO";
+  modelfiles::FileHandle h = 0;
+  EXPECT_GE(modelfiles::gem_OpenExisting(name, h), 1);
+  EXPECT_EQ(fs::path(name), up / sub / "X.MCO");
+  modelfiles::gem_Fclose(h);
+  uninstallServices();
+  fs::remove_all(up / sub);
+}
+
 TEST_F(Utilities, LibraryEntriesAreCutTo254) {
   auto set = shelltest::fixtureFn<void (*)(const char*, const char*)>(shelltest::fixtureDir("good"), "OBELTOOL.DLL", "FixtureSetText");
   ASSERT_NE(set, nullptr);

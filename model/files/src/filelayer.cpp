@@ -177,7 +177,12 @@ FileHandle gem_OpenOrCreate(std::string& name, FileHandle& handle) {
 static FileHandle openExisting(std::string& name, FileHandle& handle, bool mark, bool readOnly = false) {
   if (handle >= 1) gem_Fclose(handle);
   handle = -1;
-  std::string p = replacePlaceholder(placeTemp(name, true));
+  // A name that starts with "." is resolved against the program folder ("..\"
+  // from its parent); one that does not fit opens nothing.
+  std::string placed = placeTemp(name, true);
+  if (!placed.empty() && placed[0] == '.') placed = fileServices().resolveDotPath(placed);
+  if (placed.empty()) return -1;
+  std::string p = replacePlaceholder(placed);
   std::string found = plat::path::resolveExisting(p);
   struct stat st {};
   if (found.empty() || ::stat(found.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 1) {

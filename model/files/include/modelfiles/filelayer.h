@@ -47,6 +47,10 @@ public:
   virtual void waitCursor(bool on) {}
   // The settings' answer whether modules without entries are listed.
   virtual bool getRemoveSysLib() { return false; }
+  // An existing file's name that starts with "." as the program's dot-path
+  // rule gives it ("..\" from the program folder's parent); "" when it does
+  // not fit. The default leaves it as it is.
+  virtual std::string resolveDotPath(const std::string& name) { return name; }
 };
 FileServices& fileServices();
 // Installs services (null restores the defaults); returns the previous ones.
