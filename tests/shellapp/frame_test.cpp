@@ -352,7 +352,7 @@ TEST_F(FrameTest, CloseQuestions) {
       {false, true, {2}, 0, 0, {40008}},             // Cancel
       {false, true, {7}, 0, 1, {40008}},             // No
       {false, true, {6}, 0, 1, {40008}},             // Yes, saved
-      {false, true, {6}, 1, 0, {40008}},             // Yes, the save fails: as Cancel
+      {false, true, {6}, 1, 0, {40008, 50037}},      // Yes, the save fails (50037 says why): as Cancel
       {true, true, {6, 2}, 0, 0, {40006, 40008}},
   };
   for (const Case& c : cases) {
@@ -566,9 +566,10 @@ TEST_F(FrameTest, SaveQuestionWithTheNewFileSuggestion) {
   answers = {7};
   EXPECT_EQ(frame->onClose(), 1);
   EXPECT_FALSE(exists());
-  // Yes: Save as; when it fails the program stays and the file stays.
+  // Yes: Save as; when it fails (Cancel to the offer of 50037) the program
+  // stays and the file stays.
   make();
-  answers = {6};
+  answers = {6, 2};
   dispatcher.commandAnswers[207] = {1};
   frame->saveAsDialog = [](std::string&) { return true; };
   dispatcher.log.clear();
@@ -577,7 +578,7 @@ TEST_F(FrameTest, SaveQuestionWithTheNewFileSuggestion) {
   EXPECT_FALSE(logged("event 273 203"));
   EXPECT_TRUE(exists());
   // The same for closing the project (204): refused, nothing closed.
-  answers = {6};
+  answers = {6, 2};
   dispatcher.log.clear();
   frame->onCommand(204);
   EXPECT_TRUE(frame->closeRefused);
@@ -602,9 +603,10 @@ TEST_F(FrameTest, ARefusedSaveIsNoWriteFailure) {
   EXPECT_NE(box.find("was not saved"), std::string::npos) << box;
 }
 
-// A save that fails (its folder gone or read-only) says where and why and
-// offers the file selector: Yes at the close saves elsewhere and closes;
-// Cancel at the offer keeps the program open as before.
+// A save that fails (its folder gone or read-only) says where and why in
+// one box, "File error!" of the message table with the file, the reason and
+// the offer of the file selector as its string: Yes at the close saves
+// elsewhere and closes; Cancel at the offer keeps the program open as before.
 TEST_F(FrameTest, AFailedSaveOffersSaveAs) {
   char tmpl[] = "/tmp/zapp_frameXXXXXX";
   ASSERT_TRUE(mkdtemp(tmpl));
@@ -613,6 +615,14 @@ TEST_F(FrameTest, AFailedSaveOffersSaveAs) {
   dispatcher.changed = true;
   auto sink = std::make_shared<plat::ui::ScriptedSink>();
   plat::ui::ScopedSink scope(sink);
+  std::vector<std::string> texts;
+  app_SetMessageHook([&](int number, const std::string& text, unsigned) {
+    texts.push_back(std::to_string(number) + " " + text);
+    if (answers.empty()) return 1;
+    const int a = answers.front();
+    answers.pop_front();
+    return a;
+  });
   std::string offered;
   frame->saveAsDialog = [&](std::string& p) {
     offered = p;
@@ -620,8 +630,7 @@ TEST_F(FrameTest, AFailedSaveOffersSaveAs) {
     return true;
   };
   // Yes to the save question; the save fails, OK to the offer, the save as works.
-  answers = {6};
-  sink->answerBox(plat::ui::IDOK);
+  answers = {6, plat::ui::IDOK};
   dispatcher.commandAnswers[203] = {1};
   dispatcher.commandAnswers[207] = {0};
   dispatcher.log.clear();
@@ -629,20 +638,22 @@ TEST_F(FrameTest, AFailedSaveOffersSaveAs) {
   EXPECT_TRUE(logged("event 273 203"));
   EXPECT_TRUE(logged("event 273 207"));
   EXPECT_EQ(offered, std::string(tmpl) + "/GONE") << "the selector starts in the project's folder";
-  ASSERT_EQ(sink->shown().size(), 1u);
-  const std::string box = sink->shown()[0].text;
-  EXPECT_EQ(box.rfind("The project could not be saved.\n", 0), 0u) << box;
-  EXPECT_NE(box.find(gone), std::string::npos) << box;
-  EXPECT_NE(box.find("No such file or directory"), std::string::npos) << box;
+  EXPECT_TRUE(sink->shown().empty()) << "no box of its own beside the numbered message";
+  ASSERT_EQ(texts.size(), 2u);
+  const std::string box = texts[1];
+  EXPECT_EQ(box.rfind("50037 " + gone + ": ", 0), 0u) << box;
+  EXPECT_NE(box.find("No such file or directory\n"), std::string::npos) << box;
+  EXPECT_NE(box.find("Save it under another name or in another folder?"), std::string::npos) << box;
   // Cancel at the offer: no selector, the close is refused.
   offered.clear();
-  answers = {6};
-  sink->answerBox(plat::ui::IDCANCEL);
+  texts.clear();
+  answers = {6, plat::ui::IDCANCEL};
   dispatcher.commandAnswers[203] = {1};
   dispatcher.log.clear();
   EXPECT_EQ(frame->onClose(), 0);
   EXPECT_FALSE(logged("event 273 207"));
   EXPECT_EQ(offered, "");
+  EXPECT_EQ(texts.size(), 2u);
   rmdir(tmpl);
 }
 

@@ -664,8 +664,15 @@ bool mdl_LoadReferencedModule(ProjectModule* module) {
 bool mdl_NothingToSave(const DocumentRecord* d) { return !d || !d->FirstModule || !firstLogicOf(d->FirstModule); }
 
 namespace {
+// A failed save: its message, or its detail for the caller that reports it.
+void reportSaveFailure(const std::string& detail) {
+  if (SaveFailureToCaller) SaveFailureDetail = detail;
+  else model::shell().msg_FileError(detail);
+}
+
 int saveAs(const std::string& path, bool placeholdersAgreed) {
   SaveDeclined = false;
+  SaveFailureDetail.clear();
   DocumentRecord* d = CurrentDocument;
   if (mdl_NothingToSave(d)) return 1;
   if (!placeholdersAgreed) {
@@ -692,7 +699,7 @@ int saveAs(const std::string& path, bool placeholdersAgreed) {
   if (!written) {
     const int writeError = errno;
     std::memcpy(d->FirstModule->Name, oldName, 12);
-    model::shell().msg_FileError(fileDetail(path, reasonText(writeError, "the file is read-only or not a plain file")));
+    reportSaveFailure(fileDetail(path, reasonText(writeError, "the file is read-only or not a plain file")));
     return 0;
   }
   ProjectPath = path;
@@ -705,7 +712,8 @@ int mdl_SaveProjectAs(const std::string& path, bool placeholdersAgreed) {
     return saveAs(path, placeholdersAgreed);
   } catch (const std::bad_alloc&) {
     // Before the file was touched (the writing itself keeps it as it was).
-    model::shell().msg_OutOfMemory();
+    if (SaveFailureToCaller) SaveFailureDetail = fileDetail(path, reasonText(ENOMEM, ""));
+    else model::shell().msg_OutOfMemory();
     return 0;
   }
 }

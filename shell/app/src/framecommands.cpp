@@ -366,7 +366,11 @@ bool Frame::saveProject(bool saveAs) {
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);
   modelfiles::SaveDeclined = false;
+  // A failed write is reported here, in one box with the offer below.
+  modelfiles::SaveFailureDetail.clear();
+  modelfiles::SaveFailureToCaller = true;
   const int saved = sendEngineEvent(nullptr, editor::kMsgCommand, saveAs ? 207 : 203);
+  modelfiles::SaveFailureToCaller = false;
   QApplication::restoreOverrideCursor();
   // A save the user declined (No to "Save the project anyway?") wrote
   // nothing and failed at nothing: no failure to report, nothing offered.
@@ -380,16 +384,19 @@ bool Frame::saveProject(bool saveAs) {
   }
   if (saved != kAnswerDone) {
     const std::string target = saveAs ? dispatcher.openName : path;
-    const std::string why = app_SaveFailureReason(target);
-    if (messageLine) messageLine("The project " + target + " could not be saved: " + why);
+    // The file and the reason as the write met them, else as the folder and
+    // the file show them now.
+    std::string detail = modelfiles::SaveFailureDetail;
+    if (detail.empty()) detail = target + ": " + app_SaveFailureReason(target);
+    if (messageLine) messageLine("The project could not be saved: " + detail);
     // A save that fails (a read-only file or folder, a folder gone, a full
-    // disk) says why and offers the file selector, so that the work can go
+    // disk) says where and why in one box ("File error!" with the file and
+    // the reason) and offers the file selector, so that the work can go
     // elsewhere instead of being lost or keeping the program from closing.
     // After a Save As that failed the offer is not the default: Enter does
     // not send the user round again.
-    if (ui::messageBox("The project could not be saved.\n" + target + "\n" + why +
-                           "\nSave it under another name or in another folder?",
-                       "Zerlo", ui::MB_OKCANCEL | ui::MB_ICONEXCLAMATION | (saveAs ? ui::MB_DEFBUTTON2 : 0u)) ==
+    if (app_MessageWithString(50037, detail + "\nSave it under another name or in another folder?",
+                              ui::MB_OKCANCEL | ui::MB_ICONEXCLAMATION | (saveAs ? ui::MB_DEFBUTTON2 : 0u)) ==
         ui::IDOK)
       return saveProject(true);
     return false;
