@@ -910,6 +910,51 @@ TEST_F(FrameTest, RunningWorkersAreAskedAboutBeforeAClose) {
   EXPECT_TRUE(engine::th_NoWorkers());
 }
 
+// Opening a sheet of the other group while block worker threads run asks
+// 40001 first: an editing sheet outside the editing and trend states, the
+// simulation sheet outside the running states. No opens nothing and leaves
+// the threads; Yes ends them and opens the sheet. Within its own group a
+// sheet opens without the question.
+TEST_F(FrameTest, OpeningASheetOfTheOtherGroupAsksAboutRunningWorkers) {
+  opensSheets();
+  auto startWorker = [] {
+    return engine::th_Start([](std::stop_token stop) {
+      while (!stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+  };
+  frame->onCommand(230);
+  ASSERT_EQ(frame->menuState, 3);
+  ASSERT_TRUE(startWorker());
+  messages.clear();
+  frame->onCommand(230);   // editing to editing: no question
+  EXPECT_EQ(messages, std::vector<int>{});
+  EXPECT_EQ(countKind(0), 2);
+  answers = {7};
+  frame->onCommand(233);
+  EXPECT_EQ(messages, std::vector<int>{40001});
+  EXPECT_EQ(countKind(3), 0) << "No opens nothing";
+  EXPECT_FALSE(engine::th_NoWorkers());
+  messages.clear();
+  answers = {6};
+  frame->onCommand(233);
+  EXPECT_EQ(messages, std::vector<int>{40001});
+  EXPECT_EQ(countKind(3), 1);
+  EXPECT_TRUE(engine::th_NoWorkers()) << "Yes ended them";
+  ASSERT_EQ(frame->menuState, 5);
+  ASSERT_TRUE(startWorker());
+  messages.clear();
+  answers = {7};
+  for (int id : {230, 231}) frame->onCommand(id);
+  EXPECT_EQ(messages, (std::vector<int>{40001, 40001}));
+  EXPECT_EQ(countKind(0) + countKind(1), 0);
+  messages.clear();
+  answers = {6};
+  frame->onCommand(231);
+  EXPECT_EQ(messages, std::vector<int>{40001});
+  EXPECT_EQ(countKind(1), 1);
+  EXPECT_TRUE(engine::th_NoWorkers());
+}
+
 // ---- menus and bars ----
 
 // The bar library of the program over a frame: every menu item and tool-bar
@@ -1286,6 +1331,20 @@ protected:
   std::shared_ptr<plat::ui::ScriptedSink> sink = std::make_shared<plat::ui::ScriptedSink>();
   plat::ui::ScopedSink scope{sink};
 };
+
+// The simulation sheet opens on an empty message window: the settings
+// library is asked to empty it, once for each opening.
+TEST_F(FrameHelp, TheSimulationSheetEmptiesTheMessageWindow) {
+  opensSheets();
+  frame->onCommand(230);
+  shelltest::fixtureClear(dir_, "OBELTOOL.DLL");
+  frame->onCommand(233);
+  const std::string calls = shelltest::fixtureCalls(dir_, "OBELTOOL.DLL");
+  EXPECT_NE(calls.find("EmptyMsgWnd"), std::string::npos) << calls;
+  shelltest::fixtureClear(dir_, "OBELTOOL.DLL");
+  frame->onCommand(230);
+  EXPECT_EQ(shelltest::fixtureCalls(dir_, "OBELTOOL.DLL").find("EmptyMsgWnd"), std::string::npos);
+}
 
 // What the frame sets as its help context is what F1 (Context Help, 330, and
 // WM_HELP) opens: the sheet a user works on, or the dialog around.

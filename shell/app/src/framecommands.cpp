@@ -171,15 +171,25 @@ void Frame::renameSubprogram() {
 }
 
 void Frame::openSheet(int id, int kind, int pending, bool running) {
+  // An editing sheet opens from the editing states (3, 4) and the trend
+  // sheet's (10), the simulation sheet from the running ones; from any other
+  // state the blocks' worker threads that still run end first, when the
+  // user agrees (40001).
+  const bool editing = id == 230 || id == 231 || id == 232;
+  const int s = menuState;
+  if (editing && s != 3 && s != 4 && s != 10 && !askThreads()) return;
+  if (id == 233 && !((s >= 5 && s <= 9) || s == 11 || s == 12) && !askThreads()) return;
   // A gesture in hand ends before the simulation sheet opens.
   if (id == 233)
     for (Worksheet* w : worksheets()) w->dragging = false;
   if (!shell::wnd_CheckFreeSlot(running)) return;
   if (id == 233) {
     // A selection ends (the editor makes the simulation sheet only from its
-    // idle state), and the editor is put back to idle.
+    // idle state), and the editor is put back to idle; the message window
+    // starts empty for the new run.
     sendEngineEvent(nullptr, editor::kMsgCommand, 371);
     editor::setEditorState(0);
+    shell::bind_EmptyMsgWnd();
   }
   templateKind = kind;
   shell::dlg_SetPendingKind(pending);
