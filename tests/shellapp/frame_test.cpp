@@ -1223,6 +1223,29 @@ TEST_F(FrameTest, NewProjectOpensWhatTheDialogMade) {
   std::filesystem::remove_all(dir);
 }
 
+// A new project named with a relative folder ("RELDIR") is made and opened
+// where the current folder is: its path is made absolute before it is used
+// (opening moves the current folder to the project's).
+TEST_F(FrameTest, NewProjectWithARelativeFolderOpensByItsFullPath) {
+  char dir[] = "/tmp/zapp_relXXXXXX";
+  ASSERT_TRUE(mkdtemp(dir));
+  char cwd[4096];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(::chdir(dir), 0);
+  std::filesystem::create_directories("RELDIR");
+  { std::FILE* f = std::fopen("RELDIR/RELP.MDL", "w"); ASSERT_NE(f, nullptr); std::fputs("made", f); std::fclose(f); }
+  frame->newProjectDialog = [](std::string& path) {
+    path = "RELDIR/RELP.MDL";
+    return 1;
+  };
+  frame->onCommand(222);
+  EXPECT_TRUE(logged("event 273 201"));
+  EXPECT_EQ(dispatcher.openName, std::string(dir) + "/RELDIR/RELP.MDL");
+  EXPECT_TRUE(messages.empty());
+  ASSERT_EQ(::chdir(cwd), 0);
+  std::filesystem::remove_all(dir);
+}
+
 // The same through the program's new-project dialog over a template list of
 // a program directory of the test's own: the user picks a template, names the
 // project, and the frame opens what the dialog made; a template without its

@@ -303,6 +303,14 @@ void Frame::newProject() {
   const int answer = newProjectDialog ? newProjectDialog(path) : 2;
   shell::help_SetContext(previous);
   if (answer != 1 || path.empty()) return;
+  // A relative name is the dialog's, made in the current folder; opening
+  // moves the current folder to the project's, so the name is made whole
+  // before anything uses it.
+  if (!plat::path::isAbsolute(path)) {
+    std::error_code cwdError;
+    const std::filesystem::path here = std::filesystem::current_path(cwdError);
+    if (!cwdError) path = (here / plat::path::normalize(path)).lexically_normal().string();
+  }
   if (path.size() >= kOpenBufferSize) {
     if (messageLine) messageLine("The name of the new project is too long: " + path);
     return;
