@@ -408,12 +408,17 @@ void wnd_RemoveFromWindowTable(Hwnd window) {
   menu_RebuildWindowList();
 }
 void wnd_RenameInWindowTable(Hwnd window, const std::string& title) {
+  bool renamed = false;
   for (OpenWindow& w : g_windows) {
     if (w.window == window && w.title != title) {
       w.title = title;
-      recount();
+      renamed = true;
     }
   }
+  if (!renamed) return;
+  recount();
+  // The Window menu names the window by its new title at once.
+  menu_RebuildWindowList();
 }
 int wnd_CountOpenWorksheets() {
   return int(std::count_if(g_windows.begin(), g_windows.end(), [](const OpenWindow& w) { return w.window != 0; }));
