@@ -82,4 +82,10 @@ bool ShellEditorHost::openTextViewer(const std::string& path) {
 
 void ShellEditorHost::refreshInsertBox() { ins_UpdateInsertBoxSelection(); }
 
+std::string ShellEditorHost::pictureDir() {
+  if (fileState().projectDir.empty()) return {};
+  char dir[4096] = {};
+  return path_BuildBitmapDir(dir, sizeof dir) ? std::string(dir) : std::string();
+}
+
 } // namespace shell

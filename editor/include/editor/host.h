@@ -148,6 +148,9 @@ public:
   // The drawing window of a worksheet (null when it has none).
   virtual disp::DrawWindow* drawWindow(WorksheetWindowData* /*window*/) { return nullptr; }
   virtual void refreshInsertBox() {}
+  // The project's "BITMAP" folder of gate pictures and sheet backgrounds
+  // ("" while no project is named: no pictures).
+  virtual std::string pictureDir() { return {}; }
   // The online display runs on: the server's communication is switched off
   // and on again (after a level of a run view was left).
   virtual void restartOnlineDisplay() {}

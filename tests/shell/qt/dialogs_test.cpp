@@ -5,6 +5,9 @@
 
 #include "display/gdi.h"
 #include "modelfiles/operands.h"
+#include "modelfiles/project.h"
+#include "editor/setup.h"
+#include "shell/fileselect.h"
 #include "platform/uisink.h"
 
 #include <QApplication>
@@ -565,6 +568,25 @@ TEST_F(Dialogs, PreAnsweredSelections) {
   std::string l, b;
   dlg_SelectLastPair(l, b);
   EXPECT_EQ(l + "/" + b, "LOGIC/AND");
+}
+
+// The editor's gate pictures and sheet backgrounds come from the BITMAP
+// folder the shell builds for the named project (path_BuildBitmapDir), not
+// from a copy of its own; without a project there is none.
+TEST_F(Dialogs, EditorHostNamesThePictureFolderOfTheProject) {
+  ShellEditorHost host;
+  editor::Host* previous = editor::setHost(&host);
+  const FileState saved = fileState();
+  const std::string savedPath = modelfiles::ProjectPath;
+  fileState().projectDir.clear();
+  modelfiles::ProjectPath = "/elsewhere/X.MDL";
+  EXPECT_EQ(editor::ws_PictureDir(), "");
+  fileState().projectDir = "/p/plant/";
+  fileState().projectFile = "PLANT.MDL";
+  EXPECT_EQ(editor::ws_PictureDir(), "/p/plant/BITMAP");
+  fileState() = saved;
+  modelfiles::ProjectPath = savedPath;
+  editor::setHost(previous);
 }
 
 TEST_F(Dialogs, EditorHostPromptsAndMenus) {
