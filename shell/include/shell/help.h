@@ -32,7 +32,8 @@ private:
 void help_SetCurrentOnly(std::uint16_t id);
 void help_ResetContext();   // both back to 601 (tests)
 // Opens the help at the current context (message 102 first when
-// GetShowHelpNumber says so). 0 without a help file.
+// GetShowHelpNumber says so). 0 without a help file (the request still goes
+// to the help window, which says that the settings name none).
 int help_ShowContext();
 // Opens the help file with a command (4 help on help, 11 contents).
 int help_Call(Hwnd owner, unsigned command, unsigned data);
