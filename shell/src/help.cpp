@@ -66,6 +66,13 @@ std::uint16_t help_SetContext(std::uint16_t id) {
   return previous;
 }
 std::uint16_t help_GetContext() { return g_current; }
+
+namespace {
+std::uint16_t g_command = 0;
+}
+CommandHelpScope::CommandHelpScope(std::uint16_t id) : previous_(g_command) { g_command = id; }
+CommandHelpScope::~CommandHelpScope() { g_command = previous_; }
+std::uint16_t help_CommandContext() { return g_command; }
 void help_SetCurrentOnly(std::uint16_t id) { g_current = id; }
 void help_ResetContext() { g_current = g_saved = 601; }
 

@@ -1136,6 +1136,25 @@ TEST_F(FrameTest, SimulationStepsFollowTheRunSheet) {
   }
 }
 
+// The parameter-list commands may open a file dialog (290 shows a list
+// file): while they run, their file dialogs take the command's help context,
+// so that F1 there shows their page, whatever the command sets meanwhile.
+// Other routed commands name none.
+TEST_F(FrameTest, ParameterListCommandsGiveTheirFileDialogsTheirHelp) {
+  struct HelpDispatcher : RecordingDispatcher {
+    std::vector<unsigned> contexts;
+    int dispatch(WorksheetWindowData* w, EngineEvent* e) override {
+      if (e->type == editor::kMsgCommand) contexts.push_back(shell::help_CommandContext());
+      return RecordingDispatcher::dispatch(w, e);
+    }
+  };
+  HelpDispatcher d;
+  Frame f(d);
+  for (int cmd : {287, 288, 290, 291, 383}) f.onCommand(cmd);
+  EXPECT_EQ(d.contexts, (std::vector<unsigned>{287, 288, 290, 291, 0}));
+  EXPECT_EQ(shell::help_CommandContext(), 0);
+}
+
 // Copy (373) and Cut (372) on a sheet: the editor copies, the sheet's picture
 // goes beside it, and the menus are applied again, so Paste enables.
 TEST_F(FrameTest, CopyEnablesPaste) {

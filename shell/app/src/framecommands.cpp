@@ -45,6 +45,7 @@
 #include <QStyle>
 #include <QScrollBar>
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -894,6 +895,10 @@ void Frame::onCommand(int cmd) {
     if (Worksheet* w = worksheetOf(shell::wnd_UsedEntry(cmd - 400))) activateSheet(w);
     return;
   }
+  // The parameter-list commands may ask for a file: their file dialog shows
+  // the help of the command (as the command's menu item does) under F1.
+  std::optional<shell::CommandHelpScope> help;
+  if (cmd == 287 || cmd == 288 || cmd == 290 || cmd == 291) help.emplace(std::uint16_t(cmd));
   if (Worksheet* w = active()) {
     w->wndProc(kWmCommand, cmd, 0);
     return;

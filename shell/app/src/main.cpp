@@ -261,7 +261,7 @@ int main(int argc, char** argv) {
   // file, a parameter list) ask in the program's file dialog over the frame;
   // without it they answered "no file" without showing anything.
   shell::installQtOpenDialog(&frame);
-  shell::installFileDialogHelp();
+  shell::installDialogHelpKey();
   // The selection of a library to remove (211) asks in the program's dialogs.
   shell::installQtSelectionDialogs(true);
   frame.messageLine = [](const std::string& line) {

@@ -8,6 +8,7 @@
 #include "modelfiles/project.h"
 #include "editor/setup.h"
 #include "shell/fileselect.h"
+#include "shell/help.h"
 #include "platform/uisink.h"
 
 #include <QApplication>
@@ -587,6 +588,29 @@ TEST_F(Dialogs, EditorHostNamesThePictureFolderOfTheProject) {
   fileState() = saved;
   modelfiles::ProjectPath = savedPath;
   editor::setHost(previous);
+}
+
+// The editor's file dialogs (a parameter list to show, 290) take the help
+// context of the command that asks, not what the command set meanwhile (the
+// pointer's shape sets the sheet's 603): F1 there shows the command's page.
+TEST_F(Dialogs, EditorHostFileDialogsTakeTheHelpOfTheCommand) {
+  ShellEditorHost host;
+  std::vector<unsigned> contexts;
+  setOpenDialog([&](const OpenDialogRequest&, std::string&) {
+    contexts.push_back(help_GetContext());
+    return false;
+  });
+  const std::uint16_t previous = help_SetContext(603);
+  std::string path = "/p/";
+  {
+    const CommandHelpScope command(290);
+    EXPECT_FALSE(host.chooseFile("*.LPA", path, false));
+  }
+  EXPECT_FALSE(host.chooseFile("*.LPA", path, false));
+  EXPECT_EQ(contexts, (std::vector<unsigned>{290, 603}));
+  EXPECT_EQ(help_GetContext(), 603);
+  help_SetContext(previous);
+  setOpenDialog(nullptr);
 }
 
 TEST_F(Dialogs, EditorHostPromptsAndMenus) {
