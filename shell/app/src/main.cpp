@@ -51,6 +51,9 @@ std::unique_ptr<plat::ipc::Endpoint> g_endpoint;
 std::atomic<std::uint32_t> g_frameId{0};
 
 plat::ipc::Answer onInstanceMessage(const plat::ipc::Message& m) {
+  // Help asked for in another process of the program (the server's
+  // diagnosis window) shows in this program's help window.
+  if (auto help = zapp::inst_OnHelpMessage(m)) return *help;
   plat::ipc::Answer a;
   // Only the messages of the instance protocol reach the frame: the query
   // (its four kinds), the stop request and the interface notice. Any other
