@@ -182,6 +182,12 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "Zerlo: %s\n", error.c_str());
       return 2;
     }
+    // The script's 'helpwindow' shows the help as the program does without one.
+    script.helpWindow = [&helpViewer](const plat::ui::HelpRequest& r, std::string& shown) {
+      const zapp::HelpShown s = zapp::help_ShowInWindow(helpViewer, r);
+      shown = s.text;
+      return s.page;
+    };
     zapp::ui_InstallScriptSink(script);
     zapp::app_SetStepLog([&script](const std::string& line) { zapp::ui_Log(script, line); });
     QTimer::singleShot(script.deadlineMs, [] {
