@@ -153,10 +153,12 @@ void XSession::click(int x, int y, int button) {
 std::vector<XWindow> XSession::windowsOf(pid_t pid) {
   Display* d = dpy(display_);
   // Whether a window is the process's (and a popup) does not change while
-  // it lives: asked once for each window.
+  // it lives: asked once for each window of the process. The X server gives
+  // a later client the ids of an ended one again: a window known as another
+  // process's is asked again.
   auto known = [&](Window w) -> const Known& {
     auto it = known_.find(w);
-    if (it != known_.end()) return it->second;
+    if (it != known_.end() && it->second.owner == pid) return it->second;
     XWindowAttributes a;
     static Known unknown;
     const auto owner = longs(d, w, "_NET_WM_PID", XA_CARDINAL);
