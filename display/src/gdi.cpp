@@ -1,5 +1,6 @@
 #include "display/gdi.h"
 
+#include "model/services.h"
 #include "platform/uisink.h"
 
 #include <algorithm>
@@ -69,7 +70,9 @@ void showMessage(int id) {
     s.message(id);
     return;
   }
-  plat::ui::messageBox(gdi_MessageText(id), "Zerlo", plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION);
+  // Without a handler of the program's the model's shell services show it
+  // (the text is the message table's, not the layer's).
+  model::shell().bind_SW50_CallMBWithID(id, plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION);
 }
 
 bool canDraw() { return st().dc != nullptr && st().window != nullptr; }
@@ -133,13 +136,6 @@ void gdi_ResetAll() {
 }
 
 GdiCounts gdi_Counts() { return st().counts; }
-
-const char* gdi_MessageText(int id) {
-  switch (id) {
-    case 50035: return "Error!   Array exceeds predefined memory.";
-    default: return "";
-  }
-}
 
 int mulDiv(int a, int b, int c) {
   if (c == 0) return -1;

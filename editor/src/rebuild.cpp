@@ -11,6 +11,7 @@
 #include "model/instances.h"
 #include "model/services.h"
 #include "model/wires.h"
+#include "platform/uisink.h"
 
 #include <cstring>
 #include <string>
@@ -181,11 +182,9 @@ bool rebuild(Variant variant, GateRecord* old, const char* a, const char* b, int
         if (auto pos = t.find("  "); pos != std::string::npos) t.erase(pos);
         return t;
       };
-      std::string text = model::messageText(40018);
-      std::string block = cut(b), library = cut(a);
-      for (const std::string& part : {block, library, block})
-        if (auto pos = text.find("%s"); pos != std::string::npos) text.replace(pos, 2, part);
-      model::shell().msg_Notice(text);
+      const std::string block = cut(b), library = cut(a);
+      model::shell().bind_SW50_CallMBWithIDAnd3Strings(40018, block, library, block,
+                                                       plat::ui::MB_OK | plat::ui::MB_ICONINFORMATION);
     }
     break;
   }

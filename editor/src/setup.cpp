@@ -66,10 +66,7 @@ void dirtySheet(const LogicRecord* l) {
 
 void txt_SetPictureSizer(PictureSizer sizer) { gPictureSizer = sizer; }
 
-std::string ws_PictureDir() {
-  return modelfiles::ProjectPath.empty() ? std::string()
-                                         : plat::path::join(plat::path::dirName(modelfiles::ProjectPath), "BITMAP");
-}
+std::string ws_PictureDir() { return host().pictureDir(); }
 
 std::uint16_t mod_LogicValue(const LogicRecord* l) { return l ? l->AuxWord : 0; }
 

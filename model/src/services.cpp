@@ -28,6 +28,9 @@ const char* messageText(int number) {
   case 50061: return "Error!   Function block library ZRLFB02.MCO cannot be loaded.\nNo new function blocks can be inserted.";
   case 40018: return "Function block %s is not a member of library %s.\nAll calls of %s will be deleted.";
   case 40020: return "All subprogram call-ups are being deleted!";
+  case 50028: return "Error !   Memory for standard variables has been exceeded.";
+  case 50029: return "Error!   Insufficient to execute program.";
+  case 50035: return "Error!   Array exceeds predefined memory.";
   case 50036: return "Insufficient memory! Save and start again.";
   case 50045: return "Incompatibility !   Deletion of lines or connecting.";
   case 50050: return "Error!   Subprograms cannot be called up recursively.";
@@ -149,6 +152,17 @@ int ShellServices::bind_SW50_CallMBWithIDAndString(int number, const std::string
   std::string msg = messageText(number);
   const std::size_t at = msg.find("%s");
   if (at != std::string::npos) msg.replace(at, 2, text);
+  return plat::ui::messageBox(msg, kCaption, style);
+}
+
+int ShellServices::bind_SW50_CallMBWithIDAnd3Strings(int number, const std::string& a, const std::string& b,
+                                                      const std::string& c, unsigned style) {
+  std::string msg = messageText(number);
+  for (const std::string* part : {&a, &b, &c}) {
+    const std::size_t at = msg.find("%s");
+    if (at == std::string::npos) break;
+    msg.replace(at, 2, *part);
+  }
   return plat::ui::messageBox(msg, kCaption, style);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/uisink.h"
 #include "shell/dialogs.h"
 #include "shell/fileselect.h"
+#include "shell/help.h"
 #include "shell/insertbox.h"
 #include "shell/menustate.h"
 #include "shell/names.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 
 namespace shell {
 
@@ -38,6 +40,9 @@ bool ShellEditorHost::chooseFile(const std::string& filter, std::string& path, b
     if (offered.find_first_of("*?") != std::string::npos) offered.clear();
   }
   std::string chosen;
+  // The dialog shows the help of the command that asks for the file.
+  std::optional<HelpContextScope> help;
+  if (const std::uint16_t command = help_CommandContext()) help.emplace(command);
   if (!fsel_ChooseFile(dir + filter, offered, forSaving, chosen)) return false;
   path = chosen;
   return true;
@@ -82,5 +87,11 @@ bool ShellEditorHost::openTextViewer(const std::string& path) {
 
 void ShellEditorHost::refreshInsertBox() { ins_UpdateInsertBoxSelection(); }
 void ShellEditorHost::moduleRemoved(const std::string& name) { ins_OnModuleRemoved(name); }
+
+std::string ShellEditorHost::pictureDir() {
+  if (fileState().projectDir.empty()) return {};
+  char dir[4096] = {};
+  return path_BuildBitmapDir(dir, sizeof dir) ? std::string(dir) : std::string();
+}
 
 } // namespace shell

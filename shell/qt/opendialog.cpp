@@ -3,6 +3,9 @@
 #include "shell/help.h"
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
 #include <QKeyEvent>
 #include <QPointer>
 
@@ -32,23 +35,37 @@ void installQtOpenDialog(QWidget* owner) {
 }
 
 namespace {
-class FileDialogHelp : public QObject {
+// The dialogs of the toolkit the program shows, which know no help of their
+// own: the file dialogs, the print dialog with the dialogs it opens (the
+// printer's properties, the page set-up) and the text input.
+bool toolkitDialog(QWidget* w) {
+  for (; w; w = w->parentWidget()) {
+    QWidget* win = w->window();
+    if (qobject_cast<QFileDialog*>(win) || qobject_cast<QAbstractPrintDialog*>(win) ||
+        qobject_cast<QPageSetupDialog*>(win) || qobject_cast<QInputDialog*>(win))
+      return true;
+    w = win;
+  }
+  return false;
+}
+
+class ToolkitDialogHelp : public QObject {
 protected:
   bool eventFilter(QObject* o, QEvent* e) override {
     if (e->type() != QEvent::KeyPress) return false;
     auto* k = static_cast<QKeyEvent*>(e);
     if (k->key() != Qt::Key_F1 || (k->modifiers() & Qt::ControlModifier) || !o->isWidgetType()) return false;
-    if (!qobject_cast<QFileDialog*>(static_cast<QWidget*>(o)->window())) return false;
+    if (!toolkitDialog(static_cast<QWidget*>(o))) return false;
     help_ShowContext();
     return true;
   }
 };
 } // namespace
 
-void installFileDialogHelp() {
-  static FileDialogHelp* filter = nullptr;
+void installDialogHelpKey() {
+  static ToolkitDialogHelp* filter = nullptr;
   if (filter || !qApp) return;
-  filter = new FileDialogHelp;
+  filter = new ToolkitDialogHelp;
   filter->setParent(qApp);
   qApp->installEventFilter(filter);
 }

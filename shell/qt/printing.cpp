@@ -250,6 +250,10 @@ int prn_PrintProject(Hwnd frame) {
     disp::QtDevice dev(static_cast<QPaintDevice*>(printer.get()));
     PrinterWindow win(&dev);
     auto drawPage = [&] {
+      // Between pages the event loop runs (the cancel button): a worksheet
+      // repainted meanwhile sets its own zoom, so each page takes the fit
+      // zoom anew.
+      disp::gdi_SetZoom(&zoom);
       preparePage(&dev, win);
       prn_DrawPageBorder(sheetW, sheetH);
       prn_DrawPageHeader(g_template.kind, sheetH);

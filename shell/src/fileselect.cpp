@@ -245,5 +245,9 @@ std::string ShellFileServices::rememberedName() {
 }
 void ShellFileServices::waitCursor(bool on) { on ? app_BeginWaitCursor() : app_EndWaitCursor(); }
 bool ShellFileServices::getRemoveSysLib() { return bind_GetRemoveSysLib() != 0; }
+std::string ShellFileServices::resolveDotPath(const std::string& name) {
+  char out[4096] = {};
+  return path_ResolveDotPath(name.c_str(), out, sizeof out) ? std::string(out) : std::string();
+}
 
 } // namespace shell

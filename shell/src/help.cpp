@@ -18,9 +18,10 @@ std::string helpFile() {
   return f ? std::string(f) : std::string();
 }
 
+// Every request reaches the help window: without a help file it says
+// there that the settings name none (and the answer is 0).
 int request(Hwnd owner, unsigned command, unsigned context, const std::string& keyword) {
   std::string file = helpFile();
-  if (file.empty()) return 0;
   plat::ui::HelpRequest r;
   r.file = file;
   r.owner = owner;
@@ -31,7 +32,8 @@ int request(Hwnd owner, unsigned command, unsigned context, const std::string& k
   case HELP_FINDER: r.byKeyword = true; r.keyword = "contents"; break;
   default: r.context = context; break;
   }
-  return plat::ui::help(r) ? 1 : 0;
+  const bool shown = plat::ui::help(r);
+  return shown && !file.empty() ? 1 : 0;
 }
 
 void showStatusText(std::uint16_t id) {
@@ -64,6 +66,13 @@ std::uint16_t help_SetContext(std::uint16_t id) {
   return previous;
 }
 std::uint16_t help_GetContext() { return g_current; }
+
+namespace {
+std::uint16_t g_command = 0;
+}
+CommandHelpScope::CommandHelpScope(std::uint16_t id) : previous_(g_command) { g_command = id; }
+CommandHelpScope::~CommandHelpScope() { g_command = previous_; }
+std::uint16_t help_CommandContext() { return g_command; }
 void help_SetCurrentOnly(std::uint16_t id) { g_current = id; }
 void help_ResetContext() { g_current = g_saved = 601; }
 
@@ -93,9 +102,8 @@ std::string help_BlockKeyword(const std::string& kindName) {
 int help_ShowBlockHelp(Hwnd owner, const std::string& library, const std::string& kindName) {
   g_keyword = help_BlockKeyword(kindName);
   if (library == "Projekt" || mod_HasMdlExtension(library.c_str(), library.size())) return 0;
-  std::string file = helpFile();
-  if (file.empty()) return 0;
-  if (bind_GetShowHelpNumber()) bind_SW50_CallMBWithIDAndString(owner, 101, g_keyword.c_str(), 0x40);
+  if (bind_GetShowHelpNumber() && !helpFile().empty())
+    bind_SW50_CallMBWithIDAndString(owner, 101, g_keyword.c_str(), 0x40);
   return request(owner, HELP_KEY, 0, g_keyword);
 }
 

@@ -112,6 +112,15 @@ int menu_ResolveState(int requested) {
   return s;
 }
 
+std::string menu_LiteralText(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    out += c;
+    if (c == '&') out += '&';
+  }
+  return out;
+}
+
 void menu_RebuildWindowList() {
   // The used entries of the open-window table in table order, numbered from
   // 1: the item 400 + n is the n-th used entry, which the frame's routing of
@@ -120,12 +129,7 @@ void menu_RebuildWindowList() {
   for (int i = 0; i < kWindowTableSize; ++i) {
     const OpenWindow* w = wnd_Entry(i);
     if (!w) continue;
-    std::string title;
-    for (char c : w->title) {
-      title += c;
-      if (c == '&') title += '&';
-    }
-    labels.push_back("&" + std::to_string(labels.size() + 1) + ": " + title);
+    labels.push_back("&" + std::to_string(labels.size() + 1) + ": " + menu_LiteralText(w->title));
   }
   // Only a changed list touches the menu: an item that is being chosen (the
   // menu state is applied again while its activation runs) stays.
@@ -232,7 +236,7 @@ void rebuildRecent(RecentFileList& list) {
   list.shown = 0;
   for (std::size_t n = 0; n < list.paths.size(); ++n) {
     g_bars->insertItem(list.anchor, kFirstRecentId + int(n),
-                       "&" + std::to_string(n + 1) + " " + mru_ShortenPath(list.paths[n]));
+                       "&" + std::to_string(n + 1) + " " + menu_LiteralText(mru_ShortenPath(list.paths[n])));
     list.shown = int(n) + 1;
   }
 }

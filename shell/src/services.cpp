@@ -1,5 +1,6 @@
 // The shell's service objects for the model, the file layer and the engine.
 #include "shell/services.h"
+#include "display/gdi.h"
 #include "editor/editor.h"
 #include "editor/hooks.h"
 #include "platform/uisink.h"
@@ -32,6 +33,11 @@ int ShellModelServices::bind_SW50_CallMBWithID(int number, unsigned style) {
 }
 int ShellModelServices::bind_SW50_CallMBWithIDAndString(int number, const std::string& text, unsigned style) {
   return shell::msg_BoxWithString(number, text, style);
+}
+int ShellModelServices::bind_SW50_CallMBWithIDAnd3Strings(int number, const std::string& text1,
+                                                           const std::string& text2, const std::string& text3,
+                                                           unsigned style) {
+  return shell::msg_BoxWith3Strings(number, text1, text2, text3, style);
 }
 int ShellModelServices::msg_AskNewPath(const std::string& name) { return shell::msg_AskNewPath(name) ? 1 : 0; }
 int ShellModelServices::msg_Notice(const std::string& text) { return shell::msg_Notice(text); }
@@ -101,11 +107,14 @@ void installServices() {
   model::setShell(&g_model);
   modelfiles::setFileServices(&g_files);
   engine::setEngineServices(&g_engine);
+  // The drawing layer's messages (50035) are numbered messages of the shell.
+  disp::gdi_SetMessageHandler([](int number) { msg_Box(number, plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION); });
 }
 void uninstallServices() {
   model::setShell(nullptr);
   modelfiles::setFileServices(nullptr);
   engine::setEngineServices(nullptr);
+  disp::gdi_SetMessageHandler(nullptr);
 }
 
 void ShellEngineServices::setHelperWindow(const std::string& endpoint) {

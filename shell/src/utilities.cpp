@@ -408,12 +408,17 @@ void wnd_RemoveFromWindowTable(Hwnd window) {
   menu_RebuildWindowList();
 }
 void wnd_RenameInWindowTable(Hwnd window, const std::string& title) {
+  bool renamed = false;
   for (OpenWindow& w : g_windows) {
     if (w.window == window && w.title != title) {
       w.title = title;
-      recount();
+      renamed = true;
     }
   }
+  if (!renamed) return;
+  recount();
+  // The Window menu names the window by its new title at once.
+  menu_RebuildWindowList();
 }
 int wnd_CountOpenWorksheets() {
   return int(std::count_if(g_windows.begin(), g_windows.end(), [](const OpenWindow& w) { return w.window != 0; }));
@@ -451,17 +456,6 @@ void ws_SetTitleFromPath(Hwnd window, const std::string& path) {
 }
 
 // ---- numbered messages ----
-const char* shellMessageText(int number) {
-  switch (number) {
-  case 50011: return "Error!   Source file cannot be opened.";
-  case 50012: return "Error!   Destination file cannot be opened.";
-  case 50043: return "File %s could not be found.\nCreate new file?";
-  case 101: return "Help key word: %s";
-  case 102: return "Help context: %u";
-  default: return model::messageText(number);
-  }
-}
-
 namespace {
 MessageHook g_messageHook;
 }
@@ -475,16 +469,20 @@ int msg_BoxWithString(int number, const std::string& text, unsigned style) {
   return bind_SW50_CallMBWithIDAndString(windowHost().frameWindow(), number, text.c_str(), style);
 }
 
+int msg_BoxWith3Strings(int number, const std::string& text1, const std::string& text2, const std::string& text3,
+                        unsigned style) {
+  if (g_messageHook) return g_messageHook(number, text1 + "|" + text2 + "|" + text3, style);
+  return bind_SW50_CallMBWithIDAnd3Strings(windowHost().frameWindow(), number, text1.c_str(), text2.c_str(),
+                                           text3.c_str(), style);
+}
+
 static void show(int number) { msg_Box(number, 0); }
-// The numbered message with the detail line below its text (the standard
-// dialogs library's messages have no place for it: the box shows the text).
+// The numbered message with the detail (the file and the reason) as its
+// string: the standard dialogs library shows it on a line of its own below
+// the message's text, which has no place for it.
 static void showWithDetail(int number, const std::string& detail) {
   if (detail.empty()) return show(number);
-  if (g_messageHook) {
-    g_messageHook(number, detail, 0);
-    return;
-  }
-  plat::ui::messageBox(std::string(shellMessageText(number)) + "\n" + detail, "Zerlo", 0);
+  msg_BoxWithString(number, detail, 0);
 }
 void msg_OutOfMemory() { show(50036); }
 void msg_FileError(const std::string& detail) { showWithDetail(50037, detail); }

@@ -11,6 +11,13 @@
 // are enabled: at the start, and again each time a modal dialog shows (Help >
 // About serves when an item opened none), so the walk follows the enabled
 // items as they change.
+//
+// F1 is pressed once in each dialog the walk opens, before it is answered:
+// the program's help window must show the dialog's page (the page the help
+// index names for the dialog's help context), and Esc closes it again. With
+// the interface check's window open (a window of the named server's), F1 is
+// pressed there and in the Setup Interface dialog of its Settings menu too:
+// their help shows in the same help window of the program.
 #include "xsession.h"
 #include "zerlo_process.h"
 
@@ -20,6 +27,9 @@
 #include <cctype>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <optional>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -59,6 +69,35 @@ const WalkState kStates[] = {
 const std::vector<std::string> kLast = {"Window>Close Window", "Window>Close All Windows", "File>Close Project",
                                         "File>Exit"};
 const std::string kAbout = "Help>About Zerlo...";
+
+// The help of a dialog: its help file (in the language folder) and the help
+// context it sets while it is open (one of these: one title, several dialogs).
+struct DialogHelp {
+  const char* file;
+  std::vector<unsigned> contexts;
+};
+// The dialogs the walk opens, by their titles.
+const std::map<std::string, DialogHelp> kDialogHelp = {
+    {"New Project", {"ZERLO.HLP", {43}}},
+    {"Open Zerlo Project", {"ZERLO.HLP", {78}}},
+    {"Open Zerlo Library", {"ZERLO.HLP", {44}}},
+    {"Bibliothek entfernen", {"ZERLO.HLP", {20}}},
+    {"Bibliothek ersetzen", {"ZERLO.HLP", {67}}},
+    {"Baustein auswählen", {"ZERLO.HLP", {5}}},
+    {"Save Zerlo Project", {"ZERLO.HLP", {618}}},
+    {"About", {"ZERLO.HLP", {25}}},
+    {"Print", {"ZERLO.HLP", {48}}},
+    {"Subprogram", {"ZERLO.HLP", {3}}},
+    {"Copy Subprogram", {"ZERLO.HLP", {30}}},
+    {"Rename Subprogram", {"ZERLO.HLP", {77}}},
+    {"Subprogram Design", {"ZERLO.HLP", {21}}},
+    {"Delete Subprogram", {"ZERLO.HLP", {4}}},
+    {"Work Sheet Setup", {"ZERLO.HLP", {34}}},
+    {"Setup Interface", {"ZERLO.HLP", {62}}},
+    {"File", {"ZERLO.HLP", {287, 288, 290, 291}}},   // the parameter-list file dialogs
+    {"Zerlo", {"ZERLO.HLP", {60, 55, 14}}},            // compile, its result, download
+    {"Check Interface", {"TRMD001DLG.HLP", {1}}},     // the interface check's window (the server's)
+};
 
 struct Item {
   std::string menu, label;
@@ -107,7 +146,8 @@ protected:
   // dialog that shows.
   std::string script(const WalkState& s) const {
     // The project of the command line opens at the frame's first paint.
-    std::string out = s.sample ? "wait " + std::to_string(ms(1000)) + "\n" + s.steps : s.steps;
+    std::string out = "helpwindow\n";
+    out += s.sample ? "wait " + std::to_string(ms(1000)) + "\n" + s.steps : s.steps;
     for (int i = 0; i < 300; ++i) out += "box 2\n";
     for (int i = 0; i < 60; ++i) out += "prompt\n";
     out += "dialogwait 1000000000\nmenustate\nnote sync 0\n";
@@ -221,6 +261,140 @@ protected:
     return false;
   }
 
+  // ---- help ----
+  std::set<std::string> helpTried;       // dialogs F1 was pressed in
+  std::vector<std::string> helpsShown;   // "dialog -> help window title"
+
+  static bool isHelpWindow(const XWindow& w) { return w.viewable && !w.popup && w.title.rfind("Zerlo Help", 0) == 0; }
+  // The title the help window takes for the page that the help file's index
+  // names for the context: the page's own title when it begins "Zerlo Help",
+  // else "Zerlo Help - " and it ("" when the index or the page is missing).
+  std::string expectedHelpTitle(const char* file, unsigned context) const {
+    const fs::path language = dir / "ENGLISH";
+    std::ifstream index(language / (std::string(file) + ".idx"));
+    std::string line, page;
+    const std::string key = "context " + std::to_string(context) + " ";
+    while (std::getline(index, line))
+      if (line.rfind(key, 0) == 0) page = line.substr(key.size());
+    if (page.empty()) return "";
+    std::smatch m;
+    const std::string html = zerlotest::readAll(language / page);
+    if (!std::regex_search(html, m, std::regex("<title>([^<]*)</title>"))) return "Zerlo Help";
+    const std::string topic = m[1];
+    return topic.rfind("Zerlo Help", 0) == 0 ? topic : "Zerlo Help - " + topic;
+  }
+  // The program's help window while it shows (the copy of a moment).
+  std::optional<XWindow> helpWindow() {
+    for (const XWindow& w : windows())
+      if (isHelpWindow(w)) return w;
+    return std::nullopt;
+  }
+  // The window becomes the active one (raised and given the focus by the
+  // window manager, as a task bar does); nothing in it is touched.
+  void activate(const XWindow& w) {
+    for (int attempt = 0; attempt < 3 && x.activeWindow() != w.id; ++attempt) {
+      x.activate(w.id);
+      for (int waited = 0; waited < ms(1000) && x.activeWindow() != w.id; waited += 40) sleepMs(40);
+    }
+  }
+  // F1 in the window that has the focus (a dialog, or the server's window):
+  // the help window shows the dialog's page; Esc closes it and the dialog
+  // is the active window again. Once a dialog title in a walk.
+  bool helpShowsPage(const std::string& step, const XWindow& dialog, pid_t owner = 0) {
+    if (!helpTried.insert(dialog.title).second) return true;
+    x.key("F1");
+    std::optional<XWindow> help;
+    for (int waited = 0; waited < ms(8000) && !(help = helpWindow()) && alive(); waited += 40) sleepMs(40);
+    if (!healthy(step)) return false;
+    if (!help) {
+      // A progress dialog (compile, download) may end by itself before the
+      // key reaches it: F1 is tried again in the next one of its title.
+      bool open = false;
+      for (const XWindow& w : owner ? x.windowsOf(owner) : windows()) open |= w.id == dialog.id && w.viewable;
+      if (!open) {
+        helpTried.erase(dialog.title);
+        trace.push_back("  dialog [" + dialog.title + "]: ended before F1 reached it");
+        return true;
+      }
+      return failed(step + ": F1 in the dialog [" + dialog.title + "] shows no help window");
+    }
+    // The page is in place when the window shows; a moment for its title.
+    sleepMs(100);
+    if (auto again = helpWindow()) help = again;
+    trace.push_back("  dialog [" + dialog.title + "]: F1 shows [" + help->title + "]");
+    helpsShown.push_back(dialog.title + " -> " + help->title);
+    const auto known = kDialogHelp.find(dialog.title);
+    if (known == kDialogHelp.end())
+      return failed(step + ": F1 in the dialog [" + dialog.title + "] shows [" + help->title +
+                    "]; the walk knows no help context of this dialog");
+    std::string expected;
+    for (unsigned context : known->second.contexts) {
+      const std::string title = expectedHelpTitle(known->second.file, context);
+      if (help->title == title) {
+        expected.clear();
+        break;
+      }
+      if (expected.find("[" + title + "]") == std::string::npos) expected += (expected.empty() ? "[" : " or [") + title + "]";
+    }
+    if (!expected.empty())
+      return failed(step + ": F1 in the dialog [" + dialog.title + "] shows [" + help->title + "], not its page " +
+                    expected);
+    // Esc in the help window closes it.
+    for (int attempt = 0; attempt < 3 && helpWindow(); ++attempt) {
+      if (auto h = helpWindow()) activate(*h);
+      x.key("Escape");
+      for (int waited = 0; waited < ms(3000) && helpWindow() && alive(); waited += 40) sleepMs(40);
+    }
+    if (!healthy(step)) return false;
+    if (helpWindow()) {
+      std::string shown;
+      for (const XWindow& w : windows())
+        shown += "\n  [" + w.title + "]" + (w.modal ? " modal" : "") + (w.viewable ? "" : " hidden") +
+                 (w.id == x.activeWindow() ? " active" : "");
+      return failed(step + ": Esc does not close the help window of the dialog [" + dialog.title + "]; windows:" + shown);
+    }
+    for (const XWindow& w : owner ? x.windowsOf(owner) : windows())
+      if (w.id == dialog.id) activate(w);
+    return true;
+  }
+
+  // The interface check's window, a window of the named server's: F1 there
+  // and in the Setup Interface dialog of its Settings menu shows their pages
+  // in the program's help window. The dialog is closed again with Esc.
+  bool serverWindowsHelp(const std::string& state) {
+    const std::string step = state + ": the interface check's window";
+    pid_t server = 0;
+    for (int waited = 0; waited < ms(20000) && !server; waited += 100) {
+      const auto pids = programsOf(dir, "ONL32NS");
+      if (!pids.empty()) server = pids.front();
+      else sleepMs(100);
+    }
+    if (!server) return failed(step + ": the named server does not run");
+    auto serverWindow = [&](bool modal) -> std::optional<XWindow> {
+      for (const XWindow& w : x.windowsOf(server))
+        if (w.viewable && !w.popup && (modal ? w.modal : w.title == "Check Interface")) return w;
+      return std::nullopt;
+    };
+    std::optional<XWindow> check;
+    for (int waited = 0; waited < ms(20000) && !(check = serverWindow(false)); waited += 100) sleepMs(100);
+    if (!check) return failed(step + " does not show");
+    activate(*check);
+    if (!helpShowsPage(step, *check, server)) return false;
+    activate(*check);
+    x.key("alt+s");
+    sleepMs(300);
+    x.key("i");
+    std::optional<XWindow> setup;
+    for (int waited = 0; waited < ms(10000) && !(setup = serverWindow(true)); waited += 100) sleepMs(100);
+    if (!setup) return failed(step + ": Settings > Setup Interface shows no dialog");
+    if (!helpShowsPage(step + ": Setup Interface", *setup, server)) return false;
+    x.key("Escape");
+    for (int waited = 0; waited < ms(5000) && serverWindow(true); waited += 100) sleepMs(100);
+    if (serverWindow(true)) return failed(step + ": Esc does not close the dialog [" + setup->title + "]");
+    trace.push_back("  the server's dialog [" + setup->title + "]: Esc");
+    return healthy(step);
+  }
+
   // The frame becomes the active window as a user's click into it (its
   // status line) makes it.
   void activateFrame() {
@@ -241,6 +415,7 @@ protected:
       if (modal) {
         // The script reads back the items while the dialog is open.
         awaitSync(ms(3000));
+        if (round == 0 && !helpShowsPage(step, *modal)) return false;
         trace.push_back("  dialog [" + modal->title + "]: " + (round < 4 ? "Esc" : "the window manager's close"));
         x.key(round < 4 ? "Escape" : "alt+F4");
       } else {
@@ -356,8 +531,11 @@ void MenuWalk::walk(const WalkState& state) {
     if (!w.popup && w.title.rfind("Zerlo", 0) == 0) frame = w.id;
   ASSERT_NE(frame, 0u) << "the frame's window is not on the screen";
 
+  if (std::string(state.name) == "DialogOpen") serverWindowsHelp(state.name);
+
   std::set<std::string> chosen;
   while (const Item* it = next(chosen)) {
+    if (!fault.empty()) break;
     const Item item = *it;
     chosen.insert(item.path());
     const std::size_t before = syncsSeen;
@@ -390,6 +568,7 @@ void MenuWalk::walk(const WalkState& state) {
   EXPECT_TRUE(fault.empty()) << fault << "\n--- chosen:\n" << chosenList;
   EXPECT_GE(chosen.size(), 5u) << chosenList << boxes();
   std::printf("[ walk ] %s: %zu items chosen\n", state.name, chosen.size());
+  for (const std::string& h : helpsShown) std::printf("[ help ] %s: %s\n", state.name, h.c_str());
 }
 
 // One test a state: the states run side by side.

@@ -206,7 +206,7 @@ TEST_F(UnderWindowManager, TheInsertBoxAndTheHelpWindowStayOnTheScreenOverAltTab
     const std::vector<XWindow> withHelp = awaitWindow(pid, "Zerlo Help");
     ASSERT_FALSE(withHelp.empty()) << "F1 showed no help window\n" << output();
     for (const XWindow& w : withHelp)
-      if (w.title == "Zerlo Help") {
+      if (w.title.rfind("Zerlo Help", 0) == 0) {   // titled by its page: "Zerlo Help - ..."
         const OuterRect help = outerOf(w);
         EXPECT_TRUE(onScreen(help)) << "the help window " << help.left << "," << help.top << " - " << help.right << ","
                                     << help.bottom;

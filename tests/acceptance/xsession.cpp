@@ -159,20 +159,22 @@ void XSession::move(int x, int y) {
 std::vector<XWindow> XSession::windowsOf(pid_t pid) {
   Display* d = dpy(display_);
   // Whether a window is the process's (and a popup) does not change while
-  // it lives: asked once for each window.
+  // it lives: asked once for each window of the process. The X server gives
+  // a later client the ids of an ended one again: a window known as another
+  // process's is asked again.
   auto known = [&](Window w) -> const Known& {
     auto it = known_.find(w);
-    if (it != known_.end()) return it->second;
+    if (it != known_.end() && it->second.owner == pid) return it->second;
     XWindowAttributes a;
     static Known unknown;
     const auto owner = longs(d, w, "_NET_WM_PID", XA_CARDINAL);
     if (owner.empty() || !XGetWindowAttributes(d, w, &a)) return unknown;   // not yet told: asked again
-    return known_[w] = Known{a.override_redirect != 0, pid_t(owner[0]) == pid};
+    return known_[w] = Known{a.override_redirect != 0, pid_t(owner[0])};
   };
   std::vector<XWindow> out;
   for (unsigned long w : longs(d, root_, "_NET_CLIENT_LIST", XA_WINDOW)) {
     XWindow x;
-    if (known(w).ours && describe(d, root_, w, x, seen_)) out.push_back(x);
+    if (known(w).owner == pid && describe(d, root_, w, x, seen_)) out.push_back(x);
   }
   Window rootOut = 0, parent = 0;
   Window* children = nullptr;
@@ -181,11 +183,24 @@ std::vector<XWindow> XSession::windowsOf(pid_t pid) {
     for (unsigned int i = 0; i < n; ++i) {
       const Known& k = known(children[i]);
       XWindow x;
-      if (k.popup && k.ours && describe(d, root_, children[i], x, seen_) && x.viewable) out.push_back(x);
+      if (k.popup && k.owner == pid && describe(d, root_, children[i], x, seen_) && x.viewable) out.push_back(x);
     }
     if (children) XFree(children);
   }
   return out;
+}
+
+void XSession::activate(unsigned long window) {
+  Display* d = dpy(display_);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window;
+  e.xclient.message_type = atom(d, "_NET_ACTIVE_WINDOW");
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = 2;   // from a pager: the window manager obeys
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XSync(d, False);
 }
 
 unsigned long XSession::activeWindow() {

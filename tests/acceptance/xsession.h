@@ -47,12 +47,16 @@ public:
   std::vector<XWindow> windowsOf(pid_t pid);
   // The window the window manager has made active (0 for none).
   unsigned long activeWindow();
+  // Asks the window manager to raise the window and give it the focus, as a
+  // pager or task bar does (_NET_ACTIVE_WINDOW).
+  void activate(unsigned long window);
 
 private:
   void* display_ = nullptr;   // Display*
   unsigned long root_ = 0;
   struct Known {
-    bool popup = false, ours = false;
+    bool popup = false;
+    pid_t owner = 0;   // the process that owns it (_NET_WM_PID)
   };
   std::map<unsigned long, Known> known_;   // the windows looked at, by id
   std::map<unsigned long, XWindow> seen_;  // what stays of a window while it shows

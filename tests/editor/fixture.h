@@ -21,6 +21,11 @@ public:
     calls.push_back("msg " + std::to_string(number));
     return 1;
   }
+  int bind_SW50_CallMBWithIDAnd3Strings(int number, const std::string& a, const std::string& b, const std::string& c,
+                                        unsigned) override {
+    calls.push_back("msg " + std::to_string(number) + " " + a + "|" + b + "|" + c);
+    return 1;
+  }
   // How often the auto-route options were read.
   int routeReads = 0;
   model::RouteOptions blk_GetRouteOptions() override {

@@ -226,6 +226,29 @@ TEST_F(Rebuild, LibraryChangeKeepsTheAndInputCountWithPinRows) {
   EXPECT_EQ(model::model_CheckLogic(*main), std::vector<std::string>{});
 }
 
+// A library that no longer holds the block: message 40018 through the
+// dialog library's three-string box (block, library, block), the old gate
+// left in place for the caller to remove.
+TEST_F(Rebuild, LibraryWithoutTheBlockAsksThroughTheNumberedMessage) {
+  model::CurrentDocument = model::TemplateDocument;
+  model::GateTypeRecord* oldType = andType("LIB");
+  ASSERT_NE(oldType, nullptr);
+  ASSERT_NE(model::doc_AddModule(*model::TemplateDocument, "EMPTYLIB", model::kModuleCompiled), nullptr);
+  model::CreateParams p;
+  p.kind = model::kKindCompiled;
+  ASSERT_TRUE(model::gt_AskCreateParams(p, oldType, nullptr));
+  std::uint16_t seq = 0;
+  GateRecord* o = nullptr;
+  model::GateInstance* inst = nullptr;
+  ASSERT_TRUE(model::ge_CreateGate(main, model::gateSpecFrom(p, oldType, nullptr, 200, 200), seq, o, inst));
+  model::EditInstances(*model::TemplateDocument) = main->FirstInstance;
+  shellFake.calls.clear();
+  model::CurrentDocument = model::TemplateDocument;
+  EXPECT_FALSE(ws_RebuildAfterLibraryChange("EMPTYLIB", "AND", 0, 0, o));
+  EXPECT_EQ(shellFake.calls, std::vector<std::string>{"msg 40018 AND|EMPTYLIB|AND"});
+  EXPECT_EQ(main->FirstGate, o);
+}
+
 TEST_F(Rebuild, SubprogramToCompiledCarriesNothing) {
   model::CurrentDocument = model::TemplateDocument;
   model::GateTypeRecord* t = andType("LIB");

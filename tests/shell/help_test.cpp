@@ -49,11 +49,19 @@ TEST_F(Help, ContextBrackets) {
   EXPECT_EQ(help_SetContext(1), 44);
 }
 
-TEST_F(Help, WithoutAHelpFileNothingOpens) {
+// Without a help file no page opens (0), but every request still reaches
+// the help window, which says that the settings name no help file.
+TEST_F(Help, WithoutAHelpFileTheHelpWindowSaysWhyNot) {
+  help_SetContext(48);
   EXPECT_EQ(help_ShowContext(), 0);
   EXPECT_EQ(help_ShowBlockHelp(0, "ZRLFB02.MCO", "AND"), 0);
   EXPECT_EQ(help_Call(0, HELP_FINDER, 0), 0);
-  EXPECT_TRUE(sink_->helps().empty());
+  const auto helps = sink_->helps();
+  ASSERT_EQ(helps.size(), 3u);
+  for (const auto& r : helps) EXPECT_EQ(r.file, "");
+  EXPECT_EQ(helps[0].context, 48u);
+  EXPECT_EQ(helps[1].keyword, "AND");
+  EXPECT_EQ(helps[2].keyword, "contents");
 }
 
 TEST_F(Help, ContextAndBlockHelp) {

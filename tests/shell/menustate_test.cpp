@@ -161,6 +161,15 @@ TEST_F(MenuState, BarsAndWindowList) {
   EXPECT_EQ(bars.calls, expected);
   EXPECT_EQ(wnd_UsedEntry(0), Hwnd(12));
   EXPECT_EQ(wnd_UsedEntry(1), Hwnd(0));
+  // A renamed window (a subprogram's rename) is listed by its new name at
+  // once, before any state change or activation.
+  bars.calls.clear();
+  wnd_RenameInWindowTable(12, "R&D");
+  expected = {"delete 400", "insert 0 400 &1: R&&D"};
+  EXPECT_EQ(bars.calls, expected);
+  bars.calls.clear();
+  wnd_RenameInWindowTable(12, "R&D");
+  EXPECT_TRUE(bars.calls.empty()) << "the same title changes nothing";
 }
 
 // The slot test: a free entry passes; a full table passes only for a window
@@ -209,6 +218,24 @@ TEST(RecentFiles, ShortensLongPaths) {
   };
   for (const auto& [path, shown] : cases) EXPECT_EQ(mru_ShortenPath(path), shown) << path;
   EXPECT_EQ(std::string(cases[0].first).size(), 30u);
+}
+
+// A recent file whose name holds "&" shows it as it is: the menu item's
+// text doubles it, as the Window list does (a single "&" would underline the
+// next letter and vanish).
+TEST(RecentFiles, AnAmpersandInANameIsShown) {
+  RecordingBarMenus bars;
+  setBarMenus(&bars);
+  RecentFileList list;
+  mru_Init(list);
+  list.anchor = 216;
+  bars.calls.clear();
+  mru_Add(list, "/p/R&D.MDL");
+  ASSERT_FALSE(bars.calls.empty());
+  EXPECT_EQ(bars.calls.back(), "insert 216 224 &1 /p/R&&D.MDL");
+  EXPECT_EQ(list.paths[0], "/p/R&D.MDL") << "the list keeps the name itself";
+  EXPECT_EQ(menu_LiteralText("A&B&&C"), "A&&B&&&&C");
+  setBarMenus(nullptr);
 }
 
 namespace {

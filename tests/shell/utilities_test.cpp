@@ -3,7 +3,11 @@
 #include "shell/services.h"
 #include "shell/utilities.h"
 #include "fixtures.h"
+#include "display/gdi.h"
+#include "display/recording_device.h"
 #include "engine/services.h"
+#include "modelfiles/filelayer.h"
+#include "modelfiles/messages.h"
 #include "model/services.h"
 #include "platform/paths.h"
 #include "platform/uisink.h"
@@ -69,6 +73,24 @@ TEST_F(Utilities, ResolveDotPath) {
       EXPECT_EQ(std::string(out), c.out);
     }
   }
+}
+
+// An existing file named from the program folder's parent ("..\\LIB\\X.MCO")
+// opens there, whatever the current folder: the file layer resolves it with
+// the shell's dot-path rule.
+TEST_F(Utilities, ExistingFilesOfADotPathLieBesideTheProgramFolder) {
+  const fs::path up = fs::path(shelltest::fixtureDir("good")).parent_path();
+  const std::string sub = "DOTPATH_" + std::to_string(::getpid());
+  fs::create_directories(up / sub);
+  std::ofstream(up / sub / "X.MCO") << "data";
+  installServices();
+  std::string name = "..\\" + sub + "\\X.MCO";
+  modelfiles::FileHandle h = 0;
+  EXPECT_GE(modelfiles::gem_OpenExisting(name, h), 1);
+  EXPECT_EQ(fs::path(name), up / sub / "X.MCO");
+  modelfiles::gem_Fclose(h);
+  uninstallServices();
+  fs::remove_all(up / sub);
 }
 
 TEST_F(Utilities, LibraryEntriesAreCutTo254) {
@@ -257,16 +279,53 @@ TEST_F(Utilities, OtherUnitsMessagesGoThroughTheShell) {
   model::shell().msg_SubprogramDeleted();
   EXPECT_FALSE(model::shell().dlg_AskYesNo(40020));
   engine::engineServices().showMessageWith(50059, "calc");
+  modelfiles::showMessage(40016);
+  modelfiles::showMessage(50028);
+  {
+    // A polyline longer than the drawing layer's list.
+    disp::RecordingDevice dev;
+    struct Win : disp::DrawWindow {
+      disp::Device* d;
+      explicit Win(disp::Device* dv) : d(dv) {}
+      disp::Device* beginPaint() override { return d; }
+      void endPaint() override {}
+      disp::Device* getDc() override { return d; }
+      void releaseDc() override {}
+    } win(&dev);
+    disp::gdi_SetCurrent(&dev, &win);
+    const std::vector<disp::Pt16> many(513);
+    disp::gdi_Polyline(513, many.data());
+    disp::gdi_SetCurrent(nullptr, nullptr);
+  }
   uninstallServices();
   msg_SetHook({});
   EXPECT_EQ(seen, (std::vector<std::string>{"50037 /p/X.MDL: damaged", "50038", "50039", "50040", "50041", "50044",
-                                            "50016", "40015", "40020", "50059 calc"}));
-  // Without a hook the file's line stands below the message's text.
+                                            "50016", "40015", "40020", "50059 calc", "40016", "50028", "50035"}));
+  // Without a hook the file's line stands below the message's text: the
+  // standard dialogs library shows it, given as the message's string.
   auto sink = std::make_shared<plat::ui::ScriptedSink>();
   plat::ui::ScopedSink scoped(sink);
+  shelltest::fixtureClear(shelltest::fixtureDir("good"), "STOCKWIN.DLL");
   msg_FileNotLoaded("/p/X.MDL: missing");
   ASSERT_EQ(sink->shown().size(), 1u);
   EXPECT_EQ(sink->shown()[0].text, "Error!   File cannot be loaded.\n/p/X.MDL: missing");
+  const std::string calls = shelltest::fixtureCalls(shelltest::fixtureDir("good"), "STOCKWIN.DLL");
+  EXPECT_NE(calls.find("SW50_CallMBWithIDAndString 50038 /p/X.MDL: missing"), std::string::npos) << calls;
+}
+
+// The three-string message (40018 of a library change) reaches the library's
+// three-string box with its texts in order.
+TEST_F(Utilities, ThreeStringMessageGoesThroughTheLibrary) {
+  auto sink = std::make_shared<plat::ui::ScriptedSink>();
+  plat::ui::ScopedSink scoped(sink);
+  installServices();
+  model::shell().bind_SW50_CallMBWithIDAnd3Strings(40018, "PUMP", "ZRLFB02", "PUMP", 0);
+  uninstallServices();
+  ASSERT_EQ(sink->shown().size(), 1u);
+  EXPECT_EQ(sink->shown()[0].text,
+            "Function block PUMP is not a member of library ZRLFB02.\nAll calls of PUMP will be deleted.");
+  const std::string calls = shelltest::fixtureCalls(shelltest::fixtureDir("good"), "STOCKWIN.DLL");
+  EXPECT_NE(calls.find("SW50_CallMBWithIDAnd3Strings 40018"), std::string::npos) << calls;
 }
 
 TEST_F(Utilities, WindowTableAndHost) {

@@ -3,7 +3,10 @@
 #include "editor_frame_fixture.h"
 #include "shell/names.h"
 
+#include "platform/uisink.h"
+
 #include <QAction>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QPointer>
@@ -15,6 +18,10 @@ namespace {
 
 class AcceleratorTest : public EditorFrameTest {
 protected:
+  std::shared_ptr<plat::ui::ScriptedSink> sink = std::make_shared<plat::ui::ScriptedSink>();
+  plat::ui::ScopedSink scope{sink};
+  // The help requests made so far.
+  std::size_t contextHelps() const { return sink->helps().size(); }
   // Presses a key on the frame as a keyboard does (a key press that is not
   // the window system's goes through the shortcuts first).
   void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
@@ -60,6 +67,40 @@ TEST_F(AcceleratorTest, AKeyDoesNothingWhileItsItemIsDisabled) {
   sheet->setEnabled(true);
   press(Qt::Key_F8);
   EXPECT_EQ(countKind(3), 1) << "the enabled item's key runs its command";
+}
+
+// The frame's keys are heard in its tool windows as well (the toolbox): F1
+// there goes to that window, which shows its own help; in the frame itself
+// F1 is the frame's context help.
+TEST_F(AcceleratorTest, F1InAToolWindowOfTheFrameIsThatWindowsOwn) {
+  struct ToolWindow : QDialog {
+    using QDialog::QDialog;
+    int f1 = 0;
+    void keyPressEvent(QKeyEvent* e) override {
+      if (e->key() == Qt::Key_F1) ++f1;
+      else QDialog::keyPressEvent(e);
+    }
+  };
+  ToolWindow tool(frame.get());
+  tool.setWindowFlag(Qt::Tool, true);
+  tool.show();
+  tool.activateWindow();
+  QApplication::processEvents();
+  if (QApplication::activeWindow() != &tool) GTEST_SKIP() << "no window activation under this platform";
+  QShortcut* f1 = nullptr;
+  for (QShortcut* s : frame->findChildren<QShortcut*>())
+    if (s->key() == QKeySequence(Qt::Key_F1)) f1 = s;
+  ASSERT_NE(f1, nullptr);
+  const std::size_t before = contextHelps();
+  emit f1->activated();
+  EXPECT_EQ(tool.f1, 1);
+  EXPECT_EQ(contextHelps(), before) << "not the frame's context help";
+  tool.hide();
+  frame->activateWindow();
+  QApplication::processEvents();
+  emit f1->activated();
+  EXPECT_EQ(tool.f1, 1);
+  EXPECT_EQ(contextHelps(), before + 1);
 }
 
 } // namespace

@@ -126,9 +126,10 @@ TEST_F(EditorFrameTest, ReservedOperandAreasGoWithTheirProject) {
   EXPECT_EQ(modelfiles::va_Reserved(3), 0) << "another loaded";
 }
 
-// A save whose write fails (here the project's folder went away) says that
-// the project could not be saved and why, and offers the file selector; a
-// Save As that fails again does the same. Neither says that the worksheet
+// A save whose write fails (here the project's folder went away) says in
+// one box that the file could not be written and why ("File error!" of the
+// message table with the file and the reason) and offers the file selector;
+// a Save As that fails again does the same. Neither says that the worksheet
 // is busy: nothing was refused, a write failed.
 TEST_F(EditorFrameTest, AFailedWriteIsReportedAndOffersTheFileSelector) {
   const fs::path folder = dir / "WORK";
@@ -144,26 +145,33 @@ TEST_F(EditorFrameTest, AFailedWriteIsReportedAndOffersTheFileSelector) {
   fs::rename(folder, dir / "GONE");
   auto sink = std::make_shared<plat::ui::ScriptedSink>();
   plat::ui::ScopedSink scope(sink);
+  std::vector<std::string> boxes;
+  // OK to the first offer (the save as fails too), Cancel to the second.
+  std::deque<int> offers{plat::ui::IDOK, plat::ui::IDCANCEL};
+  app_SetMessageHook([&](int number, const std::string& text, unsigned) {
+    boxes.push_back(std::to_string(number) + " " + text);
+    if (offers.empty()) return int(plat::ui::IDCANCEL);
+    const int a = offers.front();
+    offers.pop_front();
+    return a;
+  });
   std::vector<std::string> offered;
   frame->saveAsDialog = [&](std::string& p) {
     offered.push_back(p);
     p = (dir / "ALSO_GONE" / "SAMPLE.MDL").string();
     return true;
   };
-  // Each failed write: the file layer's "File error!" with the reason, then
-  // the offer. OK to the first offer (the save as fails too), Cancel to the
-  // second.
-  for (int answer : {plat::ui::IDOK, plat::ui::IDOK, plat::ui::IDOK, plat::ui::IDCANCEL}) sink->answerBox(answer);
   EXPECT_FALSE(frame->saveProject(false));
-  ASSERT_EQ(sink->shown().size(), 4u);
-  for (const auto& box : sink->shown()) EXPECT_EQ(box.text.find("busy"), std::string::npos) << box.text;
-  for (std::size_t offer : {1u, 3u}) {
-    const std::string text = sink->shown()[offer].text;
-    EXPECT_EQ(text.rfind("The project could not be saved.\n", 0), 0u) << text;
+  EXPECT_TRUE(sink->shown().empty()) << sink->shown()[0].text;
+  ASSERT_EQ(boxes.size(), 2u) << "one box for each failed write";
+  for (const std::string& text : boxes) {
+    EXPECT_EQ(text.rfind("50037 ", 0), 0u) << text;
+    EXPECT_NE(text.find("No such file or directory"), std::string::npos) << text;
     EXPECT_NE(text.find("Save it under another name or in another folder?"), std::string::npos) << text;
+    EXPECT_EQ(text.find("busy"), std::string::npos) << text;
   }
-  EXPECT_NE(sink->shown()[1].text.find(inFolder.string()), std::string::npos) << sink->shown()[1].text;
-  EXPECT_NE(sink->shown()[3].text.find("ALSO_GONE"), std::string::npos) << sink->shown()[3].text;
+  EXPECT_NE(boxes[0].find(inFolder.string()), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[1].find("ALSO_GONE"), std::string::npos) << boxes[1];
   EXPECT_EQ(offered.size(), 1u);
   EXPECT_TRUE(dispatcher.projectChanged()) << "nothing was written";
 }

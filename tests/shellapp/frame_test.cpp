@@ -352,7 +352,7 @@ TEST_F(FrameTest, CloseQuestions) {
       {false, true, {2}, 0, 0, {40008}},             // Cancel
       {false, true, {7}, 0, 1, {40008}},             // No
       {false, true, {6}, 0, 1, {40008}},             // Yes, saved
-      {false, true, {6}, 1, 0, {40008}},             // Yes, the save fails: as Cancel
+      {false, true, {6}, 1, 0, {40008, 50037}},      // Yes, the save fails (50037 says why): as Cancel
       {true, true, {6, 2}, 0, 0, {40006, 40008}},
   };
   for (const Case& c : cases) {
@@ -566,9 +566,10 @@ TEST_F(FrameTest, SaveQuestionWithTheNewFileSuggestion) {
   answers = {7};
   EXPECT_EQ(frame->onClose(), 1);
   EXPECT_FALSE(exists());
-  // Yes: Save as; when it fails the program stays and the file stays.
+  // Yes: Save as; when it fails (Cancel to the offer of 50037) the program
+  // stays and the file stays.
   make();
-  answers = {6};
+  answers = {6, 2};
   dispatcher.commandAnswers[207] = {1};
   frame->saveAsDialog = [](std::string&) { return true; };
   dispatcher.log.clear();
@@ -577,7 +578,7 @@ TEST_F(FrameTest, SaveQuestionWithTheNewFileSuggestion) {
   EXPECT_FALSE(logged("event 273 203"));
   EXPECT_TRUE(exists());
   // The same for closing the project (204): refused, nothing closed.
-  answers = {6};
+  answers = {6, 2};
   dispatcher.log.clear();
   frame->onCommand(204);
   EXPECT_TRUE(frame->closeRefused);
@@ -602,9 +603,10 @@ TEST_F(FrameTest, ARefusedSaveIsNoWriteFailure) {
   EXPECT_NE(box.find("was not saved"), std::string::npos) << box;
 }
 
-// A save that fails (its folder gone or read-only) says where and why and
-// offers the file selector: Yes at the close saves elsewhere and closes;
-// Cancel at the offer keeps the program open as before.
+// A save that fails (its folder gone or read-only) says where and why in
+// one box, "File error!" of the message table with the file, the reason and
+// the offer of the file selector as its string: Yes at the close saves
+// elsewhere and closes; Cancel at the offer keeps the program open as before.
 TEST_F(FrameTest, AFailedSaveOffersSaveAs) {
   char tmpl[] = "/tmp/zapp_frameXXXXXX";
   ASSERT_TRUE(mkdtemp(tmpl));
@@ -613,6 +615,14 @@ TEST_F(FrameTest, AFailedSaveOffersSaveAs) {
   dispatcher.changed = true;
   auto sink = std::make_shared<plat::ui::ScriptedSink>();
   plat::ui::ScopedSink scope(sink);
+  std::vector<std::string> texts;
+  app_SetMessageHook([&](int number, const std::string& text, unsigned) {
+    texts.push_back(std::to_string(number) + " " + text);
+    if (answers.empty()) return 1;
+    const int a = answers.front();
+    answers.pop_front();
+    return a;
+  });
   std::string offered;
   frame->saveAsDialog = [&](std::string& p) {
     offered = p;
@@ -620,8 +630,7 @@ TEST_F(FrameTest, AFailedSaveOffersSaveAs) {
     return true;
   };
   // Yes to the save question; the save fails, OK to the offer, the save as works.
-  answers = {6};
-  sink->answerBox(plat::ui::IDOK);
+  answers = {6, plat::ui::IDOK};
   dispatcher.commandAnswers[203] = {1};
   dispatcher.commandAnswers[207] = {0};
   dispatcher.log.clear();
@@ -629,20 +638,22 @@ TEST_F(FrameTest, AFailedSaveOffersSaveAs) {
   EXPECT_TRUE(logged("event 273 203"));
   EXPECT_TRUE(logged("event 273 207"));
   EXPECT_EQ(offered, std::string(tmpl) + "/GONE") << "the selector starts in the project's folder";
-  ASSERT_EQ(sink->shown().size(), 1u);
-  const std::string box = sink->shown()[0].text;
-  EXPECT_EQ(box.rfind("The project could not be saved.\n", 0), 0u) << box;
-  EXPECT_NE(box.find(gone), std::string::npos) << box;
-  EXPECT_NE(box.find("No such file or directory"), std::string::npos) << box;
+  EXPECT_TRUE(sink->shown().empty()) << "no box of its own beside the numbered message";
+  ASSERT_EQ(texts.size(), 2u);
+  const std::string box = texts[1];
+  EXPECT_EQ(box.rfind("50037 " + gone + ": ", 0), 0u) << box;
+  EXPECT_NE(box.find("No such file or directory\n"), std::string::npos) << box;
+  EXPECT_NE(box.find("Save it under another name or in another folder?"), std::string::npos) << box;
   // Cancel at the offer: no selector, the close is refused.
   offered.clear();
-  answers = {6};
-  sink->answerBox(plat::ui::IDCANCEL);
+  texts.clear();
+  answers = {6, plat::ui::IDCANCEL};
   dispatcher.commandAnswers[203] = {1};
   dispatcher.log.clear();
   EXPECT_EQ(frame->onClose(), 0);
   EXPECT_FALSE(logged("event 273 207"));
   EXPECT_EQ(offered, "");
+  EXPECT_EQ(texts.size(), 2u);
   rmdir(tmpl);
 }
 
@@ -899,6 +910,51 @@ TEST_F(FrameTest, RunningWorkersAreAskedAboutBeforeAClose) {
   EXPECT_TRUE(engine::th_NoWorkers());
 }
 
+// Opening a sheet of the other group while block worker threads run asks
+// 40001 first: an editing sheet outside the editing and trend states, the
+// simulation sheet outside the running states. No opens nothing and leaves
+// the threads; Yes ends them and opens the sheet. Within its own group a
+// sheet opens without the question.
+TEST_F(FrameTest, OpeningASheetOfTheOtherGroupAsksAboutRunningWorkers) {
+  opensSheets();
+  auto startWorker = [] {
+    return engine::th_Start([](std::stop_token stop) {
+      while (!stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+  };
+  frame->onCommand(230);
+  ASSERT_EQ(frame->menuState, 3);
+  ASSERT_TRUE(startWorker());
+  messages.clear();
+  frame->onCommand(230);   // editing to editing: no question
+  EXPECT_EQ(messages, std::vector<int>{});
+  EXPECT_EQ(countKind(0), 2);
+  answers = {7};
+  frame->onCommand(233);
+  EXPECT_EQ(messages, std::vector<int>{40001});
+  EXPECT_EQ(countKind(3), 0) << "No opens nothing";
+  EXPECT_FALSE(engine::th_NoWorkers());
+  messages.clear();
+  answers = {6};
+  frame->onCommand(233);
+  EXPECT_EQ(messages, std::vector<int>{40001});
+  EXPECT_EQ(countKind(3), 1);
+  EXPECT_TRUE(engine::th_NoWorkers()) << "Yes ended them";
+  ASSERT_EQ(frame->menuState, 5);
+  ASSERT_TRUE(startWorker());
+  messages.clear();
+  answers = {7};
+  for (int id : {230, 231}) frame->onCommand(id);
+  EXPECT_EQ(messages, (std::vector<int>{40001, 40001}));
+  EXPECT_EQ(countKind(0) + countKind(1), 0);
+  messages.clear();
+  answers = {6};
+  frame->onCommand(231);
+  EXPECT_EQ(messages, std::vector<int>{40001});
+  EXPECT_EQ(countKind(1), 1);
+  EXPECT_TRUE(engine::th_NoWorkers());
+}
+
 // ---- menus and bars ----
 
 // The bar library of the program over a frame: every menu item and tool-bar
@@ -1080,6 +1136,25 @@ TEST_F(FrameTest, SimulationStepsFollowTheRunSheet) {
   }
 }
 
+// The parameter-list commands may open a file dialog (290 shows a list
+// file): while they run, their file dialogs take the command's help context,
+// so that F1 there shows their page, whatever the command sets meanwhile.
+// Other routed commands name none.
+TEST_F(FrameTest, ParameterListCommandsGiveTheirFileDialogsTheirHelp) {
+  struct HelpDispatcher : RecordingDispatcher {
+    std::vector<unsigned> contexts;
+    int dispatch(WorksheetWindowData* w, EngineEvent* e) override {
+      if (e->type == editor::kMsgCommand) contexts.push_back(shell::help_CommandContext());
+      return RecordingDispatcher::dispatch(w, e);
+    }
+  };
+  HelpDispatcher d;
+  Frame f(d);
+  for (int cmd : {287, 288, 290, 291, 383}) f.onCommand(cmd);
+  EXPECT_EQ(d.contexts, (std::vector<unsigned>{287, 288, 290, 291, 0}));
+  EXPECT_EQ(shell::help_CommandContext(), 0);
+}
+
 // Copy (373) and Cut (372) on a sheet: the editor copies, the sheet's picture
 // goes beside it, and the menus are applied again, so Paste enables.
 TEST_F(FrameTest, CopyEnablesPaste) {
@@ -1164,6 +1239,29 @@ TEST_F(FrameTest, NewProjectOpensWhatTheDialogMade) {
   EXPECT_TRUE(logged("event 273 201"));
   EXPECT_EQ(dispatcher.openName, answerPath);
   EXPECT_TRUE(std::filesystem::exists(answerPath));
+  std::filesystem::remove_all(dir);
+}
+
+// A new project named with a relative folder ("RELDIR") is made and opened
+// where the current folder is: its path is made absolute before it is used
+// (opening moves the current folder to the project's).
+TEST_F(FrameTest, NewProjectWithARelativeFolderOpensByItsFullPath) {
+  char dir[] = "/tmp/zapp_relXXXXXX";
+  ASSERT_TRUE(mkdtemp(dir));
+  char cwd[4096];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(::chdir(dir), 0);
+  std::filesystem::create_directories("RELDIR");
+  { std::FILE* f = std::fopen("RELDIR/RELP.MDL", "w"); ASSERT_NE(f, nullptr); std::fputs("made", f); std::fclose(f); }
+  frame->newProjectDialog = [](std::string& path) {
+    path = "RELDIR/RELP.MDL";
+    return 1;
+  };
+  frame->onCommand(222);
+  EXPECT_TRUE(logged("event 273 201"));
+  EXPECT_EQ(dispatcher.openName, std::string(dir) + "/RELDIR/RELP.MDL");
+  EXPECT_TRUE(messages.empty());
+  ASSERT_EQ(::chdir(cwd), 0);
   std::filesystem::remove_all(dir);
 }
 
@@ -1275,6 +1373,20 @@ protected:
   std::shared_ptr<plat::ui::ScriptedSink> sink = std::make_shared<plat::ui::ScriptedSink>();
   plat::ui::ScopedSink scope{sink};
 };
+
+// The simulation sheet opens on an empty message window: the settings
+// library is asked to empty it, once for each opening.
+TEST_F(FrameHelp, TheSimulationSheetEmptiesTheMessageWindow) {
+  opensSheets();
+  frame->onCommand(230);
+  shelltest::fixtureClear(dir_, "OBELTOOL.DLL");
+  frame->onCommand(233);
+  const std::string calls = shelltest::fixtureCalls(dir_, "OBELTOOL.DLL");
+  EXPECT_NE(calls.find("EmptyMsgWnd"), std::string::npos) << calls;
+  shelltest::fixtureClear(dir_, "OBELTOOL.DLL");
+  frame->onCommand(230);
+  EXPECT_EQ(shelltest::fixtureCalls(dir_, "OBELTOOL.DLL").find("EmptyMsgWnd"), std::string::npos);
+}
 
 // What the frame sets as its help context is what F1 (Context Help, 330, and
 // WM_HELP) opens: the sheet a user works on, or the dialog around.

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QKeyEvent>
+#include <QTextBrowser>
 #include <QTimer>
 #include <fstream>
 
@@ -56,6 +57,34 @@ TEST_F(HelpWindowTest, HelpFromAModalDialogIsUsableAndEscClosesIt) {
   EXPECT_FALSE(viewer.isOpen());
 }
 
+// A modal dialog that shows while the help window is open (the download
+// dialog after the compile dialog F1 was pressed in) takes the help window
+// along: it is not blocked by the new dialog and can still be read and closed.
+TEST_F(HelpWindowTest, TheHelpWindowStaysUsableWhenTheNextModalDialogShows) {
+  HelpViewer viewer;
+  const std::string first = page("first.html");
+  QDialog compile(frame.get()), download(frame.get());
+  compile.setModal(true);
+  download.setModal(true);
+  QTimer::singleShot(0, &compile, [&] {
+    ASSERT_TRUE(viewer.open(first));
+    compile.accept();
+  });
+  compile.exec();
+  bool usable = false;
+  QTimer::singleShot(0, &download, [&] {
+    QWidget* help = viewer.window();
+    usable = help && help->isVisible() && help->parentWidget() == &download;
+    download.accept();
+  });
+  download.exec();
+  QApplication::processEvents();
+  EXPECT_TRUE(usable);
+  ASSERT_NE(viewer.window(), nullptr);
+  EXPECT_EQ(viewer.window()->parentWidget(), nullptr) << "a window of its own once the dialogs are gone";
+  EXPECT_TRUE(viewer.isOpen());
+}
+
 // F1 in one of the program's message boxes asks for the help of what the
 // box asks about, as F1 in the program's windows does (the frame's context
 // help, the context the box was shown under); Ctrl+F1 does not, and the box
@@ -83,6 +112,65 @@ TEST_F(HelpWindowTest, F1InAMessageBoxAsksForTheContextHelp) {
   EXPECT_EQ(asked, 1);
   EXPECT_TRUE(stayed);
   EXPECT_EQ(answer, plat::ui::IDCANCEL);
+}
+
+// Every help request reaches the help window: the page of the request's help
+// file, titled by the page; or, where there is none, the window says why (no
+// help file named, the file or its index missing, no page for the context).
+TEST_F(HelpWindowTest, AHelpRequestShowsItsPageOrSaysWhyNot) {
+  HelpViewer viewer;
+  HelpSink sink(viewer);
+  const fs::path language = dir / "ENGLISH";
+  fs::create_directories(language);
+  std::ofstream(language / "ZERLO.HLP") << "help";
+  std::ofstream(language / "NOINDEX.HLP") << "help";
+  std::ofstream(language / "ZERLO.HLP.idx") << "context 48 printing.html\nkeyword contents gone.html\n";
+  std::ofstream(language / "printing.html") << "<html><head><title>Zerlo Help - Printing</title></head><body>x</body></html>\n";
+  struct Case {
+    std::string file;
+    bool byKeyword;
+    unsigned context;
+    const char* says;   // "" : the page shows
+  };
+  const Case cases[] = {
+      {"", false, 48, "no help file"},
+      {(language / "GONE.HLP").string(), false, 48, "cannot be found"},
+      {(language / "NOINDEX.HLP").string(), false, 48, "has no index"},
+      {(language / "ZERLO.HLP").string(), false, 62, "has no page for the help context 62"},
+      {(language / "ZERLO.HLP").string(), true, 0, "has no page for the key word \"contents\""},
+      {(language / "ZERLO.HLP").string(), false, 48, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + " " + std::to_string(c.context));
+    plat::ui::HelpRequest r;
+    r.file = c.file;
+    r.byKeyword = c.byKeyword;
+    r.keyword = c.byKeyword ? "contents" : "";
+    r.context = c.context;
+    const bool page = sink.help(r);
+    EXPECT_EQ(page, !*c.says);
+    QWidget* window = viewer.window();
+    ASSERT_NE(window, nullptr) << "the help window shows";
+    EXPECT_TRUE(window->isVisible());
+    const auto* text = qobject_cast<QTextBrowser*>(window);
+    ASSERT_NE(text, nullptr);
+    if (*c.says) {
+      EXPECT_EQ(window->windowTitle().toStdString(), "Zerlo Help - No help page");
+      EXPECT_NE(text->toPlainText().toStdString().find(c.says), std::string::npos) << text->toPlainText().toStdString();
+      EXPECT_EQ(viewer.page(), "");
+    } else {
+      EXPECT_EQ(window->windowTitle().toStdString(), "Zerlo Help - Printing");
+      EXPECT_EQ(fs::path(viewer.page()).filename(), "printing.html");
+    }
+  }
+  // A page titled by its topic alone takes the program's name before it.
+  std::ofstream(language / "ZERLO.HLP.idx", std::ios::app) << "context 1 topic.html\n";
+  std::ofstream(language / "topic.html") << "<html><head><title>Check Interface: test</title></head></html>\n";
+  plat::ui::HelpRequest topic;
+  topic.file = (language / "ZERLO.HLP").string();
+  topic.context = 1;
+  EXPECT_TRUE(sink.help(topic));
+  EXPECT_EQ(viewer.window()->windowTitle().toStdString(), "Zerlo Help - Check Interface: test");
 }
 
 } // namespace

@@ -149,7 +149,13 @@ ZERLO_EXPORT int SW50_CallMBWithID(SwWindow, unsigned number, unsigned flags) {
   return numbered(number, flags, false, {});
 }
 ZERLO_EXPORT int SW50_CallMBWithIDAndString(SwWindow, unsigned number, const char* text, unsigned flags) {
-  return numbered(number, flags, true, {orEmpty(text)});
+  // A message without any placeholder ("File error!") shows the text on a
+  // line of its own below (the file and the reason of a file message).
+  const std::string t = orEmpty(text);
+  const auto tmpl = resources().string(number);
+  if (tmpl && !t.empty() && tmpl->find('%') == std::string::npos)
+    return plat::ui::messageBox(*tmpl + "\n" + t, resources().text(kCaption), flags | plat::ui::MB_SETFOREGROUND);
+  return numbered(number, flags, true, {t});
 }
 ZERLO_EXPORT int SW50_CallMBWithIDAnd3Strings(SwWindow, unsigned number, const char* t1, const char* t2,
                                               const char* t3, unsigned flags) {

@@ -81,7 +81,8 @@ struct Pt16 {
 
 // ---- state for the shell and tests ----
 void gdi_SetShellHooks(ShellHooks* hooks);
-// Message 50035 and others the layer shows; default: the UI sink.
+// Message 50035 and others the layer shows, by number; without a handler the
+// model's shell services (model::shell()) show them.
 void gdi_SetMessageHandler(std::function<void(int messageId)> handler);
 // Points the layer at a device and window directly (printing, images, tests);
 // null clears.
@@ -165,8 +166,5 @@ int gdi_BeginPaint(DrawWindow* window);
 void gdi_EndPaint();
 int gdi_GetWindowDc(DrawWindow* window);
 void gdi_ReleaseWindowDc();
-
-// The text of a message the layer shows.
-const char* gdi_MessageText(int id);
 
 } // namespace disp

@@ -150,6 +150,9 @@ public:
   virtual void refreshInsertBox() {}
   // A module (library) left the project: the insert box no longer offers its blocks.
   virtual void moduleRemoved(const std::string& /*name*/) {}
+  // The project's "BITMAP" folder of gate pictures and sheet backgrounds
+  // ("" while no project is named: no pictures).
+  virtual std::string pictureDir() { return {}; }
   // The online display runs on: the server's communication is switched off
   // and on again (after a level of a run view was left).
   virtual void restartOnlineDisplay() {}

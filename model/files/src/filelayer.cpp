@@ -112,12 +112,15 @@ FileDialog gem_DialogFor(std::string_view kind, std::uint16_t command) {
 }
 
 bool gem_FileSelect(std::string& path, std::string_view kind) {
+  return gem_FileSelectWith(path, kind, gem_DialogFor(kind, FileCommandCode));
+}
+
+bool gem_FileSelectWith(std::string& path, std::string_view kind, FileDialog service) {
   std::size_t after = 0;
   for (std::size_t i = 0; i < path.size(); ++i)
     if (isSep(path[i])) after = i + 1;
   const std::string dir = path.substr(0, after);
   const std::string pattern = dir + "*" + std::string(kind);
-  const FileDialog service = gem_DialogFor(kind, FileCommandCode);
   std::string chosen;
   bool answered = false;
   switch (service) {
@@ -174,7 +177,12 @@ FileHandle gem_OpenOrCreate(std::string& name, FileHandle& handle) {
 static FileHandle openExisting(std::string& name, FileHandle& handle, bool mark, bool readOnly = false) {
   if (handle >= 1) gem_Fclose(handle);
   handle = -1;
-  std::string p = replacePlaceholder(placeTemp(name, true));
+  // A name that starts with "." is resolved against the program folder ("..\"
+  // from its parent); one that does not fit opens nothing.
+  std::string placed = placeTemp(name, true);
+  if (!placed.empty() && placed[0] == '.') placed = fileServices().resolveDotPath(placed);
+  if (placed.empty()) return -1;
+  std::string p = replacePlaceholder(placed);
   std::string found = plat::path::resolveExisting(p);
   struct stat st {};
   if (found.empty() || ::stat(found.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 1) {

@@ -629,8 +629,11 @@ bool mdl_LoadReferencedModule(ProjectModule* module) {
         LoadStatus.notLoaded = true;
         return true;
       }
+      // The library selector for a plain library as for a compiled one (by
+      // its extension alone a ".MDL" would be answered with the project
+      // being opened).
       std::string p = LibraryPath.empty() ? ProjectPath : LibraryPath;
-      if (!gem_FileSelect(p, compiled ? ".MCO" : ".MDL")) {
+      if (!gem_FileSelectWith(p, compiled ? ".MCO" : ".MDL", FileDialog::AskOpenPreset)) {
         LoadStatus.notLoaded = true;
         return true;
       }
@@ -661,8 +664,15 @@ bool mdl_LoadReferencedModule(ProjectModule* module) {
 bool mdl_NothingToSave(const DocumentRecord* d) { return !d || !d->FirstModule || !firstLogicOf(d->FirstModule); }
 
 namespace {
+// A failed save: its message, or its detail for the caller that reports it.
+void reportSaveFailure(const std::string& detail) {
+  if (SaveFailureToCaller) SaveFailureDetail = detail;
+  else model::shell().msg_FileError(detail);
+}
+
 int saveAs(const std::string& path, bool placeholdersAgreed) {
   SaveDeclined = false;
+  SaveFailureDetail.clear();
   DocumentRecord* d = CurrentDocument;
   if (mdl_NothingToSave(d)) return 1;
   if (!placeholdersAgreed) {
@@ -689,7 +699,7 @@ int saveAs(const std::string& path, bool placeholdersAgreed) {
   if (!written) {
     const int writeError = errno;
     std::memcpy(d->FirstModule->Name, oldName, 12);
-    model::shell().msg_FileError(fileDetail(path, reasonText(writeError, "the file is read-only or not a plain file")));
+    reportSaveFailure(fileDetail(path, reasonText(writeError, "the file is read-only or not a plain file")));
     return 0;
   }
   ProjectPath = path;
@@ -702,7 +712,8 @@ int mdl_SaveProjectAs(const std::string& path, bool placeholdersAgreed) {
     return saveAs(path, placeholdersAgreed);
   } catch (const std::bad_alloc&) {
     // Before the file was touched (the writing itself keeps it as it was).
-    model::shell().msg_OutOfMemory();
+    if (SaveFailureToCaller) SaveFailureDetail = fileDetail(path, reasonText(ENOMEM, ""));
+    else model::shell().msg_OutOfMemory();
     return 0;
   }
 }

@@ -29,6 +29,8 @@ MdlLoadStatus LoadStatus;
 std::uint32_t FileVersion = 0;
 std::string ProjectPath;
 bool SaveDeclined = false;
+bool SaveFailureToCaller = false;
+std::string SaveFailureDetail;
 std::string LibraryPath;
 LoadedModuleTableT LoadedModuleTable;
 

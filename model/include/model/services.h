@@ -59,6 +59,9 @@ public:
   // the answer is the button pressed (6 Yes). "%s" takes text.
   virtual int bind_SW50_CallMBWithID(int number, unsigned style);
   virtual int bind_SW50_CallMBWithIDAndString(int number, const std::string& text, unsigned style);
+  // The three "%s" of the message take the three texts in order.
+  virtual int bind_SW50_CallMBWithIDAnd3Strings(int number, const std::string& text1, const std::string& text2,
+                                                const std::string& text3, unsigned style);
   // 50037, 50038, 50039, 50040, 50041, 50044, 50016. A message about a file
   // names the file and the reason on a line of its own below (detail).
   virtual void msg_FileError(const std::string& detail = {});

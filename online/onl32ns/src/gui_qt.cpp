@@ -2,19 +2,76 @@
 #include "gui.h"
 
 #include "dialogkit/qtkit.h"
+#include "onl32ns/help_forward.h"
+#include "platform/endpoint.h"
 #include "platform/uisink.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
 
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace onl32ns {
 
 namespace {
 std::unique_ptr<QApplication> gApp;
-}
+
+// The boxes of the server's start and of its windows through the dialog
+// kit; the help of its windows in the help window of a running Zerlo
+// (help_forward.h). A request is sent from a thread of the sink's own, so
+// that the GUI thread never waits for another program; when no Zerlo takes
+// it, a box says why there is no help.
+class ServerGuiSink : public kit::QtSink {
+public:
+  ServerGuiSink() : worker_([this] { serve(); }) {}
+  ~ServerGuiSink() override {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    worker_.join();
+  }
+  bool help(const plat::ui::HelpRequest& request) override {
+    // The help window is Zerlo's: a quit has nothing of this process to close.
+    if (request.quit) return true;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      pending_.push_back(request);
+    }
+    cv_.notify_all();
+    return true;
+  }
+
+private:
+  void serve() {
+    std::unique_lock<std::mutex> lock(mu_);
+    while (true) {
+      cv_.wait(lock, [this] { return stop_ || !pending_.empty(); });
+      if (stop_) return;
+      const plat::ui::HelpRequest request = pending_.front();
+      pending_.pop_front();
+      lock.unlock();
+      const HelpForwarded f = forwardHelp(request, helpFrames(request.owner, helpClients(), plat::ipc::liveEndpoints()));
+      if (!f.answered && gApp)
+        QMetaObject::invokeMethod(gApp.get(), [why = f.why] {
+          plat::ui::messageBox(why, "Zerlo Help", plat::ui::MB_OK | plat::ui::MB_ICONINFORMATION);
+        }, Qt::QueuedConnection);
+      lock.lock();
+    }
+  }
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<plat::ui::HelpRequest> pending_;
+  bool stop_ = false;
+  std::thread worker_;
+};
+} // namespace
 
 bool startGui(int& argc, char** argv) {
   if (gApp) return true;
@@ -22,7 +79,7 @@ bool startGui(int& argc, char** argv) {
   gApp = std::make_unique<QApplication>(argc, argv);
   // The server has no main window: closing the diagnosis window ends nothing.
   QApplication::setQuitOnLastWindowClosed(false);
-  plat::ui::setSink(std::make_shared<kit::QtSink>());
+  plat::ui::setSink(std::make_shared<ServerGuiSink>());
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "gui.h"
 #include "onl32ns/bindings.h"
 #include "onl32ns/cmdline.h"
+#include "onl32ns/help_forward.h"
 #include "onl32ns/name_claim.h"
 #include "onl32ns/server_core.h"
 #include "onl32ns/server_sink.h"
@@ -89,6 +90,7 @@ struct Server {
       tail = &n->next;
     }
     clientHead = head;
+    setHelpClients(std::vector<std::uint32_t>(core->clients().begin(), core->clients().end()));
   }
   void close() {
     std::lock_guard<std::mutex> lock(mu);

@@ -33,6 +33,9 @@ const char* serverText(int id) {
     case 643: return "FTP> running ...";
     case 644: return "Error> Action is invalid ";
     case 645: return "Error> Can not start a second FTP";
+    case 650: return "The help cannot be shown: no Zerlo program is running to show it in its help window.";
+    case 651: return "The help cannot be shown: the Zerlo program that would show it does not answer.";
+    case 652: return "The help cannot be shown: the name of its help file is too long.";
     default: return "";
   }
 }

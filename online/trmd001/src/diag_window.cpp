@@ -281,6 +281,13 @@ bool DiagWindow::requestHelp() {
   if (env.showHelpNumber)
     kit::boxById(resources(), kStrHelpContext, kStrCheckInterface, plat::ui::MB_ICONINFORMATION, true,
                  {static_cast<int>(context)});
+  // Without a help file the request still goes out: the program's help
+  // window says that there is none.
+  if (env.helpFile.empty()) {
+    plat::ui::HelpRequest r;
+    r.context = context;
+    return plat::ui::help(r);
+  }
   return kit::requestHelp(resources(), kit::HelpTexts{kStrHelpContext, 0, kStrCheckInterface}, false, env.helpFile,
                           context);
 }

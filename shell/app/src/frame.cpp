@@ -664,6 +664,23 @@ bool Frame::commandEnabled(int id) const {
 }
 
 void Frame::runAccelerator(int id) {
+  // The frame's keys are heard in its tool windows too (the toolbox): F1
+  // there is that window's own, so that its own help shows.
+  if (id == 330) {
+    QWidget* window = QApplication::activeWindow();
+    if (window && window != this) {
+      // The key is sent again with the frame's keys off, so that it reaches
+      // the window instead of them.
+      std::vector<QShortcut*> keys;
+      for (QShortcut* s : findChildren<QShortcut*>())
+        if (s->isEnabled() && s->key() == QKeySequence(Qt::Key_F1)) keys.push_back(s);
+      for (QShortcut* s : keys) s->setEnabled(false);
+      QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+      QApplication::sendEvent(window->focusWidget() ? window->focusWidget() : window, &f1);
+      for (QShortcut* s : keys) s->setEnabled(true);
+      return;
+    }
+  }
   // A key does what its menu item does, and nothing while the menu state
   // disables that item (as the item itself does nothing then).
   if (!isEnabled() || !commandEnabled(id)) return;

@@ -45,6 +45,7 @@
 #include <QStyle>
 #include <QScrollBar>
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -171,15 +172,25 @@ void Frame::renameSubprogram() {
 }
 
 void Frame::openSheet(int id, int kind, int pending, bool running) {
+  // An editing sheet opens from the editing states (3, 4) and the trend
+  // sheet's (10), the simulation sheet from the running ones; from any other
+  // state the blocks' worker threads that still run end first, when the
+  // user agrees (40001).
+  const bool editing = id == 230 || id == 231 || id == 232;
+  const int s = menuState;
+  if (editing && s != 3 && s != 4 && s != 10 && !askThreads()) return;
+  if (id == 233 && !((s >= 5 && s <= 9) || s == 11 || s == 12) && !askThreads()) return;
   // A gesture in hand ends before the simulation sheet opens.
   if (id == 233)
     for (Worksheet* w : worksheets()) w->dragging = false;
   if (!shell::wnd_CheckFreeSlot(running)) return;
   if (id == 233) {
     // A selection ends (the editor makes the simulation sheet only from its
-    // idle state), and the editor is put back to idle.
+    // idle state), and the editor is put back to idle; the message window
+    // starts empty for the new run.
     sendEngineEvent(nullptr, editor::kMsgCommand, 371);
     editor::setEditorState(0);
+    shell::bind_EmptyMsgWnd();
   }
   templateKind = kind;
   shell::dlg_SetPendingKind(pending);
@@ -293,6 +304,14 @@ void Frame::newProject() {
   const int answer = newProjectDialog ? newProjectDialog(path) : 2;
   shell::help_SetContext(previous);
   if (answer != 1 || path.empty()) return;
+  // A relative name is the dialog's, made in the current folder; opening
+  // moves the current folder to the project's, so the name is made whole
+  // before anything uses it.
+  if (!plat::path::isAbsolute(path)) {
+    std::error_code cwdError;
+    const std::filesystem::path here = std::filesystem::current_path(cwdError);
+    if (!cwdError) path = (here / plat::path::normalize(path)).lexically_normal().string();
+  }
   if (path.size() >= kOpenBufferSize) {
     if (messageLine) messageLine("The name of the new project is too long: " + path);
     return;
@@ -366,7 +385,11 @@ bool Frame::saveProject(bool saveAs) {
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);
   modelfiles::SaveDeclined = false;
+  // A failed write is reported here, in one box with the offer below.
+  modelfiles::SaveFailureDetail.clear();
+  modelfiles::SaveFailureToCaller = true;
   const int saved = sendEngineEvent(nullptr, editor::kMsgCommand, saveAs ? 207 : 203);
+  modelfiles::SaveFailureToCaller = false;
   QApplication::restoreOverrideCursor();
   // A save the user declined (No to "Save the project anyway?") wrote
   // nothing and failed at nothing: no failure to report, nothing offered.
@@ -380,16 +403,19 @@ bool Frame::saveProject(bool saveAs) {
   }
   if (saved != kAnswerDone) {
     const std::string target = saveAs ? dispatcher.openName : path;
-    const std::string why = app_SaveFailureReason(target);
-    if (messageLine) messageLine("The project " + target + " could not be saved: " + why);
+    // The file and the reason as the write met them, else as the folder and
+    // the file show them now.
+    std::string detail = modelfiles::SaveFailureDetail;
+    if (detail.empty()) detail = target + ": " + app_SaveFailureReason(target);
+    if (messageLine) messageLine("The project could not be saved: " + detail);
     // A save that fails (a read-only file or folder, a folder gone, a full
-    // disk) says why and offers the file selector, so that the work can go
+    // disk) says where and why in one box ("File error!" with the file and
+    // the reason) and offers the file selector, so that the work can go
     // elsewhere instead of being lost or keeping the program from closing.
     // After a Save As that failed the offer is not the default: Enter does
     // not send the user round again.
-    if (ui::messageBox("The project could not be saved.\n" + target + "\n" + why +
-                           "\nSave it under another name or in another folder?",
-                       "Zerlo", ui::MB_OKCANCEL | ui::MB_ICONEXCLAMATION | (saveAs ? ui::MB_DEFBUTTON2 : 0u)) ==
+    if (app_MessageWithString(50037, detail + "\nSave it under another name or in another folder?",
+                              ui::MB_OKCANCEL | ui::MB_ICONEXCLAMATION | (saveAs ? ui::MB_DEFBUTTON2 : 0u)) ==
         ui::IDOK)
       return saveProject(true);
     return false;
@@ -874,6 +900,10 @@ void Frame::onCommand(int cmd) {
     if (Worksheet* w = worksheetOf(shell::wnd_UsedEntry(cmd - 400))) activateSheet(w);
     return;
   }
+  // The parameter-list commands may ask for a file: their file dialog shows
+  // the help of the command (as the command's menu item does) under F1.
+  std::optional<shell::CommandHelpScope> help;
+  if (cmd == 287 || cmd == 288 || cmd == 290 || cmd == 291) help.emplace(std::uint16_t(cmd));
   if (Worksheet* w = active()) {
     w->wndProc(kWmCommand, cmd, 0);
     return;

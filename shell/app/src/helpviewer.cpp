@@ -1,6 +1,9 @@
 // The program's help window and the sink that opens and closes it.
 #include "zerloapp/helpviewer.h"
 
+#include "dialogkit/boxes.h"
+#include "platform/paths.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
@@ -44,6 +47,36 @@ private:
   QPointer<QTextBrowser> window_;
 };
 
+// Help asked for from a modal dialog must be usable while the dialog stays
+// open: a window outside the dialog would be blocked by it, so the help
+// window becomes a window of the dialog's (its own top-level window) until
+// the dialog hides.
+void followModal(QTextBrowser* window, QWidget* modal) {
+  if (!window || !modal || modal == window || window->parentWidget() == modal || window->isAncestorOf(modal)) return;
+  const bool shown = window->isVisible();
+  const QRect where = shown ? window->geometry() : QRect();
+  window->setParent(modal, Qt::Window);
+  if (where.isValid()) window->setGeometry(where);
+  new ModalFollower(modal, window);
+  if (shown) window->show();
+}
+
+// A modal dialog that shows while the help window is open (the download
+// after the compile that F1 was pressed in) takes the window along too, so
+// that it stays usable.
+class ModalWatcher : public QObject {
+public:
+  explicit ModalWatcher(QTextBrowser* window) : QObject(window), window_(window) {}
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::Show || !o->isWidgetType() || !window_ || !window_->isVisible()) return false;
+    auto* w = static_cast<QWidget*>(o);
+    if (w->isWindow() && w->isModal()) followModal(window_, w);
+    return false;
+  }
+private:
+  QPointer<QTextBrowser> window_;
+};
+
 // F1 in a message box: the box's own keys know no help, so the key is
 // taken before it reaches the box.
 class BoxHelpKey : public QObject {
@@ -65,36 +98,53 @@ private:
 
 HelpViewer::~HelpViewer() { close(); }
 
+namespace {
+const QString kHelpTitle = QStringLiteral("Zerlo Help");
+}
+
 bool HelpViewer::open(const std::string& page) {
   const QFileInfo file(QString::fromStdString(page));
   if (!file.isFile() || !file.isReadable()) return false;
+  show([&] {
+    window_->setSource(QUrl::fromLocalFile(file.absoluteFilePath()));
+    showsPage_ = true;
+    // The window names the page it shows (the program's pages are titled
+    // "Zerlo Help - ...", the pages of other help files by their topic).
+    const QString topic = window_->documentTitle();
+    window_->setWindowTitle(topic.isEmpty() ? kHelpTitle
+                            : topic.startsWith(kHelpTitle) ? topic
+                                                           : kHelpTitle + QStringLiteral(" - ") + topic);
+  });
+  return true;
+}
+
+void HelpViewer::explain(const std::string& why) {
+  show([&] {
+    showsPage_ = false;
+    window_->setHtml(QStringLiteral("<h3>No help page</h3><p>") + QString::fromStdString(why).toHtmlEscaped() +
+                     QStringLiteral("</p>"));
+    window_->setWindowTitle(kHelpTitle + QStringLiteral(" - No help page"));
+  });
+}
+
+void HelpViewer::show(const std::function<void()>& fill) {
   if (!window_) {
     window_ = new QTextBrowser;
     window_->setAttribute(Qt::WA_DeleteOnClose);
-    window_->setWindowTitle(QStringLiteral("Zerlo Help"));
+    window_->setWindowTitle(kHelpTitle);
     window_->setOpenExternalLinks(true);
     window_->resize(640, 560);
     // Esc closes the help window, as it closes a dialog.
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), window_);
     esc->setContext(Qt::WindowShortcut);
     QObject::connect(esc, &QShortcut::activated, window_, &QWidget::close);
+    if (qApp) qApp->installEventFilter(new ModalWatcher(window_));
   }
-  // Help asked for from a modal dialog must be usable while the dialog stays
-  // open: a window outside the dialog would be blocked by it, so the help
-  // window becomes a window of the dialog's (its own top-level window) until
-  // the dialog hides.
-  if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window_ && window_->parentWidget() != modal && !window_->isAncestorOf(modal) &&
-                                                        window_->parentWidget() != modal) {
-    const QRect where = window_->isVisible() ? window_->geometry() : QRect();
-    window_->setParent(modal, Qt::Window);
-    if (where.isValid()) window_->setGeometry(where);
-    new ModalFollower(modal, window_);
-  }
-  window_->setSource(QUrl::fromLocalFile(file.absoluteFilePath()));
+  followModal(window_, QApplication::activeModalWidget());
+  fill();
   window_->show();
   window_->raise();
   window_->activateWindow();
-  return true;
 }
 
 void HelpViewer::close() {
@@ -106,10 +156,45 @@ void HelpViewer::close() {
 bool HelpViewer::isOpen() const { return window_ && window_->isVisible(); }
 
 std::string HelpViewer::page() const {
-  return window_ ? window_->source().toLocalFile().toStdString() : std::string();
+  return window_ && showsPage_ ? window_->source().toLocalFile().toStdString() : std::string();
 }
 
 QWidget* HelpViewer::window() const { return window_.data(); }
+
+std::string HelpViewer::title() const { return window_ ? window_->windowTitle().toStdString() : std::string(); }
+
+std::string help_WhyNoPage(const plat::ui::HelpRequest& r) {
+  if (r.file.empty()) return "The settings name no help file for the language: there is no help to show.";
+  const std::string file = plat::path::resolveExisting(plat::path::normalize(r.file));
+  const QFileInfo info(QString::fromStdString(file));
+  if (file.empty() || !info.isFile()) return "The help file " + r.file + " cannot be found.";
+  if (!QFileInfo(QString::fromStdString(file + ".idx")).isFile())
+    return "The help file " + file + " has no index (" + file + ".idx).";
+  if (kit::resolveHelpPage(r)) return {};
+  return "The help file " + file + " has no page for " +
+         (r.byKeyword ? "the key word \"" + r.keyword + "\"" : "the help context " + std::to_string(r.context)) + ".";
+}
+
+HelpShown help_ShowInWindow(HelpViewer& viewer, const plat::ui::HelpRequest& r) {
+  HelpShown shown;
+  auto run = [&] {
+    if (r.quit) {
+      viewer.close();
+      return;
+    }
+    const auto page = kit::resolveHelpPage(r);
+    if (page && viewer.open(*page)) {
+      shown.page = true;
+      shown.text = viewer.title();
+      return;
+    }
+    shown.text = help_WhyNoPage(r);
+    if (shown.text.empty()) shown.text = "The help page " + page.value_or(std::string()) + " cannot be read.";
+    viewer.explain(shown.text);
+  };
+  if (!kit::runOnGuiThread(run)) shown.text = "The program has no windows to show help in.";
+  return shown;
+}
 
 HelpSink::HelpSink(HelpViewer& viewer)
     : kit::QtSink([&viewer](const std::string& page) { return viewer.open(page); }), viewer_(viewer) {}
@@ -125,7 +210,7 @@ int HelpSink::messageBox(const std::string& text, const std::string& caption, un
 }
 
 bool HelpSink::help(const plat::ui::HelpRequest& request) {
-  if (!request.quit) return kit::QtSink::help(request);
+  if (!request.quit) return help_ShowInWindow(viewer_, request).page;
   // The window belongs to the GUI thread: a quit from elsewhere closes it there.
   QCoreApplication* app = QCoreApplication::instance();
   if (app && QThread::currentThread() != app->thread()) {

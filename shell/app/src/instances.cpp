@@ -2,6 +2,8 @@
 // named endpoints.
 #include "zerloapp/instances.h"
 
+#include "dialogkit/helpmessage.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <optional>
@@ -11,6 +13,14 @@ namespace zapp {
 
 std::string instanceEndpointName(int n) {
   return plat::ipc::endpointName(kFrameClass, std::to_string(n));
+}
+
+std::optional<plat::ipc::Answer> inst_OnHelpMessage(const plat::ipc::Message& m) {
+  const auto request = kit::helpRequestOf(m);
+  if (!request) return std::nullopt;
+  plat::ipc::Answer a;
+  a.result = plat::ui::help(*request) ? kit::kHelpShown : kit::kHelpExplained;
+  return a;
 }
 
 bool inst_SheetSizeAllowed(int width, int height) {

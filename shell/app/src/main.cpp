@@ -52,6 +52,9 @@ std::unique_ptr<plat::ipc::Endpoint> g_endpoint;
 std::atomic<std::uint32_t> g_frameId{0};
 
 plat::ipc::Answer onInstanceMessage(const plat::ipc::Message& m) {
+  // Help asked for in another process of the program (the server's
+  // diagnosis window) shows in this program's help window.
+  if (auto help = zapp::inst_OnHelpMessage(m)) return *help;
   plat::ipc::Answer a;
   // Only the messages of the instance protocol reach the frame: the query
   // (its four kinds), the stop request and the interface notice. Any other
@@ -150,6 +153,12 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "Zerlo: %s\n", error.c_str());
       return 2;
     }
+    // The script's 'helpwindow' shows the help as the program does without one.
+    script.helpWindow = [&helpViewer](const plat::ui::HelpRequest& r, std::string& shown) {
+      const zapp::HelpShown s = zapp::help_ShowInWindow(helpViewer, r);
+      shown = s.text;
+      return s.page;
+    };
     zapp::ui_InstallScriptSink(script);
     zapp::app_SetStepLog([&script](const std::string& line) { zapp::ui_Log(script, line); });
     QTimer::singleShot(script.deadlineMs, [] {
@@ -234,7 +243,7 @@ int main(int argc, char** argv) {
   // file, a parameter list) ask in the program's file dialog over the frame;
   // without it they answered "no file" without showing anything.
   shell::installQtOpenDialog(&frame);
-  shell::installFileDialogHelp();
+  shell::installDialogHelpKey();
   // The selection of a library to remove (211) asks in the program's dialogs.
   shell::installQtSelectionDialogs(true);
   frame.messageLine = [](const std::string& line) {

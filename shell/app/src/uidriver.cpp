@@ -323,6 +323,10 @@ bool UiDriver::perform(const UiStep& s, std::string& why) {
     log("status " + (bar ? bar->currentMessage().toStdString() : std::string()));
     return true;
   }
+  if (v == "helpwindow") {
+    ui_ShowHelpWindow(script_);
+    return true;
+  }
   if (v == "note") {
     log("note " + arg(0));
     return true;

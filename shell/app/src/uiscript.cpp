@@ -4,6 +4,7 @@
 
 #include "uidriver.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -84,11 +85,20 @@ public:
   // Help requests (F1, Ctrl+F1, the help commands) in the log: "help context
   // N", "help key WORD" or "help quit".
   bool help(const plat::ui::HelpRequest& request) override {
-    const bool opened = ScriptedSink::help(request);
+    bool opened = ScriptedSink::help(request);
     write(request.quit        ? std::string("help quit")
           : request.byKeyword ? "help key " + request.keyword
                               : "help context " + std::to_string(request.context));
+    if (windowOn_ && window_) {
+      std::string shown;
+      opened = window_(request, shown);
+      if (!request.quit) write((opened ? "help shows " : "help says ") + shown);
+    }
     return opened;
+  }
+  void showHelpWindow(std::function<bool(const plat::ui::HelpRequest&, std::string&)> window) {
+    window_ = std::move(window);
+    windowOn_ = true;
   }
   void write(std::string line) {
     if (log_.empty()) return;
@@ -131,6 +141,8 @@ private:
     std::_Exit(4);
   }
   std::string log_;
+  std::function<bool(const plat::ui::HelpRequest&, std::string&)> window_;
+  std::atomic<bool> windowOn_{false};
   std::mutex mu_;
   const std::vector<UiStep> steps_;
   std::mutex answersMu_;
@@ -230,6 +242,10 @@ void ui_InstallScriptSink(UiScript& script) {
   plat::ui::setSink(sink);
   // Dialogs are watched from the start on: one at start-up needs its answer too.
   UiDriver::start(script);
+}
+
+void ui_ShowHelpWindow(const UiScript& script) {
+  if (auto* sink = dynamic_cast<LoggingSink*>(script.sink.get())) sink->showHelpWindow(script.helpWindow);
 }
 
 void ui_Log(const UiScript& script, std::string line) {

@@ -81,6 +81,7 @@ public:
   std::string rememberedName() override;
   void waitCursor(bool on) override;
   bool getRemoveSysLib() override;
+  std::string resolveDotPath(const std::string& name) override;
 };
 
 } // namespace shell

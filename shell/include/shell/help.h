@@ -30,9 +30,24 @@ private:
   std::uint16_t previous_;
 };
 void help_SetCurrentOnly(std::uint16_t id);
+// The help context of the file dialogs that the command being carried out
+// opens (0: none, they show the current one): the command's own, which its
+// dialogs keep whatever the command sets meanwhile (the pointer's shape sets
+// the sheet's context). For as long as the object lives.
+class CommandHelpScope {
+public:
+  explicit CommandHelpScope(std::uint16_t id);
+  ~CommandHelpScope();
+  CommandHelpScope(const CommandHelpScope&) = delete;
+  CommandHelpScope& operator=(const CommandHelpScope&) = delete;
+private:
+  std::uint16_t previous_;
+};
+std::uint16_t help_CommandContext();
 void help_ResetContext();   // both back to 601 (tests)
 // Opens the help at the current context (message 102 first when
-// GetShowHelpNumber says so). 0 without a help file.
+// GetShowHelpNumber says so). 0 without a help file (the request still goes
+// to the help window, which says that the settings name none).
 int help_ShowContext();
 // Opens the help file with a command (4 help on help, 11 contents).
 int help_Call(Hwnd owner, unsigned command, unsigned data);

@@ -108,6 +108,9 @@ Cell menu_Cell(int id, int state);
 
 int menu_ResolveState(int requested);
 void menu_UpdateState(int requested);
+// A text shown as it is in a menu item: every "&" doubled (a single one
+// would mark the next letter as the item's key).
+std::string menu_LiteralText(const std::string& text);
 // The Window menu's list after item 242: "&n: title" (every "&" of the title
 // doubled) for the n-th used entry of the open-window table, command
 // 400 + n - 1. The menu is touched only when the list changed.

@@ -23,6 +23,8 @@ public:
   bool dlg_AskYesNo(int number) override;
   int bind_SW50_CallMBWithID(int number, unsigned style) override;
   int bind_SW50_CallMBWithIDAndString(int number, const std::string& text, unsigned style) override;
+  int bind_SW50_CallMBWithIDAnd3Strings(int number, const std::string& text1, const std::string& text2,
+                                        const std::string& text3, unsigned style) override;
   int msg_AskNewPath(const std::string& name) override;
   int msg_Notice(const std::string& text) override;
   void app_BeginWaitCursor() override;

@@ -135,15 +135,17 @@ void ws_FreezeTitles(bool frozen);
 
 // ---- numbered messages (frame as owner, plain OK style) ----
 // A numbered message through the standard dialogs library with the frame as
-// owner, and the user's answer; the text variant fills the message's %s.
-// Every numbered message of the program goes through these two.
+// owner, and the user's answer; the text variants fill the message's %s
+// (the three texts its three %s in order). Every numbered message of the
+// program goes through these.
 int msg_Box(int number, unsigned style);
 int msg_BoxWithString(int number, const std::string& text, unsigned style);
+int msg_BoxWith3Strings(int number, const std::string& text1, const std::string& text2, const std::string& text3,
+                        unsigned style);
 // Tests answer the numbered messages themselves (an empty hook restores the
-// library); without a text the hook gets "".
+// library); without a text the hook gets "", three texts come joined by "|".
 using MessageHook = std::function<int(int number, const std::string& text, unsigned style)>;
 void msg_SetHook(MessageHook hook);
-const char* shellMessageText(int number);
 void msg_OutOfMemory();
 // 50037 and 50038; a message about a file names the file and the reason on a
 // line of its own below the text (detail).

@@ -235,8 +235,14 @@ TEST_F(Messages, FormattedVariants) {
   num(0, 102, 3, 0);
   plain(0, 102, 0);  // unformatted: the placeholder shows as written
   str(0, 102, "x", 0);  // a placeholder of another type stays
+  // A message without placeholder shows the text on a line of its own below
+  // (a file message's file and reason).
+  str(0, 50037, "/p/X.MDL: No space left on device", 0);
+  str(0, 50037, "", 0);
   auto s = sink_->shown();
-  ASSERT_EQ(s.size(), 7u);
+  ASSERT_EQ(s.size(), 9u);
+  EXPECT_EQ(s[7].text, "File error!\n/p/X.MDL: No space left on device");
+  EXPECT_EQ(s[8].text, "File error!");
   EXPECT_EQ(s[0].text, "Should project changes be saved to MOTOR.MDL?");
   EXPECT_EQ(s[1].text, "Should project changes be saved ?");
   EXPECT_EQ(s[2].text, "Should project changes be saved ?");

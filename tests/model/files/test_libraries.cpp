@@ -87,6 +87,26 @@ TEST_F(Libraries, MissingLibraryAsksAndRefusesTheProject) {
   EXPECT_EQ(doc->FirstModule->Next, nullptr);
 }
 
+// A plain library that moved: Yes to "Enter new path?" opens the library
+// selector, as for a block library (not the project's own pending name),
+// and the project loads with the library from where it lies now.
+TEST_F(Libraries, MovedPlainLibraryIsAskedForWithTheLibrarySelector) {
+  writeLibrary();
+  writeProject();
+  std::filesystem::create_directories(dir + "/moved");
+  std::filesystem::rename(path("LIB.MDL"), dir + "/moved/LIB.MDL");
+  files.answerWithPlaceholder = true;
+  files.answers = {dir + "/moved/LIB.MDL"};
+  ASSERT_EQ(load("P.MDL", 1), 1) << testing::PrintToString(messages());
+  ASSERT_EQ(files.asked.size(), 1u);
+  EXPECT_EQ(files.asked[0].first, FileDialog::AskOpenPreset);
+  EXPECT_EQ(files.asked[0].second.substr(files.asked[0].second.size() - 5), "*.MDL");
+  EXPECT_EQ(messages(), std::vector<std::string>{"File LIB.MDL could not be found.\nEnter new path?"});
+  ASSERT_NE(doc->FirstModule->Next, nullptr);
+  EXPECT_NE(firstLogicOf(doc->FirstModule->Next)->FirstGate, nullptr) << "filled from the moved LIB.MDL";
+  expectSound();
+}
+
 TEST_F(Libraries, LogicGoneFromTheLibraryUnlinksItsCalls) {
   writeLibrary();
   writeProject();

@@ -5,6 +5,10 @@
 
 #include "display/gdi.h"
 #include "modelfiles/operands.h"
+#include "modelfiles/project.h"
+#include "editor/setup.h"
+#include "shell/fileselect.h"
+#include "shell/help.h"
 #include "platform/uisink.h"
 
 #include <QApplication>
@@ -565,6 +569,48 @@ TEST_F(Dialogs, PreAnsweredSelections) {
   std::string l, b;
   dlg_SelectLastPair(l, b);
   EXPECT_EQ(l + "/" + b, "LOGIC/AND");
+}
+
+// The editor's gate pictures and sheet backgrounds come from the BITMAP
+// folder the shell builds for the named project (path_BuildBitmapDir), not
+// from a copy of its own; without a project there is none.
+TEST_F(Dialogs, EditorHostNamesThePictureFolderOfTheProject) {
+  ShellEditorHost host;
+  editor::Host* previous = editor::setHost(&host);
+  const FileState saved = fileState();
+  const std::string savedPath = modelfiles::ProjectPath;
+  fileState().projectDir.clear();
+  modelfiles::ProjectPath = "/elsewhere/X.MDL";
+  EXPECT_EQ(editor::ws_PictureDir(), "");
+  fileState().projectDir = "/p/plant/";
+  fileState().projectFile = "PLANT.MDL";
+  EXPECT_EQ(editor::ws_PictureDir(), "/p/plant/BITMAP");
+  fileState() = saved;
+  modelfiles::ProjectPath = savedPath;
+  editor::setHost(previous);
+}
+
+// The editor's file dialogs (a parameter list to show, 290) take the help
+// context of the command that asks, not what the command set meanwhile (the
+// pointer's shape sets the sheet's 603): F1 there shows the command's page.
+TEST_F(Dialogs, EditorHostFileDialogsTakeTheHelpOfTheCommand) {
+  ShellEditorHost host;
+  std::vector<unsigned> contexts;
+  setOpenDialog([&](const OpenDialogRequest&, std::string&) {
+    contexts.push_back(help_GetContext());
+    return false;
+  });
+  const std::uint16_t previous = help_SetContext(603);
+  std::string path = "/p/";
+  {
+    const CommandHelpScope command(290);
+    EXPECT_FALSE(host.chooseFile("*.LPA", path, false));
+  }
+  EXPECT_FALSE(host.chooseFile("*.LPA", path, false));
+  EXPECT_EQ(contexts, (std::vector<unsigned>{290, 603}));
+  EXPECT_EQ(help_GetContext(), 603);
+  help_SetContext(previous);
+  setOpenDialog(nullptr);
 }
 
 TEST_F(Dialogs, EditorHostPromptsAndMenus) {

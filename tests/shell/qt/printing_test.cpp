@@ -16,6 +16,7 @@
 #include <QPageLayout>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,24 @@ TEST_F(Printing, ProjectPrintsEveryPageWithItsHeader) {
   EXPECT_EQ(header.find(".MDL"), std::string::npos);
   EXPECT_NE(header.find(prn_Today()), std::string::npos);
   EXPECT_TRUE(std::regex_match(prn_Today(), std::regex("[0-3][0-9]\\.[01][0-9]\\.20[0-9][0-9]")));
+}
+
+// Every page of the project is drawn at the one zoom that fits the sheet to
+// the page, also when a worksheet repaints (at the screen's zoom) while the
+// event loop runs between pages.
+TEST_F(Printing, EveryProjectPageTakesTheFitZoom) {
+  rec.onPaint = [](int page) {
+    if (page != 1) return;
+    QTimer::singleShot(0, [] {
+      const float screen = 2.0f;
+      disp::gdi_SetZoom(&screen);
+    });
+  };
+  ASSERT_EQ(prn_PrintProject(7), 1);
+  const float fit = std::max(0.3f, std::min(10.0f, prn_FitZoom(printerPage.width(), printerPage.height(), 1600, 1130)));
+  ASSERT_EQ(rec.zooms.size(), 3u);
+  for (float z : rec.zooms) EXPECT_NEAR(z, fit, 0.001);
+  EXPECT_FLOAT_EQ(disp::gdi_GetZoom(), 1.0f) << "the zoom from before the print is back";
 }
 
 TEST_F(Printing, OnePageAndRefusals) {

@@ -168,6 +168,8 @@ int call(shell::Hwnd owner, std::int32_t number, const char* s, std::uint32_t st
   std::string text = messageText(int(number));
   std::size_t at = text.find("%s");
   if (at != std::string::npos) text.replace(at, 2, s ? s : "");
+  // As the standard dialogs library: a text without placeholder below the message.
+  else if (s && *s && text.find('%') == std::string::npos) text += std::string("\n") + s;
   return plat::ui::messageBox(text, "Zerlo", style);
 }
 int call(shell::Hwnd owner, std::int32_t number, const char* a, const char* b, const char* c, std::uint32_t style) {

@@ -47,6 +47,10 @@ public:
   virtual void waitCursor(bool on) {}
   // The settings' answer whether modules without entries are listed.
   virtual bool getRemoveSysLib() { return false; }
+  // An existing file's name that starts with "." as the program's dot-path
+  // rule gives it ("..\" from the program folder's parent); "" when it does
+  // not fit. The default leaves it as it is.
+  virtual std::string resolveDotPath(const std::string& name) { return name; }
 };
 FileServices& fileServices();
 // Installs services (null restores the defaults); returns the previous ones.
@@ -72,6 +76,9 @@ FileDialog gem_DialogFor(std::string_view kind, std::uint16_t command);
 // choice the name part of path is replaced by it (a full path replaces all)
 // and the result is true. Else path holds the pattern and the result is false.
 bool gem_FileSelect(std::string& path, std::string_view kind);
+// The same with the dialog service given (a library asked for by a project
+// takes the library selector whatever its extension).
+bool gem_FileSelectWith(std::string& path, std::string_view kind, FileDialog service);
 // Selector with a preset name; on a choice deletes the chosen file, then
 // opens (creates) it. -1 when nothing was chosen.
 FileHandle gem_OpenSelected(std::string& path, std::string_view kind);

@@ -40,6 +40,12 @@ extern std::string LibraryPath;
 // Set when the last save was not written because the user declined it (No
 // to "Save the project anyway?"): nothing failed, the file is as it was.
 extern bool SaveDeclined;
+// While a caller sets SaveFailureToCaller, a save that fails shows no message
+// of its own: what it would say below its text (the file and the reason)
+// waits in SaveFailureDetail, and the caller reports the failure in one box
+// with what it offers. Cleared by each save.
+extern bool SaveFailureToCaller;
+extern std::string SaveFailureDetail;
 
 // Compiled module sections read from project files since the last project open.
 struct LoadedModuleRow {

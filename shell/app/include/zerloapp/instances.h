@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,13 @@ std::string instanceEndpointName(int n);
 // worksheet size the settings can hold (inst_SheetSizeAllowed), the stop
 // request and the interface notice. Everything else is refused.
 bool inst_IsProtocolMessage(std::uint32_t msg, std::int64_t wParam, std::int64_t lParam);
+// The help message of another process (the named server's diagnosis window
+// and its dialogs: dialogkit/helpmessage.h): the request goes to the help of
+// this program, which shows the page in its help window or says there why
+// not. Answers kit::kHelpShown or kit::kHelpExplained; nullopt for a message
+// that is no help request (or one that asks for a file other than a help
+// file).
+std::optional<plat::ipc::Answer> inst_OnHelpMessage(const plat::ipc::Message& message);
 // A worksheet size the settings hold: one of the three sizes, lying or
 // upright (2500 x 1770, 1600 x 1130, 1250 x 885).
 bool inst_SheetSizeAllowed(int width, int height);

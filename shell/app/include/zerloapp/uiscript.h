@@ -71,6 +71,10 @@
 //   windows           logs each shown window: "window [title] x y w h [disabled] [active]"
 //   shot PATH [dialog]  the frame's (or the open dialog's) picture as a PNG, with
 //                     the windows over it (insert box, dialogs) where they lie
+//   helpwindow        from now on a help request (logged "help context N",
+//                     "help key WORD") also shows in the program's help window,
+//                     as without a script, and the next log line says what it
+//                     shows: "help shows <window title>" or "help says <why>"
 //   note TEXT         writes TEXT to the log
 //   wait MS           the next step runs MS later
 //   open PATH         opens the project as a file dropped on the frame
@@ -84,6 +88,7 @@
 // a progress dialog (it asks nothing and ends by itself) is waited for.
 #include "platform/uisink.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,6 +109,9 @@ struct UiScript {
   int dialogWaitMs = 10000;
   std::vector<UiStep> steps;
   std::shared_ptr<plat::ui::ScriptedSink> sink;
+  // The program's help window for 'helpwindow': shows the request's page
+  // (true, with the window's title) or why there is none (false, the reason).
+  std::function<bool(const plat::ui::HelpRequest&, std::string& shown)> helpWindow;
 };
 
 // Splits a script line into words (quotes and comments as above); false with
@@ -113,6 +121,8 @@ bool ui_SplitWords(const std::string& line, std::vector<std::string>& words, std
 bool ui_ReadScript(const std::string& path, UiScript& out, std::string& error);
 // The sink that answers from the script and logs every box; installs it.
 void ui_InstallScriptSink(UiScript& script);
+// From now on help requests also show in the help window ('helpwindow').
+void ui_ShowHelpWindow(const UiScript& script);
 // Appends a line to the script's log (nothing without one).
 void ui_Log(const UiScript& script, std::string line);
 // The driver's progress, for the sink's answers: the step sequence reached

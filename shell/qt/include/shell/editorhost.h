@@ -25,6 +25,8 @@ public:
   void refreshInsertBox() override;
   // The insert box takes the removed library's blocks away (ins_OnModuleRemoved).
   void moduleRemoved(const std::string& name) override;
+  // path_BuildBitmapDir of the named project.
+  std::string pictureDir() override;
   // While the program is online: COMM=OFF and COMM=ON to the server.
   void restartOnlineDisplay() override;
   // The first selector's dialog with the filter in the start folder.

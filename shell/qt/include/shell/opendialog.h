@@ -13,9 +13,11 @@ namespace shell {
 std::unique_ptr<QFileDialog> makeOpenDialog(const OpenDialogRequest& request, QWidget* owner);
 // Installs it as the selector's dialog (owner: the frame widget, or none).
 void installQtOpenDialog(QWidget* owner = nullptr);
-// F1 in a file dialog (the selectors' and the standard dialogs library's
-// project and library dialogs, which have no help of their own) opens the
-// help of the current context, which the command that opened it set.
-void installFileDialogHelp();
+// F1 in a dialog of the toolkit, which has no help of its own (the file
+// dialogs of the selectors and of the standard dialogs library's project and
+// library dialogs, the print dialog of the printer set-up and the dialogs it
+// opens, the text input) opens the help of the current context, which the
+// command that opened it set (the print set-up: 48).
+void installDialogHelpKey();
 
 } // namespace shell
