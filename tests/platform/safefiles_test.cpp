@@ -177,6 +177,8 @@ struct Writer {
     if (::pipe(ready) != 0 || ::pipe(go) != 0) return;
     pid = ::fork();
     if (pid == 0) {
+      ::close(ready[0]);
+      ::close(go[1]);
       std::string tmp = target;
       const int fd = kind == "temp" ? createTempBeside(target, "tmp", 0644, tmp) : createHeldFile(target);
       const std::string line = (fd >= 0 ? tmp : std::string()) + "\n";
@@ -186,22 +188,25 @@ struct Writer {
       (void)!::read(go[0], &c, 1);
       ::_exit(0);
     }
+    ::close(ready[1]);
+    ::close(go[0]);
+    go[0] = -1;
     char c;
     while (::read(ready[0], &c, 1) == 1 && c != '\n') made += c;
     ::close(ready[0]);
-    ::close(ready[1]);
   }
   void end() {
     if (pid <= 0) return;
-    (void)!::write(go[1], "x", 1);
+    ::close(go[1]);   // its read ends
+    go[1] = -1;
     int status = 0;
     ::waitpid(pid, &status, 0);
     pid = -1;
   }
   ~Writer() {
     end();
-    ::close(go[0]);
-    ::close(go[1]);
+    for (int fd : go)
+      if (fd >= 0) ::close(fd);
   }
 };
 

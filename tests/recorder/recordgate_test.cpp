@@ -398,12 +398,16 @@ TEST_F(RecordGateTest, AWorkFileIsLeftAloneWhileAnotherProgramWritesIt) {
   EXPECT_EQ(bytesOf(path("W.VDB")).size(), 2u);
   EXPECT_FALSE(std::filesystem::exists(path("W.VDB~")));
 
+  // The other program: makes the work file the platform's way and holds it
+  // until it is told to end (or this test ends).
   int ready[2], done[2];
   ASSERT_EQ(::pipe(ready), 0);
   ASSERT_EQ(::pipe(done), 0);
   const pid_t other = ::fork();
   ASSERT_GE(other, 0);
   if (other == 0) {
+    ::close(ready[0]);
+    ::close(done[1]);
     const int fd = plat::path::createHeldFile(path("W.VDB~"));
     const char c = fd >= 0 && ::write(fd, "theirs", 6) == 6 ? 'y' : 'n';
     (void)!::write(ready[1], &c, 1);
@@ -411,6 +415,21 @@ TEST_F(RecordGateTest, AWorkFileIsLeftAloneWhileAnotherProgramWritesIt) {
     (void)!::read(done[0], &end, 1);
     ::_exit(0);
   }
+  ::close(ready[1]);
+  ::close(done[0]);
+  struct EndOther {
+    pid_t pid;
+    int fds[2];
+    void operator()() {
+      if (pid <= 0) return;
+      ::close(fds[1]);   // its read ends
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      ::close(fds[0]);
+      pid = -1;
+    }
+    ~EndOther() { (*this)(); }
+  } endOther{other, {ready[0], done[1]}};
   char c = 0;
   ASSERT_EQ(::read(ready[0], &c, 1), 1);
   ASSERT_EQ(c, 'y');
@@ -420,10 +439,7 @@ TEST_F(RecordGateTest, AWorkFileIsLeftAloneWhileAnotherProgramWritesIt) {
   EXPECT_EQ(ui->shown()[0].text, "File error!\n" + path("W.VDB~") + ": is being written by another program");
   const std::vector<std::uint8_t> theirs = bytesOf(path("W.VDB~"));
   EXPECT_EQ(std::string(theirs.begin(), theirs.end()), "theirs");
-  (void)!::write(done[1], "x", 1);
-  int status = 0;
-  ::waitpid(other, &status, 0);
-  for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
+  endOther();
   // Its writer ended without finishing: the next open removes it.
   EXPECT_TRUE(vdb_OpenRecordFile(&w.gate, &w.inst, path("W.VDB")));
   vdb_CloseRecordFile(&w.gate, &w.inst);
