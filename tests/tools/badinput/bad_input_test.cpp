@@ -239,6 +239,35 @@ TEST_F(ToolsBadInput, NothingIsWrittenWhereItWasNotAsked) {
   }
 }
 
+// dlghost --shot makes each picture under a new name: a FIFO at the name it
+// would take first, or a link to a name elsewhere, is left as it is and the
+// shot is written under the next number; nothing is made where the link points.
+TEST_F(ToolsBadInput, AShotIsWrittenUnderANewNameOnly) {
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "a FIFO" : "a link to a name elsewhere");
+    freshFolder();
+    fs::remove_all(dir / "shots");
+    fs::remove_all(dir / "elsewhere.png");
+    fs::create_directories(dir / "shots");
+    const fs::path first = dir / "shots" / "STOCKWIN-193.png";
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(first.c_str(), 0600), 0);
+    } else {
+      fs::create_symlink(dir / "elsewhere.png", first);
+    }
+    const Outcome r = run("dlghost", "--shot shots '" + std::string(ZERLO_BIN_DIR) + "/STOCKWIN.DLL' SW21_CallAboutDlg");
+    EXPECT_EQ(r.rc, 0) << r.out;
+    EXPECT_NE(r.out.find("shot: shots/STOCKWIN-193-1.png"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::is_regular_file(dir / "shots" / "STOCKWIN-193-1.png"));
+    EXPECT_FALSE(fs::exists(dir / "elsewhere.png"));
+    if (fifo) {
+      EXPECT_TRUE(isFifo(first));
+    } else {
+      EXPECT_TRUE(fs::is_symlink(first));
+    }
+  }
+}
+
 // Numbers no time or value can be (infinite, not a number, the largest a
 // double holds) in every file a tool reads: each call ends, in bounded time,
 // with its result or a message. A recorded data file with such a time at one
