@@ -3,6 +3,15 @@
 # Warnings for our own targets; errors with ZERLO_WERROR.
 function(zerlo_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter $<$<BOOL:${ZERLO_WERROR}>:-Werror>)
+  # GCC 12 alone warns -Wrestrict inside libstdc++'s own string code (the
+  # memcpy of char_traits::copy) when a text is put in front of a string
+  # ("." + std::to_string(n), s.insert(0, "n")) and the optimiser inlines it:
+  # a known false positive of that compiler series (GCC bugs 105329, 105651),
+  # not a copy of ours. Off for that compiler only; every other warning stays.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+     AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
 endfunction()
 
 # Is the folder REL (relative to the source root) part of this build?

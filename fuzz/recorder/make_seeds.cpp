@@ -1,6 +1,7 @@
 // Writes the seed corpora of the recorder fuzz targets with the recorder's own
 // writers: value files (".VAL", with and without the gate channel), ".VDB"
-// and ".VAT" record files and ".PAR" set-ups of the fuzz logic, each in the
+// and ".VAT" record files (their records for the trend) and ".PAR" set-ups
+// of the fuzz logic, each in the
 // form its target takes (a leading byte that chooses the path where the
 // target has one).
 //   recorder_fuzz_seeds OUTDIR
@@ -79,6 +80,9 @@ int main(int argc, char** argv) {
           ok &= put(out / "recorder_header_fuzz" / name, -1, bytes);
         }
         if (std::string(k.ext) == "VAT") ok &= put(out / "recorder_text_fuzz" / name, -1, bytes);
+        // The trend target takes the records of one channel (time, value).
+        if (std::string(k.ext) == "VDB" && channels == 1 && bytes.size() >= 2)
+          ok &= put(out / "recorder_trend_fuzz" / name, 1, std::vector<std::uint8_t>(bytes.begin() + 2, bytes.end()));
       }
     }
   }

@@ -28,6 +28,7 @@ const char* messageText(int number) {
   case 50061: return "Error!   Function block library ZRLFB02.MCO cannot be loaded.\nNo new function blocks can be inserted.";
   case 40018: return "Function block %s is not a member of library %s.\nAll calls of %s will be deleted.";
   case 40020: return "All subprogram call-ups are being deleted!";
+  case 40021: return "The subprogram is being used! Change anyway?";
   case 50028: return "Error !   Memory for standard variables has been exceeded.";
   case 50029: return "Error!   Insufficient to execute program.";
   case 50035: return "Error!   Array exceeds predefined memory.";

@@ -54,21 +54,15 @@ constexpr int kPostMs = 2000;
 
 // What keeps dir from being the private runtime directory ("" when nothing).
 std::string privateDirProblem(const std::string& dir) {
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-    return std::string("cannot be made (") + std::strerror(errno) + ")";
-  struct stat st;
-  if (::lstat(dir.c_str(), &st) != 0) return std::string("cannot be read (") + std::strerror(errno) + ")";
-  if (S_ISLNK(st.st_mode)) return "is a symbolic link, not a folder";
-  if (!S_ISDIR(st.st_mode)) return "is not a folder";
-  if (st.st_uid != ::geteuid())
-    return "belongs to another user (user id " + std::to_string(st.st_uid) + ", this user's is " +
-           std::to_string(::geteuid()) + ")";
-  if ((st.st_mode & 077) != 0) {
-    char mode[8];
-    std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
-    return std::string("can be reached by other users (mode ") + mode + ", it must be 0700)";
+  std::string why;
+  const int fd = path::openOwnFolder(dir, 077, &why);
+  if (fd >= 0) {
+    ::close(fd);
+    return {};
   }
-  return {};
+  // The reason alone: the callers name the folder themselves.
+  const std::string named = path::normalize(dir) + ": ";
+  return why.compare(0, named.size(), named) == 0 ? why.substr(named.size()) : why;
 }
 
 bool ensurePrivateDir(const std::string& dir) {

@@ -17,6 +17,8 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -392,14 +394,98 @@ std::string tempNameBeside(std::string_view target, std::string_view tag) {
   return join(dirName(t), "." + baseName(t) + "." + std::string(tag) + std::to_string(::getpid()) + "-" + hex);
 }
 
+namespace {
+
+// Takes the hold on a file just made: false when another process holds it
+// for a moment (it found the file and is about to remove it as stale) or
+// removed it already.
+bool takeHold(int fd) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return false;
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && st.st_nlink > 0;
+}
+
+// Whether a process holds the plain file `leaf` of the folder dirfd.
+bool heldAt(int dirfd, const char* leaf) {
+  const int fd = ::openat(dirfd, leaf, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat st;
+  const bool held = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_SH | LOCK_NB) != 0 &&
+                    errno == EWOULDBLOCK;
+  ::close(fd);
+  return held;
+}
+
+// Whether the name is one tempNameBeside gives for a file of base name
+// `base` (the random part may be missing in names of older saves); pid
+// receives the process number in it.
+bool temporaryOf(const std::string& name, const std::string& base, pid_t& pid) {
+  const std::string prefix = "." + base + ".";
+  if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return false;
+  std::size_t at = prefix.size(), tag = 0;
+  while (at < name.size() && name[at] >= 'a' && name[at] <= 'z') ++at, ++tag;
+  const std::size_t digitsAt = at;
+  while (at < name.size() && name[at] >= '0' && name[at] <= '9') ++at;
+  const std::size_t digits = at - digitsAt;
+  if (tag == 0 || tag > 8 || digits == 0 || digits > 9) return false;
+  if (at < name.size()) {
+    const std::string random = name.substr(at + 1);
+    if (name[at] != '-' || random.size() != 16 || random.find_first_not_of("0123456789abcdef") != std::string::npos)
+      return false;
+  }
+  pid = pid_t(std::stol(name.substr(digitsAt, digits)));
+  return pid > 0;
+}
+
+} // namespace
+
+int removeStaleTemporaries(std::string_view target) {
+  const std::string t = normalize(target);
+  const std::string base = baseName(t);
+  const std::string dir = dirName(t);
+  if (base.empty()) return 0;
+  const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return 0;
+  DIR* d = ::fdopendir(dfd);
+  if (!d) {
+    ::close(dfd);
+    return 0;
+  }
+  int removed = 0;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    pid_t pid = 0;
+    if (!temporaryOf(name, base, pid) || pid == ::getpid()) continue;
+    // A process of that number still runs (or is not ours to ask): its file stays.
+    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    const int fd = ::openat(dfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) continue;
+    struct stat opened, named;
+    // Removed under the hold, and only the very file that was looked at.
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(dfd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino && ::unlinkat(dfd, name.c_str(), 0) == 0)
+      ++removed;
+    ::close(fd);
+  }
+  ::closedir(d);
+  return removed;
+}
+
 int createTempBeside(std::string_view target, std::string_view tag, unsigned mode, std::string& tempPath,
                      std::string* err) {
+  removeStaleTemporaries(target);
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = tempNameBeside(target, tag);
     const int fd = createExclusive(name, mode);
-    if (fd >= 0) {
+    if (fd >= 0 && takeHold(fd)) {
       tempPath.swap(name);   // nothing allocated once the file exists
       return fd;
+    }
+    if (fd >= 0) {
+      ::close(fd);
+      (void)::unlink(name.c_str());
+      continue;
     }
     if (errno != EEXIST) {
       if (err) *err = normalize(target) + ": " + std::strerror(errno);
@@ -587,6 +673,115 @@ bool renameInside(std::string_view folder, std::string_view from, std::string_vi
   ::close(dFrom);
   ::close(dTo);
   return ok;
+}
+
+namespace {
+
+// Makes `leaf` of the folder dirfd anew, held (createHeldFile); shown names
+// the file in messages.
+int createHeldAt(int dirfd, const std::string& leaf, const std::string& shown, unsigned mode, std::string* err) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const int fd =
+        ::openat(dirfd, leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode & 07777);
+    if (fd >= 0) {
+      if (takeHold(fd)) return fd;
+      ::close(fd);
+      continue;   // looked at by another just now: made again
+    }
+    if (errno != EEXIST) return failWith(err, shown, std::strerror(errno), errno);
+    if (heldAt(dirfd, leaf.c_str())) return failWith(err, shown, "is being written by another program", EBUSY);
+    struct stat st;
+    if (::fstatat(dirfd, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+      return failWith(err, shown, "is a folder, not a file", EISDIR);
+    // Left by a writer that ended, or no file at all: it goes.
+    if (::unlinkat(dirfd, leaf.c_str(), 0) != 0 && errno != ENOENT)
+      return failWith(err, shown, std::string("cannot be replaced (") + std::strerror(errno) + ")", errno);
+  }
+  return failWith(err, shown, "keeps being replaced by another", EAGAIN);
+}
+
+} // namespace
+
+namespace {
+int ownFolderAt(int dirfd, const std::string& n, const std::string& shown, unsigned forbidden, std::string* err) {
+  if (n.empty() || n == "." || n == ".." || n.find('/') != std::string::npos)
+    return failWith(err, shown, "no folder name", EINVAL);
+  if (::mkdirat(dirfd, n.c_str(), 0777 & ~forbidden) != 0 && errno != EEXIST)
+    return failWith(err, shown, std::string("cannot be made (") + std::strerror(errno) + ")", errno);
+  const int fd = ::openat(dirfd, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    const int e = errno;
+    struct stat st;
+    const bool link = ::fstatat(dirfd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+    if (link || e == ELOOP) return failWith(err, shown, "is a symbolic link, not a folder", ELOOP);
+    if (e == ENOTDIR) return failWith(err, shown, "is not a folder", ENOTDIR);
+    return failWith(err, shown, std::string("cannot be opened (") + std::strerror(e) + ")", e);
+  }
+  struct stat st;
+  std::string problem;
+  if (::fstat(fd, &st) != 0) {
+    problem = std::string("cannot be read (") + std::strerror(errno) + ")";
+  } else if (st.st_uid != ::geteuid()) {
+    problem = "belongs to another user (user id " + std::to_string(st.st_uid) + ", this user's is " +
+              std::to_string(::geteuid()) + ")";
+  } else if ((st.st_mode & forbidden & 07777) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
+    char wanted[8];
+    std::snprintf(wanted, sizeof wanted, "%04o", unsigned(st.st_mode & 07777 & ~forbidden));
+    problem = std::string((forbidden & 055) ? "can be reached by" : "can be written into by") + " other users (mode " +
+              mode + ", it must be " + wanted + ")";
+  }
+  if (!problem.empty()) {
+    ::close(fd);
+    return failWith(err, shown, problem, EACCES);
+  }
+  return fd;
+}
+} // namespace
+
+int openOwnFolderAt(int dirfd, std::string_view name, unsigned forbidden, std::string* err) {
+  const std::string n(name);
+  return ownFolderAt(dirfd, n, dirfd == AT_FDCWD ? n : join(pathOfDescriptor(dirfd), n), forbidden, err);
+}
+
+int openOwnFolder(std::string_view path, unsigned forbidden, std::string* err) {
+  const std::string p = normalize(path);
+  if (p.empty()) return failWith(err, std::string(path), "no folder name", EINVAL);
+  const std::string dir = dirName(p), leaf = baseName(p);
+  if (leaf.empty() || p == "/") return failWith(err, p, "no folder name", EINVAL);
+  const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return failWith(err, p, std::string("cannot be made (") + std::strerror(errno) + ")", errno);
+  const int fd = ownFolderAt(dfd, leaf, p, forbidden, err);
+  const int e = errno;
+  ::close(dfd);
+  errno = e;
+  return fd;
+}
+
+int createHeldFile(std::string_view path, unsigned mode, std::string* err) {
+  const std::string p = resolveForWrite(normalize(path));
+  const std::string leaf = baseName(p);
+  if (leaf.empty() || leaf == "." || leaf == "..") return failWith(err, std::string(path), "no file name", EINVAL);
+  const std::string dir = dirName(p);
+  const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return failWith(err, p, std::strerror(errno), errno);
+  const int fd = createHeldAt(dfd, leaf, p, mode, err);
+  const int e = errno;
+  ::close(dfd);
+  errno = e;
+  return fd;
+}
+
+int createHeldFileInside(std::string_view folder, std::string_view name, unsigned mode, std::string* err) {
+  std::string leaf;
+  const int dfd = openFolderInside(folder, name, leaf, err);
+  if (dfd < 0) return -1;
+  const int fd = createHeldAt(dfd, leaf, join(pathOfDescriptor(dfd), leaf), mode, err);
+  const int e = errno;
+  ::close(dfd);
+  errno = e;
+  return fd;
 }
 
 int openWorkFile(std::string_view path, int flags, std::string* err) {

@@ -10,8 +10,11 @@
 #include "platform/paths.h"
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <cstring>
 #include <optional>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -128,25 +131,48 @@ Document load(const std::string& file) {
   return Document::parse(data);
 }
 
-// The lock file beside a profile file, opened without following a link: a
-// link planted at its name is removed and a fresh lock file made in its
-// place (never is anything created or opened where it points). Anything else
-// that is no plain file there (a FIFO, a folder) is refused. -1 when none.
-int openLockFile(const std::string& lockPath) {
+// How long a write waits for the lock another process holds; a lock held
+// longer (a stalled or hostile holder) fails the write instead of stopping
+// the program.
+constexpr auto kLockWait = std::chrono::seconds(5);
+
+// The lock file beside a profile file, never opened through a link. An
+// existing lock file is taken as it is, for reading and writing or, when this
+// user may not write it (another user's, in a folder both share), for reading:
+// the lock is taken on the open file either way. A missing one is made. A link
+// planted at its name is removed and a fresh lock file made in its place
+// (never is anything created or opened where it points). Anything else that
+// is no plain file there (a FIFO, a folder) is refused. -1 with why set when
+// none can be had.
+int openLockFile(const std::string& lockPath, std::string& why) {
+  const int base = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
   for (int attempt = 0; attempt < 8; ++attempt) {
-    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
+    int fd = ::open(lockPath.c_str(), O_RDWR | base);
+    if (fd < 0 && (errno == EACCES || errno == EPERM)) fd = ::open(lockPath.c_str(), O_RDONLY | base);
+    if (fd < 0 && errno == ENOENT) {
+      fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_EXCL | base, 0666);
+      if (fd < 0 && errno == EEXIST) continue;   // made by another meanwhile
+    }
     if (fd < 0 && errno == ELOOP) {
-      if (::unlink(lockPath.c_str()) != 0 && errno != ENOENT) return -1;
+      if (::unlink(lockPath.c_str()) != 0 && errno != ENOENT) {
+        why = lockPath + ": a link that cannot be removed (" + std::strerror(errno) + ")";
+        return -1;
+      }
       continue;
     }
-    if (fd < 0) return -1;
+    if (fd < 0) {
+      why = lockPath + ": " + std::strerror(errno);
+      return -1;
+    }
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      why = lockPath + (S_ISDIR(st.st_mode) ? ": is a folder, not a lock file" : ": not a regular file");
       ::close(fd);
       return -1;
     }
     return fd;
   }
+  why = lockPath + ": keeps being replaced by another";
   return -1;
 }
 
@@ -154,14 +180,20 @@ int openLockFile(const std::string& lockPath) {
 class FileLock {
 public:
   explicit FileLock(const std::string& file) {
-    fd_ = openLockFile(file + ".lock");
+    const std::string lockPath = file + ".lock";
+    fd_ = openLockFile(lockPath, why_);
     if (fd_ < 0) return;
-    while (::flock(fd_, LOCK_EX) != 0) {
-      if (errno != EINTR) {
-        ::close(fd_);
-        fd_ = -1;
-        return;
+    const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      const int e = errno;
+      if ((e == EWOULDBLOCK || e == EINTR) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(e == EINTR ? 0 : 10));
+        continue;
       }
+      why_ = lockPath + (e == EWOULDBLOCK ? std::string(": held by another program") : ": " + std::string(std::strerror(e)));
+      ::close(fd_);
+      fd_ = -1;
+      return;
     }
   }
   ~FileLock() {
@@ -171,24 +203,33 @@ public:
     }
   }
   bool held() const { return fd_ >= 0; }
+  const std::string& why() const { return why_; }
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 private:
   int fd_ = -1;
+  std::string why_;
 };
 
 // Runs change on the current content under the lock and writes the result
-// when change reports a modification.
-template <class Change> bool modify(const std::string& file, Change change) {
+// when change reports a modification. err receives the file and the reason
+// of a failure.
+template <class Change> bool modify(const std::string& file, Change change, std::string* err = nullptr) {
   std::string target = fileFor(file);
-  if (target.empty()) return false;
+  if (target.empty()) {
+    if (err) *err = file + ": no file name";
+    return false;
+  }
   FileLock lock(target);
-  if (!lock.held()) return false;
+  if (!lock.held()) {
+    if (err) *err = target + " cannot be locked (" + lock.why() + ")";
+    return false;
+  }
   std::string data;
   bool existed = path::readFile(target, data);
   Document doc = existed ? Document::parse(data) : Document{};
   if (!change(doc, existed)) return true;
-  return path::writeFileAtomic(target, doc.text());
+  return path::writeFileAtomic(target, doc.text(), err);
 }
 
 } // namespace
@@ -226,12 +267,16 @@ bool hasKey(const std::string& file, const std::string& section, const std::stri
 }
 
 bool writeString(const std::string& file, const std::string& section, const std::string& key,
-                 const char* value) {
-  if (section.empty() && value) return false;
+                 const char* value, std::string* err) {
+  auto refuse = [&](const char* why) {
+    if (err) *err = file + ": " + why;
+    return false;
+  };
+  if (section.empty() && value) return refuse("no section name");
   // Names cannot hold a line break (it would start another line of the file).
   auto oneLine = [](std::string_view s) { return s.find_first_of("\r\n") == std::string_view::npos; };
-  if (!oneLine(section) || !oneLine(key) || (value && !oneLine(value))) return false;
-  if (key.empty() || key.find('=') != std::string::npos) return false;
+  if (!oneLine(section) || !oneLine(key) || (value && !oneLine(value))) return refuse("a name or value of two lines");
+  if (key.empty() || key.find('=') != std::string::npos) return refuse("no key name");
   return modify(file, [&](Document& doc, bool existed) {
     std::size_t s = doc.findSection(section);
     if (!value) {
@@ -261,7 +306,7 @@ bool writeString(const std::string& file, const std::string& section, const std:
     while (at > s + 1 && trim(doc.lines[at - 1].text).empty()) --at;
     doc.lines.insert(doc.lines.begin() + std::ptrdiff_t(at), std::move(kv));
     return true;
-  });
+  }, err);
 }
 
 bool deleteSection(const std::string& file, const std::string& section) {

@@ -5,12 +5,15 @@
 #include "model/services.h"
 #include "modelfiles/state.h"
 #include "platform/paths.h"
-#include "platform/uisink.h"
 #include "recorder/trend.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace rec {
 
@@ -43,11 +46,19 @@ FileStream::~FileStream() {
   if (owns_) modelfiles::gem_Fclose(h_);
 }
 
+// A failed write shows nothing here: the writer tells the user once, with
+// the file and the reason (error()).
 bool FileStream::flush() {
   if (pending_.empty()) return !failed_;
-  const bool ok = modelfiles::gem_WriteChecked(h_, pending_.data(), long(pending_.size()));
+  long count = long(pending_.size());
+  errno = 0;
+  modelfiles::gem_Fwrite(h_, count, pending_.data());
+  const bool ok = count == long(pending_.size());
   pending_.clear();
-  if (!ok) failed_ = true;
+  if (!ok) {
+    if (!failed_) error_ = errno ? errno : EIO;
+    failed_ = true;
+  }
   return ok;
 }
 
@@ -125,16 +136,23 @@ bool getF64(RecStream& s, double& v) {
 
 // ---- messages ----
 
-const char* recMessageText(int number) {
-  switch (number) {
-  case 40021: return "The subprogram is being used! Change anyway?";
-  default: return model::messageText(number);
-  }
-}
+// The recorder's numbered messages take text, caption and icon from the
+// message table through the dialog library (the shell's services).
+const char* recMessageText(int number) { return model::messageText(number); }
 
-int recShowMessage(int number, unsigned style) {
-  return plat::ui::messageBox(recMessageText(number), "Zerlo", style);
+int recShowMessage(int number, unsigned style) { return model::shell().bind_SW50_CallMBWithID(number, style); }
+
+namespace {
+// The failure of the recorder's output last told: a restart that fails the
+// same way is not told again. Forgotten once an output is written whole.
+std::string gToldOutput;
+
+void tellOutputFailure(const std::string& detail) {
+  if (detail == gToldOutput) return;
+  gToldOutput = detail;
+  model::shell().msg_FileError(detail);
 }
+} // namespace
 
 // ---- names ----
 
@@ -445,9 +463,11 @@ bool vf_WriteParFile(Recorder& r, model::LogicRecord* owner, const std::string& 
   }
   MemStream m;
   if (!vf_WriteHeader(m, r, owner)) return false;
+  std::string why;
   if (!plat::path::writeFileAtomic(plat::path::resolveForWrite(plat::path::normalize(path)),
-                                   std::string_view(reinterpret_cast<const char*>(m.data.data()), m.data.size()))) {
-    recShowMessage(50037);
+                                   std::string_view(reinterpret_cast<const char*>(m.data.data()), m.data.size()),
+                                   &why)) {
+    model::shell().msg_FileError(why);
     return false;
   }
   return true;
@@ -461,14 +481,14 @@ bool vf_ReadParFile(Recorder& r, model::LogicRecord* owner, const std::string& c
   }
   FileHandle h = -1;
   if (modelfiles::gem_OpenForReading(path, h) < 1) {
-    recShowMessage(50037);
+    model::shell().msg_FileError(path + ": cannot be read (no readable, non-empty file)");
     return false;
   }
   FileStream f(h);
   const int result = vf_ReadHeader(f, r, owner);
   if (result == -1) {
     tr_RemoveAllChannels(r);
-    recShowMessage(50037);
+    model::shell().msg_FileError(path + ": no set-up file (its head cannot be read)");
   }
   tr_ResetWindow(r);
   return result != -1;
@@ -522,14 +542,28 @@ bool vf_OpenOutputAs(Recorder& r, model::LogicRecord* owner, const std::string& 
     r.recWritten = 1;
     return true;
   }
-  std::string work = name + "~";
-  modelfiles::gem_Fdelete(work);
-  FileHandle h = -1;
-  // Made anew, exclusively: nothing put at the work name is written through.
-  if (modelfiles::gem_CreateNew(work, h) < 1) return false;
+  // Only a file (or a new name) is replaced: a FIFO, device or folder at the
+  // name is refused.
+  struct stat there;
+  if (::lstat(name.c_str(), &there) == 0 && !S_ISREG(there.st_mode) && !S_ISLNK(there.st_mode)) {
+    tellOutputFailure(name + (S_ISDIR(there.st_mode) ? ": is a folder" : ": is no file") + "; not replaced");
+    return false;
+  }
+  // Made anew, exclusively and held while it is written: nothing put at the
+  // work name is written through, a killed run's work file is removed, one
+  // another program writes is left alone.
+  const std::string work = plat::path::resolveForWrite(plat::path::normalize(name + "~"));
+  std::string why;
+  const int fd = plat::path::createHeldFile(work, 0666, &why);
+  const FileHandle h = fd < 0 ? FileHandle(-1) : modelfiles::gem_AdoptDescriptor(fd);
+  if (h < 1) {
+    if (fd >= 0) ::unlink(work.c_str());
+    tellOutputFailure(fd < 0 ? why : work + ": no file handle free");
+    return false;
+  }
   r.out = std::make_unique<FileStream>(h);
   r.workPath = work;
-  r.outputName = work.substr(0, work.size() - 1);
+  r.outputName = name;
   r.outputOpen = true;
   r.recFile = h;
   if (!writeHead(r, owner)) {
@@ -562,7 +596,7 @@ bool vf_OpenValForReplay(Recorder& r, model::LogicRecord* owner, const std::stri
   vf_CloseOutput(r, false);
   FileHandle h = -1;
   if (modelfiles::gem_OpenForReading(name, h) < 1) {
-    recShowMessage(50037);
+    model::shell().msg_FileError(name + ": cannot be read (no readable, non-empty file)");
     return false;
   }
   r.out = std::make_unique<FileStream>(h);
@@ -576,7 +610,8 @@ bool vf_OpenValForReplay(Recorder& r, model::LogicRecord* owner, const std::stri
   if (result != 0) {
     tr_RemoveAllChannels(r);
     vf_CloseOutput(r, false);
-    recShowMessage(result == 1 ? 50040 : 50037);
+    if (result == 1) recShowMessage(50040);
+    else model::shell().msg_FileError(name + ": no value file (its set-up cannot be read)");
     return false;
   }
   tr_ResetWindow(r);
@@ -596,11 +631,29 @@ void vf_CloseOutput(Recorder& r, bool final) {
         complete = r.out->write(state.data(), state.size());
       }
     }
-    if (auto* f = dynamic_cast<FileStream*>(r.out.get())) complete = f->flush() && complete;
+    int error = 0;
+    if (auto* f = dynamic_cast<FileStream*>(r.out.get())) {
+      complete = f->flush() && complete;
+      // All of it on the disk before it takes the file's name.
+      if (complete && !r.outputReplay && !r.workPath.empty() && ::fsync(f->handle()) != 0) {
+        complete = false;
+        error = errno;
+      }
+      if (!complete && !error) error = f->error() ? f->error() : EIO;
+    }
     r.out.reset();
     if (!r.outputReplay && !r.workPath.empty()) {
-      // The finished file takes its name; a failed write leaves the work file aside.
-      if (complete) std::rename(r.workPath.c_str(), r.outputName.c_str());
+      // The finished file takes its name; a failed one never replaces what
+      // the file held: its work file goes, and the user is told once.
+      const std::string target = plat::path::resolveForWrite(plat::path::normalize(r.outputName));
+      if (!complete) {
+        ::unlink(r.workPath.c_str());
+        tellOutputFailure(r.outputName + ": " + std::strerror(error) + "; the file keeps what it held");
+      } else if (std::rename(r.workPath.c_str(), target.c_str()) != 0) {
+        tellOutputFailure(target + ": " + std::strerror(errno) + "; the samples are kept in " + r.workPath);
+      } else {
+        gToldOutput.clear();
+      }
     }
   }
   r.out.reset();

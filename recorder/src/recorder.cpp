@@ -373,6 +373,10 @@ void tr_DrawSample(Recorder& r, bool draw, double t, const double* values) {
     r.redrawRequest = true;
     return;
   }
+  // Every time ends in bounded work: one that is no finite number draws
+  // nothing, one far ahead draws a page of columns at most, not every column
+  // on the way (a huge time would never be reached a column at a time).
+  if (!std::isfinite(t)) return;
   if (t < r.recLastDrawnTime) {
     tr_ResetWindow(r);
     if (r.recRoll && draw) tr_DrawTimeAxis(r);
@@ -390,8 +394,12 @@ void tr_DrawSample(Recorder& r, bool draw, double t, const double* values) {
     r.redrawRequest = true;
     return;
   }
-  if (r.recTimePerColumn <= 0) return;
-  while (r.recColumnTime + r.recTimePerColumn * 0.005 <= t && r.recColumnTime <= t) {
+  if (r.recTimePerColumn <= 0 || !std::isfinite(r.recColumnTime)) return;
+  const double page = r.recTimePerColumn * (r.recWidth + 1);
+  if (t - r.recColumnTime > 2 * page) r.recColumnTime = t - page;
+  for (int columns = 0; columns <= r.recWidth + 1 && r.recColumnTime + r.recTimePerColumn * 0.005 <= t &&
+                        r.recColumnTime <= t;
+       ++columns) {
     if (r.recColumn > r.recWidth) {
       if (r.recReplaying) break;
       if (r.recRoll) tr_RollDivision(r, draw);

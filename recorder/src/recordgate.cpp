@@ -2,6 +2,8 @@
 
 #include "model/document.h"
 #include "model/numbers.h"
+#include "model/services.h"
+#include "model/slotvalue.h"
 #include "modelfiles/project.h"
 #include "platform/paths.h"
 
@@ -15,6 +17,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace rec {
@@ -39,6 +42,10 @@ struct OpenFile {
   // A Write-Record gate whose step left a record not yet written, and that record.
   bool pending = false;
   std::vector<double> record;
+  // A write into the work file failed (the user has been told): nothing more
+  // is written, and the work file never takes the file's name.
+  bool failed = false;
+  const double* store = nullptr;   // the storage of the gate's file state
 };
 std::map<const double*, OpenFile> gOpen;
 std::int16_t gLastTicket = 0;
@@ -51,6 +58,13 @@ struct Chosen {
   std::string name;
 };
 std::map<const double*, Chosen> gChosen;
+
+// What a gate's file state was last refused with (the message and its
+// detail): the passes of a run try a refused file again, and the user is
+// told of one refusal once, not at every pass. Forgotten when the file is
+// chosen in the form again, when a Read-Record file opens and when a
+// Write-Record file has been written whole.
+std::map<const double*, std::string> gTold;
 
 void installReleaser();
 
@@ -183,39 +197,100 @@ bool skipValues(RecStream& s, const RecordFileState& st, long k) {
   return s.skip(8 * k);
 }
 
+// Shows a refusal of the file `name` of a gate, once for the storage of its
+// file state: the message number with its detail line, which names the file
+// and the reason (50037), or the message alone.
+void tellRefused(const double* store, const std::string& name, int number, const std::string& detail) {
+  const std::string key = std::to_string(number) + "\n" + (detail.empty() ? name : detail);
+  if (store) {
+    auto it = gTold.find(store);
+    if (it != gTold.end() && it->second == key) return;
+    gTold[store] = key;
+  }
+  if (number == 50037) model::shell().msg_FileError(detail);
+  else recShowMessage(number);
+}
+
+// The file is open again: a later refusal is told again.
+void forgetRefused(const double* store) { gTold.erase(store); }
+
+// Writes all bytes at the file's position without a message of its own;
+// false with the error number when the file takes no more.
+bool writeAll(std::int16_t handle, const std::string& bytes, int& error) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(handle, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : EIO;
+      return false;
+    }
+    done += std::size_t(n);
+  }
+  return true;
+}
+
+// A write into a Write-Record file failed: the user is told once, with the
+// file and the reason; the file keeps what it held before the run (the work
+// file is dropped when the file closes).
+void failWrite(OpenFile& open, int error) {
+  if (open.failed) return;
+  open.failed = true;
+  tellRefused(open.store, open.path, 50037, open.path + ": " + std::strerror(error) + "; the file keeps what it held");
+}
+
 // n values as one record of a Write-Record file (or the printer).
-void writeValues(std::int16_t handle, std::uint16_t kind, const double* v, std::size_t n) {
-  if (handle == 0) {
+void writeValues(OpenFile& open, const double* v, std::size_t n) {
+  if (open.handle == 0) {
     gPrinter += vf_PrinterRecord(v, n, 2);
     return;
   }
-  FileStream f(handle, false);
-  if (kind == kKindVat) {
-    const std::string t = vf_VatRecord(v, n, 2);
-    f.write(t.data(), t.size());
+  if (open.handle < 1 || open.failed) return;
+  std::string bytes;
+  if (open.kind == kKindVat) {
+    bytes = vf_VatRecord(v, n, 2);
   } else {
-    for (std::size_t i = 0; i < n; ++i)
-      if (!putF64(f, v[i])) break;
+    MemStream m;
+    for (std::size_t i = 0; i < n; ++i) putF64(m, v[i]);
+    bytes.assign(m.data.begin(), m.data.end());
   }
+  int error = 0;
+  if (!writeAll(open.handle, bytes, error)) failWrite(open, error);
+}
+
+// Removes a work file (inside its folder when it lies in one).
+void dropWork(const std::string& folder, const std::string& work) {
+  if (!folder.empty()) plat::path::removeInside(folder, work);
+  else ::unlink(work.c_str());
 }
 
 // Closes one open file from what its entry holds alone: a pending record is
-// written first, a file written under its work name takes its own name.
+// written first; a file written under its work name takes its own name once
+// all of it reached the disk, and is dropped when a write failed, so that a
+// failed run never replaces what the file held.
 void closeOpen(OpenFile& open) {
   if (open.pending) {
     open.pending = false;
-    writeValues(open.handle, open.kind, open.record.data(), open.record.size());
+    writeValues(open, open.record.data(), open.record.size());
   }
   if (open.handle > 0) {
+    if (!open.work.empty() && !open.failed && ::fsync(open.handle) != 0) failWrite(open, errno);
     modelfiles::gem_Fclose(open.handle);
     if (!open.work.empty()) {
-      if (!open.folder.empty()) {
-        if (!plat::path::renameInside(open.folder, open.work, open.path)) recShowMessage(50037);
+      std::string why;
+      bool renamed = false;
+      if (open.failed) {
+        dropWork(open.folder, open.work);
+      } else if (!open.folder.empty()) {
+        renamed = plat::path::renameInside(open.folder, open.work, open.path, &why);
       } else {
-        const std::string work = plat::path::resolveExisting(open.work);
-        if (!work.empty() && std::rename(work.c_str(), plat::path::resolveForWrite(open.path).c_str()) != 0)
-          recShowMessage(50037);
+        const std::string target = plat::path::resolveForWrite(open.path);
+        renamed = std::rename(open.work.c_str(), target.c_str()) == 0;
+        if (!renamed) why = target + ": " + std::strerror(errno);
       }
+      // The records stay in the work file, which the message names.
+      if (!open.failed && !renamed) tellRefused(open.store, open.path, 50037, why + "; the records are kept in " + open.work);
+      if (renamed) forgetRefused(open.store);
     }
   }
   open.handle = -1;
@@ -231,6 +306,7 @@ void releaseStorage(double* extra, std::size_t count) {
     it = gOpen.erase(it);
   }
   for (auto it = gChosen.lower_bound(extra); it != gChosen.end() && it->first < end;) it = gChosen.erase(it);
+  for (auto it = gTold.lower_bound(extra); it != gTold.end() && it->first < end;) it = gTold.erase(it);
 }
 
 void installReleaser() { model::doc_AddExtraReleaser(releaseStorage); }
@@ -251,46 +327,50 @@ void storeOpened(model::GateRecord* gate, model::GateInstance* inst, const Recor
 // A Write-Record gate's file made anew under its work name ("NAME.VDB~")
 // with its head; the file takes its own name when it is closed. The printer
 // needs nothing. 0, or the message of the failure when the file cannot be
-// made or its head written (nothing of it is left then): 50044 when its
-// place leads out of the project's folder through a link, else 50037.
-// work takes the name written into.
-int openForWriting(const model::GateRecord* gate, RecordFileState& st, const Place& place, std::string& work) {
+// made or its head written (nothing of it is left then; detail names the
+// file and the reason): 50044 when its place leads out of the project's
+// folder through a link, else 50037. Only a file (or a new name) is ever
+// replaced: a FIFO, device or folder at the name is refused. work takes the
+// name written into.
+int openForWriting(const model::GateRecord* gate, RecordFileState& st, const Place& place, std::string& work,
+                   std::string& detail) {
   st.valueCount = gate->InputCount;
   work.clear();
+  detail.clear();
   if (st.kind == kKindPrinter) {
     st.handle = 0;
     return 0;
   }
-  std::string name = place.path + "~";
-  FileHandle h = -1;
-  // Made anew, exclusively: a link or file put at the work name since is
-  // never written through; a stored name's work file inside its folder.
-  if (place.folder.empty()) {
-    modelfiles::gem_Fdelete(name);
-    if (modelfiles::gem_CreateNew(name, h) < 1) return 50037;
-  } else {
-    plat::path::removeInside(place.folder, name);
-    const int fd = plat::path::openInside(place.folder, name, O_RDWR | O_CREAT | O_EXCL);
-    if (fd < 0) return refusedAsOutside(errno) ? 50044 : 50037;
-    h = modelfiles::gem_AdoptDescriptor(fd);
-    if (h < 1) return 50037;
+  struct stat there;
+  if (::lstat(place.path.c_str(), &there) == 0 && !S_ISREG(there.st_mode) && !S_ISLNK(there.st_mode)) {
+    detail = place.path + (S_ISDIR(there.st_mode) ? ": is a folder" : ": is no file") + "; not replaced";
+    return 50037;
   }
-  FileStream f(h, false);
-  bool ok = false;
-  if (st.kind == kKindVat) {
-    const std::string head = vf_VatHead(gate->InputCount);
-    ok = f.write(head.data(), head.size());
-  } else {
-    ok = putU16(f, gate->InputCount);
+  // Made anew, exclusively and held while it is written: a link or file put
+  // at the work name is never written through, a work file another program
+  // writes is left alone, one a killed run left is removed; a stored name's
+  // work file lies inside its folder.
+  const std::string name = place.folder.empty() ? plat::path::resolveForWrite(place.path + "~") : place.path + "~";
+  const int fd = place.folder.empty() ? plat::path::createHeldFile(name, 0666, &detail)
+                                      : plat::path::createHeldFileInside(place.folder, name, 0666, &detail);
+  if (fd < 0) return refusedAsOutside(errno) ? 50044 : 50037;
+  const FileHandle h = modelfiles::gem_AdoptDescriptor(fd);
+  if (h < 1) {
+    detail = name + ": no file handle free";
+    dropWork(place.folder, name);
+    return 50037;
   }
-  if (!ok) {
+  const std::string head = st.kind == kKindVat ? vf_VatHead(gate->InputCount)
+                                               : std::string{char(gate->InputCount & 0xFF), char(gate->InputCount >> 8)};
+  int error = 0;
+  if (!writeAll(h, head, error)) {
     modelfiles::gem_Fclose(h);
-    if (place.folder.empty()) modelfiles::gem_Fdelete(name);
-    else plat::path::removeInside(place.folder, name);
+    dropWork(place.folder, name);
+    detail = place.path + ": " + std::strerror(error) + "; the file keeps what it held";
     return 50037;
   }
   st.handle = h;
-  st.position = std::uint32_t(f.tell());
+  st.position = std::uint32_t(head.size());
   work = name;
   return 0;
 }
@@ -351,6 +431,7 @@ bool vdb_StoreState(const model::GateRecord* gate, model::GateInstance* inst, co
       open.ticket = nextTicket();
       open.handle = st.handle;
       open.kind = st.kind;
+      open.store = store;
     }
     ticket = open.ticket;
   } else {
@@ -503,13 +584,16 @@ bool vdb_OpenRecordFile(model::GateRecord* gate, model::GateInstance* inst, cons
   std::memcpy(st.name, name.data(), std::min<std::size_t>(16, name.size()));
   st.kind = kind;
   std::size_t slots = 0;
-  if (const double* store = storageOf(gate, inst, slots); store && !printerName) {
+  const double* store = storageOf(gate, inst, slots);
+  if (store && !printerName) {
     installReleaser();
     gChosen[store] = Chosen{path, nameOf(st)};
   }
+  // Chosen anew: a refusal of it is told, whatever was told before.
+  forgetRefused(store);
   if (gate->Kind == kKindReadRecord) {
     if (kind == kKindPrinter) {
-      recShowMessage(50044);
+      tellRefused(store, nameOf(st), 50044, {});
       vdb_StoreState(gate, inst, st);
       return false;
     }
@@ -521,18 +605,18 @@ bool vdb_OpenRecordFile(model::GateRecord* gate, model::GateInstance* inst, cons
         st.handle = h;
       } else {
         modelfiles::gem_Fclose(h);
-        recShowMessage(50037);
+        tellRefused(store, nameOf(st), 50037, opened + ": no record file of its kind (its head cannot be read)");
       }
     }
     storeOpened(gate, inst, st, opened, std::string());
   } else {
     if (kind < kKindVdb) {
-      recShowMessage(50044);
+      tellRefused(store, nameOf(st), 50044, {});
       vdb_StoreState(gate, inst, st);
       return false;
     }
-    std::string work;
-    if (const int failed = openForWriting(gate, st, Place{path, {}}, work)) recShowMessage(failed);
+    std::string work, detail;
+    if (const int failed = openForWriting(gate, st, Place{path, {}}, work, detail)) tellRefused(store, nameOf(st), failed, detail);
     storeOpened(gate, inst, st, path, work);
   }
   return st.handle >= 0;
@@ -551,9 +635,11 @@ void vdb_ReopenRecordFile(model::GateRecord* gate, model::GateInstance* inst) {
   bool outside = place.path.empty();
   std::string name;
   const FileHandle h = outside ? FileHandle(-1) : openPlaceForReading(place, name, outside);
+  std::size_t slots = 0;
+  const double* store = storageOf(gate, inst, slots);
   if (outside) {
     // A name that leads out of the project's folder (also through a link): refused.
-    recShowMessage(50044);
+    tellRefused(store, nameOf(st), 50044, {});
     return;
   }
   if (h < 1) return;
@@ -561,6 +647,7 @@ void vdb_ReopenRecordFile(model::GateRecord* gate, model::GateInstance* inst) {
   FileStream f(h, false);
   if (kind != kKindPrinter && vdb_CheckHeader(f, inst, st)) {
     st.handle = h;
+    forgetRefused(store);
   } else {
     modelfiles::gem_Fclose(h);
     st.handle = -1;
@@ -582,16 +669,18 @@ void vdb_ReopenWriteFile(model::GateRecord* gate, model::GateInstance* inst) {
   // Only a file chosen in the form: its kind was taken from its name then.
   if (!st.name[0] || (st.kind != kKindVdb && st.kind != kKindVat && st.kind != kKindPrinter)) return;
   const Place place = st.kind == kKindPrinter ? Place{} : placeOf(gate, inst, st);
+  std::size_t slots = 0;
+  const double* store = storageOf(gate, inst, slots);
   if (st.kind != kKindPrinter && place.path.empty()) {
     // A name that leads out of the project's folder: nothing is written.
-    recShowMessage(50044);
+    tellRefused(store, nameOf(st), 50044, {});
     return;
   }
-  std::string work;
-  if (const int failed = openForWriting(gate, st, place, work)) {
+  std::string work, detail;
+  if (const int failed = openForWriting(gate, st, place, work, detail)) {
     // 50044 for a place that leads out of the folder through a link.
     st.handle = -1;
-    recShowMessage(failed);
+    tellRefused(store, nameOf(st), failed, detail);
   }
   storeOpened(gate, inst, st, place.path, work, place.folder);
 }
@@ -610,8 +699,13 @@ void vdb_RewindRecordFile(model::GateRecord* gate, model::GateInstance* inst) {
   } else if (gate->Kind == kKindWriteRecord) {
     // A new run writes its records from the first on; nothing of an earlier
     // run is left behind them.
-    if (OpenFile* open = openFileFor(gate, inst)) open->pending = false;
-    if (::ftruncate(st.handle, off_t(st.position)) != 0) recShowMessage(50037);
+    OpenFile* open = openFileFor(gate, inst);
+    if (open) open->pending = false;
+    if (::ftruncate(st.handle, off_t(st.position)) != 0) {
+      if (open) failWrite(*open, errno);
+    } else if (open) {
+      open->failed = false;   // the file holds its head alone again: this run writes it anew
+    }
   }
 }
 
@@ -649,7 +743,11 @@ void vdb_ReadRecord(model::GateRecord* gate, model::GateInstance* inst) {
       setStatus(inst, kEndMarker);
       return;
     }
-    if (inst->OutputValues && (!inst->OutputSlotCount || k < inst->OutputSlotCount)) inst->OutputValues[k] = v;
+    // Into the output's slot by its pin's type (a word output takes a word).
+    if (inst->OutputValues && (!inst->OutputSlotCount || k < inst->OutputSlotCount))
+      model::slot_SetValue(&inst->OutputValues[k], gate->Outputs && k < gate->OutputCount ? gate->Outputs[k].Type
+                                                                                      : model::PinSignalType(model::kTypeReal),
+                           v);
   }
   if (st.valueCount > skip + m) skipValues(f, st, long(st.valueCount) - long(m) - long(skip));
   double next = 0.0;
@@ -661,7 +759,7 @@ void vdb_WriteRecord(model::GateRecord* gate, model::GateInstance* inst) {
   if (!gate || !vdb_LoadState(gate, inst, st) || st.handle < 0 || !inst->StateValues) return;
   const std::size_t n = inst->StateSlotCount ? std::min<std::size_t>(gate->StateCount, inst->StateSlotCount)
                                              : gate->StateCount;
-  writeValues(st.handle, st.kind, inst->StateValues, n);
+  if (OpenFile* open = openFileFor(gate, inst)) writeValues(*open, inst->StateValues, n);
 }
 
 void vdb_StepRecordGate(model::GateRecord* gate, model::GateInstance* inst, double t) {
@@ -688,21 +786,16 @@ void vdb_StepRecordGate(model::GateRecord* gate, model::GateInstance* inst, doub
   double* st = inst->StateValues;
   if (open->pending && st[0] != t) {
     open->pending = false;
-    writeValues(open->handle, open->kind, open->record.data(), open->record.size());
+    writeValues(*open, open->record.data(), open->record.size());
   }
   st[0] = t;
   for (unsigned k = 1; k < n && k <= gate->InputCount; ++k) {
     const unsigned p = k - 1;
-    double v = 0.0;
-    if (inst->InputRefs && p < inst->InputRefCount && inst->InputRefs[p]) v = *inst->InputRefs[p];
-    else if (inst->InputValues && p < inst->InputSlotCount) v = inst->InputValues[p];
-    // Word inputs carry their value in the slot's first 16 bits.
-    if (gate->Inputs && gate->Inputs[p].Type >= model::kTypeBinary && gate->Inputs[p].Type < model::kTypeOpenWord) {
-      std::uint16_t w = 0;
-      std::memcpy(&w, &v, 2);
-      v = double(w);
-    }
-    st[k] = v;
+    const double* slot = nullptr;
+    if (inst->InputRefs && p < inst->InputRefCount && inst->InputRefs[p]) slot = inst->InputRefs[p];
+    else if (inst->InputValues && p < inst->InputSlotCount) slot = &inst->InputValues[p];
+    // Read by its pin's type: a word input's slot holds a word, a REAL one an f64.
+    st[k] = model::slot_Value(slot, gate->Inputs ? gate->Inputs[p].Type : model::PinSignalType(model::kTypeReal));
   }
   // The record waits in the entry as well, so that closing writes it even
   // when the gate's values are gone by then.

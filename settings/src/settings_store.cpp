@@ -4,6 +4,9 @@
 #include "platform/numtext.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "platform/uisink.h"
+#include <mutex>
+#include <set>
 #include <charconv>
 #include <cmath>
 #include <cinttypes>
@@ -22,10 +25,26 @@ std::string readKey(const char* section, const char* key, const char* def) {
 
 // Writes one key; the platform's profile write reaches the file at once
 // (locked, through a temporary file and a rename), then the file is flushed.
+// A setting that cannot be stored is no silent loss: the user is told once
+// for the file in a process, with the file and the reason (the setters
+// themselves answer nothing about it).
 bool writeKey(const char* section, const char* key, const std::string& value) {
   std::string file = obelIniPath();
-  bool ok = plat::profile::writeString(file, section, key, value.c_str());
+  std::string why;
+  bool ok = plat::profile::writeString(file, section, key, value.c_str(), &why);
   plat::profile::flush(file);
+  if (!ok) {
+    static std::mutex mu;
+    static std::set<std::string> told;
+    bool first = false;
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      first = told.insert(file).second;
+    }
+    if (first)
+      plat::ui::messageBox("The settings could not be stored.\n" + why, "Zerlo",
+                           plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION);
+  }
   return ok;
 }
 

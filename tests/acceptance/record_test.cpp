@@ -18,8 +18,11 @@
 #include <QImage>
 #include <QRect>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+
+#include <sys/mount.h>
 
 namespace {
 
@@ -265,6 +268,65 @@ TEST_F(RecordAcceptance, ASavedProjectReadsAndWritesItsRecordFilesInANewSession)
     const int k = int(std::floor(rec[0] / 0.1 + 1e-6));
     EXPECT_NEAR(rec[1], 2.0 + 2.0 * std::sin(0.3 * k), 1e-9) << "the reader found DATA\\IN.VDB, t=" << rec[0];
   }
+}
+
+// A Write-Record gate whose existing recording lies on a full disk: a
+// project saved with a Write-Record gate writing OUTAB.VDB, in a folder on a
+// small file system of its own; the 66 bytes of an earlier recording there,
+// the rest of the file system filled. On the simulation sheet the simulation
+// switched on, started from time zero, stepped three times and the sheet
+// closed: one box says that the file could not be written, naming it and the
+// reason, and OUTAB.VDB keeps its 66 bytes; no work file is left. (The small
+// file system needs root to be mounted; without it the test is skipped.)
+TEST_F(RecordAcceptance, AFullDiskNeverDestroysARecording) {
+  const fs::path disk = base / "small";
+  fs::create_directories(disk);
+  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k") != 0)
+    GTEST_SKIP() << "a small file system of its own cannot be mounted here: " << std::strerror(errno);
+  struct Unmount {
+    fs::path at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{disk};
+  const fs::path project = disk / "FULL.MDL", out = disk / "OUTAB.VDB";
+  ASSERT_TRUE(writeEmptyProject(project));
+  const std::string first = openByFileSelector(project) + "prompt 1\nbutton Select\n"
+      "menu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\nfill Auswahl Write-Record\npress OK\nmove 350 200\nclick 350 200\n"
+      "dialog *\nfill \"File name\" " + scriptWord(out.string()) + "\npress Save\nwait 100\n"
+      "menu \"File>Save Project\"\nwait 100\nbox 7\nclose\n";
+  ASSERT_EQ(run(first, 60000), 0) << boxes() << output();
+  // An earlier recording of four records, then the file system filled up.
+  std::string recording(2, '\0');
+  recording[0] = 1;
+  for (int k = 0; k < 4; ++k) {
+    const double rec[2] = {0.1 * k, 1.0 + k};
+    recording.append(reinterpret_cast<const char*>(rec), sizeof rec);
+  }
+  ASSERT_EQ(recording.size(), 66u);
+  std::ofstream(out, std::ios::binary | std::ios::trunc) << recording;
+  {
+    std::ofstream filler(disk / "FILLER", std::ios::binary);
+    const std::string block(4096, 'x');
+    for (int i = 0; i < 1000 && filler.write(block.data(), block.size()); ++i) filler.flush();
+  }
+  std::string second = openByFileSelector(project) +
+      "menu \"View>Simulation Sheet\"\nbox 1\nwait 300\nmenu \"Simulation>Simulation ein\"\nwait 200\n"
+      "menu \"Simulation>Start from Time Zero\"\nwait 200\n";
+  for (int i = 0; i < 3; ++i) second += "menu \"Simulation>Next Step\"\nwait 50\n";
+  second += "menu \"Simulation>Simulation aus\"\nwait 200\nmenu \"Window>Close Window\"\nwait 200\nbox 7\nclose\n";
+  fs::remove(base / "boxes.log");
+  EXPECT_EQ(run(second, 60000), 0) << boxes() << output();
+  const std::vector<std::string> fileBoxes = [&] {
+    std::vector<std::string> found;
+    const std::string log = boxes();
+    for (std::size_t at = log.find("File error!"); at != std::string::npos; at = log.find("File error!", at + 1))
+      found.push_back(log.substr(at, log.find('\n', at) - at));
+    return found;
+  }();
+  ASSERT_EQ(fileBoxes.size(), 1u) << boxes();
+  EXPECT_NE(fileBoxes[0].find(out.string()), std::string::npos) << fileBoxes[0];
+  EXPECT_NE(fileBoxes[0].find("No space left on device"), std::string::npos) << fileBoxes[0];
+  EXPECT_EQ(readAll(out), recording) << "the recording keeps its 66 bytes";
+  EXPECT_FALSE(fs::exists(disk / "OUTAB.VDB~"));
 }
 
 // `mdltool dump` of a project (the block libraries put beside it first).

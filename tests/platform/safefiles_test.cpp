@@ -7,12 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <set>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace plat::path;
@@ -158,3 +162,178 @@ TEST(SafeFiles, NamesAreKeptInsideTheirFolder) {
 }
 
 } // namespace
+
+namespace {
+
+// A process that makes a work file the platform's way and then either dies
+// at once (as a save killed mid-write) or holds it until told to end.
+struct Writer {
+  pid_t pid = -1;
+  int go[2] = {-1, -1};
+  std::string made;
+  // kind: "temp" (createTempBeside) or "held" (createHeldFile); die: killed after making it.
+  Writer(const std::string& kind, const std::string& target, bool die) {
+    int ready[2];
+    if (::pipe(ready) != 0 || ::pipe(go) != 0) return;
+    pid = ::fork();
+    if (pid == 0) {
+      ::close(ready[0]);
+      ::close(go[1]);
+      std::string tmp = target;
+      const int fd = kind == "temp" ? createTempBeside(target, "tmp", 0644, tmp) : createHeldFile(target);
+      const std::string line = (fd >= 0 ? tmp : std::string()) + "\n";
+      (void)!::write(ready[1], line.data(), line.size());
+      if (die) ::raise(SIGKILL);
+      char c;
+      (void)!::read(go[0], &c, 1);
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(go[0]);
+    go[0] = -1;
+    char c;
+    while (::read(ready[0], &c, 1) == 1 && c != '\n') made += c;
+    ::close(ready[0]);
+  }
+  void end() {
+    if (pid <= 0) return;
+    ::close(go[1]);   // its read ends
+    go[1] = -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    pid = -1;
+  }
+  ~Writer() {
+    end();
+    for (int fd : go)
+      if (fd >= 0) ::close(fd);
+  }
+};
+
+} // namespace
+
+// The work files that saves killed mid-write left beside a file are removed
+// by its next save; those of a process that still writes, names of another
+// pattern and files of another user stay.
+TEST(SafeFiles, TheNextSaveRemovesWhatKilledSavesLeftBehind) {
+  plattest::TempDir t;
+  const std::string target = t / "P.INI";
+  Writer killed1("temp", target, true), killed2("temp", target, true);
+  Writer live("temp", target, false);
+  ASSERT_FALSE(killed1.made.empty());
+  ASSERT_FALSE(live.made.empty());
+  const pid_t gone = killed1.pid;
+  killed1.end();
+  killed2.end();
+  ASSERT_TRUE(std::filesystem::exists(killed1.made));
+  touch(t / ".P.INI.notes", "mine");   // another name pattern
+  // Named as by a process that no longer runs, but another user's.
+  const std::string theirs = t / (".P.INI.tmp" + std::to_string(gone) + "-0123456789abcdef");
+  touch(theirs, "another user's");
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+  }
+  ASSERT_TRUE(writeFileAtomic(target, "[S]\nk=v\n"));
+  EXPECT_FALSE(std::filesystem::exists(killed1.made));
+  EXPECT_FALSE(std::filesystem::exists(killed2.made));
+  EXPECT_TRUE(std::filesystem::exists(live.made)) << "a save still going on keeps its file";
+  EXPECT_TRUE(std::filesystem::exists(t / ".P.INI.notes"));
+  if (root) {
+    EXPECT_TRUE(std::filesystem::exists(theirs)) << "another user's file stays";
+  }
+  // Once its writer has ended without finishing, the next save removes it too.
+  live.end();
+  ASSERT_TRUE(writeFileAtomic(target, "[S]\nk=w\n"));
+  EXPECT_FALSE(std::filesystem::exists(live.made));
+  EXPECT_EQ(contentOf(target), "[S]\nk=w\n");
+}
+
+// A work file at a fixed name ("NAME~"): made anew, exclusively and held;
+// one a writer that ended left there, or anything that is no file, is
+// replaced; one another process holds, or a folder, is refused and stays.
+TEST(SafeFiles, AHeldWorkFileIsOnlyEverTakenFromAWriterThatEnded) {
+  plattest::TempDir t;
+  const std::string work = t / "OUT.VDB~";
+  touch(t / "victim", "keep");
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    bool made;
+  };
+  std::unique_ptr<Writer> holder;
+  const Case cases[] = {
+      {"nothing", [] {}, true},
+      {"a stale file", [&] { touch(work, "stale"); }, true},
+      {"a link", [&] { ASSERT_EQ(::symlink((t / "victim").c_str(), work.c_str()), 0); }, true},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(work.c_str(), 0600), 0); }, true},
+      {"a folder", [&] { std::filesystem::create_directories(work); }, false},
+      {"a file another process writes", [&] { holder = std::make_unique<Writer>("held", work, false); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(work);
+    c.plant();
+    std::string why;
+    const int fd = createHeldFile(work, 0644, &why);
+    EXPECT_EQ(fd >= 0, c.made) << why;
+    if (fd >= 0) {
+      struct stat st;
+      ASSERT_EQ(::fstat(fd, &st), 0);
+      EXPECT_TRUE(S_ISREG(st.st_mode));
+      EXPECT_EQ(st.st_size, 0);
+      ::close(fd);
+    } else {
+      EXPECT_EQ(why.rfind(work + ": ", 0), 0u) << why;
+    }
+    EXPECT_EQ(contentOf(t / "victim"), "keep");
+  }
+  EXPECT_TRUE(std::filesystem::exists(work)) << "the other process's file stays";
+  holder.reset();
+  const int fd = createHeldFile(work);
+  EXPECT_GE(fd, 0) << "its writer ended: taken over";
+  if (fd >= 0) ::close(fd);
+}
+
+// A folder for a run's files: made when missing; taken only when it is a
+// folder of this user that nobody else can write into, checked on what was
+// opened (a link at its name is never followed).
+TEST(SafeFiles, OwnFoldersAreCheckedAsTheyAreOpened) {
+  plattest::TempDir t;
+  std::filesystem::create_directories(t / "elsewhere");
+  touch(t / "file", "x");
+  ASSERT_EQ(::symlink((t / "elsewhere").c_str(), (t / "link").c_str()), 0);
+  std::filesystem::create_directories(t / "open");
+  ::chmod((t / "open").c_str(), 0777);
+  struct Case {
+    std::string name;
+    unsigned forbidden;
+    const char* says;   // "" when taken
+  };
+  std::vector<Case> cases = {{"new", 022, ""},
+                             {"open", 022, "can be written into by other users (mode 0777, it must be 0755)"},
+                             {"open", 077, "can be reached by other users (mode 0777, it must be 0700)"},
+                             {"link", 022, "is a symbolic link, not a folder"},
+                             {"file", 022, "is not a folder"},
+                             {"missing/below", 022, "cannot be made"}};
+  if (::geteuid() == 0) {
+    std::filesystem::create_directories(t / "theirs");
+    ASSERT_EQ(::chown((t / "theirs").c_str(), 65534, 65534), 0);
+    cases.push_back({"theirs", 022, "belongs to another user"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string why;
+    const int fd = openOwnFolder(t / c.name, c.forbidden, &why);
+    EXPECT_EQ(fd >= 0, std::string(c.says).empty()) << why;
+    if (fd >= 0) {
+      ::close(fd);
+    } else {
+      EXPECT_EQ(why.rfind(t / c.name + ": " + c.says, 0), 0u) << why;
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(t / "elsewhere"));
+  struct stat st;
+  ASSERT_EQ(::stat((t / "new").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 022, 0u);
+}

@@ -2,12 +2,14 @@
 // ".VAT", ".PAR" and the printer form, byte for byte; kind detection; replay
 // up to the end marker; headers that are refused whole.
 #include "fixture.h"
+#include "recordgate_helpers.h"
 
 #include "modelfiles/bytes.h"
 #include "modelfiles/state.h"
 #include "recorder/recfiles.h"
 #include "recorder/recorder.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace rec::test {
@@ -142,6 +144,30 @@ TEST_F(FilesTest, ValueFileClosedWithoutFinalHasNoEndMarker) {
   EXPECT_EQ(r.outputName, dir + "/TEMP.VAL");
 }
 
+// A value file whose samples cannot all be written (as on a full disk; here
+// the file size limit of the process): the old file under that name stays as
+// it was, its work file goes, and one box names the file and the reason.
+TEST_F(FilesTest, AValueFileThatCannotBeWrittenLeavesTheOldOne) {
+  writeBytes(path("FULL.VAL"), "the recording of yesterday");
+  ui->clear();
+  {
+    record("FULL.VAL", 1);
+    const FileSizeLimit full(headerOf(r).size() + 200);
+    for (int i = 1; i < 40; ++i) {
+      sourceValue() = i;
+      tr_TakeSample(r, false, 0.5 * i);
+    }
+    vf_CloseOutput(r, true);
+  }
+  const auto kept = bytesOf(path("FULL.VAL"));
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), "the recording of yesterday");
+  EXPECT_FALSE(std::filesystem::exists(path("FULL.VAL~")));
+  ASSERT_EQ(ui->shown().size(), 1u);
+  EXPECT_EQ(ui->shown()[0].text,
+            "File error!\n" + path("FULL.VAL") + ": " + std::strerror(EFBIG) + "; the file keeps what it held");
+  EXPECT_EQ(modelfiles::gem_OpenCount(), 0);
+}
+
 TEST_F(FilesTest, DataFileRecordsAndBinaryRoundTrip) {
   record("DATA.VDB", 4);
   vf_CloseOutput(r, true);
@@ -260,7 +286,8 @@ TEST_F(FilesTest, UnreadableSetupFileRemovesChannels) {
   EXPECT_FALSE(vf_ReadParFile(r, logic, path("BAD.PAR")));
   EXPECT_TRUE(r.channels.empty());
   ASSERT_EQ(ui->shown().size(), 1u);
-  EXPECT_EQ(ui->shown()[0].text, "File error!");
+  // The message names the file and the reason on a line of its own.
+  EXPECT_EQ(ui->shown()[0].text, "File error!\n" + path("BAD.PAR") + ": no set-up file (its head cannot be read)");
 }
 
 TEST_F(FilesTest, SeekToTheMiddleOfARecording) {

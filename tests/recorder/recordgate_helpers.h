@@ -7,8 +7,11 @@
 #include "recorder/recordgate.h"
 
 #include <algorithm>
+#include <csignal>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace rec::test {
 
@@ -39,6 +42,28 @@ struct RecordGate {
     vdb_LoadState(&gate, &inst, s);
     return s;
   }
+};
+
+// While it lives, no file of this process grows past `bytes` (a write beyond
+// fails with EFBIG, as on a full disk; the signal it would raise is ignored).
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit lower = previous_;
+    lower.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &lower);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+private:
+  rlimit previous_{};
+  void (*previousHandler_)(int) = SIG_DFL;
 };
 
 inline std::string vdb(unsigned count, const std::vector<std::vector<double>>& records) {

@@ -168,6 +168,33 @@ TEST_F(RecordGatePaths, AFolderLinkInTheProjectLeadsNowhereOutside) {
   EXPECT_EQ(modelfiles::gem_OpenCount(), 0);
 }
 
+// The passes of a run open a project's record gates again, each time: a
+// stored name that is refused is told once for its gate, not at every pass;
+// a link planted at the work name inside the folder is removed, never
+// followed, and the file is written.
+TEST_F(RecordGatePaths, ARefusedStoredNameIsToldOncePerGate) {
+  writeBytes(path("SECRET.VDB"), vdb(1, {{0.0, 5}}));
+  RecordGate r(kKindReadRecord, 0, 1, 1);
+  RecordGate w(kKindWriteRecord, 1, 0, 2);
+  fromProject(r, "..\\SECRET.VDB", kKindVdb);
+  fromProject(w, "..\\SECRET.VDB", kKindVdb);
+  ui->clear();
+  for (int pass = 0; pass < 3; ++pass) {
+    vdb_ReopenRecordFile(&r.gate, &r.inst);
+    vdb_ReopenWriteFile(&w.gate, &w.inst);
+  }
+  EXPECT_EQ(ui->shown().size(), 2u) << "one box for each of the two gates";
+  for (const auto& box : ui->shown()) EXPECT_EQ(box.text, "Error!   Invalid file.");
+  EXPECT_EQ(contentOf(path("SECRET.VDB")), vdb(1, {{0.0, 5}}));
+
+  writeBytes(path("victim"), "keep");
+  ASSERT_EQ(::symlink(path("victim").c_str(), path("proj/L.VDB~").c_str()), 0);
+  EXPECT_TRUE(writeRecords("L.VDB", 2).empty());
+  EXPECT_EQ(contentOf(path("victim")), "keep");
+  EXPECT_EQ(std::filesystem::file_size(path("proj/L.VDB")), 2u + 2 * 16u);
+  EXPECT_FALSE(std::filesystem::exists(path("proj/L.VDB~")));
+}
+
 // A file the user chooses outside the project's folder is used in this
 // process, but stored by its bare name: the project never carries a name
 // that leads out of its folder.

@@ -4,10 +4,16 @@
 #include "recordgate_helpers.h"
 
 #include "modelfiles/bytes.h"
+#include "model/slotvalue.h"
 #include "modelfiles/project.h"
+#include "platform/paths.h"
 #include "recorder/recordgate.h"
 
+#include <cerrno>
 #include <cstring>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace rec::test {
 namespace {
@@ -177,7 +183,8 @@ TEST_F(RecordGateTest, RefusedNames) {
   ui->clear();
   EXPECT_FALSE(vdb_OpenRecordFile(&rd.gate, &rd.inst, path("BAD.VDB")));
   ASSERT_EQ(ui->shown().size(), 1u);
-  EXPECT_EQ(ui->shown()[0].text, "File error!");
+  EXPECT_EQ(ui->shown()[0].text,
+            "File error!\n" + path("BAD.VDB") + ": no record file of its kind (its head cannot be read)");
   EXPECT_EQ(modelfiles::gem_OpenCount(), 0);
 }
 
@@ -320,6 +327,126 @@ TEST_F(RecordGateTest, ClosingAllWritesTheLastRecordAndRenames) {
   EXPECT_EQ(modelfiles::gem_OpenCount(), 0);
 }
 
+// A write that fails while a run goes on (as on a full disk; here the file
+// size limit of the process): one box names the file and the reason, no box
+// for the records after it, the file keeps the recording it held before the
+// run and no work file is left. A run with room again writes it whole.
+TEST_F(RecordGateTest, AFailedWriteNeverReplacesTheRecording) {
+  const std::string before = vdb(1, {{0.0, 1}, {0.1, 2}, {0.2, 3}, {0.3, 4}});
+  ASSERT_EQ(before.size(), 66u);
+  writeBytes(path("OUTAB.VDB"), before);
+  RecordGate w(kKindWriteRecord, 1, 0, 2);
+  std::vector<double> input(1, 0.0);
+  w.inst.InputValues = input.data();
+  w.inst.InputSlotCount = 1;
+  auto run = [&](int steps) {
+    for (int step = 0; step < steps; ++step) {
+      input[0] = step;
+      vdb_StepRecordGate(&w.gate, &w.inst, 0.1 * step);
+    }
+    vdb_CloseRecordFile(&w.gate, &w.inst);
+  };
+  ASSERT_TRUE(vdb_OpenRecordFile(&w.gate, &w.inst, path("OUTAB.VDB")));
+  ui->clear();
+  {
+    const FileSizeLimit full(40);   // the head and two records fit, the third does not
+    run(7);
+  }
+  ASSERT_EQ(ui->shown().size(), 1u);
+  EXPECT_EQ(ui->shown()[0].text,
+            "File error!\n" + path("OUTAB.VDB") + ": " + std::strerror(EFBIG) + "; the file keeps what it held");
+  const std::vector<std::uint8_t> kept = bytesOf(path("OUTAB.VDB"));
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), before);
+  EXPECT_FALSE(std::filesystem::exists(path("OUTAB.VDB~")));
+  EXPECT_EQ(modelfiles::gem_OpenCount(), 0);
+
+  ui->clear();
+  vdb_ReopenWriteFile(&w.gate, &w.inst);
+  run(3);
+  EXPECT_TRUE(ui->shown().empty());
+  const std::vector<std::uint8_t> after = bytesOf(path("OUTAB.VDB"));
+  EXPECT_EQ(std::string(after.begin(), after.end()), vdb(1, {{0.0, 0}, {0.1, 1}, {0.2, 2}}));
+}
+
+// A file the gate cannot have is refused once: the form tells it, the
+// passes of the runs that try it again do not; chosen again in the form, it
+// is told again. What lies at the name (here a folder) stays.
+TEST_F(RecordGateTest, ARefusedFileIsToldOnceForItsGate) {
+  std::filesystem::create_directories(path("OUT.VDB"));
+  RecordGate w(kKindWriteRecord, 1, 0, 2);
+  for (int choice = 0; choice < 2; ++choice) {
+    SCOPED_TRACE(choice);
+    ui->clear();
+    EXPECT_FALSE(vdb_OpenRecordFile(&w.gate, &w.inst, path("OUT.VDB")));
+    for (int pass = 0; pass < 3; ++pass) vdb_ReopenWriteFile(&w.gate, &w.inst);
+    ASSERT_EQ(ui->shown().size(), 1u);
+    EXPECT_EQ(ui->shown()[0].text, "File error!\n" + path("OUT.VDB") + ": is a folder; not replaced");
+    EXPECT_EQ(w.fileState().handle, -1);
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(path("OUT.VDB")));
+  EXPECT_FALSE(std::filesystem::exists(path("OUT.VDB~")));
+}
+
+// A work file that a killed run left behind is removed when the gate's file
+// is opened again; one that another program holds (it writes the same file
+// now) is left as it is, and this gate is refused with a message that says so.
+TEST_F(RecordGateTest, AWorkFileIsLeftAloneWhileAnotherProgramWritesIt) {
+  RecordGate w(kKindWriteRecord, 1, 0, 2);
+  writeBytes(path("W.VDB~"), "left by a killed run");
+  ASSERT_TRUE(vdb_OpenRecordFile(&w.gate, &w.inst, path("W.VDB")));
+  vdb_CloseRecordFile(&w.gate, &w.inst);
+  EXPECT_EQ(bytesOf(path("W.VDB")).size(), 2u);
+  EXPECT_FALSE(std::filesystem::exists(path("W.VDB~")));
+
+  // The other program: makes the work file the platform's way and holds it
+  // until it is told to end (or this test ends).
+  int ready[2], done[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  const pid_t other = ::fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    ::close(ready[0]);
+    ::close(done[1]);
+    const int fd = plat::path::createHeldFile(path("W.VDB~"));
+    const char c = fd >= 0 && ::write(fd, "theirs", 6) == 6 ? 'y' : 'n';
+    (void)!::write(ready[1], &c, 1);
+    char end = 0;
+    (void)!::read(done[0], &end, 1);
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(done[0]);
+  struct EndOther {
+    pid_t pid;
+    int fds[2];
+    void operator()() {
+      if (pid <= 0) return;
+      ::close(fds[1]);   // its read ends
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      ::close(fds[0]);
+      pid = -1;
+    }
+    ~EndOther() { (*this)(); }
+  } endOther{other, {ready[0], done[1]}};
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  ui->clear();
+  EXPECT_FALSE(vdb_OpenRecordFile(&w.gate, &w.inst, path("W.VDB")));
+  ASSERT_EQ(ui->shown().size(), 1u);
+  EXPECT_EQ(ui->shown()[0].text, "File error!\n" + path("W.VDB~") + ": is being written by another program");
+  const std::vector<std::uint8_t> theirs = bytesOf(path("W.VDB~"));
+  EXPECT_EQ(std::string(theirs.begin(), theirs.end()), "theirs");
+  endOther();
+  // Its writer ended without finishing: the next open removes it.
+  EXPECT_TRUE(vdb_OpenRecordFile(&w.gate, &w.inst, path("W.VDB")));
+  vdb_CloseRecordFile(&w.gate, &w.inst);
+  EXPECT_FALSE(std::filesystem::exists(path("W.VDB~")));
+  EXPECT_EQ(modelfiles::gem_OpenCount(), 0);
+}
+
 // A record gate made in the document as the editor makes it.
 struct PlacedGate {
   model::GateRecord* gate = nullptr;
@@ -356,7 +483,8 @@ TEST_F(RecordGateTest, AGateWhoseStorageGoesAwayClosesItsFile) {
     EXPECT_EQ((w.gate->Flags & model::kGateSharedExtra) != 0, removal != Removal::DeleteOwnCopy);
     const std::string name = std::string("GONE") + char('0' + int(removal)) + ".VDB";
     ASSERT_TRUE(vdb_OpenRecordFile(w.gate, w.inst, path(name)));
-    w.inst->InputValues[0] = 7.0;
+    // Into the input's slot by its pin's type (the open type of an unwired input holds a word).
+    model::slot_SetValue(&w.inst->InputValues[0], w.gate->Inputs[0].Type, 7.0);
     vdb_StepRecordGate(w.gate, w.inst, 0.0);
     ASSERT_EQ(vdb_OpenRecordFileCount(), 1u);
     switch (removal) {

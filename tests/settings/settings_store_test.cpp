@@ -1,6 +1,13 @@
 // Every setting of OBEL.INI: default, clamp and the exact text written.
 #include "platform/profile.h"
+#include "platform/uisink.h"
 #include "settings_test_util.h"
+
+#include <fstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -253,6 +260,53 @@ TEST_F(Store, SectionAndKeyNamesIgnoreCase) {
   std::uint16_t nodes = 0;
   obel::GetAutoRootOptions(nullptr, &nodes, nullptr);
   EXPECT_EQ(nodes, 12);
+}
+
+} // namespace
+
+namespace {
+
+// Settings that cannot be stored are no silent loss: the user is told once,
+// with the file and the reason, however many setters fail.
+TEST_F(Store, ASettingThatCannotBeStoredIsToldOnce) {
+  auto ui = std::make_shared<plat::ui::ScriptedSink>();
+  plat::ui::ScopedSink scope(ui);
+  std::filesystem::create_directories(ini() + "/inside");   // a folder where the file belongs
+  obel::SetQuickStartStatus(0);
+  obel::SetToolBarStatus(0);
+  obel::SetStartZoom(1.5f);
+  ASSERT_EQ(ui->shown().size(), 1u);
+  EXPECT_EQ(ui->shown()[0].text, "The settings could not be stored.\n" + ini() + ": not a regular file");
+  EXPECT_TRUE(std::filesystem::is_directory(ini() + "/inside"));
+}
+
+// In a folder that several users share (mode 1777), the lock file one user
+// made is taken by another as it is (read-only when it may not be written):
+// that user's settings are stored. Needs root to act as a second user.
+TEST_F(Store, ALockFileOfAnotherUserDoesNotKeepTheSettingsFromBeingStored) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as a second user";
+  char shared[] = "/tmp/zerlo_shared_bin_XXXXXX";
+  ASSERT_NE(::mkdtemp(shared), nullptr);
+  ASSERT_EQ(::chmod(shared, 01777), 0);
+  const std::string file = std::string(shared) + "/OBEL.INI";
+  // The first user's lock file (mode 0644) and the second user's settings.
+  const int lock = ::open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
+  ASSERT_GE(lock, 0);
+  ::close(lock);
+  ASSERT_EQ(::chmod((file + ".lock").c_str(), 0644), 0);
+  { std::ofstream(file) << "[SYSTEM]\nquickstart=on\n"; }
+  ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    ::_exit(plat::profile::writeString(file, "SYSTEM", "quickstart", "off") ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(plat::profile::getString(file, "SYSTEM", "quickstart", ""), "off");
+  std::filesystem::remove_all(shared);
 }
 
 } // namespace

@@ -26,18 +26,23 @@
 #include "numbers.h"
 #include "stockwin_calls.h"
 #include "platform/library.h"
+#include "platform/paths.h"
 #include "platform/uisink.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
 #include <QDialog>
 #include <QDir>
-#include <QFile>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
+
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -201,11 +206,35 @@ struct Shooter : plat::ui::DialogObserver {
   int count = 0;
   void shown(const plat::ui::DialogShown& d) override {
     auto* w = static_cast<QDialog*>(d.widget);
-    QString name = QStringLiteral("%1/%2-%3.png").arg(dir, QString::fromStdString(d.library)).arg(d.resourceId);
-    if (QFile::exists(name)) name = QStringLiteral("%1/%2-%3-%4.png").arg(dir, QString::fromStdString(d.library)).arg(d.resourceId).arg(++count);
     QPixmap picture = w->grab();
-    if (picture.save(name))
-      std::printf("shot: %s %dx%d\n", name.toLocal8Bit().constData(), picture.width(), picture.height());
+    QByteArray png;
+    QBuffer buffer(&png);
+    const bool encoded = buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG");
+    // Each shot is a new file, made exclusively: whatever lies at a name (a
+    // file, a link, a FIFO) is left alone and the next number taken.
+    std::string name, why = "the picture could not be made";
+    for (int attempt = 0; encoded && attempt < 1000; ++attempt) {
+      const QString n = attempt == 0
+                            ? QStringLiteral("%1/%2-%3.png").arg(dir, QString::fromStdString(d.library)).arg(d.resourceId)
+                            : QStringLiteral("%1/%2-%3-%4.png").arg(dir, QString::fromStdString(d.library)).arg(d.resourceId).arg(++count);
+      const int fd = plat::path::createExclusive(n.toStdString(), 0666);
+      if (fd < 0 && errno == EEXIST) continue;
+      if (fd < 0) {
+        why = n.toStdString() + ": " + std::strerror(errno);
+        break;
+      }
+      const bool written = ::write(fd, png.constData(), std::size_t(png.size())) == png.size();
+      const int e = errno;
+      if (::close(fd) == 0 && written) {
+        name = n.toStdString();
+      } else {
+        ::unlink(n.toLocal8Bit().constData());
+        why = n.toStdString() + ": " + std::strerror(written ? errno : e);
+      }
+      break;
+    }
+    if (!name.empty()) std::printf("shot: %s %dx%d\n", name.c_str(), picture.width(), picture.height());
+    else std::fprintf(stderr, "dlghost: no shot written (%s)\n", why.c_str());
     std::fflush(stdout);
     auto* button = press ? w->findChild<QAbstractButton*>(QStringLiteral("c%1").arg(press)) : nullptr;
     if (button && button->isEnabled()) {

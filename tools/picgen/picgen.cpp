@@ -1,5 +1,7 @@
 #include "picgen.h"
 
+#include "platform/paths.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -128,18 +130,9 @@ std::vector<std::uint8_t> Canvas::bmp() const {
   return v;
 }
 
-bool Canvas::save(const std::string& path) const {
-  auto b = bmp();
-  std::string tmp = path + ".tmp";
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return true;
+bool Canvas::save(const std::string& path, std::string* err) const {
+  const auto b = bmp();
+  return plat::path::writeFileAtomic(path, std::string_view(reinterpret_cast<const char*>(b.data()), b.size()), err);
 }
 
 } // namespace picgen

@@ -29,7 +29,10 @@ public:
   void textCentred(int x, int w, int y, const std::string& s, Rgb c, int scale = 1);
   // The .BMP file's bytes.
   std::vector<std::uint8_t> bmp() const;
-  bool save(const std::string& path) const;
+  // Writes them through the platform's work file and a rename: only a
+  // regular file (or a new name) is replaced; a FIFO, device or folder at
+  // the name is refused. False with err naming the file and the reason.
+  bool save(const std::string& path, std::string* err = nullptr) const;
 private:
   int w_, h_;
   std::vector<Rgb> px_;

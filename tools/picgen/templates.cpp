@@ -1,7 +1,9 @@
 #include "templates.h"
 
+#include "platform/paths.h"
+
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 namespace picgen {
 
@@ -99,15 +101,13 @@ bool writeTemplateSymbols(const std::string& dir) {
   std::filesystem::create_directories(dir, ec);
   for (const TemplateSymbol& s : templateSymbols()) {
     const std::filesystem::path path = std::filesystem::path(dir) / s.file;
-    const std::filesystem::path tmp = path.string() + ".tmp";
     const std::vector<std::uint8_t> bytes = icoBytes(s.canvas);
-    {
-      std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-      out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-      if (!out) return false;
+    std::string why;
+    if (!plat::path::writeFileAtomic(path.string(),
+                                     std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &why)) {
+      std::fprintf(stderr, "picgen: cannot write %s (%s)\n", path.c_str(), why.c_str());
+      return false;
     }
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) return false;
   }
   return true;
 }

@@ -19,7 +19,6 @@
 #include <new>
 #include <climits>
 #include <csignal>
-#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -345,35 +344,6 @@ void syncDir(const std::string& dir) {
   ::close(fd);
 }
 
-// Removes the hidden temporary files ".NAME.new<pid>-<random>" and
-// ".NAME.bak<pid>-<random>" (and the older ".NAME.new<pid>", ".NAME.bak<pid>")
-// that a save of a process no longer running left beside the file (a save
-// killed mid-write).
-void removeStaleTemporaries(const std::string& place, const std::string& base) {
-  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(place.c_str()), ::closedir);
-  DIR* const d = dir.get();
-  if (!d) return;
-  const std::string prefix = "." + base + ".";
-  while (const dirent* e = ::readdir(d)) {
-    const std::string name = e->d_name;
-    if (name.size() <= prefix.size() + 3 || name.compare(0, prefix.size(), prefix) != 0) continue;
-    const std::string kind = name.substr(prefix.size(), 3);
-    std::string digits = name.substr(prefix.size() + 3);
-    if (const auto dash = digits.find('-'); dash != std::string::npos) {
-      const std::string random = digits.substr(dash + 1);
-      if (random.size() != 16 || random.find_first_not_of("0123456789abcdef") != std::string::npos) continue;
-      digits.resize(dash);
-    }
-    if ((kind != "new" && kind != "bak") || digits.empty() || digits.size() > 9 ||
-        digits.find_first_not_of("0123456789") != std::string::npos)
-      continue;
-    const pid_t pid = pid_t(std::stol(digits));
-    if (pid <= 0 || pid == ::getpid()) continue;
-    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;   // still running (or not ours to ask)
-    (void)::unlinkat(::dirfd(d), name.c_str(), 0);
-  }
-}
-
 // Writes all size bytes to fd (a write cut short by a signal goes on);
 // false when the file takes no more.
 bool writeAll(int fd, const void* data, std::size_t size) {
@@ -452,13 +422,11 @@ bool writeWithBackup(const std::string& path, const DocumentRecord& doc) {
     if (::access(target.c_str(), W_OK) != 0 || (old.st_mode & 0222) == 0) return false;
   }
   const std::string dir = plat::path::dirName(target);
-  const std::string place = dir.empty() ? "." : dir;
-  const std::string base = plat::path::baseName(target);
-  removeStaleTemporaries(place, base);
   FileSizeSignalBlock noSizeSignal;
   // The new file: a name nobody can guess, made exclusively (never through a
   // link planted beside the project), with the old file's mode from the
-  // start, so that it is never readable by more than the old one was.
+  // start, so that it is never readable by more than the old one was. What
+  // saves killed mid-write left beside the file goes first.
   const unsigned mode = hasOld ? unsigned(old.st_mode & 07777) : 0666u;
   std::string temp;
   int fd = plat::path::createTempBeside(target, "new", mode, temp);

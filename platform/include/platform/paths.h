@@ -87,10 +87,43 @@ PLATFORM_API std::string saveTarget(std::string_view path);
 PLATFORM_API std::string tempNameBeside(std::string_view target, std::string_view tag);
 // Creates a new file for writing under such a name: exclusively (never over
 // an existing file, never through a symbolic link), with `mode` from the
-// start (narrowed by the umask), close-on-exec. Returns the descriptor and
-// the name in tempPath, or -1 with err set.
+// start (narrowed by the umask), close-on-exec, held (below) while the
+// descriptor is open. The temporary files that earlier saves of the same
+// target left behind are removed first (removeStaleTemporaries). Returns the
+// descriptor and the name in tempPath, or -1 with err set.
 PLATFORM_API int createTempBeside(std::string_view target, std::string_view tag, unsigned mode,
                                   std::string& tempPath, std::string* err = nullptr);
+// Work files are held by the process that writes them: an exclusive lock
+// (flock) on the file while its descriptor is open, so that another process
+// tells a work file being written from one a killed save left behind.
+// removeStaleTemporaries removes, beside `target`, the files of
+// tempNameBeside's pattern (".<base>.<tag><pid>-<16 hex digits>") that are
+// this user's plain files, whose process no longer runs and that no process
+// holds; nothing else. The number removed.
+PLATFORM_API int removeStaleTemporaries(std::string_view target);
+// Makes the work file `path` (a fixed name beside its file, "NAME.VDB~")
+// anew for reading and writing, held: exclusively, never through a link,
+// with `mode`. What a killed writer left at the name (a file no process
+// holds) and anything else that is no file (a link, a FIFO) is removed
+// first; a work file another process holds is left alone and the call fails
+// ("is being written by another program"), as it does for a folder. The
+// descriptor, or -1 with errno and err (the file and the reason) set.
+PLATFORM_API int createHeldFile(std::string_view path, unsigned mode = 0666, std::string* err = nullptr);
+// Opens a folder of this user that no other user can plant anything in,
+// making it (with the mode 0777 less `forbidden`) when it is missing: the
+// folder itself, never a link at its name, checked on what was opened. It
+// must belong to this user, and none of the mode bits `forbidden` may be set
+// (022: nobody else may write into it; 077: nobody else may reach it). The
+// descriptor (O_DIRECTORY, for the *at calls), or -1 with err naming the
+// folder and what is wrong with it ("is a symbolic link, not a folder",
+// "belongs to another user ...", "can be written into by other users ...").
+PLATFORM_API int openOwnFolder(std::string_view path, unsigned forbidden, std::string* err = nullptr);
+// The same for the folder `name` inside the folder dirfd (one component).
+PLATFORM_API int openOwnFolderAt(int dirfd, std::string_view name, unsigned forbidden, std::string* err = nullptr);
+// The same for a name kept inside `folder`, also after links are resolved
+// (as openInside).
+PLATFORM_API int createHeldFileInside(std::string_view folder, std::string_view name, unsigned mode = 0666,
+                                      std::string* err = nullptr);
 // Creates the file `path` anew for reading and writing: exclusively (a file,
 // link or anything else of that name makes it fail with EEXIST), never
 // through a symbolic link, with `mode` (narrowed by the umask). The

@@ -23,9 +23,11 @@ PLATFORM_API long getInt(const std::string& file, const std::string& section,
                          const std::string& key, long def);
 PLATFORM_API bool hasKey(const std::string& file, const std::string& section, const std::string& key);
 // Writes one key; value == nullptr deletes the key. Creates the file and the
-// section when missing. False when the file cannot be written.
+// section when missing. False when the file cannot be written, with err set
+// to the file and the reason (the lock that cannot be had, the write that
+// failed). The lock is waited for a few seconds at most.
 PLATFORM_API bool writeString(const std::string& file, const std::string& section,
-                              const std::string& key, const char* value);
+                              const std::string& key, const char* value, std::string* err = nullptr);
 PLATFORM_API bool deleteSection(const std::string& file, const std::string& section);
 PLATFORM_API std::vector<std::string> sectionNames(const std::string& file);
 PLATFORM_API std::vector<std::string> keyNames(const std::string& file, const std::string& section);

@@ -50,6 +50,8 @@ public:
   // Writes go through a buffer that reaches the file before anything reads,
   // positions or closes (one system call per buffer, not per number).
   bool flush();
+  // The system's error number of the first write that failed (0 when none).
+  int error() const { return error_; }
   bool read(void* out, std::size_t n) override;
   bool write(const void* p, std::size_t n) override;
   long tell() override;
@@ -60,6 +62,7 @@ private:
   bool owns_;
   std::vector<std::uint8_t> pending_;
   bool failed_ = false;
+  int error_ = 0;
 };
 
 // Little-endian field helpers on a stream.

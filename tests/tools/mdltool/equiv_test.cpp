@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <regex>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -136,6 +138,71 @@ TEST_F(MdltoolEquiv, ZcdWritesTheTextThatEquivRuns) {
   EXPECT_EQ(written.find("cannot open"), std::string::npos) << written;
   EXPECT_EQ(masked(written), masked(readText(work / "PROJ.ZCD")));
   expectNoLeftovers();
+}
+
+// A work folder named with --work is this user's, and nobody else can write
+// into it: one others may write into (or another user's) is refused, and a
+// link in it is never followed: nothing is written where a planted link
+// points (a settings file of mode 0600 elsewhere, a folder elsewhere).
+TEST_F(MdltoolEquiv, AWorkFolderIsNeverWrittenThroughLinks) {
+  const fs::path victim = dir / "victim.ini", elsewhere = dir / "elsewhere";
+  std::ofstream(victim) << "[SECRET]\nkey=keep\n";
+  ::chmod(victim.c_str(), 0600);
+  fs::create_directories(elsewhere);
+  auto unchanged = [&] {
+    EXPECT_EQ(readText(victim), "[SECRET]\nkey=keep\n");
+    EXPECT_TRUE(fs::is_empty(elsewhere)) << "nothing written into the folder a link points to";
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> plant;
+    int code;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"shared",
+       [&](const fs::path& w) {
+         fs::create_directories(w / "bin");
+         ::chmod(w.c_str(), 0777);
+         fs::create_symlink(victim, w / "bin" / "OBEL.INI");
+       },
+       2, "can be written into by other users (mode 0777"},
+      {"bin link",
+       [&](const fs::path& w) {
+         fs::create_directories(w);
+         ::chmod(w.c_str(), 0755);
+         fs::create_directory_symlink(elsewhere, w / "bin");
+       },
+       2, "bin: is a symbolic link, not a folder"},
+      {"settings link",
+       [&](const fs::path& w) {
+         fs::create_directories(w / "bin");
+         ::chmod(w.c_str(), 0755);
+         ::chmod((w / "bin").c_str(), 0755);
+         fs::create_symlink(victim, w / "bin" / "OBEL.INI");
+       },
+       0, "agree"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path work = dir / (std::string("work ") + c.name);
+    c.plant(work);
+    const ToolRun r = mdltool("equiv " + demo("demoa.mdl") + " 3 --work '" + work.string() + "'");
+    EXPECT_EQ(r.code, c.code) << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    unchanged();
+  }
+  EXPECT_FALSE(fs::is_symlink(dir / "work settings link" / "bin" / "OBEL.INI"));
+  // Another user's folder (only root can make one for the test).
+  if (::geteuid() == 0) {
+    const fs::path theirs = dir / "theirs";
+    fs::create_directories(theirs);
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    const ToolRun r = mdltool("equiv " + demo("demoa.mdl") + " 3 --work '" + theirs.string() + "'");
+    EXPECT_EQ(r.code, 2) << r.out;
+    EXPECT_NE(r.out.find("belongs to another user"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::is_empty(theirs));
+  }
 }
 
 TEST_F(MdltoolEquiv, BadCallsAndFilesGiveExitCodeTwo) {

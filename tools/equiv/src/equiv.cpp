@@ -15,11 +15,15 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace equiv {
 
@@ -31,6 +35,15 @@ std::string readText(const std::string& path) {
   std::string s;
   plat::path::readFile(path, s);
   return s;
+}
+
+// Makes (when missing) and checks a folder of the run as it is opened: this
+// user's, no link, nobody else may write into it. False with why.
+bool ownFolder(const std::string& path, std::string& why) {
+  const int fd = plat::path::openOwnFolder(path, 022, &why);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
 }
 
 } // namespace
@@ -151,8 +164,8 @@ bool FormulaLibraries::apply() {
     return false;
   }
   std::error_code ec;
-  fs::create_directories(runBin_, ec);
   const fs::path bin = fs::absolute(runBin_, ec).lexically_normal();
+  if (!ownFolder(bin.string(), error_)) return false;
   setBin((bin / "OBEL.INI").string().c_str());
   // The temporary directory lies beside the program directory (TEMP of the
   // settings, "..\TEMP" when OBEL.INI does not say otherwise).
@@ -162,6 +175,7 @@ bool FormulaLibraries::apply() {
     error_ = "the temporary directory of the settings (" + temp + ") is not in the run's directory " + root;
     return false;
   }
+  if (!ownFolder(temp, error_)) return false;
   error_.clear();
   return true;
 }
@@ -174,8 +188,9 @@ std::string FormulaLibraries::tempDir() const {
   if (get && get(&b) == 1 && b.text) dir = b.text;
   if (del) del(&b);
   if (dir.empty()) return previousTemp_ ? previousTemp_() : std::string();
+  // Made and checked by apply() (a folder of the run, which nobody else can
+  // write into).
   std::error_code ec;
-  fs::create_directories(dir, ec);
   return fs::absolute(dir, ec).lexically_normal().string() + "/";
 }
 
@@ -244,8 +259,20 @@ CodeGenerator::~CodeGenerator() { close(); }
 
 bool CodeGenerator::open(const fs::path& bin, const std::string& programDir, std::string& why) {
   close();
+  // The run's program folder, checked as it is opened; what goes into it is
+  // made anew there, never through a link or over what another put there.
+  const int binFd = plat::path::openOwnFolder(bin.string(), 022, &why);
+  if (binFd < 0) return false;
+  struct CloseFolder {
+    int fd;
+    ~CloseFolder() { ::close(fd); }
+  } closeFolder{binFd};
+  auto fresh = [&](const char* name) {
+    if (::unlinkat(binFd, name, 0) == 0 || errno == ENOENT) return true;
+    why = (bin / name).string() + ": cannot be replaced (" + std::strerror(errno) + ")";
+    return false;
+  };
   std::error_code ec;
-  fs::create_directories(bin, ec);
   for (const char* f : {"ObelTool.so", "DdfReader.so", "MSGCONVLE.so", "MSGCONVBE.so", "cglink30.so",
                         "libzplatform.so"}) {
     const fs::path src = fs::path(programDir) / f;
@@ -253,15 +280,23 @@ bool CodeGenerator::open(const fs::path& bin, const std::string& programDir, std
       why = std::string(f) + " not built";
       return false;
     }
-    fs::remove(bin / f, ec);
-    fs::create_symlink(src, bin / f, ec);
-    if (ec) {
-      why = (bin / f).string() + ": " + ec.message();
+    if (!fresh(f)) return false;
+    if (::symlinkat(src.c_str(), binFd, f) != 0) {
+      why = (bin / f).string() + ": " + std::strerror(errno);
       return false;
     }
   }
-  std::ofstream(bin / "OBEL.INI") << "[SYSTEM]\nLANGUAGE=2\n[LANGUAGES]\n2=ENGLISH\n[msgconv]\ndefault=2\n"
-                                     "1=MSGCONVBE.DLL\n2=MSGCONVLE.DLL\n6=MSGCONVLE.DLL\n";
+  const std::string ini = "[SYSTEM]\nLANGUAGE=2\n[LANGUAGES]\n2=ENGLISH\n[msgconv]\ndefault=2\n"
+                          "1=MSGCONVBE.DLL\n2=MSGCONVLE.DLL\n6=MSGCONVLE.DLL\n";
+  if (!fresh("OBEL.INI")) return false;
+  const int iniFd = ::openat(binFd, "OBEL.INI", O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
+  const bool written = iniFd >= 0 && ::write(iniFd, ini.data(), ini.size()) == ssize_t(ini.size());
+  const int e = errno;
+  if (iniFd >= 0) ::close(iniFd);
+  if (!written) {
+    why = (bin / "OBEL.INI").string() + ": " + std::strerror(e);
+    return false;
+  }
   ::setenv("ZERLO_DDFREADER_BINDIR", bin.c_str(), 1);
   setEnv_ = true;
   h_ = plat::lib::load("CGLINK30.DLL", bin.string());
@@ -454,13 +489,13 @@ std::uint16_t inputsAt(const std::vector<InputRange>& ranges, int cycle) {
 
 RunResult runDocument(model::DocumentRecord& doc, const RunOptions& o) {
   RunResult res;
-  const fs::path dir = fs::absolute(o.workDir);
+  const fs::path dir = fs::absolute(o.workDir).lexically_normal();
+  // The run's folder (made when missing below the folders given): this
+  // user's, and nobody else may write into it, so that nothing of the run
+  // can be taken through a file or link that another puts there.
   std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec) {
-    res.error = dir.string() + ": " + ec.message();
-    return res;
-  }
+  fs::create_directories(dir.parent_path(), ec);
+  if (!ownFolder(dir.string(), res.error)) return res;
   model::LogicRecord* main = programLogic(doc);
   if (!main) {
     res.error = "the project has no logic";

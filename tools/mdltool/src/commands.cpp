@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <unistd.h>
+
 namespace mdltool {
 
 using namespace model;
@@ -53,11 +55,25 @@ struct UseLibraryPaths {
 bool WorkDir::make(const std::string& given, const char* what, std::ostream& err) {
   std::error_code ec;
   if (!given.empty()) {
-    path = std::filesystem::absolute(given, ec).string();
+    path = std::filesystem::absolute(given, ec).lexically_normal().string();
     keep = true;
-    if (!ec) std::filesystem::create_directories(path, ec);
-    if (ec) err << "mdltool: " << given << ": " << ec.message() << "\n";
-    return !ec;
+    if (ec) {
+      err << "mdltool: " << given << ": " << ec.message() << "\n";
+      return false;
+    }
+    // The folders above it as given; the folder itself is made or taken only
+    // as a folder of this user that nobody else can write into (checked as
+    // it is opened): a file or link another put into it could take the run's
+    // files.
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    std::string why;
+    const int fd = plat::path::openOwnFolder(path, 022, &why);
+    if (fd < 0) {
+      err << "mdltool: " << why << "\n";
+      return false;
+    }
+    ::close(fd);
+    return true;
   }
   const char* tmp = std::getenv("TMPDIR");
   std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/mdltool-" + what + "-XXXXXX";

@@ -4,6 +4,7 @@
 #include "platform/numtext.h"
 #include "platform/paths.h"
 
+#include <cerrno>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -57,11 +58,14 @@ std::vector<std::string> splitWords(const std::string& s) {
   return out;
 }
 
+// A whole number (decimal, 0x hex or 0 octal); false for anything else and
+// for one beyond the range of 64 bits.
 bool parseNumber(const std::string& s, long long& v) {
   if (s.empty()) return false;
   char* end = nullptr;
+  errno = 0;
   v = std::strtoll(s.c_str(), &end, 0);
-  return end && *end == 0;
+  return end && *end == 0 && errno != ERANGE;
 }
 
 void put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
@@ -320,6 +324,10 @@ bool constData(const Line& l, ModuleSource& m, std::string& error) {
     }
     long long v;
     if (!parseNumber(w, v)) return fail("bad number " + w);
+    // A value that does not fit its field is refused, never cut short.
+    const long long lowest = kind == "long" ? -2147483648LL : kind == "byte" ? -128 : -32768;
+    const long long highest = kind == "long" ? 4294967295LL : kind == "byte" ? 255 : 65535;
+    if (kind != "zero" && (v < lowest || v > highest)) return fail(w + " does not fit " + kind);
     if (kind == "int" || kind == "word") { m.consts.push_back(std::uint8_t(v)); m.consts.push_back(std::uint8_t(v >> 8)); }
     else if (kind == "long") { for (int i = 0; i < 4; ++i) m.consts.push_back(std::uint8_t(v >> (8 * i))); }
     else if (kind == "byte") m.consts.push_back(std::uint8_t(v));
