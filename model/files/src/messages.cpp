@@ -2,26 +2,16 @@
 
 #include "modelfiles/filelayer.h"
 
-#include "platform/uisink.h"
+#include "model/services.h"
 
 #include <cstring>
 
 namespace modelfiles {
 
-const char* messageText(int number) {
-  switch (number) {
-  case 40016: return "Warning!   Function block library has already been loaded.";
-  case 50028: return "Error !   Memory for standard variables has been exceeded.";
-  case 50029: return "Error!   Insufficient to execute program.";
-  default: return "";
-  }
-}
-
 int showMessage(int number, const std::string& arg, unsigned style) {
-  std::string text = messageText(number);
-  const auto at = text.find("%s");
-  if (at != std::string::npos) text.replace(at, 2, arg);
-  return plat::ui::messageBox(text, "Zerlo", style);
+  // The text, caption and icon are the standard dialogs library's.
+  return arg.empty() ? model::shell().bind_SW50_CallMBWithID(number, style)
+                     : model::shell().bind_SW50_CallMBWithIDAndString(number, arg, style);
 }
 
 std::string fileDetail(const std::string& path, const std::string& reason) {

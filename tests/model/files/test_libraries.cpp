@@ -110,6 +110,7 @@ TEST_F(Libraries, SameLibraryTwiceIsRefused) {
   const std::string before = mdl_DumpDocument(*doc);
   EXPECT_EQ(mdl_LoadProjectFile(0), 0);
   EXPECT_TRUE(shown("Warning!   Function block library has already been loaded."));
+  EXPECT_EQ(shellFake.numbered, std::vector<int>{40016}) << "through the standard dialogs library";
   EXPECT_EQ(mdl_DumpDocument(*doc), before);
 }
 
