@@ -403,7 +403,8 @@ TEST_F(Libraries, DamagedLibraryKeepsTheGatesAndTheirConnections) {
     sink->clear();
     shellFake.calls.clear();
     ASSERT_EQ(load("P.MDL", 1), 1) << testing::PrintToString(messages());
-    EXPECT_TRUE(shown("File error!")) << testing::PrintToString(messages());
+    EXPECT_EQ(boxText("File error!"), std::string("File error!\n") + c.library + ": its contents are damaged or incomplete")
+        << testing::PrintToString(messages());
     EXPECT_FALSE(shown("Incompatibility !   Deletion of lines or connecting."));
     EXPECT_FALSE(shown("Subprogram call-up is being deleted!"));
     const std::vector<std::string> kept = {c.library};
