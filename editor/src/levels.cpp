@@ -11,8 +11,11 @@
 #include "model/editing.h"
 #include "modelfiles/project.h"
 #include "modelfiles/selection.h"
+#include "platform/uisink.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace editor {
@@ -76,6 +79,49 @@ int de_RemoveLogic() {
 
 namespace {
 
+// The module's name as it is shown (its field up to the first blank).
+std::string moduleName(const model::ProjectModule* m) {
+  const std::size_t n = strnlen(m->Name, sizeof m->Name);
+  std::string name(m->Name, n);
+  return name.substr(0, name.find(' '));
+}
+
+bool ownsLogic(const model::ProjectModule* m, const model::LogicRecord* logic) {
+  for (const model::LogicRecord* l = model::firstLogicOf(m); l; l = l->Next)
+    if (l == logic) return true;
+  return false;
+}
+
+// The blocks of the project that go with the module: for the project's own
+// module (the first) every block of its logics; for another module the
+// blocks of the other modules' logics that are its block types or calls of
+// its logics.
+int blocksInUse(const model::DocumentRecord& doc, const model::ProjectModule* module) {
+  int n = 0;
+  for (const model::ProjectModule* m = doc.FirstModule; m; m = m->Next) {
+    if (m == module && m != doc.FirstModule) continue;
+    for (const model::LogicRecord* l = model::firstLogicOf(m); l; l = l->Next)
+      for (const model::GateRecord* g = l->FirstGate; g; g = g->Next) {
+        if (module == doc.FirstModule) ++n;
+        else if (const model::GateTypeRecord* t = model::subType(g)) n += t->Module == module;
+        else if (const model::LogicRecord* sub = model::subLogic(g)) n += ownsLogic(module, sub);
+      }
+  }
+  return n;
+}
+
+// "Remove Module ?" with the module's name, asked when blocks of it are in
+// use: they are deleted with it. No keeps the project as it is.
+bool acceptRemoval(const model::ProjectModule* module, int used) {
+  if (used <= 0) return true;
+  const std::string text = "Remove Module ?\n\n" + moduleName(module) + ": " + std::to_string(used) +
+                           (used == 1 ? " block of this module is" : " blocks of this module are") +
+                           " in use in the project and will be deleted with it.";
+  return plat::ui::messageBox(text, "Zerlo",
+                              plat::ui::MB_YESNO | plat::ui::MB_ICONEXCLAMATION | plat::ui::MB_DEFBUTTON2) ==
+         plat::ui::IDYES;
+}
+
 void forgetModule(model::ProjectModule* m) {
   if (!m) return;
   if (model::isCompiled(m)) {
@@ -119,6 +165,8 @@ bool fn_CancelLibrary() {
   if (!modelfiles::ls_SelectLogic(module) || !module) return false;
   model::DocumentRecord* doc = model::CurrentDocument;
   if (!doc) return false;
+  if (!acceptRemoval(module, blocksInUse(*doc, module))) return false;
+  const std::string name = moduleName(module);
   if (module == doc->FirstModule) {
     de_ReleaseDocList();
     return true;
@@ -127,6 +175,7 @@ bool fn_CancelLibrary() {
   forgetModule(module);
   model::ge_DeleteModule(module);
   doc_ShareProjectWords(*doc, first);
+  host().moduleRemoved(name);
   return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "engine/services.h"
 #include "platform/paths.h"
 
 namespace engine {
@@ -31,9 +32,12 @@ bool isPrinter(const std::string& path) {
   return plat::path::toUpper(slash == std::string::npos ? path : path.substr(slash + 1)) == "PRINTER";
 }
 
+// False with an empty reason when the user was told already (the printer).
 bool save(const std::string& path, const std::string& text, ParamDialogs* d, std::string* err) {
   if (isPrinter(path)) {
     if (d) d->message(50016);
+    else engineServices().showMessage(50016);
+    if (err) err->clear();
     return false;
   }
   return plat::path::writeFileAtomic(path, text, err);

@@ -15,6 +15,7 @@
 #include "engine/vm.h"
 #include "display/viewport.h"
 #include "model/gatekinds.h"
+#include "model/geometry.h"
 #include "recorder/recordgate.h"
 #include "model/numbers.h"
 #include "model/slotvalue.h"
@@ -722,12 +723,15 @@ void presetForm(Form& f, const ParamCall& c) {
       break;
     }
     case 43: f.intSlot(pf_ParamPromptText(43, 1), s[0]); break;
-    case 82: {
-      unsigned t = outType(g);
-      if (t == 0) f.boolean("Preset Value ?", s[0]);
-      else if (t <= 15) f.word("Preset Value ?", s[0], int(t));
-      else if (t == 19 || t == 20) f.real("Preset Value ?", s[0]);
-      else f.vector("Preset Value ?", s, std::min<std::size_t>(model::elementCount(model::PinSignalType(t)), in->StateSlotCount));
+    case model::kKindDefineMarker: {
+      // No pins: the marker's signal type is the one its first extra row
+      // keeps. Its preset is the first half of its state values, by that type.
+      model::PinSignalType inType = 0, t = 0;
+      model::gg_MainSignalTypes(g, inType, t);
+      if (t <= model::kTypeBinary) f.boolean("Preset Value ?", s[0]);
+      else if (model::slot_IsWordType(t)) f.word("Preset Value ?", s[0], int(std::min<unsigned>(t, 16)));
+      else if (t == model::kTypeReal) f.real("Preset Value ?", s[0]);
+      else f.vector("Preset Value ?", s, std::min<std::size_t>(model::elementCount(t), in->StateSlotCount));
       break;
     }
     default: break;

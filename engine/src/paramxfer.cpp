@@ -182,8 +182,24 @@ int prm_TakeIntoBlocks(Vm& vm) {
   return takeIntoBlocks(vm, logic->FirstGate, logic->FirstInstance, 0);
 }
 
+namespace {
+// The wait cursor from the answered question to the end of the command.
+struct WaitCursor {
+  const ParamTransferHooks& h;
+  explicit WaitCursor(const ParamTransferHooks& hooks) : h(hooks) {
+    if (h.waitCursor) h.waitCursor(true);
+  }
+  ~WaitCursor() {
+    if (h.waitCursor) h.waitCursor(false);
+  }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+} // namespace
+
 int prm_ReadAllFromTarget(Vm& vm, ParamTransferPort& p, const ParamTransferHooks& hooks) {
   if (hooks.confirm && !hooks.confirm(40012)) return 0;
+  WaitCursor wait(hooks);
   const std::vector<Entry> all = slots();
   std::vector<Entry> batch;
   int read = 0;
@@ -230,6 +246,7 @@ void refuseOutOfRange(const std::string& name, double v, const char* range) {
 
 int prm_WriteAllToTarget(Vm& vm, ParamTransferPort& p, const ParamTransferHooks& hooks) {
   if (hooks.confirm && !hooks.confirm(40013)) return 0;
+  WaitCursor wait(hooks);
   p.commOff();
   int refused = 0;
   for (const Entry& e : slots()) {

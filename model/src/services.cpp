@@ -17,7 +17,6 @@ const char* messageText(int number) {
   case 40015: return "Subprogram call-up is being deleted!";
   case 40016: return "Warning!   Function block library has already been loaded.";
   case 50016: return "Error!   Printing cannot be executed.";
-  case 50028: return "Error !   Memory for standard variables has been exceeded.";
   case 50029: return "Error!   Insufficient to execute program.";
   case 50037: return "File error!";
   case 50038: return "Error!   File cannot be loaded.";
@@ -48,6 +47,19 @@ const char* messageText(int number) {
   case 50017: return "Error!   Resource DLL for the selected language cannot be loaded.\nInternal English resources will be used.";
   case 50060: return "Error!   Library ZRLTGTWIN.DLL cannot be loaded.";
   case 50062: return "Error!   Installation path is too long. Please install Zerlo again and use a shorter path.";
+  // The simulation engine's messages.
+  case 40017: return "Undefined signal type !";
+  case 50018: return "Error!   Parameters cannot be read by the software PLC or the interface.";
+  case 50021: return "Error!   Parameters cannot be written into the software PLC or the interface.";
+  case 50028: return "Error !   Memory for standard variables has been exceeded.";
+  case 50030: return "Error!   Invalid parameter vector.";
+  case 50031: return "Error!   Invalid version of file EXTERNAL.MCO.";
+  case 50034: return "Serious project error! Please close Zerlo.";
+  case 50046: return "Error!   Library function %s cannot be found.";
+  case 50047: return "Error!   Function block DLL %s cannot be loaded.";
+  case 50048: return "Parameter error!   Invalid parameter values.";
+  case 50049: return "Error!   There are too many parallel sequences in the project.";
+  case 50057: return "Error!   Cannot create file.";
   default: return "";
   }
 }

@@ -636,7 +636,8 @@ std::FILE* fopenWorkFile(std::string_view path, int flags, const char* mode, std
   return streamOf(openWorkFile(path, flags, err), mode ? mode : "w");
 }
 
-bool writeFileAtomic(std::string_view path, std::string_view data, std::string* err) {
+bool writeFileAtomic(std::string_view path, std::string_view data, std::string* err, bool* created) {
+  if (created) *created = false;
   auto fail = [&](const std::string& what) {
     if (err) *err = what;
     return false;
@@ -656,6 +657,7 @@ bool writeFileAtomic(std::string_view path, std::string_view data, std::string* 
   std::string tmp;
   int fd = createTempBeside(target, "tmp", mode, tmp, err);
   if (fd < 0) return false;
+  if (created) *created = true;
   if (exists) (void)::fchmod(fd, mode);   // past the umask, to the old file's own mode
   std::size_t done = 0;
   while (done < data.size()) {
@@ -692,6 +694,14 @@ bool writeFileAtomic(std::string_view path, std::string_view data, std::string* 
     ::close(dfd);
   }
   return true;
+}
+
+bool removeFile(std::string_view path) {
+  const std::string p = normalize(path);
+  struct stat st;
+  if (p.empty() || ::lstat(p.c_str(), &st) != 0) return false;
+  if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return false;
+  return ::unlink(p.c_str()) == 0;
 }
 
 int openRegularFile(std::string_view path, std::string* err) {

@@ -81,5 +81,6 @@ bool ShellEditorHost::openTextViewer(const std::string& path) {
 }
 
 void ShellEditorHost::refreshInsertBox() { ins_UpdateInsertBoxSelection(); }
+void ShellEditorHost::moduleRemoved(const std::string& name) { ins_OnModuleRemoved(name); }
 
 } // namespace shell

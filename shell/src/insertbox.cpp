@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <memory>
+#include <strings.h>
 
 namespace shell {
 
@@ -224,6 +225,10 @@ void ins_SetLibraryMissing(bool missing) {
   g.libraryMissing = missing;
   if (missing) ins_CreateOrDestroy(false);
   barMenus().check(324, ins_IsInsertBoxShown() != 0);
+}
+
+void ins_OnModuleRemoved(const std::string& name) {
+  if (strcasecmp(name.c_str(), kStandardBlockLibrary) == 0) ins_SetLibraryMissing(true);
 }
 
 void ins_OnBoxClosed(long wParam) {

@@ -6,8 +6,10 @@
 #include "model/gatekinds.h"
 #include "dialogkit/format.h"
 #include "editor/setup.h"
+#include "editor/ws.h"
 #include "shell/menustate.h"
 #include "shell/resources.h"
+#include "shell/windowhost.h"
 #include "srvclient/kc.h"
 #include <algorithm>
 #include <cctype>
@@ -126,8 +128,6 @@ NameList mod_ListSubprograms(bool withoutMain) {
 }
 
 namespace {
-std::function<model::LogicRecord*()> g_activeSubprogram;
-
 std::vector<std::string> portNames(model::LogicRecord* logic, std::uint8_t kind) {
   std::vector<std::string> names;
   for (model::GateRecord* g = logic ? logic->FirstGate : nullptr; g; g = g->Next) {
@@ -139,11 +139,11 @@ std::vector<std::string> portNames(model::LogicRecord* logic, std::uint8_t kind)
 }
 } // namespace
 
-void setActiveSubprogramLogic(std::function<model::LogicRecord*()> fn) { g_activeSubprogram = std::move(fn); }
-
 NameList mod_ListConnectorNames(int which, model::LogicRecord* logic) {
   NameList list = nl_Empty();
-  if (!logic && g_activeSubprogram) logic = g_activeSubprogram();
+  // The active worksheet's: the logic its document shows, when it is a
+  // subprogram sheet (its events and drops make its document current).
+  if (!logic && windowHost().activeWindowKind() == 2) logic = editor::currentLevelLogic();
   if (!logic) return list;
   for (const std::string& n : portNames(logic, which == 1 ? model::kKindInput : model::kKindOutput))
     nl_Append(&list, n.c_str());

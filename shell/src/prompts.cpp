@@ -118,7 +118,10 @@ int dlg_AskText(std::string& text, std::uint16_t maxLength, std::uint16_t& heigh
 int dlg_AskOutputName(const std::string& kind, std::string& name, std::int16_t& v1, std::int16_t& v2, bool withValues) {
   char buf[17] = {0};
   if (withValues) std::strncpy(buf, name.c_str(), 16);
-  NameChain names(mod_ListConnectorNames(kind == "Output" ? 0 : 1, nullptr));
+  // The names already used on the connector's own side of the active
+  // subprogram sheet: the dialog's "Output" (SubOut) is an Input gate of the
+  // sheet, its "Input" (SubIn) an Output gate.
+  NameChain names(mod_ListConnectorNames(kind == "Output" ? 1 : 0, nullptr));
   ConnectorParams p{};
   p.kind = kind.c_str();
   p.name = buf;
@@ -140,7 +143,7 @@ int dlg_AskSaveChanges() {
   std::string shown;
   if (path_BuildProjectFile(path, sizeof path)) shown = path;
   return withHelp(11, [&] {
-    return msg_BoxWithString(40008, shown, plat::ui::MB_YESNOCANCEL | plat::ui::MB_ICONQUESTION);
+    return msg_BoxWithString(40008, shown, plat::ui::MB_YESNOCANCEL);
   });
 }
 

@@ -32,6 +32,13 @@ protected:
 
   fs::path folder() const { return base / "Projekte ü"; }
 
+  // German is offered (Options > Language: German) when its language library
+  // is installed.
+  void offerGerman() {
+    fs::create_directories(dir / "GERMAN");
+    fs::copy_file(dir / "ENGLISH" / "ZEZODAR.so", dir / "GERMAN" / "ZEZODAR.so");
+  }
+
   // An empty project of that name in the project folder.
   fs::path emptyProject(const std::string& name) {
     const fs::path p = folder() / name;
@@ -190,6 +197,53 @@ TEST_F(Commands, RemoveModuleFromProject) {
   EXPECT_EQ(after.size(), before.size() - 1) << boxes();
 }
 
+// The blocks of the standard block library on the project's sheets, counted
+// in a dump.
+int standardBlocks(const std::string& dump) {
+  int n = 0;
+  const std::string type = "type \"ZRLFB02\"/";
+  for (std::size_t at = dump.find(type); at != std::string::npos; at = dump.find(type, at + 1)) ++n;
+  return n;
+}
+
+// Removing the standard block library while its blocks stand on the sheets
+// (the sample project's flow) asks first and says how many go with it: No
+// keeps library and blocks; Yes removes both, and the insert box, which
+// offers that library's blocks, goes (View > Toolbox unchecked) as for a
+// project opened without it.
+TEST_F(Commands, RemovingALibraryInUseAsksAndTheInsertBoxNoLongerOffersItsBlocks) {
+  const fs::path project = sampleProject("INUSE.MDL");
+  const int used = standardBlocks(dump(project));
+  ASSERT_GT(used, 1);
+  const std::string remove = "menu \"Window>Close All Windows\"\nwait 100\nmenu \"File>Remove Module from Project...\"\n"
+                             "dialog *\nchoose \"#105\" ZRLFB02\npress OK\n";
+  const std::string save = "menu \"File>Save Project\"\nwait 100\n";
+  EXPECT_EQ(run(openByFileSelector(project) + remove + "box 7\nwait 100\n" + save + "close\n"), 0)
+      << boxes() << output();
+  const std::string question = "[Zerlo] Remove Module ?||ZRLFB02: " + std::to_string(used) +
+                               " blocks of this module are in use in the project and will be deleted with it.";
+  EXPECT_TRUE(has(boxes(), "box 308 7 " + question)) << "Yes/No, warning, No the default\n" << boxes();
+  std::string kept = dump(project);
+  EXPECT_EQ(standardBlocks(kept), used) << "No removed blocks";
+  const std::vector<std::string> before = modules(kept);
+  EXPECT_NE(std::find(before.begin(), before.end(), "ZRLFB02"), before.end()) << "No removed the library";
+  fs::remove(base / "boxes.log");
+  EXPECT_EQ(run(openByFileSelector(project) + "menustate View\nnote ---removing\n" + remove + "box 6\nwait 100\n" +
+                "menu \"View>Main Program\"\nwait 200\nmenustate View\nwindows\n" + save + "close\n"),
+            0)
+      << boxes() << output();
+  EXPECT_TRUE(has(boxes().substr(0, boxes().find("note ---removing")), "state View>Toolbox e c"))
+      << "the box showed before\n" << boxes();
+  const std::string after = between("removing");
+  EXPECT_TRUE(has(after, "box 308 6 " + question)) << boxes();
+  EXPECT_TRUE(has(after, "state View>Toolbox e\n")) << "the box still offers the removed blocks\n" << boxes();
+  EXPECT_FALSE(has(after, "window [Toolbox]")) << boxes();
+  const std::string gone = dump(project);
+  EXPECT_EQ(standardBlocks(gone), 0);
+  const std::vector<std::string> left = modules(gone);
+  EXPECT_EQ(std::find(left.begin(), left.end(), "ZRLFB02"), left.end()) << boxes();
+}
+
 } // namespace
 
 namespace {
@@ -209,9 +263,7 @@ std::string stateOf(const std::string& part, const std::string& item) {
 // nothing; choosing the current language asks nothing); the I/O-label switch
 // chosen last is what the settings keep.
 TEST_F(Commands, CheckMarksFollowTheirSwitches) {
-  // German is offered when its language library is installed.
-  fs::create_directories(dir / "GERMAN");
-  fs::copy_file(dir / "ENGLISH" / "ZEZODAR.so", dir / "GERMAN" / "ZEZODAR.so");
+  offerGerman();
   const fs::path project = emptyProject("MARKS.MDL");
   const std::string script = openByFileSelector(project) +
                              "note ---start\nmenustate View\nmenustate Options\n"
@@ -250,6 +302,59 @@ TEST_F(Commands, CheckMarksFollowTheirSwitches) {
   // The switch as it was last chosen is kept.
   const std::string ini = readAll(dir / "OBEL.INI");
   EXPECT_TRUE(has(ini, labels == "e c" ? "iolabel=on" : "iolabel=off")) << ini;
+}
+
+// Del (Edit > Delete Selection or Gate) deletes the selection only: with the
+// pointer on a block and nothing selected it deletes nothing; after Select
+// All it deletes every block. The help page of the edit commands says so.
+TEST_F(Commands, DelDeletesTheSelectionOnlyAsItsHelpPageSays) {
+  const fs::path project = sampleProject("DEL.MDL");
+  const int blocks = standardBlocks(dump(project));
+  ASSERT_GT(blocks, 0);
+  const std::string save = "menu \"File>Save Project\"\nwait 100\n";
+  EXPECT_EQ(run(openByFileSelector(project) + "move 170 90\nkey Del\nwait 100\n" + save + "close\n"), 0)
+      << boxes() << output();
+  EXPECT_EQ(standardBlocks(dump(project)), blocks) << "Del deleted a block that was not selected";
+  fs::remove(base / "boxes.log");
+  EXPECT_EQ(run(openByFileSelector(project) + "key ctrl+A\nkey Del\nwait 100\n" + save + "close\n"), 0)
+      << boxes() << output();
+  EXPECT_EQ(standardBlocks(dump(project)), 0) << "Del kept selected blocks";
+  const std::string page = readAll(dir / "ENGLISH" / "modes.html");
+  const std::size_t row = page.find("Delete Selection or Gate (Del)");
+  ASSERT_NE(row, std::string::npos) << "no row for Del";
+  const std::string said = page.substr(row, page.find("</tr>", row) - row);
+  EXPECT_TRUE(has(said, "removes the selected blocks")) << said;
+  EXPECT_TRUE(has(said, "with nothing selected it removes nothing")) << said;
+  EXPECT_FALSE(has(said, "under the pointer")) << said;
+}
+
+// The frame's questions show the buttons their styles give and no symbol
+// the styles do not give: the restart question of a language change (40000,
+// Yes/No/Cancel), the quit question while online (40006, Yes/No) and the
+// save question (40008, Yes/No/Cancel), each with the caption "Zerlo".
+TEST_F(Commands, TheFramesQuestionsShowTheirOwnStyle) {
+  offerGerman();
+  const fs::path project = sampleProject("ASKS.MDL");
+  const std::string script = openByFileSelector(project) +
+                             "menu \"Options>Language: German\"\nbox 2\nwait 100\n"
+                             "drag Start 300 300\nwait 100\n"
+                             "menu \"Target>Start: Compile, Download, Go Online\"\nwait 1500\nmenustate Target\n"
+                             "box 6\nbox 7\nclose\n";
+  EXPECT_EQ(run(script, 90000), 0) << boxes() << output();
+  const std::string log = boxes();
+  ASSERT_TRUE(has(log, "state Target>Online Mode e c")) << "not online\n" << log;
+  // The style logged is the box's own: the buttons (3 Yes/No/Cancel, 4
+  // Yes/No), no symbol (0x20 would be the question mark).
+  const std::regex restart("box (\\d+) 2 \\[Zerlo\\] For a complete language change");
+  const std::regex quit("box (\\d+) 6 \\[Zerlo\\] Quit program\\?");
+  const std::regex save("box (\\d+) 7 \\[Zerlo\\] Should project changes be saved");
+  for (const auto& [re, buttons] : {std::pair{restart, 3u}, std::pair{quit, 4u}, std::pair{save, 3u}}) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(log, m, re)) << log;
+    const unsigned style = unsigned(std::stoul(m[1]));
+    EXPECT_EQ(style & 0xFu, buttons) << m[0];
+    EXPECT_EQ(style & 0xF0u, 0u) << "a symbol the style does not give: " << m[0];
+  }
 }
 
 } // namespace

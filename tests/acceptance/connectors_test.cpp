@@ -42,4 +42,52 @@ TEST_F(ZerloProcess, ConnectorsDroppedOnASubprogramTakeTheNextFreeDefaultNames) 
     EXPECT_NE(logic.find("extra " + hexOf(name) + "00"), std::string::npos) << name << "\n" << logic;
 }
 
+// Two inputs of a subprogram dropped from the insert box (In1, In2), the
+// second renamed as the first by a right press on it: the connector dialog
+// refuses the name with 511 and stays open; Cancel leaves the name In2. The
+// same for two outputs (512); renaming a connector to its own name is
+// accepted.
+TEST_F(ZerloProcess, AConnectorCannotTakeTheNameOfAnotherOfItsSide) {
+  makeProgramDir();
+  placeFolders();
+  const fs::path project = base / "PROJECT" / "SUB2.MDL";
+  fs::copy_file(ZERLO_SAMPLE_PROJECT, project);
+  struct Case {
+    const char* button;   // the insert box's button
+    const char* dialog;   // the connector dialog's caption
+    const char* first;    // the default names of the two dropped
+    const char* second;
+    int refusal;
+  };
+  for (const Case& c : {Case{"SubIn", "SubIn", "In1", "In2", 511}, Case{"SubOut", "SubOut", "Out1", "Out2", 512}}) {
+    SCOPED_TRACE(c.button);
+    fs::copy_file(ZERLO_SAMPLE_PROJECT, project, fs::copy_options::overwrite_existing);
+    fs::remove(base / "boxes.log");
+    const std::string same = std::string(c.first);
+    const std::string script =
+        "open " + scriptWord(project.string()) +
+        "\nwait 200\nkey F7\ndialog Subprogram\nfill \"#1080\" SUB2\npress OK\nwait 200\n"
+        "drag " + c.button + " 100 100\nwait 100\ndrag " + c.button + " 100 200\nwait 100\n"
+        // The second, named as the first: refused, the dialog stays; Cancel.
+        "down 105 205 right\ndialog " + c.dialog + "\nfill \"#1080\" " + same +
+        "\npress OK\nbox 1\npress Cancel\nup 105 205 right\nwait 100\n"
+        // The first, named as it is: accepted.
+        "down 105 105 right\ndialog " + c.dialog + "\nfill \"#1080\" " + same +
+        "\npress OK\nup 105 105 right\nwait 100\nmenu \"File>Save Project\"\nwait 200\nclose\n";
+    EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
+    const std::string log = boxes();
+    // The box of the number: OK only, caption "Zerlo" (string 3).
+    const std::string refusal = "box 0 1 [Zerlo] Error!   The specified name is already being used by another|" +
+                                std::string(c.dialog) + ". Please enter another name.";
+    EXPECT_NE(log.find(refusal), std::string::npos) << "no " << c.refusal << "\n" << log;
+    EXPECT_EQ(log.find("box ", log.find("box ") + 1), std::string::npos) << "one box only\n" << log;
+    const std::string dump = mdltoolDump(project);
+    const std::size_t sub = dump.find("logic \"SUB2\"");
+    ASSERT_NE(sub, std::string::npos) << "no subprogram SUB2 saved";
+    const std::string logic = dump.substr(sub, dump.find("\n  logic ", sub + 1) - sub);
+    for (const char* name : {c.first, c.second})
+      EXPECT_NE(logic.find("extra " + hexOf(name) + "00"), std::string::npos) << name << "\n" << logic;
+  }
+}
+
 } // namespace

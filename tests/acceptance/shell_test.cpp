@@ -295,3 +295,31 @@ TEST_F(ZerloProcess, ToolsTellWhatAClickDoes) {
 }
 
 } // namespace
+
+namespace {
+
+// Options > Copy Subprogram... and Rename Subprogram... as the user works
+// them: what is typed at once, before anything is clicked, is the new name
+// (not a choice in the list of subprograms); then the subprogram to copy or
+// rename is chosen and OK pressed.
+TEST_F(ZerloProcess, CopyAndRenameSubprogramTakeTheNameTypedAtOnce) {
+  makeProgramDir();
+  placeFolders();
+  const fs::path project = base / "PROJECT" / "SUBS.MDL";
+  fs::copy_file(ZERLO_SAMPLE_PROJECT, project);
+  const std::string script = "open " + scriptWord(project.string()) +
+                             "\nwait 200\nkey F7\ndialog Subprogram\nfill \"#1080\" SUB1\npress OK\nwait 200\n"
+                             "menu \"Options>Copy Subprogram...\"\ndialog \"Copy Subprogram\"\nkey N E W 1\n"
+                             "choose \"#1084\" SUB1\npress OK\nwait 200\n"
+                             "menu \"Options>Rename Subprogram...\"\ndialog \"Rename Subprogram\"\nkey R E N 1\n"
+                             "choose \"#1084\" NEW1\npress OK\nwait 200\n"
+                             "menu \"File>Save Project\"\nwait 200\nclose\n";
+  EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
+  const std::string dump = mdltoolDump(project);
+  // (a renamed logic's name field is filled up with blanks)
+  EXPECT_TRUE(has(dump, "logic \"SUB1\"")) << "the copied subprogram is gone";
+  EXPECT_TRUE(has(dump, "logic \"REN1")) << "no copy named and renamed as typed";
+  EXPECT_FALSE(has(dump, "logic \"NEW1")) << "the copy kept its first name";
+}
+
+} // namespace

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -59,6 +61,40 @@ protected:
     }
     return {};
   }
+  // The program started as a user starts it (no UI script), its start
+  // screen over, the main window made active by a click into its status
+  // line; its frame and insert box as the window manager shows them.
+  // False when they did not show.
+  bool startWithTheMainWindowActive(pid_t& pid, XWindow& frame, XWindow& box) {
+    environment.push_back({"ZERLO_UI_SCRIPT", ""});
+    pid = start("", 60000);
+    if (awaitWindow(pid, "Toolbox").empty()) return false;
+    awaitStartScreenGone(pid);
+    for (const XWindow& w : x.windowsOf(pid)) {
+      if (w.title.rfind("Zerlo - ", 0) == 0) frame = w;
+      if (w.title == "Toolbox") box = w;
+    }
+    if (!frame.id || !box.id) return false;
+    clickStatusLine(frame);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10 * timeFactor());
+    while (x.activeWindow() != frame.id && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return x.activeWindow() == frame.id;
+  }
+  void clickStatusLine(const XWindow& frame) { x.click(frame.x + 40, frame.y + frame.height - 6); }
+  // Waits (bounded) until the start screen is gone, and a little more: the
+  // frame takes the user's input then.
+  void awaitStartScreenGone(pid_t pid) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30 * timeFactor());
+    auto startScreenUp = [&] {
+      for (const XWindow& w : x.windowsOf(pid))
+        if (w.title == "Zerlo" && w.viewable) return true;
+      return false;
+    };
+    while (startScreenUp() && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300 * timeFactor()));
+  }
 };
 
 // F8 typed as soon as the frame shows, while the start screen is still up
@@ -75,6 +111,45 @@ TEST_F(UnderWindowManager, AKeyTypedWhileTheStartScreenShowsIsNotLost) {
   ASSERT_TRUE(x.key("F8"));
   ASSERT_EQ(finish(pid, 60000), 0) << boxes() << output();
   if (!startScreen) GTEST_SKIP() << "the start screen had ended before the key: nothing to see";
+  EXPECT_NE(boxes().find("state Simulation>Simulation ein e"), std::string::npos) << "F8 was lost\n" << boxes();
+}
+
+// Enter and Escape typed while the start screen shows (the frame has just
+// shown) do not end it: it stays until its time is up. F8 typed after them
+// is held meanwhile and still opens the simulation sheet once the start
+// screen has ended.
+TEST_F(UnderWindowManager, EnterAndEscapeDoNotEndTheStartScreenAndAKeyAfterThemIsNotLost) {
+  if (!setUpScreen("1280x1000x24")) GTEST_SKIP() << "needs Xvfb and openbox (Debian packages xvfb, openbox, x11-utils)";
+  const pid_t pid = start("wait 500\nmenustate Simulation\nclose\n", 60000);
+  // The start screen ("Zerlo") shows first, then the frame.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30 * timeFactor());
+  std::chrono::steady_clock::time_point seen{};
+  bool frame = false;
+  auto startScreenUp = [&] {
+    bool up = false;
+    for (const XWindow& w : x.windowsOf(pid)) {
+      up |= w.viewable && w.title == "Zerlo";
+      frame |= w.viewable && w.title.rfind("Zerlo - ", 0) == 0;
+    }
+    return up;
+  };
+  while (!frame && std::chrono::steady_clock::now() < end) {
+    if (startScreenUp() && seen == std::chrono::steady_clock::time_point{}) seen = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(frame) << "the frame did not show\n" << output();
+  if (seen == std::chrono::steady_clock::time_point{} || !startScreenUp())
+    GTEST_SKIP() << "the start screen had ended before the keys: nothing to see";
+  ASSERT_TRUE(x.key("Return"));
+  ASSERT_TRUE(x.key("Escape"));
+  ASSERT_TRUE(x.key("F8"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // The start screen shows for two seconds from its start: gone within the
+  // first second it was ended by a key. (Gone later: its time may be up.)
+  const bool up = startScreenUp();
+  const auto shownFor = std::chrono::steady_clock::now() - seen;
+  EXPECT_TRUE(up || shownFor >= std::chrono::milliseconds(1000)) << "Enter or Escape ended the start screen";
+  ASSERT_EQ(finish(pid, 60000), 0) << boxes() << output();
   EXPECT_NE(boxes().find("state Simulation>Simulation ein e"), std::string::npos) << "F8 was lost\n" << boxes();
 }
 
@@ -101,15 +176,7 @@ TEST_F(UnderWindowManager, TheInsertBoxAndTheHelpWindowStayOnTheScreenOverAltTab
     const pid_t pid = start("", 60000);
     ASSERT_FALSE(awaitWindow(pid, "Toolbox").empty()) << output();
     // The start screen's time is up (the frame takes keys then).
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30 * timeFactor());
-    auto startScreenUp = [&] {
-      for (const XWindow& w : x.windowsOf(pid))
-        if (w.title == "Zerlo" && w.viewable) return true;
-      return false;
-    };
-    while (startScreenUp() && std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300 * timeFactor()));
+    awaitStartScreenGone(pid);
     auto boxOf = [&](const std::vector<XWindow>& ws) {
       for (const XWindow& w : ws)
         if (w.title == "Toolbox") return outerOf(w);
@@ -153,6 +220,63 @@ TEST_F(UnderWindowManager, TheInsertBoxAndTheHelpWindowStayOnTheScreenOverAltTab
     kill(pid, SIGTERM);
     ASSERT_EQ(finish(pid, 60000), 0) << output();
   }
+}
+
+// The mouse comes onto a block button of the insert box while the main
+// window is the active one, as it does when the user has just worked on the
+// sheet: the button lights up and shows its tip below itself, and the main
+// window stays active. The program runs as a user starts it.
+TEST_F(UnderWindowManager, AnInsertBoxButtonUnderThePointerShowsItsTipWhileTheMainWindowIsActive) {
+  if (!setUpScreen("1280x1000x24")) GTEST_SKIP() << "needs Xvfb and openbox (Debian packages xvfb, openbox, x11-utils)";
+  pid_t pid = 0;
+  XWindow frame, box;
+  ASSERT_TRUE(startWithTheMainWindowActive(pid, frame, box)) << "the main window did not become active\n" << output();
+  // The first button ("Output") in the box's layout: four columns of five
+  // rows from (5, 28) of its client area.
+  const int cw = (box.width - 12) / 4, ch = (box.height - 36) / 5;
+  const int left = box.x + 5, top = box.y + 28, bottom = top + ch;
+  const int cx = left + cw / 2, cy = top + ch / 2;
+  x.move(frame.x + frame.width / 2, frame.y + frame.height / 2);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100 * timeFactor()));
+  x.move(cx, cy);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100 * timeFactor()));
+  x.move(cx + 2, cy + 2);
+  // The tip: a window of the program that the window manager does not
+  // manage, just below the button and centred under it.
+  bool tip = false;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10 * timeFactor());
+  while (!tip && std::chrono::steady_clock::now() < end) {
+    for (const XWindow& w : x.windowsOf(pid))
+      tip |= w.popup && w.viewable && w.y >= bottom - 2 && w.y <= bottom + 20 &&
+             std::abs(w.x + w.width / 2 - cx) <= cw / 2;
+    if (!tip) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(tip) << "no tip below the button under the pointer";
+  EXPECT_EQ(x.activeWindow(), frame.id) << "the insert box took the activation";
+  kill(pid, SIGTERM);
+  ASSERT_EQ(finish(pid, 60000), 0) << output();
+}
+
+// A dialog is open (View > Subprogram..., F7) and the user clicks the main
+// window and the insert box meanwhile: the dialog keeps the keys, so the name
+// typed then and Enter open the new subprogram's sheet.
+TEST_F(UnderWindowManager, ADialogKeepsTheKeysWhenAnotherWindowOfTheProgramIsClicked) {
+  if (!setUpScreen("1280x1000x24")) GTEST_SKIP() << "needs Xvfb and openbox (Debian packages xvfb, openbox, x11-utils)";
+  pid_t pid = 0;
+  XWindow frame, box;
+  ASSERT_TRUE(startWithTheMainWindowActive(pid, frame, box)) << "the main window did not become active\n" << output();
+  ASSERT_TRUE(x.key("F7"));
+  ASSERT_FALSE(awaitWindow(pid, "Subprogram").empty()) << "F7 showed no dialog\n" << output();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200 * timeFactor()));
+  // The main window's status line, then the insert box's first button.
+  clickStatusLine(frame);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200 * timeFactor()));
+  x.click(box.x + 5 + (box.width - 12) / 8, box.y + 28 + (box.height - 36) / 10);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200 * timeFactor()));
+  for (const char* k : {"k", "e", "y", "s", "Return"}) ASSERT_TRUE(x.key(k));
+  EXPECT_FALSE(awaitWindow(pid, "Zerlo - [SAMPLE] - [KEYS]").empty()) << "the keys did not reach the dialog";
+  kill(pid, SIGTERM);
+  ASSERT_EQ(finish(pid, 60000), 0) << output();
 }
 
 } // namespace

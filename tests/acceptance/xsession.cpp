@@ -150,6 +150,12 @@ void XSession::click(int x, int y, int button) {
   XSync(d, False);
 }
 
+void XSession::move(int x, int y) {
+  Display* d = dpy(display_);
+  XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+  XSync(d, False);
+}
+
 std::vector<XWindow> XSession::windowsOf(pid_t pid) {
   Display* d = dpy(display_);
   // Whether a window is the process's (and a popup) does not change while

@@ -39,6 +39,8 @@ public:
   bool key(const std::string& combo);
   // A click of a mouse button at a point of the screen.
   void click(int x, int y, int button = 1);
+  // The pointer moved to a point of the screen, as a user's mouse moves it.
+  void move(int x, int y);
 
   // The top-level windows of the process: those the window manager manages
   // (_NET_CLIENT_LIST), then its mapped popups (menus).

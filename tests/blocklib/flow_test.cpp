@@ -245,28 +245,121 @@ TEST_F(Flow, FlowOnTheMainSheetEqualsTheTarget) {
 }
 
 // A blinking motor: START -> motor 1 cw -> wait 0.5 s -> motor 1 off -> wait
-// 0.3 s -> back to cw (a loop into the second flow input).
+// 0.3 s -> back to cw (a loop into the second flow input). The timed blocks
+// are WAITs, or other timed blocks with their own aux words.
+struct Blink {
+  model::LogicRecord* flow = nullptr;
+  model::GateRecord* wait1 = nullptr;
+  model::GateRecord* call = nullptr;
+  bool build(FixtureDocument& D, const char* name = "BLINK", const char* timed = "WAITV3",
+             std::vector<std::int16_t> aux1 = {}, std::vector<std::int16_t> aux2 = {}) {
+    flow = model::ge_NewLogic(name);
+    std::vector<double> w1 = aux(std::move(aux1)), w2 = aux(std::move(aux2));
+    w1.resize(14, 0.0);
+    w2.resize(14, 0.0);
+    w1[13] = 0.5;
+    w2[13] = 0.3;
+    auto* start = D.block(flow, "STARTV3");
+    auto* cw = D.block(flow, "MOUTPUTV3", aux({1, 0, 2}));
+    wait1 = D.block(flow, timed, w1);
+    auto* off = D.block(flow, "MOUTPUTV3", aux({1, 0, 3}));
+    auto* wait2 = D.block(flow, timed, w2);
+    return start && cw && wait1 && off && wait2 && D.wire(flow, start, 1, cw, 1) && D.wire(flow, cw, 1, wait1, 1) &&
+           D.wire(flow, wait1, 1, off, 1) && D.wire(flow, off, 1, wait2, 1) && D.wire(flow, wait2, 1, cw, 2) &&
+           (call = D.macro(D.main, flow)) != nullptr;
+  }
+};
+
 TEST_F(Flow, WaitingLoopEqualsTheTargetEveryCycle) {
-  Diagram& D = *d;
-  model::LogicRecord* flow = model::ge_NewLogic("BLINK");
-  std::vector<double> w1 = aux({}), w2 = aux({});
-  w1.resize(14, 0.0);
-  w2.resize(14, 0.0);
-  w1[13] = 0.5;
-  w2[13] = 0.3;
-  auto* start = D.block(flow, "STARTV3");
-  auto* cw = D.block(flow, "MOUTPUTV3", aux({1, 0, 2}));
-  auto* wait1 = D.block(flow, "WAITV3", w1);
-  auto* off = D.block(flow, "MOUTPUTV3", aux({1, 0, 3}));
-  auto* wait2 = D.block(flow, "WAITV3", w2);
-  ASSERT_TRUE(start && cw && wait1 && off && wait2);
-  ASSERT_TRUE(D.wire(flow, start, 1, cw, 1) && D.wire(flow, cw, 1, wait1, 1) && D.wire(flow, wait1, 1, off, 1) &&
-              D.wire(flow, off, 1, wait2, 1) && D.wire(flow, wait2, 1, cw, 2));
-  ASSERT_NE(D.macro(D.main, flow), nullptr);
+  Blink blink;
+  ASSERT_TRUE(blink.build(*d));
   const int on = expectEquivalence(400, [](int) { return false; });
   // About 0.5 s of every 0.8 s.
   const double cycle = 5 * k.tick() / 1000.0;
   EXPECT_NEAR(on * cycle, 400 * cycle * 0.5 / 0.8, 0.2 * 400 * cycle) << on;
+}
+
+// The blinking motor's first wait shortened while it runs, as a user does in
+// the run window: the WAIT's form takes 0.1 s (its parameter procedure) and
+// Write Parameters gives the target the new time. From then on the
+// simulation waits as long as the target does, without a new setup: every
+// cycle still agrees, and the motor runs about 0.1 s of every 0.4 s.
+TEST_F(Flow, AWaitShortenedWhileRunningWaitsTheNewTime) {
+  Diagram& D = *d;
+  Blink blink;
+  ASSERT_TRUE(blink.build(D));
+  model::LogicRecord* flow = blink.flow;
+  model::GateRecord* wait1 = blink.wait1;
+  model::GateRecord* call = blink.call;
+  ASSERT_FALSE(writeWithLinks().empty());
+  // The program's Setup: the text pass again, in the table's fixed mode.
+  modelfiles::va_SetModeFixed();
+  zcd::co_OpenOutput();
+  zcd::pc_EmitProgramFrame(D.main->FirstGate, D.main->FirstInstance, 0);
+  zcd::co_CloseOutput();
+  const std::string text = readFile(D.zcdPath());
+  std::string download, msgs;
+  CgAdvResult res{};
+  ASSERT_TRUE(compile(D.zcdPath(), download, msgs, res)) << msgs << text;
+  ASSERT_EQ(res.errors + res.warnings, 0u) << msgs << text;
+  channel->download(download);
+  channel->exchange({kReqStart});
+  equiv::Comparison run;
+  std::string why;
+  ASSERT_TRUE(run.begin(k, *D.doc, D.main, ZERLO_BLOCKLIB_SOURCE, &why)) << why;
+  int cycle = 0;
+  auto cycles = [&](int n) {
+    int on = 0;
+    for (int end = cycle + n; cycle < end && !HasFailure();) {
+      for (const equiv::Mismatch& m : run.cycle(++cycle, 0)) ADD_FAILURE() << equiv::describe(m);
+      on += run.sim().output(1, 1);
+    }
+    return on;
+  };
+  cycles(100);
+  // The form of the first WAIT takes 0.1 s (call reason 3: its values as
+  // they stand, no dialog).
+  model::GateInstance* inst = model::inst_Parallel(flow, D.inst(D.main, call)->Children, wait1);
+  ASSERT_TRUE(inst && inst->ExtraValues);
+  inst->ExtraValues[13] = 0.1;
+  engine::xt_SetCallReason(3);
+  engine::vm().run(wait1, inst, model::subType(wait1)->Procs[4]);
+  engine::xt_SetCallReason(1);
+  // Write Parameters: the target's parameters as the project holds them.
+  struct Port : engine::ParamTransferPort {
+    std::function<void(int, std::int32_t)> setPL;
+    bool commOn() override { return true; }
+    bool commOff() override { return true; }
+    bool getTime(std::uint32_t&) override { return false; }
+    bool query(const std::string&) override { return false; }
+    bool getReal(const std::string&, float&) override { return false; }
+    bool getCard(const std::string&, std::uint16_t&) override { return false; }
+    bool getBit(const std::string&, bool&, int) override { return false; }
+    bool getLong(const std::string&, std::int32_t&) override { return false; }
+    bool getName(const std::string&, std::string&) override { return false; }
+    bool setReal(const std::string&, float) override { return false; }
+    bool setCard(const std::string&, std::uint16_t) override { return false; }
+    bool setBool(const std::string&, bool) override { return false; }
+    bool setLongCard(const std::string& n, std::uint32_t v) override {
+      if (n.rfind("PL", 0) != 0) return false;
+      setPL(std::stoi(n.substr(2)), std::int32_t(v));
+      return true;
+    }
+    bool setText(const std::string&, const std::string&) override { return false; }
+    void sleepMs(int) override {}
+  } port;
+  std::vector<std::string> written;
+  port.setPL = [this, &written](int index, std::int32_t v) {
+    written.push_back("PL" + std::to_string(index) + " " + std::to_string(v));
+    set<std::int32_t>(PL(index), v);
+  };
+  EXPECT_EQ(engine::prm_WriteAllToTarget(engine::vm(), port, engine::ParamTransferHooks{}), 0);
+  ASSERT_EQ(written.size(), 2u);
+  cycles(80);   // the wait running now ends on either side
+  const int on = cycles(400);
+  run.end();
+  const double seconds = 5 * k.tick() / 1000.0;
+  EXPECT_NEAR(on * seconds, 400 * seconds * 0.1 / 0.4, 0.1 * 400 * seconds) << on;
 }
 
 // Edges: START -> motor 1 cw -> rising edge of E1 -> motor 1 off -> falling
@@ -872,22 +965,8 @@ TEST_F(Flow, TerminalLoopEqualsTheTargetEveryCycle) {
 // off -> 880 Hz for 0.3 s -> back to cw. The target sounds the tones; the
 // simulation times them without sound.
 TEST_F(Flow, BeepLoopEqualsTheTargetEveryCycle) {
-  Diagram& D = *d;
-  model::LogicRecord* flow = model::ge_NewLogic("BEEPS");
-  std::vector<double> b1 = aux({0, 440}), b2 = aux({0, 880});
-  b1.resize(14, 0.0);
-  b2.resize(14, 0.0);
-  b1[13] = 0.5;
-  b2[13] = 0.3;
-  auto* start = D.block(flow, "STARTV3");
-  auto* cw = D.block(flow, "MOUTPUTV3", aux({1, 0, 2}));
-  auto* beep1 = D.block(flow, "SIGBEEPV3", b1);
-  auto* off = D.block(flow, "MOUTPUTV3", aux({1, 0, 3}));
-  auto* beep2 = D.block(flow, "SIGBEEPV3", b2);
-  ASSERT_TRUE(start && cw && beep1 && off && beep2);
-  ASSERT_TRUE(D.wire(flow, start, 1, cw, 1) && D.wire(flow, cw, 1, beep1, 1) && D.wire(flow, beep1, 1, off, 1) &&
-              D.wire(flow, off, 1, beep2, 1) && D.wire(flow, beep2, 1, cw, 2));
-  ASSERT_NE(D.macro(D.main, flow), nullptr);
+  Blink beeps;
+  ASSERT_TRUE(beeps.build(*d, "BEEPS", "SIGBEEPV3", {0, 440}, {0, 880}));
   const std::string text = writeWithLinks();
   EXPECT_NE(text.find("&TON\n:440\n:0\n"), std::string::npos) << text;
   auto tone = std::make_shared<plat::io::RecordingTone>();

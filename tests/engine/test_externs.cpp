@@ -693,3 +693,31 @@ TEST(Externs, ClipFlagSetsTheDrawingLayersSwitch) {
 }
 
 } // namespace engine::test
+
+namespace {
+// The engine's numbered messages, without a shell of the program's own, go
+// through the model's shell services (the message table of the standard
+// dialogs library's stand-in), the name put in for "%s" there.
+struct NumberedShell : model::ShellServices {
+  std::vector<std::string> shown;
+  int bind_SW50_CallMBWithID(int number, unsigned) override {
+    shown.push_back(std::to_string(number));
+    return 1;
+  }
+  int bind_SW50_CallMBWithIDAndString(int number, const std::string& text, unsigned) override {
+    shown.push_back(std::to_string(number) + " " + text);
+    return 1;
+  }
+};
+} // namespace
+
+TEST(Externs, NumberedMessagesGoThroughTheShellServices) {
+  NumberedShell shell;
+  model::ShellServices* previous = model::setShell(&shell);
+  engine::EngineServices plain;
+  plain.showMessage(50034);
+  plain.showMessageWith(50047, "BLOCKS.DLL");
+  model::setShell(previous);
+  EXPECT_EQ(shell.shown, (std::vector<std::string>{"50034", "50047 BLOCKS.DLL"}));
+  EXPECT_STREQ(model::messageText(50047), "Error!   Function block DLL %s cannot be loaded.");
+}

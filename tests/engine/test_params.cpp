@@ -518,6 +518,40 @@ TEST(Params, PresetOfAVectorRampIsAVector) {
       << t.text;
 }
 
+// A Define-Marker has no pins: its signal type is the second word of its
+// first extra row (a REAL type, 19 + its dimension). Its preset is the first
+// half of its state values, asked and written by that type: one REAL, or a
+// vector of its dimension; never a TRUE/FALSE word over a REAL.
+TEST(Params, PresetOfADefineMarkerFollowsItsSignalType) {
+  struct Row { std::uint16_t type; std::vector<double> state; const char* line; };
+  const Row rows[] = {
+      {20, {2.5, 0.0}, "    Preset Value                  = 2.5         ;\r\n"},
+      {22, {1.5, -2.0, 4.0, 0.0, 0.0, 0.0},
+       "    Preset Value                  =\r\n      1.5         , -2.0        , 4.0         ;\r\n"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.type);
+    std::vector<double> extra(3, 0.0);
+    std::uint8_t head[8] = {60, 0, std::uint8_t(r.type), 0, 0, 0, 0, 0};
+    std::memcpy(&extra[0], head, 8);
+    TestGate g(82, extra, 20, r.state);
+    g.g.OutputCount = 0;
+    g.g.Outputs = nullptr;
+    g.g.Extra = g.extra.data();
+    g.g.VectorDimension = std::uint16_t(r.type - 19);
+    ParamText t;
+    ASSERT_TRUE(gp_GateParams(g.call(ParamMode::Write, 4), t, nullptr));
+    EXPECT_NE(t.text.find(r.line), std::string::npos) << t.text;
+    // Read back into a cleared state: the preset comes back, the second half untouched.
+    std::vector<double> before = g.state;
+    std::fill(g.state.begin(), g.state.end(), 9.0);
+    ParamText back{t.text};
+    ASSERT_TRUE(gp_GateParams(g.call(ParamMode::Read, 4), back, nullptr));
+    const std::size_t n = r.state.size() / 2;
+    for (std::size_t k = 0; k < r.state.size(); ++k) EXPECT_EQ(g.state[k], k < n ? before[k] : 9.0) << k;
+  }
+}
+
 // A compiled type's parameter procedure runs after its fields are read or
 // asked, never while they are written.
 TEST(Params, ParameterProcedureRunsAfterReadingNotAfterWriting) {

@@ -102,7 +102,7 @@ TEST(ParamTransfer, DeadServerStandingTimeAndRefusedWrites) {
   EXPECT_EQ(prm_ReadAllFromTarget(vm(), stands, {}), 0);
   FakeTarget w;
   w.refuse["PF1"] = "";
-  EXPECT_EQ(prm_WriteAllToTarget(vm(), w, {.confirm = {}, .redrawAll = {}, .notifyActiveWindow = {}, .projectChanged = {}, .onlineDisplayOn = true}), 1);
+  EXPECT_EQ(prm_WriteAllToTarget(vm(), w, {.confirm = {}, .redrawAll = {}, .notifyActiveWindow = {}, .projectChanged = {}, .onlineDisplayOn = true, .waitCursor = {}}), 1);
   EXPECT_EQ(w.log.back(), "on");
   int asked = 0;
   ParamTransferHooks refuse;
@@ -111,6 +111,32 @@ TEST(ParamTransfer, DeadServerStandingTimeAndRefusedWrites) {
   EXPECT_EQ(asked, 40013);
   setEngineServices(old);
   EXPECT_EQ(rec.calls, (std::vector<std::string>{"msg 50018", "msg 50018", "msg 50021"}));
+}
+
+// Both commands ask first, with the usual cursor; the wait cursor shows
+// only after a Yes and goes when the command ends, a failed one too.
+TEST(ParamTransfer, TheWaitCursorFollowsTheAnswer) {
+  Slots s(1);
+  s.add(8, 1, 0);
+  RecordingEngineServices rec;
+  EngineServices* old = setEngineServices(&rec);
+  for (bool yes : {false, true})
+    for (bool read : {false, true}) {
+      SCOPED_TRACE(std::string(read ? "read" : "write") + (yes ? " yes" : " no"));
+      std::vector<std::string> seen;
+      ParamTransferHooks h;
+      h.confirm = [&](int id) { seen.push_back("ask " + std::to_string(id)); return yes; };
+      h.waitCursor = [&](bool on) { seen.push_back(on ? "wait" : "back"); };
+      FakeTarget dead;
+      dead.dead = true;
+      if (read) prm_ReadAllFromTarget(vm(), dead, h);
+      else prm_WriteAllToTarget(vm(), dead, h);
+      const std::string ask = read ? "ask 40012" : "ask 40013";
+      const std::vector<std::string> expected =
+          yes ? std::vector<std::string>{ask, "wait", "back"} : std::vector<std::string>{ask};
+      EXPECT_EQ(seen, expected);
+    }
+  setEngineServices(old);
 }
 
 } // namespace engine::test

@@ -895,3 +895,72 @@ TEST_F(Diagram, SingleIterationReturnsAfterEachPass) {
 }
 
 } // namespace engine::test
+
+#include "model/slotvalue.h"
+
+namespace engine::test {
+
+// A subprogram called twice, each call fed its own constant: a word of 8
+// bits through an Input port to an Output port, and a vector of three REALs.
+// Every step leaves each call's outputs with the value of its own input, by
+// its type (the word as a word, the REALs as they are).
+TEST_F(Diagram, ACallOfASubprogramTwiceKeepsEachCallsValues) {
+  struct Row { model::PinSignalType type; std::vector<double> a, b; };
+  auto word = [](std::uint16_t w) { double v = 0; model::slot_SetWord(&v, w); return v; };
+  const Row rows[] = {{8, {word(0x5A)}, {word(0xA5)}}, {22, {1.5, -2.0, 1e30}, {7.0, 0.25, -1e-3}}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.type);
+    model::LogicRecord* top = model::ge_NewLogic(r.type == 8 ? "TOPW" : "TOPR");
+    model::LogicRecord* sub = model::ge_NewLogic(r.type == 8 ? "SUBW" : "SUBR");
+    model::GateRecord* pin = nullptr;
+    model::GateRecord* pout = nullptr;
+    // The port dialog's choice 5 makes ports of three REALs; a word port is
+    // a port of one slot given the word's type.
+    const std::uint16_t choice = r.type == 8 ? 7 : 5;
+    h.shell.ports.push_back({true, "IN", choice});
+    h.shell.ports.push_back({true, "OUT", choice});
+    ASSERT_TRUE(model::ge_CreateGateAsked(sub, model::kKindInput, nullptr, nullptr, 20, 100, pin));
+    ASSERT_TRUE(model::ge_CreateGateAsked(sub, model::kKindOutput, nullptr, nullptr, 300, 100, pout));
+    if (r.type == 8) {
+      pin->Outputs[0].Type = r.type;
+      pout->Inputs[0].Type = r.type;
+    }
+    ASSERT_EQ(pin->Outputs[0].Type, r.type);
+    wire(sub, pin, 1, pout, 1);
+    model::GateRecord* calls[2] = {};
+    model::GateRecord* consts[2] = {};
+    for (int k = 0; k < 2; ++k) {
+      model::GateSpec s;
+      s.kind = r.type == 8 ? 50 : 51;
+      s.outputCount = 1;
+      s.extraCount = 3;
+      s.outputType = r.type;
+      s.allowShare = false;
+      s.y = std::int16_t(100 + 200 * k);
+      std::uint16_t seq = 0;
+      model::GateInstance* created = nullptr;
+      ASSERT_TRUE(model::ge_CreateGate(top, s, seq, consts[k], created) && consts[k]);
+      ASSERT_TRUE(model::ge_CreateGateAsked(top, model::kKindCall, sub, nullptr, 200, 100 + 200 * k, calls[k]));
+      const std::vector<double>& v = k ? r.b : r.a;
+      model::GateInstance* ci = inst(top, consts[k]);
+      ASSERT_GE(ci->OutputSlotCount, v.size());
+      std::copy(v.begin(), v.end(), ci->OutputValues);
+      std::copy(v.begin(), v.end(), ci->ExtraValues);
+      wire(top, consts[k], 1, calls[k], 1);
+    }
+    startAtZero(top);
+    for (int step = 0; step < 3; ++step) {
+      ss_StepLevel(*h.doc);
+      for (int k = 0; k < 2; ++k) {
+        const std::vector<double>& v = k ? r.b : r.a;
+        model::GateInstance* out = inst(top, calls[k]);
+        ASSERT_GE(out->OutputSlotCount, v.size());
+        for (std::size_t e = 0; e < v.size(); ++e)
+          if (r.type == 8) EXPECT_EQ(model::slot_Word(out->OutputValues + e), model::slot_Word(&v[e])) << k;
+          else EXPECT_EQ(out->OutputValues[e], v[e]) << k << " " << e;
+      }
+    }
+  }
+}
+
+} // namespace engine::test

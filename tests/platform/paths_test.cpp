@@ -160,6 +160,35 @@ TEST(Paths, WriteFileAtomicFailsCleanly) {
   EXPECT_FALSE(readFile(t.path(), out));   // a directory is no file
 }
 
+// Only a file, or a link itself, is removed: a folder, a FIFO and what a
+// link points to stay.
+TEST(Paths, RemoveFileRemovesOnlyFilesAndLinks) {
+  plattest::TempDir t;
+  touch(t / "file");
+  touch(t / "target", "kept");
+  ASSERT_EQ(::symlink("target", (t / "link").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere", (t / "dangling").c_str()), 0);
+  ASSERT_EQ(::mkfifo((t / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_directories(t / "folder");
+  EXPECT_TRUE(removeFile(t / "file"));
+  EXPECT_TRUE(removeFile(t / "link"));
+  EXPECT_TRUE(removeFile(t / "dangling"));
+  EXPECT_FALSE(removeFile(t / "fifo"));
+  EXPECT_FALSE(removeFile(t / "folder"));
+  EXPECT_FALSE(removeFile(t / "missing"));
+  EXPECT_FALSE(removeFile(""));
+  struct stat st;
+  EXPECT_NE(::lstat((t / "file").c_str(), &st), 0);
+  EXPECT_NE(::lstat((t / "link").c_str(), &st), 0);
+  EXPECT_NE(::lstat((t / "dangling").c_str(), &st), 0);
+  ASSERT_EQ(::lstat((t / "fifo").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_TRUE(std::filesystem::is_directory(t / "folder"));
+  std::string back;
+  ASSERT_TRUE(readFile(t / "target", back));
+  EXPECT_EQ(back, "kept");
+}
+
 // FIFOs and devices are refused at once (a FIFO without a writer would block
 // a plain open forever; /dev/zero would be read without end), and the size
 // bound holds.

@@ -4,6 +4,7 @@
 // the end of a run; the parameter forms of a built-in gate through the
 // program's dialogs, answered by script.
 #include "editor_frame_fixture.h"
+#include "message_hook.h"
 
 #include "engine/services.h"
 #include <QLabel>
@@ -520,6 +521,30 @@ TEST_F(EngineHooksTest, TheListCommandsWriteTheShownLevel) {
   frame->onCommand(287);
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_NE(asked[0].fileField.find("PLAIN.LPA"), std::string::npos) << asked[0].fileField;
+  // "PRINTER" as the name: the one message that printing cannot be executed,
+  // nothing written; a folder that does not exist: one message naming the
+  // file and the reason.
+  std::vector<int> numbered;
+  std::deque<int> numberedAnswers;
+  recordMessages(numbered, numberedAnswers);
+  for (const fs::path& name : {dir / "LISTS" / "PRINTER", dir / "NONE" / "X.LPA"}) {
+    SCOPED_TRACE(name.string());
+    sink->clear();
+    numbered.clear();
+    answers = {name.string()};
+    frame->onCommand(288);
+    const auto shown = sink->shown();
+    if (name.filename() == "PRINTER") {
+      EXPECT_EQ(numbered, std::vector<int>{50016});
+      EXPECT_TRUE(shown.empty()) << shown[0].text;
+    } else {
+      EXPECT_TRUE(numbered.empty());
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_NE(shown[0].text.find("X.LPA"), std::string::npos) << shown[0].text;
+    }
+    EXPECT_FALSE(fs::exists(name));
+  }
+  app_SetMessageHook(nullptr);
   shell::setOpenDialog(nullptr);
 }
 

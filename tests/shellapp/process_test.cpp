@@ -178,6 +178,10 @@ TEST_F(ZerloProcess, CleanCloseWritesTheSettingsAndRemovesTheTargetFiles) {
   }
   EXPECT_EQ(run("close\n"), 0) << boxes() << output();
   for (const fs::path& t : targets) EXPECT_FALSE(fs::exists(t)) << t;
+  // A folder at such a name is not a target file of this instance: it stays.
+  for (const fs::path& t : targets) fs::create_directories(t);
+  EXPECT_EQ(run("close\n"), 0) << boxes() << output();
+  for (const fs::path& t : targets) EXPECT_TRUE(fs::is_directory(t)) << t;
 }
 
 // Zerlo ended by a signal: SIGTERM shuts it down as a close does (the

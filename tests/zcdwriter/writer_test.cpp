@@ -121,6 +121,36 @@ TEST(Writer, ConstantsKeepTheirParameterOnTheirOutput) {
   EXPECT_EQ(counter->OutputValues[0], 0.0) << "reset";
 }
 
+// A Define-Marker of dimension n keeps 2 n state values: its own (the first
+// half, the preset) and those its Set-Markers read (from element n on). The
+// text pass resets the second half and then gives it the first; with the
+// setup flag the first half first takes the second.
+TEST(Writer, ADefineMarkersSecondHalfTakesItsFirst) {
+  for (const std::uint8_t setup : {0, 1}) {
+    SCOPED_TRACE(int(setup));
+    Diagram d;
+    model::CreateParams p;
+    p.kind = model::kKindDefineMarker;
+    ASSERT_TRUE(model::gt_CreateParamsAnswered(p, nullptr, nullptr, {2}));
+    const model::GateSpec spec = model::gateSpecFrom(p, nullptr, nullptr, 300, 100, false);
+    std::uint16_t seq = 0;
+    model::GateRecord* g = nullptr;
+    model::GateInstance* created = nullptr;
+    ASSERT_TRUE(model::ge_CreateGate(d.main, spec, seq, g, created) && g);
+    model::GateInstance* i = d.inst(d.main, g);
+    ASSERT_TRUE(i && i->StateValues);
+    ASSERT_EQ(i->StateSlotCount, 4u);
+    const double before[4] = {1.5, -2.0, 7.0, 8.0};
+    std::copy(before, before + 4, i->StateValues);
+    d.doc->LevelInstances[1] = d.main->FirstInstance;
+    zcd::co_OpenOutput();
+    zcd::pc_EmitProgramFrame(d.main->FirstGate, d.main->FirstInstance, setup);
+    zcd::co_CloseOutput();
+    const double first[2] = {setup ? 7.0 : 1.5, setup ? 8.0 : -2.0};
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(i->StateValues[k], first[k % 2]) << k;
+  }
+}
+
 TEST(Writer, AModuleFileThatCannotBeCreatedDropsTheSequenceLines) {
   Diagram d;
   model::LogicRecord* seq = model::ge_NewLogic("SEQ");

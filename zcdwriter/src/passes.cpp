@@ -201,10 +201,11 @@ void resetGate(GateRecord* g, GateInstance* inst) {
   case 42: resetStart = states; break;
   case 43: resetValue = st && states > 1 ? (setup ? st[1] : st[0]) : docReset; break;
   case model::kKindDefineMarker:
+    // Its n values, then the n its Set-Markers read: with the setup flag
+    // the first half takes the second; the second half is reset.
     resetStart = n;
-    // Copy down only when the state vector holds both halves.
-    if (setup && st && states > 2 * n)
-      for (unsigned k = 1; k <= n; ++k) st[k] = st[n + k];
+    if (setup && st && states >= 2 * n)
+      for (unsigned k = 0; k < n; ++k) st[k] = st[n + k];
     break;
   default: break;
   }
@@ -255,8 +256,8 @@ void resetGate(GateRecord* g, GateInstance* inst) {
     if (st) model::slot_SetWord(st, 3);
     break;
   case model::kKindDefineMarker:
-    if (st && states > 2 * n)
-      for (unsigned k = 1; k <= n; ++k) st[n + k] = st[k];
+    if (st && states >= 2 * n)
+      for (unsigned k = 0; k < n; ++k) st[n + k] = st[k];
     break;
   case rec::kKindReadRecord: case rec::kKindWriteRecord:
     // Back to the first record (a Read-Record gate reads its first time).

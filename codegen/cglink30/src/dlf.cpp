@@ -235,9 +235,7 @@ bool buildBlocks(Emitter& em, std::vector<DlfBlock>& blocks, const std::string& 
   if (em.taskTableAddress() != 0 && em.taskCount() > 0) {
     DlfBlock b{em.taskTableAddress(), {}};
     for (unsigned n = 0; n <= em.taskCount(); ++n) {
-      const Task* t = nullptr;
-      for (size_t ti : em.byNumber())
-        if (tasks[ti].number == n) t = &tasks[ti];
+      const Task* t = em.taskNumbered(n);
       uint32_t cycle = t ? t->cycle : 0;
       uint64_t start = t ? t->start : 0;
       uint32_t cycleSlot = 0, startSlot = 0;
@@ -355,14 +353,17 @@ bool writeDownload(Emitter& em, const std::string& path, const protocol::dlf::Id
   if (ok) {
     std::vector<uint8_t> image = dlfImage(blocks, identity);
     std::string err;
+    bool created = false;
     if (!plat::path::writeFileAtomic(path, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()),
-                                     &err)) {
-      em.messages().report(25, kNoLine, path);
+                                     &err, &created)) {
+      // Made but not written whole (a full disk): a write error of the target file.
+      em.messages().report(created ? 56 : 25, kNoLine, path);
       ok = false;
     }
   }
   // A failed pass leaves no download file that a later download could send.
-  if (!ok) std::remove(path.c_str());
+  // (A folder, FIFO or device at the name is not the run's and stays.)
+  if (!ok) plat::path::removeFile(path);
   return ok;
 }
 

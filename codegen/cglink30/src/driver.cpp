@@ -111,12 +111,13 @@ int joinSource(JoinedText& text, int out, const std::string& src, int openFail, 
   return failure;
 }
 
-// The files of the sources (argv[1] and argv[6] on) as openSource finds
-// them, by device and file number; sources that do not exist are left out.
-std::vector<std::pair<dev_t, ino_t>> sourceFiles(int argc, char** argv) {
+// The files the run reads (the sources argv[1] and argv[6] on, and the
+// device description argv[3]) as they are found, by device and file number;
+// those that do not exist are left out.
+std::vector<std::pair<dev_t, ino_t>> inputFiles(int argc, char** argv) {
   std::vector<std::pair<dev_t, ino_t>> ids;
   for (int i = 1; i < argc; ++i) {
-    if (i >= 2 && i <= 5) continue;
+    if (i == 2 || i == 4 || i == 5) continue;
     const std::string src = plat::path::resolveExisting(argv[i]);
     struct stat st {};
     if (!src.empty() && ::stat(src.c_str(), &st) == 0) ids.emplace_back(st.st_dev, st.st_ino);
@@ -124,11 +125,11 @@ std::vector<std::pair<dev_t, ino_t>> sourceFiles(int argc, char** argv) {
   return ids;
 }
 
-// True when the file at path exists and is one of the sources.
-bool isSourceFile(const std::string& path, const std::vector<std::pair<dev_t, ino_t>>& sources) {
+// True when the file at path exists and is one the run reads.
+bool isInputFile(const std::string& path, const std::vector<std::pair<dev_t, ino_t>>& inputs) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return false;
-  for (const auto& [dev, ino] : sources)
+  for (const auto& [dev, ino] : inputs)
     if (st.st_dev == dev && st.st_ino == ino) return true;
   return false;
 }
@@ -165,11 +166,12 @@ int runCompile(int argc, char** argv, CgAdvResult* result, const RunOptions& opt
   bool argumentsComplete = argc > 4 && argv;
   for (int i = 0; argumentsComplete && i < argc; ++i) argumentsComplete = argv[i] != nullptr;
   // 2. A fresh message store; the message file of an earlier run goes, unless
-  // it or another output is one of the sources: then nothing is touched.
+  // it or another output is a file the run reads (a source or the device
+  // description): then nothing is touched.
   msgs.reset();
   if (argumentsComplete) {
     const std::pair<std::string, int> outputs[] = {{msgFile, 57}, {argv[2], 49}, {download, 57}, {prelim, 48}};
-    const auto sources = sourceFiles(argc, argv);
+    const auto inputs = inputFiles(argc, argv);
     // Each output's path made whole (also when the file does not exist yet),
     // once; empty when it is not given or cannot be made.
     std::filesystem::path whole[std::size(outputs)];
@@ -181,7 +183,7 @@ int runCompile(int argc, char** argv, CgAdvResult* result, const RunOptions& opt
     for (std::size_t i = 0; i < std::size(outputs); ++i) {
       const auto& [out, number] = outputs[i];
       if (out.empty()) continue;
-      bool clash = isSourceFile(out, sources);
+      bool clash = isInputFile(out, inputs);
       // Two outputs on one file would overwrite or delete each other.
       for (std::size_t j = 0; j < i && !clash; ++j) clash = !whole[i].empty() && whole[i] == whole[j];
       if (clash) {
@@ -190,7 +192,7 @@ int runCompile(int argc, char** argv, CgAdvResult* result, const RunOptions& opt
       }
     }
   }
-  if (!msgFile.empty()) std::remove(msgFile.c_str());
+  if (!msgFile.empty()) plat::path::removeFile(msgFile);
   // 3. Arguments.
   if (!argumentsComplete) {
     msgs.report(47, kNoLine);
@@ -309,11 +311,11 @@ int runCompile(int argc, char** argv, CgAdvResult* result, const RunOptions& opt
   if (flags & F_SCANNER) scanner.close();
   if (flags & F_READER) binder->releaseReader();
   if (flags & F_SETTINGS) binder->releaseSettings();
-  std::remove(prelim.c_str());
+  plat::path::removeFile(prelim);
   // A run that failed leaves no download file behind (not even one of an
   // earlier run), so that no stale program can be downloaded.
   if (!ok || !downloadWritten) {
-    std::remove(download.c_str());
+    plat::path::removeFile(download);
     ok = 0;
   }
   msgs.reset();

@@ -79,7 +79,7 @@ void Emitter::prepare() {
   tasks_.clear();
   inTask_ = false;
   enteredSource_.clear();
-  enteredByNumber_.clear();
+  taskOfNumber_.assign(static_cast<size_t>(tableCount_) + 1, kNoTask);
   scripts_.clear();
   scriptNumbers_.clear();
   marks_.clear();
@@ -199,6 +199,11 @@ void Emitter::opVariable(uint32_t line, const std::string& base, long index, int
     lst_.line(302, static_cast<long>(line), base, index, q.address);
   else
     lst_.line(307, static_cast<long>(line), base, index, bit, q.address);
+  // An address that a two-byte code word cannot hold is refused, not cut.
+  if (!fitsWord(q.address)) {
+    msgs_.report(62, line);
+    return;
+  }
   uint32_t slot;
   if (FoundVariable* v = found_; v && v->converted) {
     slot = v->slot;
@@ -213,8 +218,9 @@ void Emitter::opInteger(uint32_t line, uint32_t value, bool negative) {
   uint32_t v = negative ? 0u - value : value;
   lst_.beforeOperand();
   lst_.line(303, static_cast<long>(line), static_cast<int>(v), v);
-  // A two-byte word holds 0 to 65535, or a negative number from -32768.
-  const bool fits = width_ != 2 || (negative ? value <= 32768u : value <= 0xFFFFu);
+  // A two-byte word holds 0 to 65535, or a negative number from -32768; a
+  // four-byte word 0 to 4294967295, or a negative number from -2147483648.
+  const bool fits = width_ == 2 ? (negative ? value <= 32768u : value <= 0xFFFFu) : (!negative || value <= 0x80000000u);
   uint32_t slot;
   if (!fits || !convInteger(v, slot)) {
     msgs_.report(62, line);
@@ -407,14 +413,11 @@ void Emitter::enterTask() {
     if (t.cycle != 0) msgs_.report(52, t.line);
     return;
   }
-  for (size_t i : enteredByNumber_)
-    if (tasks_[i].number == t.number) {
-      if (t.cycle != 0) msgs_.report(51, t.line);
-      return;
-    }
-  auto pos = std::find_if(enteredByNumber_.begin(), enteredByNumber_.end(),
-                          [&](size_t i) { return tasks_[i].number > t.number; });
-  enteredByNumber_.insert(pos, idx);
+  if (taskOfNumber_[t.number] != kNoTask) {
+    if (t.cycle != 0) msgs_.report(51, t.line);
+    return;
+  }
+  taskOfNumber_[t.number] = idx;
   enteredSource_.push_back(idx);
 }
 

@@ -126,7 +126,11 @@ public:
   std::vector<Operand>& operands() { return operands_; }
   const std::vector<Task>& tasks() const { return tasks_; }          // every task, source order
   const std::vector<size_t>& entered() const { return enteredSource_; }  // entered, source order
-  const std::vector<size_t>& byNumber() const { return enteredByNumber_; }
+  // The entered task of a number (null when none): the task table by number.
+  const Task* taskNumbered(unsigned number) const {
+    return number < taskOfNumber_.size() && taskOfNumber_[number] != kNoTask ? &tasks_[taskOfNumber_[number]]
+                                                                              : nullptr;
+  }
   const std::vector<Script>& scripts() const { return scripts_; }
   const std::unordered_map<std::string, Mark>& marks() const { return marks_; }
   const std::vector<MarkRef>& markRefs() const { return markRefs_; }
@@ -171,7 +175,11 @@ private:
   std::vector<Task> tasks_;
   bool inTask_ = false;
   uint32_t endNumber_ = 0;
-  std::vector<size_t> enteredSource_, enteredByNumber_;
+  std::vector<size_t> enteredSource_;
+  // The index in tasks_ of the entered task of each number 0 to the task
+  // count (kNoTask: none), so that a task is entered and looked up at once.
+  static constexpr size_t kNoTask = ~size_t(0);
+  std::vector<size_t> taskOfNumber_;
   std::vector<Script> scripts_;
   std::set<uint32_t> scriptNumbers_;
   std::unordered_map<std::string, Mark> marks_;  // looked up by name only

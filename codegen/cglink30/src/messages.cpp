@@ -3,9 +3,13 @@
 #include "platform/paths.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <string_view>
 
 namespace cg {
 
@@ -79,8 +83,9 @@ std::string Messages::lineText(const Stored& m) const {
       return prefix + texts_.get(m.number);
     case 14: {
       const int c = m.arg.empty() ? 0 : static_cast<int>(static_cast<unsigned char>(m.arg[0]));
-      if (c >= 0x20 && c != 0x7F) return prefix + vformat(texts_.get(14), c);
-      // A control character or zero byte is shown as "\xNN", never written raw.
+      if (c >= 0x20 && c < 0x7F) return prefix + vformat(texts_.get(14), c);
+      // A control character, a zero byte or a byte beyond ASCII (a piece of
+      // a character) is shown as "\xNN", never written raw.
       std::string text = texts_.get(14);
       const auto at = text.find("%c");
       char shown[8];
@@ -126,8 +131,8 @@ void Messages::appendToFile(const std::string& path, const std::string& sourceNa
   // Appended to as this user's own plain file only: the message file may
   // lie in a folder of other users too, and a link planted at its name is
   // never followed (the file is made afresh).
-  std::FILE* f = plat::path::fopenWorkFile(path, O_WRONLY | O_APPEND, "a");
-  if (!f) {
+  const int fd = plat::path::openWorkFile(path, O_WRONLY | O_APPEND);
+  if (fd < 0) {
     store_.clear();
     report(57, kNoLine, path);
     return;
@@ -136,9 +141,22 @@ void Messages::appendToFile(const std::string& path, const std::string& sourceNa
   if (!sourceName.empty()) out += texts_.get(502) + sourceName + "\n";
   for (const auto& m : store_) out += lineText(m) + "\n";
   out += summaryLine() + "\n";
-  std::fwrite(out.data(), 1, out.size(), f);
-  std::fclose(f);
   store_.clear();
+  // The messages go whole or not at all: a write that fails (a full disk)
+  // leaves the file as it was, and the run is told.
+  struct stat st {};
+  const bool sized = ::fstat(fd, &st) == 0;
+  std::string_view rest(out);
+  bool written = sized;
+  while (written && !rest.empty()) {
+    const ssize_t n = ::write(fd, rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) written = false;
+    else rest.remove_prefix(static_cast<size_t>(n));
+  }
+  if (!written && sized) (void)::ftruncate(fd, st.st_size);
+  if (::close(fd) != 0) written = false;
+  if (!written) report(57, kNoLine, path);
 }
 
 }  // namespace cg

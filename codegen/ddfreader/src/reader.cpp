@@ -10,13 +10,16 @@
 
 namespace ddf {
 
-template <class T, size_t N> bool NameTable<T, N>::insert(T entry) {
-  auto& list = buckets_[bucketOf(entry.name)];
-  auto it = std::lower_bound(list.begin(), list.end(), entry.name,
-                             [](const T& e, const std::string& n) { return e.name < n; });
-  if (it != list.end() && it->name == entry.name) return false;
-  list.insert(it, std::move(entry));
-  return true;
+template <class T, size_t N> void NameTable<T, N>::assign(std::vector<T> entries) {
+  clear();
+  for (T& e : entries) buckets_[bucketOf(e.name)].push_back(std::move(e));
+  for (auto& list : buckets_) {
+    // Stable: of equal names the one earlier in the file stays in front, and
+    // unique keeps the front one.
+    std::stable_sort(list.begin(), list.end(), [](const T& a, const T& b) { return a.name < b.name; });
+    list.erase(std::unique(list.begin(), list.end(), [](const T& a, const T& b) { return a.name == b.name; }),
+               list.end());
+  }
 }
 
 template <class T, size_t N> const T* NameTable<T, N>::find(std::string_view name) const {
@@ -99,9 +102,16 @@ bool Reader::openImage(const std::vector<uint8_t>& image, const std::string& pat
     return false;
   }
   header_ = p.header;
-  for (auto& m : p.modules) modules_.insert(m.module);
-  for (auto& a : p.areas) areas_.insert(a.area);
-  for (auto& a : p.segmented) areas_.insert(a.area);
+  std::vector<Module> modules;
+  modules.reserve(p.modules.size());
+  for (auto& m : p.modules) modules.push_back(std::move(m.module));
+  modules_.assign(std::move(modules));
+  // One table for both lists; a contiguous area wins over a segmented one of its name.
+  std::vector<Area> areas;
+  areas.reserve(p.areas.size() + p.segmented.size());
+  for (auto& a : p.areas) areas.push_back(std::move(a.area));
+  for (auto& a : p.segmented) areas.push_back(std::move(a.area));
+  areas_.assign(std::move(areas));
   open_ = true;
   return true;
 }
@@ -203,9 +213,22 @@ int16_t Reader::getVarSizeAndAddress(DdfVarQuery* q) const {
   if (!a) return DDF_VAR_NOT_FOUND;
   const uint32_t index = uint32_t(q->index);
   if (index >= a->elemNum) return DDF_VAR_NOT_FOUND;
+  // An element (or sub-element) lies wholly below the end of the 32-bit
+  // address space: in a damaged description one beyond it would wrap round
+  // to the bottom of memory, and is not found.
+  auto place = [q](uint64_t address, uint32_t size) {
+    if (address + size > (uint64_t(1) << 32)) {
+      q->address = 0;
+      q->size = 0;
+      return false;
+    }
+    q->address = uint32_t(address);
+    q->size = size;
+    return true;
+  };
   if (a->kind == 0) {
-    q->address = a->memAddr + index * a->elemSize;
-    q->size = a->elemSize;
+    const uint64_t element = uint64_t(a->memAddr) + uint64_t(index) * a->elemSize;
+    if (!place(element, a->elemSize)) return DDF_VAR_NOT_FOUND;
     if (q->element < 0) return DDF_VAR_FOUND;
     if (a->subElemSize == 0) {
       showMessage(kMsgNoSubElements, a->name);
@@ -218,18 +241,15 @@ int16_t Reader::getVarSizeAndAddress(DdfVarQuery* q) const {
       q->size = 0;
       return DDF_VAR_NOT_FOUND;
     }
-    q->address += uint32_t(q->element) * a->subElemSize;
-    q->size = a->subElemSize;
-    return DDF_VAR_FOUND;
+    return place(element + uint64_t(q->element) * a->subElemSize, a->subElemSize) ? DDF_VAR_FOUND
+                                                                                  : DDF_VAR_NOT_FOUND;
   }
   uint32_t rest = index;
   for (const Segment& s : a->segments) {
     uint32_t n = s.size / a->elemSize;
-    if (rest < n) {
-      q->address = s.address + rest * a->elemSize;
-      q->size = a->elemSize;
-      return DDF_VAR_FOUND;
-    }
+    if (rest < n)
+      return place(uint64_t(s.address) + uint64_t(rest) * a->elemSize, a->elemSize) ? DDF_VAR_FOUND
+                                                                                     : DDF_VAR_NOT_FOUND;
     rest -= n;
   }
   return DDF_VAR_NOT_FOUND;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -168,6 +169,27 @@ int showBox(const std::string& text, const std::string& caption, unsigned style)
 
 } // namespace
 
+// ---- dialogs ----
+int captionWidth(const QWidget* w) {
+  if (!w || w->windowTitle().isEmpty()) return 0;
+  // The window's symbol, the minimise, maximise and close buttons of a title
+  // bar and its margins.
+  constexpr int kTitleBarRoom = 140;
+  QFont f = w->font();
+  f.setBold(true);
+  return QFontMetrics(f).horizontalAdvance(w->windowTitle()) + kTitleBarRoom;
+}
+
+void Dialog::showEvent(QShowEvent* e) {
+  // A minimum, so that a later adjustment of the size keeps the caption whole.
+  const int need = captionWidth(this);
+  if (width() < need && maximumWidth() >= need) {
+    setMinimumWidth(need);
+    resize(need, height());
+  }
+  QDialog::showEvent(e);
+}
+
 // ---- sink ----
 QtSink::QtSink()
     : opener_([](const std::string& page) {
@@ -243,7 +265,10 @@ int runModal(plat::handles::Id owner, const DialogFactory& make, DialogId id) {
     QWidget* parent = widgetOf(owner);
     QDialog* d = make(parent);
     if (!d) return -1;
-    if (parent) d->setWindowModality(Qt::WindowModal);
+    // Modal for the whole program: a click on another of its windows (the
+    // frame, the toolbox) leaves the dialog active with the keys, and a dialog
+    // that shows while the toolbox is active (after a drop) takes them.
+    if (parent) d->setWindowModality(Qt::ApplicationModal);
     track(d);
     observeDialog(d, id);
     QPointer<QDialog> p(d);

@@ -143,6 +143,10 @@ public:
     ok_ = okCancel(this, lay);
     if (!selectPrefix(combo_, first) && combo_->count() > 0) combo_->setCurrentIndex(0);
     if (second) edit_->setText(QString::fromUtf8(second).left(kNameMax));
+    // What the user types at once is the new name: the edit has the focus,
+    // its proposal selected so that typing replaces it.
+    edit_->selectAll();
+    edit_->setFocus();
     connect(ok_, &QPushButton::clicked, this, [this] { onOk(); });
     connect(combo_, &QComboBox::currentIndexChanged, this, [this] { update(); });
     connect(edit_, &QLineEdit::textChanged, this, [this] { update(); });

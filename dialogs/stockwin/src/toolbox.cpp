@@ -266,10 +266,15 @@ void FlatButton::setState(bool hot, bool pressed, bool keepTip) {
   if (!keepTip) tip_->hide();
 }
 
+// The pointer over the button while the toolbox or its parent (the main
+// window) is active: the button becomes hot and takes the focus. The window
+// system gives no focus to a widget of a window that is not active, so the
+// hot state is set here and does not wait for a focus event that would come
+// only while the toolbox itself is active.
 void FlatButton::enterEvent(QEnterEvent*) {
   Toolbox* box = toolbox();
   QWidget* active = QApplication::activeWindow();
-  if (!active || active == box || (box && active == box->parentWidget())) setFocus();
+  if (!active || active == box || (box && active == box->parentWidget())) setState(true, false, true);
 }
 void FlatButton::leaveEvent(QEvent*) {
   if (!pressed_) setState(false, false, false);

@@ -249,7 +249,7 @@ int getDFF(ZrlWindow server) {
   std::string path;
   Tool* t = tool();
   if (!server || !t || !t->ddf(path) || path.empty()) return 0;
-  std::remove(linuxPath(path).c_str());
+  plat::path::removeFile(linuxPath(path));
   return int(srvIdent(server, path));
 }
 
@@ -322,9 +322,9 @@ void compileWorker(kit::WorkerState& st, ZrlCompileResult* result) {
   std::string dll, zcd, map, ddf, dlf, err;
   bool paths = t && t->transDll(dll) && fileOpens(dll) && t->projectZcd(zcd, inst) && fileOpens(zcd) &&
                t->map(map, inst) && t->ddf(ddf) && fileOpens(ddf) && t->dlf(dlf, inst);
-  if (paths) std::remove(linuxPath(dlf).c_str());
+  if (paths) plat::path::removeFile(linuxPath(dlf));
   paths = paths && t->projectError(err, inst);
-  if (paths) std::remove(linuxPath(err).c_str());
+  if (paths) plat::path::removeFile(linuxPath(err));
   if (paths && refuseText(zcd, err, result)) {
     st.status = kCompileFailed;
     paths = false;

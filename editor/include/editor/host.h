@@ -148,6 +148,8 @@ public:
   // The drawing window of a worksheet (null when it has none).
   virtual disp::DrawWindow* drawWindow(WorksheetWindowData* /*window*/) { return nullptr; }
   virtual void refreshInsertBox() {}
+  // A module (library) left the project: the insert box no longer offers its blocks.
+  virtual void moduleRemoved(const std::string& /*name*/) {}
   // The online display runs on: the server's communication is switched off
   // and on again (after a level of a run view was left).
   virtual void restartOnlineDisplay() {}

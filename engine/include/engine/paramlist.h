@@ -31,7 +31,9 @@ void lst_WalkList(model::GateRecord* first, model::GateInstance* firstInst, Para
 
 // Saves the list of a gate list; with a non-empty logicName the page head
 // ("KESTRUM LOGIC PARAMETER LIST") comes first. "PRINTER" shows 50016 and
-// writes nothing. Returns false (and writes nothing) on failure.
+// writes nothing. Returns false (and writes nothing) on failure, with the
+// reason in err (the file and why); an empty reason: the user was told
+// already (the printer).
 bool lst_AllParamsWithHead(const std::string& path, model::GateRecord* first,
                            model::GateInstance* firstInst, const std::string& logicName,
                            const std::string& date8, ParamDialogs* dialogs, std::string* err = nullptr);

@@ -49,6 +49,9 @@ struct ParamTransferHooks {
   std::function<void()> notifyActiveWindow;  // 1040 to the run window
   std::function<void()> projectChanged;    // a read changed blocks' parameters
   bool onlineDisplayOn = false;            // the connection's state to restore after a write
+  // The wait cursor: shown (true) once the question is answered Yes, and
+  // taken back (false) when the command ends.
+  std::function<void(bool)> waitCursor;
 };
 
 // A compiled type whose blocks keep parameters of the target as parameters

@@ -21,13 +21,12 @@ struct DialogOperand {
   long index = 0;
 };
 
-// Texts of the numbered messages the engine raises.
-const char* engineMessageText(int number);
-
 class EngineServices {
 public:
   virtual ~EngineServices() = default;
-  // A numbered message of the standard dialogs library (50031, 50034, ...).
+  // A numbered message of the standard dialogs library (50031, 50034, ...);
+  // the default shows it through the model's shell services (the message
+  // table of the standard dialogs library's stand-in).
   virtual void showMessage(int number);
   // A numbered message with a name put in place of its "%s" (50046, 50047, ...).
   // May be called from a worker thread.

@@ -1,9 +1,9 @@
 // Conversions between the PC's values and a target's byte order, for the two
 // byte orders; the exported libraries forward to these.
 #include "msgconv/mc01_table.h"
+#include "platform/numtext.h"
 
 #include <cerrno>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -101,43 +101,19 @@ bool isFloatArea(const char* area) {
   return n > 0 && std::toupper(static_cast<unsigned char>(area[n - 1])) == 'F';
 }
 
-// Parses a whole text as a number in the "C" locale (strtod honours the
-// locale's decimal point, so the point is checked by hand: only "." is taken).
+// A whole text as a finite number: digits with a point (never a comma,
+// whatever the locale), an exponent, blanks around it. Infinity, NaN and
+// values beyond the double range are no values.
 bool parseDouble(const char* s, double& out) {
-  std::string t(s);
-  while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.pop_back();
-  size_t i = 0;
-  while (i < t.size() && std::isspace(static_cast<unsigned char>(t[i]))) ++i;
-  t = t.substr(i);
-  if (t.empty()) return false;
-  // Build the number from its parts so that no locale is involved.
-  const char* p = t.c_str();
-  bool neg = false;
-  if (*p == '+' || *p == '-') { neg = *p == '-'; ++p; }
   double v = 0;
-  int digits = 0;
-  while (std::isdigit(static_cast<unsigned char>(*p))) { v = v * 10 + (*p - '0'); ++p; ++digits; }
-  if (*p == '.') {
-    ++p;
-    double scale = 0.1;
-    while (std::isdigit(static_cast<unsigned char>(*p))) { v += (*p - '0') * scale; scale /= 10; ++p; ++digits; }
-  }
-  if (digits == 0) return false;
-  if (*p == 'e' || *p == 'E') {
-    ++p;
-    bool eneg = false;
-    if (*p == '+' || *p == '-') { eneg = *p == '-'; ++p; }
-    int e = 0, ed = 0;
-    while (std::isdigit(static_cast<unsigned char>(*p))) { if (e < 10000) e = e * 10 + (*p - '0'); ++p; ++ed; }
-    if (ed == 0) return false;
-    v *= std::pow(10.0, eneg ? -e : e);
-  }
-  if (*p != 0) return false;
-  out = neg ? -v : v;
+  if (!plat::num::parseDouble(s, v) || !std::isfinite(v)) return false;
+  out = v;
   return true;
 }
 
 // An integer text: optional sign, decimal digits or 0x and hex digits.
+// Negative values reach down to the smallest 64-bit value, positive ones up
+// to the largest unsigned one (elements take unsigned values too).
 bool parseInteger(const char* s, int64_t& out) {
   while (std::isspace(static_cast<unsigned char>(*s))) ++s;
   bool neg = false;
@@ -158,7 +134,13 @@ bool parseInteger(const char* s, int64_t& out) {
   }
   while (std::isspace(static_cast<unsigned char>(*s))) ++s;
   if (*s != 0) return false;
-  out = neg ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+  if (neg) {
+    constexpr uint64_t kMostNegative = uint64_t(1) << 63;  // the magnitude of INT64_MIN
+    if (v > kMostNegative) return false;
+    out = v == kMostNegative ? INT64_MIN : -static_cast<int64_t>(v);
+  } else {
+    out = static_cast<int64_t>(v);
+  }
   return true;
 }
 

@@ -150,8 +150,14 @@ PLATFORM_API std::FILE* fopenWorkFile(std::string_view path, int flags, const ch
 // atomic rename; on failure the old file is untouched. A symbolic link at
 // path is followed as saveTarget says; anything but a file at the name (a
 // device, a FIFO, a folder) is refused, never replaced. Returns false and
-// sets err on failure.
-PLATFORM_API bool writeFileAtomic(std::string_view path, std::string_view data, std::string* err = nullptr);
+// sets err on failure; created (when given) tells whether the new file could
+// be made, so that a failure after it is one of writing (a full disk).
+PLATFORM_API bool writeFileAtomic(std::string_view path, std::string_view data, std::string* err = nullptr,
+                                  bool* created = nullptr);
+// Removes the file at path (a work or output file the program left): a file,
+// or a link itself, never what it points to. A folder, FIFO or device at the
+// name is not such a file and stays. True when something was removed.
+PLATFORM_API bool removeFile(std::string_view path);
 // Reads a whole regular file (see openRegularFile); false when it cannot.
 PLATFORM_API bool readFile(std::string_view path, std::string& out);
 // Opens an existing regular file read-only (the exact name, else matched

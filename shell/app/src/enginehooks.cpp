@@ -194,9 +194,11 @@ bool promptIoValue(unsigned signalType, double& slot) {
 
 // ---- parameter lists ----
 
-// A list that could not be written is told to the user with the writer's reason.
+// A list that could not be written is told to the user with the writer's
+// reason; without one the writer told the user itself (the printer).
 void tellListFailure(const std::string& why) {
-  plat::ui::messageBox(why.empty() ? std::string("The parameter list cannot be written.") : why, "Zerlo",
+  if (why.empty()) return;
+  plat::ui::messageBox("The parameter list cannot be written: " + why, "Zerlo",
                        plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION);
 }
 

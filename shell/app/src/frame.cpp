@@ -778,7 +778,7 @@ void Frame::setTitleFromProject() {
 
 bool Frame::askThreads() {
   if (engine::th_NoWorkers()) return true;
-  if (app_Message(40001, ui::MB_YESNO | ui::MB_ICONQUESTION) != ui::IDYES) return false;
+  if (app_Message(40001, ui::MB_YESNO) != ui::IDYES) return false;
   // Workers are asked to stop and joined within a bound; one that does not
   // stop is abandoned (its library stays loaded).
   engine::th_KillAll();
@@ -1023,7 +1023,7 @@ int Frame::onClose() {
     // The display timer holds while the question is open; every sheet is
     // drawn anew after it.
     quitQuestionOpen = true;
-    const int answer = app_Message(40006, ui::MB_YESNO | ui::MB_ICONQUESTION);
+    const int answer = app_Message(40006, ui::MB_YESNO);
     quitQuestionOpen = false;
     redrawAll();
     if (answer != ui::IDYES) return 0;
@@ -1083,12 +1083,12 @@ void Frame::shutDown() {
     const std::string p = shell::bind_PathText(getter);
     if (p.empty()) continue;
     app_LogStep("remove " + p);
-    std::remove(p.c_str());
+    plat::path::removeFile(p);  // a file only: a folder or FIFO at the name stays
   }
   const std::string ddf = shell::bind_PathText(shell::bind_GetPathToDDF);
   if (!ddf.empty()) {
     app_LogStep("remove " + ddf);
-    std::remove(ddf.c_str());
+    plat::path::removeFile(ddf);
   }
   shell::help_Quit(id);
   shell::bind_SB01_DestroyStatusBar();

@@ -584,12 +584,15 @@ void Frame::transferParameters(bool read) {
       }
   };
   hooks.onlineDisplayOn = app().online;
+  // The question is asked with the usual cursor; the hourglass follows a Yes.
+  hooks.waitCursor = [](bool on) {
+    if (on) QApplication::setOverrideCursor(Qt::WaitCursor);
+    else QApplication::restoreOverrideCursor();
+  };
   engine::ParamTransferPort& port = paramPort ? *paramPort : engine::kcTransferPort();
   transferringParameters = true;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
   if (read) engine::prm_ReadAllFromTarget(engine::vm(), port, hooks);
   else engine::prm_WriteAllToTarget(engine::vm(), port, hooks);
-  QApplication::restoreOverrideCursor();
   transferringParameters = false;
 }
 
@@ -854,7 +857,7 @@ void Frame::onCommand(int cmd) {
     if (current == 0) current = 2;
     const int n = cmd - 40020;
     if (current == n) return;
-    const int a = app_Message(40000, ui::MB_YESNOCANCEL | ui::MB_ICONQUESTION);
+    const int a = app_Message(40000, ui::MB_YESNOCANCEL);
     if (a == ui::IDCANCEL) return;
     shell::bind_SetObelLanguage(n);
     shell::barMenus().check(40020 + current, false);

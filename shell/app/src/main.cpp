@@ -28,11 +28,11 @@
 #include "zerloapp/frame.h"
 #include "zerloapp/helpviewer.h"
 #include "zerloapp/instances.h"
+#include "zerloapp/startkeys.h"
 #include "zerloapp/startup.h"
 #include "zerloapp/uiscript.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -119,36 +119,6 @@ void watchEndSignals(zapp::Frame& frame) {
   for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaction(sig, &sa, nullptr);
 }
 
-// The frame is disabled while the start screen shows, and a window manager
-// shows the frame (and gives it or the start screen the focus) some time
-// into the start screen's two seconds. A key typed into either then ends the
-// start screen at once, as its time being up does, and then does what it
-// does in the frame: it is not lost.
-class StartScreenKeys : public QObject {
-public:
-  explicit StartScreenKeys(zapp::Frame& frame) : QObject(&frame), frame_(frame) {}
-  bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() != QEvent::KeyPress || frame_.isEnabled() || !zapp::app_IsStartBitmapShown()) return false;
-    auto* w = qobject_cast<QWidget*>(o);
-    auto* k = static_cast<QKeyEvent*>(e);
-    if (!w || k->isAutoRepeat()) return false;
-    if (w->window() != &frame_ && w->window()->objectName() != QLatin1String("StartScreen")) return false;
-    switch (k->key()) {
-    case Qt::Key_Shift: case Qt::Key_Control: case Qt::Key_Alt: case Qt::Key_Meta: case Qt::Key_AltGr: return false;
-    default: break;
-    }
-    frame_.wndProc(zapp::kWmUser0 + 41, 0, 0);
-    // Sent anew to the enabled frame: its keys (shortcuts) take it as typed.
-    QKeyEvent again(QEvent::KeyPress, k->key(), k->modifiers(), k->nativeScanCode(), k->nativeVirtualKey(),
-                    k->nativeModifiers(), k->text());
-    QWidget* focus = QApplication::focusWidget();
-    QApplication::sendEvent(focus && focus->window() == &frame_ ? focus : static_cast<QWidget*>(&frame_), &again);
-    return true;
-  }
-
-private:
-  zapp::Frame& frame_;
-};
 // Qt keeps runtime files of its own in XDG_RUNTIME_DIR and says so at every
 // start when it is not set: it gets the program's runtime folder (made 0700
 // for this user when missing). ZERLO_RUNTIME_DIR names that folder first, so
@@ -309,7 +279,7 @@ int main(int argc, char** argv) {
   g_frameId = frame.id;
   if (startScreen) {
     frame.setEnabled(false);
-    qa.installEventFilter(new StartScreenKeys(frame));
+    qa.installEventFilter(new zapp::StartScreenKeys(frame, [] { return zapp::app_IsStartBitmapShown(); }));
     std::atomic_ref<std::uint32_t>(*slot).store(frame.id);
   } else {
     // A start screen that cannot show would never enable the frame.

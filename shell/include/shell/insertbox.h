@@ -16,6 +16,9 @@ namespace shell {
 
 using editor::WorksheetWindowData;
 
+// The block library whose blocks the insert box offers (its buttons' library).
+inline constexpr const char* kStandardBlockLibrary = "ZRLFB02";
+
 // The insert box operations of the standard dialogs library. The default
 // goes through the binding wrappers (nothing happens while it is unbound);
 // tests install a recording one.
@@ -74,6 +77,9 @@ void ins_ToggleCommand();
 // the settings) stays; the next project that has the library shows the box
 // again. Command 324 puts the user's choice above it.
 void ins_SetLibraryMissing(bool missing);
+// A module left the project (Remove Module): when it is the standard block
+// library, the box goes as for a project opened without it.
+void ins_OnModuleRemoved(const std::string& name);
 // WM_USER+45 from the box (wParam 2): the user closed it.
 void ins_OnBoxClosed(long wParam);
 // A worksheet of kind 0..2 became active: class = kind + 1, state pushed.

@@ -46,9 +46,6 @@ NameList mod_ListConnectorNames(int which, model::LogicRecord* logic);
 // 13-character buffer the caller frees with delete[]. 0 and no buffer otherwise.
 int mod_FindModule(int kind, char** out);
 int mod_ModuleExists(const char* name);
-// The logic of the active worksheet when it shows a subprogram (window kind 2);
-// installed by the main program.
-void setActiveSubprogramLogic(std::function<model::LogicRecord*()> fn);
 
 // Default connector names, at most 7 characters. A proposal's first 7
 // characters are used when not taken; else string 20 ("In%d") resp. 21

@@ -78,6 +78,20 @@ struct RunResult {
   bool prelimLeft = false;
 };
 
+// The run alone, as "result N" and " | " and each box's text: what it left at
+// its files is not looked at (reading a FIFO there would wait).
+inline std::string runForBoxes(std::vector<std::string> args, FakeTarget& target) {
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  FakeBinder binder(target);
+  std::string s;
+  cg::RunOptions o;
+  o.binder = &binder;
+  o.box = [&](const std::string& box, const std::string&, unsigned) { s += " | " + box; };
+  CgAdvResult adv{};
+  return "result " + std::to_string(cg::runCompile(static_cast<int>(argv.size()), argv.data(), &adv, o)) + s;
+}
+
 class TempDirTest : public ::testing::Test {
 protected:
   void SetUp() override {

@@ -1,6 +1,11 @@
 // The run as a whole: arguments, library answers, preliminary file, several
 // sources, the main program's top frame, and the mended faults of placement
 // and output.
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include "bounded_child.h"
 #include "compile_support.h"
 #include "dlf.h"
 
@@ -147,6 +152,8 @@ TEST_F(DriverTest, PreliminaryFileThatIsASourceIsRefused) {
   EXPECT_EQ(readAll(path("p.TZC")), "#DW1 = 1\n");
 }
 
+// The device description counts as a file the run reads: an output named
+// like it would write over it or delete it.
 TEST_F(DriverTest, AnOutputThatIsASourceOrAnotherOutputIsRefusedBeforeAnythingIsDeleted) {
   FakeTarget t = FakeTarget::standard(4);
   struct Case {
@@ -154,8 +161,11 @@ TEST_F(DriverTest, AnOutputThatIsASourceOrAnotherOutputIsRefusedBeforeAnythingIs
     const char* name;    // by this file
     const char* box;     // the message that refuses it
   };
-  // The program text is "p.zcd", a second source "q.zcd".
+  // The program text is "p.zcd", a second source "q.zcd", the description "t.ddf".
   const Case cases[] = {
+      {5, "t.ddf", "Cannot create file %s !"},        // message file on the description
+      {2, "t.ddf", "Cannot create trace file %s."},   // listing on the description
+      {4, "t.ddf", "Cannot create file %s !"},        // download on the description
       {5, "p.zcd", "Cannot create file %s !"},        // message file
       {2, "p.zcd", "Cannot create trace file %s."},   // listing
       {4, "q.zcd", "Cannot create file %s !"},        // download
@@ -168,6 +178,7 @@ TEST_F(DriverTest, AnOutputThatIsASourceOrAnotherOutputIsRefusedBeforeAnythingIs
     writeText(path("p.zcd"), topFrame());
     writeText(path("q.zcd"), ";second\n");
     writeText(path("p.err"), "old messages\n");
+    writeText(path("t.ddf"), "the description\n");
     std::vector<std::string> args = {"x", path("p.zcd"), path("p.lst"), path("t.ddf"), path("p.mvl"), path("p.err"),
                                      path("q.zcd")};
     args[std::size_t(c.slot)] = path(c.name);
@@ -180,6 +191,7 @@ TEST_F(DriverTest, AnOutputThatIsASourceOrAnotherOutputIsRefusedBeforeAnythingIs
     EXPECT_EQ(readAll(path("p.zcd")), topFrame());
     EXPECT_EQ(readAll(path("q.zcd")), ";second\n");
     EXPECT_EQ(readAll(path("p.err")), "old messages\n") << "nothing was deleted";
+    EXPECT_EQ(readAll(path("t.ddf")), "the description\n");
   }
 }
 
@@ -555,10 +567,16 @@ TEST_F(DriverTest, OperandsThatDoNotFitTheCodeWordAreRefused) {
   const Row rows[] = {{2, "65535", false}, {2, "-32768", false}, {2, "$FFFF", false}, {2, "%1111111111111111", false},
                       {2, "65536", true},  {2, "70000", true},   {2, "-32769", true}, {2, "-70000", true},
                       {2, "$10000", true}, {2, "%10000000000000000", true},         {2, "1.5", true},
-                      {4, "70000", false}, {4, "-70000", false}, {4, "$10000", false}, {4, "1.5", false}};
+                      {4, "70000", false}, {4, "-70000", false}, {4, "$10000", false}, {4, "1.5", false},
+                      // A four-byte word holds 0 to 4294967295, or a negative number from -2147483648.
+                      {4, "4294967295", false}, {4, "-2147483648", false}, {4, "-2147483649", true},
+                      {4, "-3000000000", true}, {4, "-4294967295", true},
+                      // A variable's address is a code word too: HI128 lies at 0x10000.
+                      {2, "HI127", false}, {2, "HI128", true}, {4, "HI128", false}};
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.width) + " " + row.value);
     FakeTarget t = FakeTarget::standard(row.width);
+    t.areas["HI"] = {0xFF00, 1000, 2, 0};
     RunResult r = compile("&BEG\n : 10\n : 1\n&AWW\n : " + std::string(row.value) + "\n&END\n : 1\n", t);
     EXPECT_EQ(r.result, row.refused ? 0 : 1);
     if (row.refused)
@@ -781,6 +799,50 @@ TEST_F(DriverTest, FileCommandAddsTheFileAsWords) {
   ASSERT_TRUE(cg::parseDlfImage(r.download, blocks));
   EXPECT_EQ(std::vector<uint8_t>(blocks[0].data.begin() + 12, blocks[0].data.begin() + 18),
             (std::vector<uint8_t>{1, 2, 3, 0, 0, 0}));
+}
+
+// A run in a child whose files cannot grow past limit bytes (as on a full
+// disk): its result, its boxes and what it left at the message file and the
+// download file.
+std::string runWithFilesUpTo(const std::string& text, rlim_t limit,
+                             const std::function<std::string(const std::string&)>& path) {
+  const auto answer = testsupport::runInChild(
+      [&] {
+        std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
+        const rlimit lim{limit, limit};
+        if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) return std::string("no limit");
+        FakeTarget t = FakeTarget::standard(4);
+        t.structSize = 0;
+        t.progSize = 1 << 20;
+        writeText(path("p.zcd"), text);
+        return runForBoxes({"x", path("p.zcd"), path("p.lst"), path("t.ddf"), path("p.mvl"), path("p.err")}, t);
+      },
+      20000);
+  return answer.value_or("the run did not end");
+}
+
+// Messages that do not fit on the disk: the message file keeps what it held
+// (no half-written message, no missing summary line), and the user is told
+// that it could not be written.
+TEST_F(DriverTest, AMessageFileThatCannotBeWrittenWholeStaysAsItWasAndIsReported) {
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "#ZZ1\n";
+  writeText(path("p.err"), "");
+  const std::string answer = runWithFilesUpTo(text, 4096, [&](const std::string& n) { return path(n); });
+  EXPECT_EQ(answer, "result 0 | LINK : Fatal error !   Cannot create file " + path("p.err") + " !");
+  EXPECT_EQ(readAll(path("p.err")), "");
+  EXPECT_FALSE(std::filesystem::exists(path("p.mvl")));
+}
+
+// A download file that cannot be written whole (a full disk) is a write
+// error of the target file, not a file that cannot be opened; none is left.
+TEST_F(DriverTest, ADownloadFileThatCannotBeWrittenWholeIsAWriteError) {
+  writeText(path("big.bin"), std::string(16000, 'x'));
+  const std::string text = "&BEG\n : 10\n : 1\n&AWW\n@ReadBinFile(\"" + path("big.bin") + "\")\n&END\n : 1\n";
+  const std::string answer = runWithFilesUpTo(text, 8192, [&](const std::string& n) { return path(n); });
+  EXPECT_EQ(answer, "result 0 | LINK : Fatal error !   Cannot write to target file " + path("p.mvl") + " !");
+  EXPECT_FALSE(std::filesystem::exists(path("p.mvl")));
+  EXPECT_FALSE(std::filesystem::exists(path("p.TZC")));
 }
 
 }  // namespace

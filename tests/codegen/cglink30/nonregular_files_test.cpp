@@ -79,5 +79,52 @@ TEST_F(NonRegularFiles, DataFilesThatAreNoRegularFilesAreRefused) {
   }
 }
 
+// A folder or a FIFO at the name of the message file, the download file or
+// the preliminary file is not the run's: the run fails where it cannot write
+// and leaves the thing at the name as it found it (it neither removes a
+// folder nor unlinks a FIFO).
+TEST_F(NonRegularFiles, OutputsThatAreNoRegularFilesAreLeftAsTheyAre) {
+  writeText(path("good.zcd"), ";\n&BEG\n T_ms  : 10\n Li_Nr : 1;\n;\n&END\n Li_Nr : 1;\n");
+  const std::string fatal = "LINK : Fatal error !   ";
+  struct Case {
+    int slot;          // argument replaced (4 download, 5 message file; -1: the preliminary file)
+    bool fifo;         // a FIFO, else an empty folder
+    std::string box;   // "" when the run goes through
+  };
+  const Case cases[] = {
+      {5, false, ""},
+      {5, true, ""},
+      {4, false, "The executable program %s cannot be opened."},
+      {4, true, "The executable program %s cannot be opened."},
+      {-1, false, "Cannot create TZC file %s."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.slot) + (c.fifo ? " FIFO" : " folder"));
+    std::vector<std::string> args = {"x", path("good.zcd"), path("p.lst"), path("t.ddf"), path("p.mvl"),
+                                     path("p.err")};
+    const std::string thing = c.slot < 0 ? path("p.TZC") : path(c.fifo ? "thing.fifo" : "thing.dir");
+    if (c.slot >= 0) args[std::size_t(c.slot)] = thing;
+    if (c.fifo)
+      ASSERT_EQ(::mkfifo(thing.c_str(), 0600), 0);
+    else
+      std::filesystem::create_directories(thing);
+    // The run alone (what it left is looked at here: reading a FIFO would wait).
+    const auto answer = testsupport::runInChild(
+        [&] {
+          FakeTarget t = FakeTarget::standard(4);
+          return runForBoxes(args, t);
+        },
+        10000);
+    ASSERT_TRUE(answer.has_value()) << "the run did not end";
+    std::string expected = c.box.empty() ? "result 1" : "result 0 | " + fatal + c.box;
+    if (!c.box.empty()) expected.replace(expected.find("%s"), 2, thing);
+    EXPECT_EQ(*answer, expected);
+    struct stat st {};
+    ASSERT_EQ(::lstat(thing.c_str(), &st), 0) << "the run removed it";
+    EXPECT_TRUE(c.fifo ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode));
+    std::filesystem::remove(thing);
+  }
+}
+
 }  // namespace
 }  // namespace cgtest

@@ -97,15 +97,23 @@ TEST(Scanner, DroppedTokensAndMessages) {
                                             "Error in line 6 : Error in float number format!"}));
 }
 
+// Control characters and bytes beyond ASCII (a piece of a UTF-8 character
+// alone is no text of its own) are shown as "\xNN": the message file holds
+// only printable ASCII of the scanner's.
 TEST(Scanner, ControlCharactersAreShownVisiblyInMessages) {
   std::vector<std::string> msgs;
-  scan(std::string("\x01\n\x1b\n") + std::string(1, '\0') + "\n\x7f\n", &msgs);
+  scan(std::string("\x01\n\x1b\n") + std::string(1, '\0') + "\n\x7f\n\xc3\xa4\n", &msgs);
   EXPECT_EQ(msgs, (std::vector<std::string>{"Error in line 1 : Unknown character \\x01!",
                                             "Error in line 2 : Unknown character \\x1B!",
                                             "Error in line 3 : Unknown character \\x00!",
-                                            "Error in line 4 : Unknown character \\x7F!"}));
+                                            "Error in line 4 : Unknown character \\x7F!",
+                                            "Error in line 5 : Unknown character \\xC3!",
+                                            "Error in line 5 : Unknown character \\xA4!"}));
   for (const auto& m : msgs)
-    for (char c : m) EXPECT_GE(static_cast<unsigned char>(c), 0x20u) << "raw control byte in: " << m;
+    for (char c : m) {
+      EXPECT_GE(static_cast<unsigned char>(c), 0x20u) << "raw control byte in: " << m;
+      EXPECT_LT(static_cast<unsigned char>(c), 0x7Fu) << "raw byte beyond ASCII in: " << m;
+    }
 }
 
 TEST(Scanner, HexAndBinaryConstantsBeyond32BitsAreRefused) {

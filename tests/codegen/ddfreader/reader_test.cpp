@@ -141,6 +141,22 @@ TEST_F(ReaderFixture, ModuleLookup) {
   EXPECT_EQ(reader.getModulAddress("AND", &a), 1);
 }
 
+// One table for both area lists: of two areas of a name the first in the
+// file is kept, a contiguous one before a segmented one; many entries of a
+// name in one list keep the first too.
+TEST_F(ReaderFixture, TheFirstAreaOfANameWins) {
+  ddfw::Description d = ddfw::fixture4Byte();
+  d.areas = {{"X", 0x100, 0x100, 10, 2, 0}, {"Y", 0x200, 0x200, 10, 2, 0}, {"X", 0x300, 0x300, 10, 2, 0},
+             {"X", 0x400, 0x400, 10, 2, 0}};
+  d.segmented = {{"X", 2, {{0x500, 20}}}, {"Z", 2, {{0x600, 20}}}, {"Z", 2, {{0x700, 20}}}};
+  ASSERT_TRUE(reader.open(write("a.ddf", d)));
+  for (auto [name, address] : {std::pair{"X", 0x100u}, std::pair{"Y", 0x200u}, std::pair{"Z", 0x600u}}) {
+    DdfVarQuery q{name, 0, -1, 0, 0};
+    EXPECT_EQ(reader.getVarSizeAndAddress(&q), 1) << name;
+    EXPECT_EQ(q.address, address) << name;
+  }
+}
+
 TEST_F(ReaderFixture, ElementNumbers) {
   ddfw::Description d = ddfw::fixture4Byte();
   d.areas.push_back({"PB", 0x5000, 0x5000, 3, 8, 1});
@@ -219,6 +235,32 @@ TEST_F(ReaderFixture, SegmentedAreaWithSegmentsOfTenAndSix) {
   DdfVarQuery q{"S", 5, -1, 0, 0};
   EXPECT_EQ(reader.getVarSizeAndAddress(&q), 1);
   EXPECT_EQ(q.address, 0x200u);
+}
+
+// A damaged description whose area runs past the end of the 32-bit address
+// space: an element that would lie there (its address wrapped round to the
+// bottom of memory) is not found, the ones before it are.
+TEST_F(ReaderFixture, ElementsPastTheEndOfTheAddressSpaceAreNotFound) {
+  ddfw::Description d = ddfw::fixture4Byte();
+  d.areas = {{"DW", 0xFFFFFF00u, 0xFFFFFF00u, 1000, 2, 0}, {"B", 0xFFFFFFF8u, 0xFFFFFFF8u, 10, 8, 1}};
+  d.segmented = {{"S", 2, {{0xFFFFFFF0u, 0x40}}}};
+  ASSERT_TRUE(reader.open(write("w.ddf", d)));
+  struct Case {
+    const char* name;
+    int32_t index, element;
+    int16_t result;
+    uint32_t address;
+  } cases[] = {
+      {"DW", 127, -1, 1, 0xFFFFFFFEu}, {"DW", 128, -1, 0, 0}, {"DW", 999, -1, 0, 0},
+      {"B", 0, 7, 1, 0xFFFFFFFFu},     {"B", 1, 0, 0, 0},
+      {"S", 7, -1, 1, 0xFFFFFFFEu},    {"S", 8, -1, 0, 0},    {"S", 31, -1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.index) + "." + std::to_string(c.element));
+    DdfVarQuery q{c.name, c.index, c.element, 0xFFFF, 0xFFFF};
+    EXPECT_EQ(reader.getVarSizeAndAddress(&q), c.result);
+    EXPECT_EQ(q.address, c.address);
+  }
 }
 
 TEST_F(ReaderFixture, DeviceAndProcessorNames) {

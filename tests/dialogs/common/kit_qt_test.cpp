@@ -12,8 +12,10 @@
 
 #include "../support/dlgtest.h"
 #include <QKeyEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -160,12 +162,13 @@ TEST(Owners, MessagesReachWidgetsAndEndpointFrames) {
   EXPECT_EQ(frame.got[0], 1224u);
   EXPECT_EQ(viaSocket.load(), 0);
 
-  // A dialog owned by the endpoint frame is modal to it.
+  // A dialog owned by the endpoint frame stands over it and, run on the
+  // interface thread, is modal for the whole program.
   ScopedObserver obs;
   obs.d->onShown = [&](const DialogShown& d) {
     auto* dlg = static_cast<QDialog*>(d.widget);
     EXPECT_EQ(dlg->parentWidget(), &frame);
-    EXPECT_EQ(dlg->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(dlg->windowModality(), Qt::ApplicationModal);
     click(d, "c1");
   };
   EXPECT_EQ(kit::runModal(ep->id(), [](QWidget* p) { return new Simple(p); }, {"kit", 1}), 1);
@@ -293,4 +296,22 @@ TEST(Placement, DialogStaysInsideTheScreen) {
   EXPECT_GE(d.x(), 10);
   EXPECT_GE(d.y(), 10);
   EXPECT_TRUE(d.isVisible());
+}
+
+// A dialog whose contents are narrower than its caption opens wide enough for
+// the caption (its text in bold and the title bar's symbol and buttons), also
+// when it is then placed at the cursor, which fits its size to its contents.
+TEST(Placement, ADialogKeepsRoomForItsCaption) {
+  app();
+  kit::Dialog d;
+  d.setWindowTitle(QStringLiteral("A caption much longer than the dialog's one small field"));
+  auto* lay = new QVBoxLayout(&d);
+  lay->addWidget(new QLabel(QStringLiteral("x"), &d));
+  d.show();
+  kit::placeAtCursor(&d);
+  QFont bold = d.font();
+  bold.setBold(true);
+  EXPECT_GE(d.width(), QFontMetrics(bold).horizontalAdvance(d.windowTitle()) + 100);
+  EXPECT_EQ(d.width(), kit::captionWidth(&d));
+  d.hide();
 }

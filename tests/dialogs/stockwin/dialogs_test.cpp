@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
@@ -145,6 +146,37 @@ TEST_F(Dialogs, RenameAndEmptyLists) {
 
 // A name refused with 509 or 510 and then Cancel: both buffers keep what the
 // caller put in (they are written only when the dialog ends with OK).
+// Copy and Rename as the user meets them: the window is wide enough for its
+// caption (the caption in bold and room for the title bar's symbol and
+// buttons), and the keys typed at once, without clicking anywhere, go into
+// the new name, not into the list of subprograms; Enter then ends with OK.
+TEST_F(Dialogs, CopyAndRenameOpenWideEnoughForTheirCaptionAndTakeTypedKeysAsTheNewName) {
+  using Call = int (*)(SwWindow, NameNode**, char*, char*);
+  for (const char* exportName : {"SW08_CallCopyMacroDlg", "SW10_CallRenameMacroDlg"}) {
+    SCOPED_TRACE(exportName);
+    List names({"PUMP", "MOTOR", "NEON"});
+    char first[15] = "pump", second[15] = "PROPOSAL";
+    driver_->onDialog = [&](QDialog* d) {
+      QFont bold = d->font();
+      bold.setBold(true);
+      EXPECT_GE(d->width(), QFontMetrics(bold).horizontalAdvance(d->windowTitle()) + 100)
+          << d->windowTitle().toStdString() << " in " << d->width() << " pixels";
+      QWidget* typedInto = d->focusWidget();
+      ASSERT_TRUE(typedInto);
+      for (char c : std::string("new1")) {
+        QKeyEvent ev(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(c)));
+        QCoreApplication::sendEvent(typedInto, &ev);
+      }
+      EXPECT_EQ(child<QComboBox>(d, 1084)->currentText(), "PUMP") << "the typed keys chose in the list";
+      EXPECT_EQ(child<QLineEdit>(d, 1083)->text(), "NEW1");
+      key(d->focusWidget(), Qt::Key_Return);
+    };
+    EXPECT_EQ(fn<Call>(h_, exportName)(ownerId_, &names.head, first, second), 1);
+    EXPECT_STREQ(first, "PUMP");
+    EXPECT_STREQ(second, "NEW1");
+  }
+}
+
 TEST_F(Dialogs, CopyAndRenameWriteNothingBeforeOk) {
   using Call = int (*)(SwWindow, NameNode**, char*, char*);
   struct Case {
@@ -299,7 +331,7 @@ TEST_F(Dialogs, TextTooLongWarnsTwiceAndWritesNine) {
   sink_->answerBox(IDOK);
   EXPECT_EQ(fn<SW31_CallInsertTextDlgFn>(h_, "SW31_CallInsertTextDlg")(ownerId_, &p), 1);
   EXPECT_STREQ(text, "ABCDEFGHI");
-  EXPECT_EQ(sink_->shown().size(), 2u);
+  ASSERT_EQ(sink_->shown().size(), 2u);
   EXPECT_EQ(sink_->shown()[0].text, "Warning!  The selected text is too long.\nIt will be truncated.");
   EXPECT_EQ(sink_->shown()[0].style, unsigned(MB_OKCANCEL));
   // Cancel on the first warning ends the dialog with 2 before it shows.

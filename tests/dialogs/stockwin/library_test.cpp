@@ -156,6 +156,7 @@ TEST(Load, MissingLanguageAsks518AndCancelRefuses) {
       0x40031u, "stockwin");
   ASSERT_TRUE(h);
   EXPECT_EQ(fn<SW50_CallMBWithIDFn>(h, "SW50_CallMBWithID")(0, 40006, 0), IDOK);
+  ASSERT_FALSE(sink->shown().empty());
   EXPECT_EQ(sink->shown().back().text, "Quit program?");
   plat::lib::unload(h);
 }

@@ -297,6 +297,7 @@ TEST(DirTree, WayToAPathFromTheLongestRoot) {
   EXPECT_EQ(w.parts, (std::vector<std::string>{"Work", "Sub"}));
   w = wayTo({"/"}, d.p.string());
   EXPECT_EQ(w.root, 0);
+  ASSERT_FALSE(w.parts.empty());
   EXPECT_EQ(w.parts.back(), d.p.filename().string());
   EXPECT_EQ(wayTo({d.p.string() + "/Work"}, "/").root, -1);
   std::vector<std::string> v{"b", "A", "a", "C"};

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QEnterEvent>
 #include <QMouseEvent>
 #include <QTabBar>
 
@@ -233,6 +234,7 @@ TEST_F(ToolboxTest, LibraryButtonDragMeasuresBuildsAndDropsPlaced) {
   EXPECT_TRUE(contains(FakeServices::calls, {2, 5, 6, 7, 4}));  // measured in a scratch picture
   EXPECT_GT(std::count(FakeServices::calls.begin(), FakeServices::calls.end(), 3), 0);  // the drag window drawn
   EXPECT_TRUE(contains(FakeServices::calls, {7, 4}));           // ... and freed, before the drop
+  ASSERT_FALSE(FakeServices::calls.empty());
   EXPECT_EQ(FakeServices::calls.back(), 8);
   ASSERT_EQ(FakeServices::drops.size(), 1u);
   const auto& drop = FakeServices::drops[0];
@@ -331,9 +333,11 @@ TEST_F(ToolboxTest, ABlockTheMainProgramCannotBuildShows519) {
 TEST_F(ToolboxTest, HotButtonShowsItsTooltipBelowAndPressSinks) {
   create(3);
   auto* b = button(1032);
-  b->setFocus();  // the button under the cursor takes the focus and is hot
-  QApplication::processEvents();
+  // The pointer comes onto the button: it becomes hot (without waiting for
+  // a focus the window system gives only to an active window).
   QPoint local(20, 20);
+  QEnterEvent enter{QPointF(local), QPointF(local), QPointF(b->mapToGlobal(local))};
+  QCoreApplication::sendEvent(b, &enter);
   mouse(b, QEvent::MouseMove, local, b->mapToGlobal(local));
   auto* tip = b->findChild<QLabel*>("tooltip");
   ASSERT_TRUE(tip);

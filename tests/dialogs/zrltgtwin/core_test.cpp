@@ -151,7 +151,7 @@ TEST_F(Fixture, FileIdentTakesTheShortNameCutAtItsFirstDot) {
 
 TEST_F(Fixture, ModeAnswersAndTestConnection) {
   FakeServer s(t.online, t.p("INTERFACE.INI"));
-  ASSERT_TRUE(s.id());
+  ASSERT_TRUE(s.id()) << s.why();
   s.mode = "online";
   EXPECT_EQ(srvGetMode(s.id()), 1);
   s.mode = "?";
@@ -177,6 +177,7 @@ TEST_F(Fixture, LoginLogoutAndCurrentServer) {
   EXPECT_EQ(logoutByServer(0, 77), 1);  // no server: nothing to log out from
   EXPECT_EQ(state().currentServer.load(), 0u);
   FakeServer s(t.online, t.p("INTERFACE.INI"));
+  ASSERT_TRUE(s.id()) << s.why();
   s.result("LOGIN", 5);
   EXPECT_EQ(loginByServer(0, 4000000000u), 5);
   EXPECT_EQ(state().currentServer.load(), s.id());
@@ -185,11 +186,13 @@ TEST_F(Fixture, LoginLogoutAndCurrentServer) {
   EXPECT_EQ(s.cmds(), (std::vector<std::string>{"LOGIN=4000000000", "LOGOUT=77"}));
   EXPECT_TRUE(interfaceTerminal());
   EXPECT_TRUE(interfaceDiagnose(1));
+  ASSERT_FALSE(s.cmds().empty());
   EXPECT_EQ(s.cmds().back(), "MODE=TEST");
 }
 
 TEST_F(Fixture, GetDffDeletesFirstAndNeedsTheFile) {
   FakeServer s(t.online, t.p("INTERFACE.INI"));
+  ASSERT_TRUE(s.id()) << s.why();
   write(t.p("TMP.ATT"), "old");
   EXPECT_EQ(getDFF(s.id()), 0);  // the server answered but wrote nothing: the old file is gone
   EXPECT_FALSE(fs::exists(t.p("TMP.ATT")));
@@ -198,6 +201,7 @@ TEST_F(Fixture, GetDffDeletesFirstAndNeedsTheFile) {
   };
   s.result("IDENT", 3);
   EXPECT_EQ(getDFF(s.id()), 3);
+  ASSERT_FALSE(s.cmds().empty());
   EXPECT_EQ(s.cmds().back(), "IDENT=" + t.p("TMP.ATT"));
   EXPECT_EQ(getDFF(0), 0);
 }
@@ -215,6 +219,7 @@ TEST_F(Fixture, DownloadWorkerStatuses) {
   downloadWorker(st, 42);
   EXPECT_EQ(st.status.load(), 1008);  // no current server
   FakeServer s(t.online, t.p("INTERFACE.INI"));
+  ASSERT_TRUE(s.id()) << s.why();
   state().currentServer = s.id();
   s.mode = "?";
   downloadWorker(st, 42);
@@ -224,12 +229,14 @@ TEST_F(Fixture, DownloadWorkerStatuses) {
   s.result("LOAD", 0);
   downloadWorker(st, 42);
   EXPECT_EQ(st.status.load(), 1009);
+  ASSERT_FALSE(s.cmds().empty());
   EXPECT_EQ(s.cmds().back(), t.p("TMP.MVL").insert(0, "LOAD=") + ",42,1025");
   s.result("LOAD", 1);
   write(t.p("proj.mdl"), "0123456789");
   state().setProjectPath(t.p("proj.mdl").c_str());
   downloadWorker(st, 42);
   EXPECT_EQ(st.status.load(), 0);
+  ASSERT_FALSE(s.cmds().empty());
   std::string load = s.cmds().back();
   EXPECT_NE(load.find(",42,1025,proj "), std::string::npos) << load;  // its short name as it is
   EXPECT_EQ(load.substr(load.size() - 6), " 10 FF");
@@ -238,6 +245,7 @@ TEST_F(Fixture, DownloadWorkerStatuses) {
 TEST_F(Fixture, ModeChangeAndResets) {
   kit::WorkerState st;
   FakeServer online(t.online, t.p("INTERFACE.INI"));
+  ASSERT_TRUE(online.id()) << online.why();
   state().currentServer = online.id();
   online.result("MODE", 0);  // AKXI refused
   modeChangeWorker(st);
@@ -250,6 +258,7 @@ TEST_F(Fixture, ModeChangeAndResets) {
   online.result("MODE", 1);
   online.commands.clear();
   auto loaderSrv = std::make_unique<FakeServer>(t.loader, t.p("INTERFACE.INI"));
+  ASSERT_TRUE(loaderSrv->id()) << loaderSrv->why();
   loaderSrv->result("LOGIN", 0);
   FakeServer* loader = loaderSrv.get();
   loader->onCommand = [&](const std::string& c) {
@@ -276,6 +285,8 @@ TEST_F(Fixture, ModeChangeAndResets) {
 TEST_F(Fixture, ModeChangeSucceedsThroughTheLoadingServer) {
   kit::WorkerState st;
   FakeServer online(t.online, t.p("INTERFACE.INI")), loader(t.loader, t.p("INTERFACE.INI"));
+  ASSERT_TRUE(online.id()) << online.why();
+  ASSERT_TRUE(loader.id()) << loader.why();
   loader.onCommand = [&](const std::string& c) {
     if (c.rfind("IDENT=", 0) == 0) write(c.substr(6), "[DDF]");
   };
@@ -286,8 +297,10 @@ TEST_F(Fixture, ModeChangeSucceedsThroughTheLoadingServer) {
   EXPECT_EQ(state().modeFlags.load(), 7);
   EXPECT_EQ(state().currentServer.load(), loader.id());
   resetInterfaceMode();
+  ASSERT_FALSE(loader.cmds().empty());
   EXPECT_EQ(loader.cmds().back(), "CLOSE=");
   EXPECT_EQ(state().currentServer.load(), online.id());
+  ASSERT_FALSE(online.cmds().empty());
   EXPECT_EQ(online.cmds().back(), "MODE=CHECK");
 }
 
@@ -351,14 +364,17 @@ TEST_F(Fixture, ApplyChecksTheServers) {
   EXPECT_EQ(t.writes, 2);
   {
     FakeServer online(t.online, t.p("INTERFACE.INI"));
+    ASSERT_TRUE(online.id()) << online.why();
     online.mode = "ONLINE";
     EXPECT_EQ(applySettings(s, 1), unsigned(kWhileRunning));
     EXPECT_EQ(t.writes, 2);
     online.mode = "STOP";
     EXPECT_EQ(applySettings(s, 1), 0u);
     EXPECT_EQ(t.writes, 3);
+    ASSERT_FALSE(online.cmds().empty());
     EXPECT_EQ(online.cmds().back(), "MODE=PARACHANGE");
     FakeServer loader(t.loader, t.p("INTERFACE.INI"));
+    ASSERT_TRUE(loader.id()) << loader.why();
     EXPECT_EQ(applySettings(s, 1), unsigned(kWhileDownloading));
     EXPECT_EQ(t.writes, 3);
   }
@@ -372,6 +388,7 @@ TEST_F(Fixture, AFailedStoreIsToldAndNoChangeIsAnnounced) {
   EXPECT_EQ(applySettings(s, 0), unsigned(kSettingsNotStored));
   EXPECT_EQ(applySettings(s, 1), unsigned(kSettingsNotStored));  // no server
   FakeServer online(t.online, t.p("INTERFACE.INI"));
+  ASSERT_TRUE(online.id()) << online.why();
   online.mode = "STOP";
   EXPECT_EQ(applySettings(s, 1), unsigned(kSettingsNotStored));
   EXPECT_TRUE(online.cmds().empty());

@@ -31,6 +31,9 @@ struct FakeServer {
     if (ep) ep->close();
   }
   std::uint32_t id() const { return ep ? ep->id() : 0; }
+  // Why the server has no endpoint (a runtime folder the platform refuses),
+  // for the assertion that the test cannot go on without it.
+  std::string why() const { return ep ? std::string() : "no endpoint: " + plat::ipc::runtimeDirProblem(); }
   std::vector<std::string> cmds() {
     std::lock_guard<std::mutex> lk(mu);
     return commands;

@@ -120,6 +120,7 @@ TEST(Load, MissingLanguageAsksAndCancelRefuses) {
       unsigned(MB_OKCANCEL | MB_ICONEXCLAMATION | MB_TOPMOST), "zrltgtwin");  // the library's file name
   ASSERT_TRUE(h);
   EXPECT_EQ(fn<TA01_CallInterfaceTerminalFn>(h, "TA01_CallInterfaceTerminal")(0), 0);
+  ASSERT_FALSE(sink->shown().empty());
   EXPECT_EQ(sink->shown().back().text, "Error!   Software PLC is not running.");
   plat::lib::unload(h);
 }
@@ -231,6 +232,19 @@ TEST_F(Dialogs, CompileRunsTheCodeGeneratorWithSixPathsInOrder) {
   EXPECT_TRUE(driver_->seen.empty());  // 0 bytes: no window
 }
 
+// The download and error files of an earlier compile go before the code
+// generator runs; a folder at such a name is not one of them and stays.
+TEST_F(Dialogs, CompileLeavesAFolderAtTheNameOfItsFilesAlone) {
+  writeFile(program().temp("TMP002.Q"), "PROGRAM");
+  writeFile(program().temp("TMP.ATT"), "[DDF]");
+  fs::create_directories(program().temp("TMP002.MVL"));
+  driver_->onShown = [](const DialogShown& d) { pokeKeys(static_cast<QDialog*>(d.widget)); };
+  ZrlCompileResult r{};
+  fn<ZRTA01_CallCompileProgressDlgFn>(h_, "ZRTA01_CallCompileProgressDlg")(ownerId_, &r);
+  EXPECT_TRUE(fs::is_directory(program().temp("TMP002.MVL")));
+  fs::remove(program().temp("TMP002.MVL"));
+}
+
 TEST_F(Dialogs, CompileFailureKeepsTheRecordAndRefusedTimerStartsNoWorker) {
   writeFile(program().temp("TMP002.Q"), "PROGRAM");
   writeFile(program().temp("TMP.ATT"), "[DDF]");
@@ -245,6 +259,7 @@ TEST_F(Dialogs, CompileFailureKeepsTheRecordAndRefusedTimerStartsNoWorker) {
   writeFile(program().temp("TMP002.ERR"), "old");
   setenv("ZERLO_TEST_REFUSE_TIMERS", "1", 1);
   EXPECT_EQ(fn<ZRTA01_CallCompileProgressDlgFn>(h_, "ZRTA01_CallCompileProgressDlg")(ownerId_, &r), 2);
+  ASSERT_FALSE(sink_->shown().empty());
   EXPECT_EQ(sink_->shown().back().text, "Error!   The translation program cannot be started.");
   EXPECT_EQ(readFile(program().temp("TMP002.ERR")), "old");  // no worker ran
 }
@@ -277,9 +292,10 @@ TEST_F(Dialogs, CompileRefusesATextWithRefusedBlocks) {
 
 TEST_F(Dialogs, DownloadMovesTheBarWithNotices) {
   FakeServer server(program().online, (program().dir / "INTERFACE.INI").string());
-  ASSERT_TRUE(server.id());
+  ASSERT_TRUE(server.id()) << server.why();
   fn<ZRTA00_SetCurrentServerFn>(h_, "ZRTA00_SetCurrentServer")(server.id());
   EXPECT_EQ(fn<ZRTA03_CallDownloadProgressDlgFn>(h_, "ZRTA03_CallDownloadProgressDlg")(ownerId_), 2);
+  ASSERT_FALSE(sink_->shown().empty());
   EXPECT_EQ(sink_->shown().back().text, "Error!   The file to be downloaded cannot be found.");
 
   writeFile(program().temp("TMP002.MVL"), "DLF");
@@ -312,10 +328,12 @@ TEST_F(Dialogs, DownloadMovesTheBarWithNotices) {
 
 TEST_F(Dialogs, ModeChangeRefusedShows1008) {
   FakeServer server(program().online, (program().dir / "INTERFACE.INI").string());
+  ASSERT_TRUE(server.id()) << server.why();
   server.result("MODE", 0);
   fn<ZRTA00_SetCurrentServerFn>(h_, "ZRTA00_SetCurrentServer")(server.id());
   EXPECT_EQ(fn<ZRTA04_CallChangeInterfaceModeDlgFn>(h_, "ZRTA04_CallChangeInterfaceModeDlg")(ownerId_), 2);
   EXPECT_EQ(driver_->seen, std::vector<int>{133});
+  ASSERT_FALSE(sink_->shown().empty());
   EXPECT_EQ(sink_->shown().back().text, "Error!   No connection to interface.");
   EXPECT_EQ(fn<ZRTA00_GetCurrentServerFn>(h_, "ZRTA00_GetCurrentServer")(), server.id());
   fn<ZRTA04_ResetInterfaceModeFn>(h_, "ZRTA04_ResetInterfaceMode")();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -87,6 +88,16 @@ TEST(MsgConv, VariableValuesAsText) {
       {"A", 1, "255", 1, "-1"},         {"M", 8, "-5", 1, "-5"},
       // Beyond the float range: refused, not stored as infinity.
       {"DF", 4, "1e39", 0, ""},         {"DF", 4, "-3.5e38", 0, ""},     {"DF", 8, "1e39", 1, "1e+39"},
+      // No infinity and no NaN, whichever way they are written; the largest
+      // double is a value.
+      {"DF", 8, "1e400", 0, ""},        {"DF", 8, "-1e400", 0, ""},      {"DF", 8, "inf", 0, ""},
+      {"DF", 8, "nan", 0, ""},          {"DF", 4, "nan", 0, ""},         {"DF", 8, "0e400", 1, "0"},
+      {"DF", 4, "0e400", 1, "0"},       {"DF", 8, "1.7976931348623157e308", 1, "1.797693e+308"},
+      // Integers: a negative value below the smallest 64-bit value is none
+      // (it was taken modulo 2^64: "-18446744073709551615" stored 1).
+      {"DW", 2, "-18446744073709551615", 0, ""}, {"DL", 4, "-18446744073709551615", 0, ""},
+      {"X", 8, "-9223372036854775808", 1, "-9223372036854775808"}, {"X", 8, "-9223372036854775809", 0, ""},
+      {"X", 8, "18446744073709551615", 1, "-1"},
   };
   // A locale with a decimal comma must not change the forms.
   const char* old = std::setlocale(LC_NUMERIC, nullptr);
@@ -108,6 +119,20 @@ TEST(MsgConv, VariableValuesAsText) {
   EXPECT_EQ(t.ConvertStringToBin(nullptr, "1"), 0);
   unsigned char z[18] = {};
   EXPECT_EQ(text(t, "DT", 18, z), "");  // an empty text gives no text
+}
+
+// An eight-byte float takes the double nearest to the text, as the system
+// reads numbers everywhere (digit sums lost the last bits).
+TEST(MsgConv, EightByteFloatsAreTheNearestDouble) {
+  for (const char* text : {"0.1", "123456789012345678901234567890", "2.2250738585072014e-308", "-7.5e-3"}) {
+    SCOPED_TRACE(text);
+    unsigned char buf[8] = {};
+    MC01_VariableRef ref{"DF", 0, -1, 0, 8, buf};
+    ASSERT_EQ(mc01::littleEndian().ConvertStringToBin(&ref, text), 1);
+    double d;
+    std::memcpy(&d, buf, 8);
+    EXPECT_EQ(d, std::strtod(text, nullptr));
+  }
 }
 
 TEST(MsgConv, LibrariesLoadByPathWithEveryOperation) {

@@ -117,8 +117,10 @@ public:
     for (unsigned char c : name) sum += c;
     return sum % N;
   }
-  // False when the name is present already (the entry is dropped).
-  bool insert(T entry);
+  // Empties the table and fills it with the entries in file order; of
+  // entries of the same name the first is kept. Sorted once per list, so
+  // that a description of very many entries takes n log n, not n squared.
+  void assign(std::vector<T> entries);
   // Looks a name up without making a string of it (the queries pass C texts).
   const T* find(std::string_view name) const;
   void clear() {

@@ -46,13 +46,21 @@ std::int64_t sendWindowMessage(plat::handles::Id id, std::uint32_t msg, std::int
                                int timeoutMs = 5000);
 
 // ---- Dialogs ----
+// The width a window needs for its caption in the title bar: the caption in
+// a bold font of the window and room for the window's symbol and the title
+// bar's buttons. 0 for a window without caption.
+int captionWidth(const QWidget* w);
+
 // The base of the kit's dialogs: OK ends with 1, Cancel with 2 (the answers
-// the exports return).
+// the exports return). A dialog opens at least as wide as its caption needs
+// (a dialog of fixed size keeps its size).
 class Dialog : public QDialog {
 public:
   explicit Dialog(QWidget* parent = nullptr) : QDialog(parent) {}
   void accept() override { done(1); }
   void reject() override { done(2); }
+protected:
+  void showEvent(QShowEvent* e) override;
 };
 
 struct DialogId {
@@ -63,7 +71,7 @@ struct DialogId {
 // Makes the dialog; the parent is the owner's widget (null without owner).
 using DialogFactory = std::function<QDialog*(QWidget* parent)>;
 // Runs a dialog modally and answers its result. On the GUI thread it runs in
-// place; from another thread it is queued to the GUI thread, modal to its
+// place, modal for the whole program; from another thread it is queued to the GUI thread, modal to its
 // owner only, and the caller waits (so two such dialogs end in any order);
 // queued runs are in the platform's list of modal runs. No QApplication or
 // no dialog: -1. The observer of the platform UI sink sees the dialog once it

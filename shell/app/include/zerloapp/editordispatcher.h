@@ -4,6 +4,7 @@
 // open buffer for 201, the saves of 203 and 207, the release of the project
 // at 204) and the standard block library are done here.
 #include "modelfiles/project.h"
+#include "shell/insertbox.h"
 #include "zerloapp/dispatcher.h"
 
 #include <functional>
@@ -13,7 +14,7 @@
 namespace zapp {
 
 // The name of the standard block library and its file.
-inline constexpr const char* kStandardLibrary = "ZRLFB02";
+inline constexpr const char* kStandardLibrary = shell::kStandardBlockLibrary;
 inline constexpr const char* kStandardLibraryFile = "ZRLFB02.MCO";
 
 class EditorDispatcher : public Dispatcher {

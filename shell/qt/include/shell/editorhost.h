@@ -23,6 +23,8 @@ public:
   bool promptTextWithHeight(const std::string& title, std::string& text, int& height, std::size_t maxLength) override;
   bool promptInt(const std::string& title, int& value) override;
   void refreshInsertBox() override;
+  // The insert box takes the removed library's blocks away (ins_OnModuleRemoved).
+  void moduleRemoved(const std::string& name) override;
   // While the program is online: COMM=OFF and COMM=ON to the server.
   void restartOnlineDisplay() override;
   // The first selector's dialog with the filter in the start folder.
