@@ -709,6 +709,7 @@ std::uint8_t Vm::runProcedure(model::GateRecord* gate, model::GateInstance* inst
   const SavedRegisters saved = saveRegisters();   // so that runs nest
   const bool outermost = depth_ == 0;
   if (outermost) budget_ = budgetLimit_;
+  const unsigned savedDepth = depth_;
   DepthRegions& regions = regionsAt(depth_);
   mapInstance(gate, inst, regions);
 
@@ -742,8 +743,10 @@ std::uint8_t Vm::runProcedure(model::GateRecord* gate, model::GateInstance* inst
 
   if (outermost) writeBackLogicImage();
   restoreRegisters(saved);
-  // The region no longer reaches the block given back.
-  space_.rebindIndex(regions.stackIndex, nullptr, 0);
+  // The region no longer reaches the block given back. (The table of depths
+  // may have grown during the run, which moves its rows: the row is found
+  // again.)
+  space_.rebindIndex(regionsAt(savedDepth).stackIndex, nullptr, 0);
   return result;
 }
 

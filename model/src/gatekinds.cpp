@@ -338,6 +338,20 @@ bool gt_OutputTypeOk(GateRecord* gate, unsigned pin, PinSignalType type, bool& c
   return r.ok;
 }
 
+bool gt_RetypePin(GateRecord* gate, unsigned pin, bool isInput) {
+  if (!gate) return false;
+  const bool saved = detail::g_allowElementChange;
+  detail::g_allowElementChange = true;
+  bool coupled = false;
+  bool ok = false;
+  if (isInput && gate->Inputs && pin >= 1 && pin <= gate->InputCount)
+    ok = gt_InputTypeOk(gate, pin, gate->Inputs[pin - 1].Type, coupled);
+  else if (!isInput && gate->Outputs && pin >= 1 && pin <= gate->OutputCount)
+    ok = gt_OutputTypeOk(gate, pin, gate->Outputs[pin - 1].Type, coupled);
+  detail::g_allowElementChange = saved;
+  return ok;
+}
+
 // ---- Names and lookups -------------------------------------------------------
 
 bool gt_FieldEquals(const char* a, const char* b, std::size_t n) {

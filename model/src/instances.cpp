@@ -512,6 +512,53 @@ bool ge_SetStateCount(LogicRecord* logic, GateRecord* gate, std::uint16_t n) {
   return true;
 }
 
+bool ge_ResizePinValues(LogicRecord* logic, GateRecord* gate) {
+  noteStructureChange();
+  if (!logic || !gate) return false;
+  std::vector<GateInstance*> insts;
+  inst_ForEachList(logic, [&](GateInstance*& head) {
+    if (GateInstance* gi = findByNumber(head, gate->GateNumber, nullptr)) insts.push_back(gi);
+  });
+  const unsigned nRefs = gate->Inputs ? gate->InputCount : 0;
+  const unsigned nIn = inputElements(gate), nOut = outputElements(gate);
+  const std::size_t words = std::size_t(nRefs) + nIn + nOut;
+  // Every new block first: a shortage changes nothing.
+  std::vector<void*> blocks(insts.size(), nullptr);
+  for (std::size_t i = 0; words && i < insts.size(); ++i) {
+    mm_Allocate(blocks[i], words * 8);
+    if (!blocks[i]) {
+      for (std::size_t j = 0; j < i; ++j) mm_Deallocate(blocks[j], words * 8);
+      return false;
+    }
+  }
+  unsigned element = 1;
+  for (unsigned k = 0; gate->Outputs && k < gate->OutputCount; ++k) {
+    gate->Outputs[k].FirstElement = std::uint16_t(element);
+    element += elementCount(gate->Outputs[k].Type);
+  }
+  const double iv = initialValue();
+  for (std::size_t i = 0; i < insts.size(); ++i) {
+    GateInstance* gi = insts[i];
+    // The old block of references, inputs and outputs, as inst_Free finds it.
+    void* old = gi->InputRefs ? static_cast<void*>(gi->InputRefs)
+                : gi->InputValues ? static_cast<void*>(gi->InputValues)
+                                  : static_cast<void*>(gi->OutputValues);
+    if (old) mm_Deallocate(old, 8 * (std::size_t(gi->InputRefCount) + gi->InputSlotCount + gi->OutputSlotCount));
+    double** refs = static_cast<double**>(blocks[i]);
+    double* values = reinterpret_cast<double*>(refs + nRefs);
+    gi->InputRefs = nRefs ? refs : nullptr;
+    gi->InputValues = nIn ? values : nullptr;
+    gi->OutputValues = nOut ? values + nIn : nullptr;
+    gi->InputRefCount = std::uint16_t(nRefs);
+    gi->InputSlotCount = std::uint16_t(nIn);
+    gi->OutputSlotCount = std::uint16_t(nOut);
+    for (std::size_t v = 0; blocks[i] && v < std::size_t(nIn) + nOut; ++v) values[v] = iv;
+  }
+  // The gate's own references and those of every input it feeds.
+  inst_ForEachList(logic, [&](GateInstance*& head) { linkList(logic, head, kMaxCallDepth); });
+  return true;
+}
+
 void inst_RelinkInput(LogicRecord* logic, GateRecord* gate, unsigned pin) {
   noteStructureChange();
   if (!logic || !gate || pin < 1 || pin > gate->InputCount) return;

@@ -17,6 +17,7 @@ const char* messageText(int number) {
   case 40015: return "Subprogram call-up is being deleted!";
   case 40016: return "Warning!   Function block library has already been loaded.";
   case 50016: return "Error!   Printing cannot be executed.";
+  case 50029: return "Error!   Insufficient to execute program.";
   case 50037: return "File error!";
   case 50038: return "Error!   File cannot be loaded.";
   case 50039: return "Name conflict !   Name in loaded library is already used.";

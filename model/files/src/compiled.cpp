@@ -134,17 +134,20 @@ void mdl_MarkLibraryMissing(ProjectModule* m) {
 
 bool mdl_LibraryMissing(const ProjectModule* m) { return m && m->Loaded == kLibraryMissing; }
 
+std::string mdl_LibraryFileName(const ProjectModule* m) {
+  if (!m) return {};
+  std::string name = fieldText(m->Name, 12);
+  if (isCompiled(m)) {
+    const std::size_t end = name.find_first_of(" .");
+    name = name.substr(0, end) + ".MCO";
+  }
+  return name;
+}
+
 std::vector<std::string> mdl_MissingLibraries(const DocumentRecord& doc) {
   std::vector<std::string> names;
-  for (const ProjectModule* m = doc.FirstModule ? doc.FirstModule->Next : nullptr; m; m = m->Next) {
-    if (!mdl_LibraryMissing(m)) continue;
-    std::string name = fieldText(m->Name, 12);
-    if (isCompiled(m)) {
-      const std::size_t end = name.find_first_of(" .");
-      name = name.substr(0, end) + ".MCO";
-    }
-    names.push_back(name);
-  }
+  for (const ProjectModule* m = doc.FirstModule ? doc.FirstModule->Next : nullptr; m; m = m->Next)
+    if (mdl_LibraryMissing(m)) names.push_back(mdl_LibraryFileName(m));
   return names;
 }
 

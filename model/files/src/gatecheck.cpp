@@ -95,6 +95,7 @@ bool mdl_CheckGates(const std::unordered_set<const LogicRecord*>* unreferencing)
               LoadStatus.changed = true;
             }
           }
+          const unsigned inElements = inputElements(g), outElements = outputElements(g);
           for (int side = 0; side < 2; ++side) {
             const bool isInput = side == 0;
             const unsigned n = isInput ? g->InputCount : g->OutputCount;
@@ -108,7 +109,15 @@ bool mdl_CheckGates(const std::unordered_set<const LogicRecord*>* unreferencing)
                 ge_ConnectPin(l, g, p, isInput);
                 linesDeleted = true;
               }
+              // The pin takes the type its port or pin table has now.
+              gt_RetypePin(g, p, isInput);
             }
+          }
+          // A pin of another element count: every instance of the gate gets
+          // values of the new lengths.
+          if ((inputElements(g) != inElements || outputElements(g) != outElements) && !ge_ResizePinValues(l, g)) {
+            LoadStatus.outOfMemory = true;
+            return false;
           }
         }
       }

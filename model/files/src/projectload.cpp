@@ -373,7 +373,10 @@ bool detail::readProject(const std::uint8_t* data, std::size_t size, bool openPr
         // gates and connections stay as they are.
         const bool kept = LoadStatus.nameConflict || LoadStatus.fileError;
         if (LoadStatus.nameConflict) { model::shell().msg_NameConflict(); LoadStatus.nameConflict = false; }
-        if (LoadStatus.fileError) { model::shell().msg_FileError(); LoadStatus.fileError = false; }
+        if (LoadStatus.fileError) {
+          model::shell().msg_FileError(fileDetail(mdl_LibraryFileName(m), "its contents are damaged or incomplete"));
+          LoadStatus.fileError = false;
+        }
         if (LoadStatus.anyFailure()) {
           LoadStatus.notLoaded = true;
           return true;

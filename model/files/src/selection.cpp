@@ -125,10 +125,9 @@ bool stepSource() {
 
 bool nextEntryFrom(std::string& name, bool first) {
   if (g.standard) {
-    // The first entry may come from any of the positions, the following
-    // ones from the first 89 only.
-    const int limit = first ? kKindCount : kKindCount - 1;
-    for (int i = first ? 0 : g.paletteIndex + 1; i < limit; ++i)
+    // Every position of the palette order, the last one included (the
+    // grouped order ends with Text).
+    for (int i = first ? 0 : g.paletteIndex + 1; i < kKindCount; ++i)
       if (standardEntry(i, name)) {
         g.paletteIndex = i;
         g.entry = name;

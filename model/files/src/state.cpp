@@ -7,6 +7,7 @@
 #include "platform/paths.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 
 namespace modelfiles {
@@ -34,14 +35,16 @@ std::string inStateDir(const std::string& name) {
 }
 
 // Reads step block and tree from bytes; applies both only when the whole
-// state was read. consumed receives the bytes used.
-int readState(LogicRecord* logic, const std::uint8_t* data, std::size_t size, bool withStep, std::size_t& consumed) {
+// state was read. consumed receives the bytes used. path names the file in
+// the message ("" for a file handed over open).
+int readState(LogicRecord* logic, const std::uint8_t* data, std::size_t size, bool withStep, std::size_t& consumed,
+              const std::string& path) {
   ByteReader r(data, size);
   StepBlock step{};
   if (withStep) readStepBlock(r, step);
   ValueTree tree;
   if (r.failed() || !parseValueTree(r, true, tree)) {
-    model::shell().msg_FileError();
+    model::shell().msg_FileError(fileDetail(path, "its contents are damaged or incomplete"));
     return 0;
   }
   consumed = r.pos();
@@ -53,16 +56,17 @@ int readState(LogicRecord* logic, const std::uint8_t* data, std::size_t size, bo
   return 1;
 }
 
-int readFromHandle(LogicRecord* logic, FileHandle file, bool withStep) {
+int readFromHandle(LogicRecord* logic, FileHandle file, bool withStep, const std::string& path = {}) {
   long start = 0;
   gem_Fseek(0, file, 1, start);
   std::vector<std::uint8_t> bytes;
+  errno = 0;
   if (start < 0 || !gem_ReadRest(file, bytes)) {
-    model::shell().msg_FileError();
+    model::shell().msg_FileError(fileDetail(path, reasonText(errno, "the file cannot be read")));
     return 0;
   }
   std::size_t used = 0;
-  const int result = readState(logic, bytes.data(), bytes.size(), withStep, used);
+  const int result = readState(logic, bytes.data(), bytes.size(), withStep, used, path);
   long pos = 0;
   gem_Fseek(start + long(used), file, 0, pos);
   return result;
@@ -104,7 +108,7 @@ int mdl_ReadLogicStateFile(LogicRecord* logic, const std::string& name) {
   std::string p = name;
   FileHandle h = 0;
   if (gem_OpenForReading(p, h) < 1) return 0;
-  const int result = readFromHandle(logic, h, true);
+  const int result = readFromHandle(logic, h, true, p);
   gem_Fclose(h);
   return result;
 }
@@ -117,9 +121,14 @@ int mdl_WriteLogicStateFile(LogicRecord* logic, const std::string& name) {
   if (!plat::path::isAbsolute(p) && !p.empty() && p[0] != '.' && p.find('/') == std::string::npos)
     p = plat::path::join(fileServices().tempDir(), p);
   const auto bytes = mdl_EncodeLogicState(*logic);
+  std::string err;
   if (!plat::path::writeFileAtomic(plat::path::resolveForWrite(p),
-                                   std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
-    model::shell().msg_FileError();
+                                   std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                                   &err)) {
+    // The platform says "<file>: <reason>"; the message names the file as given.
+    const std::size_t at = err.rfind(": ");
+    model::shell().msg_FileError(
+        fileDetail(p, at == std::string::npos ? std::string("the file cannot be written") : err.substr(at + 2)));
     return 0;
   }
   return 1;

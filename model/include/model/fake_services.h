@@ -76,6 +76,17 @@ public:
     return true;
   }
   RouteOptions blk_GetRouteOptions() override { return route; }
+  // Numbered messages asked of the standard dialogs library, in order; they
+  // are shown as the default services show them.
+  std::vector<int> numbered;
+  int bind_SW50_CallMBWithID(int number, unsigned style) override {
+    numbered.push_back(number);
+    return ShellServices::bind_SW50_CallMBWithID(number, style);
+  }
+  int bind_SW50_CallMBWithIDAndString(int number, const std::string& text, unsigned style) override {
+    numbered.push_back(number);
+    return ShellServices::bind_SW50_CallMBWithIDAndString(number, text, style);
+  }
 };
 
 class FakeEditor : public EditorServices {

@@ -102,6 +102,11 @@ inline int gd_PinTypeColor0(PinSignalType type) { return type == 20 || type == 2
 
 bool gt_InputTypeOk(GateRecord* gate, unsigned pin, PinSignalType type, bool& coupled);
 bool gt_OutputTypeOk(GateRecord* gate, unsigned pin, PinSignalType type, bool& coupled);
+// Passes a pin's present type through its kind's rule, which may give the
+// pin a type of another element count (the type that a changed port or pin
+// table of a library gives a call's or block's pin; the instances are then
+// resized by ge_ResizePinValues). True when the present type is accepted.
+bool gt_RetypePin(GateRecord* gate, unsigned pin, bool isInput);
 
 // The sharing predicate: whether the gate's extra values are shared by all
 // its instances.

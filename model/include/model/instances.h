@@ -78,6 +78,13 @@ bool ge_UpdateGateFlag(LogicRecord* logic, GateRecord* gate, bool allowed);
 bool ge_GrowExtra(LogicRecord* logic, GateRecord* gate, std::uint16_t n);
 // Changes the state count; every instance gets n fresh state values.
 bool ge_SetStateCount(LogicRecord* logic, GateRecord* gate, std::uint16_t n);
+// After pin types of the gate changed their element counts: the outputs'
+// first elements are counted anew, and every instance of the gate (in the
+// logic's own list and in every call, at every depth) gets input and output
+// values of the new lengths, filled with the document's InitialValue, with
+// the references of every list it lies in linked anew. False when memory runs
+// out; nothing has changed then.
+bool ge_ResizePinValues(LogicRecord* logic, GateRecord* gate);
 
 // Re-points the references of every instance of the gate after a connection
 // of input pin (1-based) was made or removed.

@@ -130,6 +130,7 @@ TEST_F(Libraries, SameLibraryTwiceIsRefused) {
   const std::string before = mdl_DumpDocument(*doc);
   EXPECT_EQ(mdl_LoadProjectFile(0), 0);
   EXPECT_TRUE(shown("Warning!   Function block library has already been loaded."));
+  EXPECT_EQ(shellFake.numbered, std::vector<int>{40016}) << "through the standard dialogs library";
   EXPECT_EQ(mdl_DumpDocument(*doc), before);
 }
 
@@ -279,6 +280,77 @@ TEST_F(Libraries, ChangedGateTypeAdaptsTheProjectsGates) {
   expectSound();
 }
 
+// A library whose port or pin table now gives a pin a type of another
+// element count: the pin takes that type (its connection goes, 50045), every
+// instance of the gate gets values of the new length, and a signal of the new
+// type can be connected to it.
+TEST_F(Libraries, PinsOfAChangedLibraryTakeTheirNewTypes) {
+  // A plain library: the logic's Input port goes from 2 to 4 elements.
+  auto writePorts = [&](std::uint16_t inputChoice) {
+    newDocument();
+    LogicRecord* l = ge_NewLogic("LIBL");
+    shellFake.ports = {{true, "A", inputChoice}, {true, "Q", 5}};
+    make(l, kKindInput, 0, 0);
+    make(l, kKindOutput, 200, 0);
+    ASSERT_EQ(mdl_SaveProjectAs(path("LIB.MDL")), 1);
+    newDocument();
+  };
+  writePorts(6);   // dimension 2
+  LogicRecord* main = ge_NewLogic("MAIN");
+  std::memcpy(doc->FirstModule->Name, "P.MDL", 5);
+  ASSERT_EQ(load("LIB.MDL", 0), 1);
+  GateRecord* call = make(main, kKindCall, 200, 50, firstLogicOf(doc->FirstModule->Next));
+  shellFake.integers = {2};
+  GateRecord* two = make(main, 51, 50, 50);
+  ASSERT_TRUE(ge_ConnectGates(main, call, 1, two, 1, nullptr, nullptr));
+  ASSERT_EQ(mdl_SaveProjectAs(path("P.MDL")), 1);
+  writePorts(3);   // dimension 4
+  sink->clear();
+  ASSERT_EQ(load("P.MDL", 1), 1) << testing::PrintToString(messages());
+  EXPECT_TRUE(shown("Incompatibility !   Deletion of lines or connecting."));
+  main = firstLogicOf(doc->FirstModule);
+  call = main->FirstGate->Kind == kKindCall ? main->FirstGate : main->FirstGate->Next;
+  ASSERT_EQ(call->Kind, kKindCall);
+  EXPECT_EQ(call->Inputs[0].Type, 23);
+  EXPECT_EQ(call->Inputs[0].Source, nullptr);
+  EXPECT_EQ(inst_Parallel(main, main->FirstInstance, call)->InputSlotCount, 4);
+  expectSound();
+  shellFake.integers = {4};
+  GateRecord* four = make(main, 51, 50, 150);
+  EXPECT_TRUE(ge_ConnectGates(main, call, 1, four, 1, nullptr, nullptr)) << "a vector of 4 fits the port now";
+  expectSound();
+
+  // A block library: the type's first input and its output become vectors.
+  newDocument();
+  buildSample();
+  ASSERT_EQ(mdl_SaveProjectAs(path("SAMPLE.MDL")), 1);
+  McoModule m = sampleLibrary();
+  m.types[0].inputs[0].Type = 22;
+  m.types[0].outputs[0].Type = 23;
+  writeBytes("BLK.MCO", mdl_EncodeCompiledModule(m));
+  newDocument();
+  sink->clear();
+  ASSERT_EQ(load("SAMPLE.MDL", 1), 1) << testing::PrintToString(messages());
+  GateRecord* cg = nullptr;
+  LogicRecord* owner = nullptr;
+  for (LogicRecord* l = firstLogicOf(doc->FirstModule); l; l = l->Next)
+    for (GateRecord* g = l->FirstGate; g; g = g->Next)
+      if (g->Kind == kKindCompiled) {
+        cg = g;
+        owner = l;
+      }
+  ASSERT_NE(cg, nullptr);
+  EXPECT_EQ(cg->Inputs[0].Type, 22);
+  EXPECT_EQ(cg->Inputs[1].Type, kTypeReal);
+  EXPECT_EQ(cg->Outputs[0].Type, 23);
+  const GateInstance* ci = inst_Parallel(owner, owner->FirstInstance, cg);
+  ASSERT_NE(ci, nullptr);
+  EXPECT_EQ(ci->InputSlotCount, 4);
+  EXPECT_EQ(ci->OutputSlotCount, 4);
+  EXPECT_EQ(ci->InputRefs[1], ci->InputValues + 3) << "the second input reads its own element after the vector";
+  expectSound();
+}
+
 TEST_F(Libraries, BlockLibraryReferencesOtherBlockLibraries) {
   ge_NewLogic("MAIN");
   McoModule sub = sampleLibrary("SUBLIB");
@@ -351,7 +423,8 @@ TEST_F(Libraries, DamagedLibraryKeepsTheGatesAndTheirConnections) {
     sink->clear();
     shellFake.calls.clear();
     ASSERT_EQ(load("P.MDL", 1), 1) << testing::PrintToString(messages());
-    EXPECT_TRUE(shown("File error!")) << testing::PrintToString(messages());
+    EXPECT_EQ(boxText("File error!"), std::string("File error!\n") + c.library + ": its contents are damaged or incomplete")
+        << testing::PrintToString(messages());
     EXPECT_FALSE(shown("Incompatibility !   Deletion of lines or connecting."));
     EXPECT_FALSE(shown("Subprogram call-up is being deleted!"));
     const std::vector<std::string> kept = {c.library};

@@ -65,6 +65,8 @@ TEST_F(Operands, FailuresShowTheirMessages) {
   EXPECT_EQ(alloc(kClassPL, 0, 10000), 0);
   EXPECT_TRUE(shown("Error!   Insufficient to execute program."));
   EXPECT_FALSE(va_Used(kClassPL, 1)) << "unchanged";
+  // Both through the standard dialogs library, which holds their texts.
+  EXPECT_EQ(shellFake.numbered, (std::vector<int>{50028, 50029}));
 }
 
 TEST_F(Operands, DescriptorsAreOwnedByTheTable) {

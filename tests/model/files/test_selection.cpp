@@ -127,6 +127,21 @@ TEST_F(Selection, BlockDialogListsSourcesAndEntries) {
   EXPECT_EQ(ls_LastChosen(), "GAIN") << "a cancelled dialog keeps the last name";
 }
 
+// The "Standard" source lists the kinds without the "%" mark in palette
+// order, in either order, the last position of the grouped order (Text)
+// included.
+TEST_F(Selection, StandardListsEveryUnmarkedKindInBothOrders) {
+  using V = std::vector<std::string>;
+  std::string name, second;
+  ProjectModule* module = nullptr;
+  for (std::uint8_t option : {0, 1}) {
+    gt_ApplyPaletteOption(option);
+    EXPECT_FALSE(ls_SelectList(0, name, second, module));
+    ASSERT_FALSE(dialog.entries.empty());
+    EXPECT_EQ(dialog.entries[0], (V{"Input", "Output", "Text"})) << "palette option " << int(option);
+  }
+}
+
 TEST_F(Selection, FindLogicByName) {
   LogicRecord* plain = ge_NewLogic("PLAIN");
   char field[16];

@@ -96,8 +96,12 @@ TEST_F(StateFiles, BadFilesAreReported) {
   writeBytes("CUT.000", std::vector<std::uint8_t>(bytes.begin(), bytes.end() - 3));
   l->StepBlock.simTime = 4;
   EXPECT_EQ(mdl_ReadLogicStateFile(l, path("CUT.000")), 0);
-  EXPECT_TRUE(shown("File error!"));
+  EXPECT_EQ(boxText("File error!"), "File error!\n" + path("CUT.000") + ": its contents are damaged or incomplete");
   EXPECT_EQ(l->StepBlock.simTime, 4);
+  // A file that cannot be written is named with the reason.
+  sink->clear();
+  EXPECT_EQ(mdl_WriteLogicStateFile(l, path("missing/L.000")), 0);
+  EXPECT_EQ(boxText("File error!"), "File error!\n" + path("missing/L.000") + ": No such file or directory");
   // A nested tree on a gate that is no call: version conflict.
   auto nested = bytes;
   const std::size_t state = nested.size() - 2 - 4;

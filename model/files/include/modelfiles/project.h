@@ -113,6 +113,9 @@ bool mdl_CheckGates(const std::unordered_set<const model::LogicRecord*>* unrefer
 constexpr std::uint32_t kLibraryMissing = 0xFFFFFFFFu;
 void mdl_MarkLibraryMissing(model::ProjectModule* m);
 bool mdl_LibraryMissing(const model::ProjectModule* m);
+// The file name of a library module: a plain module's name as it stands
+// (with ".MDL"), a compiled module's base name with ".MCO".
+std::string mdl_LibraryFileName(const model::ProjectModule* m);
 // File names of the document's libraries so marked, in list order.
 std::vector<std::string> mdl_MissingLibraries(const model::DocumentRecord& doc);
 // The text that tells the user which libraries are kept as placeholders
