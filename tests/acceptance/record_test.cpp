@@ -178,6 +178,28 @@ TEST_F(RecordAcceptance, IndicatorsShowTheValuesEnteredOnTheirWires) {
   }
 }
 
+// The program closed while the on/off dialog of a value entry is open (as
+// the instance protocol's WM_CLOSE or the end of the session close it): the
+// dialog ends as with Cancel, the value stays as it was, and the program
+// ends normally once the entry has returned, with the save question answered.
+TEST_F(RecordAcceptance, ClosingWhileAValueDialogIsOpenEndsItFirst) {
+  const fs::path project = folder / "OPEN.MDL";
+  ASSERT_TRUE(writeEmptyProject(project));
+  auto insert = [](const std::string& name, int x, int y) {
+    return "menu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\nfill Auswahl " + name + "\npress OK\nmove " +
+           std::to_string(x) + " " + std::to_string(y) + "\nclick " + std::to_string(x) + " " + std::to_string(y) + "\n";
+  };
+  const std::string script = openByFileSelector(project) + "button Select\n" + insert("Bin.-Constant", 400, 100) +
+      "dialog *\npress OK\n" + insert("Bin.-Indicator", 560, 100) +
+      "button Connect\nclick 410 100\nclick 570 120\nbutton Select\nmenu \"File>Save Project\"\nwait 200\n"
+      "menu \"View>Simulation Sheet\"\nwait 300\nmenu \"Simulation>Simulation ein\"\nwait 200\n"
+      "menu \"Simulation>Start from Time Zero\"\nwait 200\n"
+      "click 490 110\ndialog Zerlo\nnote ---open\nclose\nbox 7\nwait 2000\n";
+  ASSERT_EQ(run(script, 60000), 0) << boxes() << output();
+  const std::string log = boxes();
+  EXPECT_NE(log.find("note ---open"), std::string::npos) << log;
+}
+
 // A record gate removed while its file is open: a Write-Record gate placed
 // and its form opened again by a right press (the file stays open under its
 // work name OUT2.VDB~ in the edit view), then every gate selected and
