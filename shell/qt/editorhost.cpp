@@ -82,4 +82,10 @@ bool ShellEditorHost::openTextViewer(const std::string& path) {
 
 void ShellEditorHost::refreshInsertBox() { ins_UpdateInsertBoxSelection(); }
 
+bool ShellEditorHost::sheetSize(int& width, int& height) {
+  width = ws_SheetWidth();
+  height = ws_SheetHeight();
+  return width > 0 && height > 0;
+}
+
 } // namespace shell
