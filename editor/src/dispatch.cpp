@@ -223,7 +223,12 @@ int dispatchInner(WorksheetWindowData* window, EngineEvent* event, DocumentRecor
       setEditorState(0);
       bool sheet = window && window->kind >= 0 && window->kind <= 2 && model::CurrentDocument;
       host().setCursor(sheet ? cursorOfToolMode() : 2);
-      return ws_ExecuteCommand(window, event);
+      const int answer = ws_ExecuteCommand(window, event);
+      // The display that still runs (its switch says so, its timer ticks)
+      // goes on drawing the values after the command: only its own switch
+      // ends the simulating state.
+      if (ctx().SimulationOn && editorState() == 0) setEditorState(7);
+      return answer;
     }
     case 21: case 22: case 23: case 24:
       // The frame's "deselect everything" before a file or view command

@@ -5,6 +5,7 @@
 #include "display/viewport.h"
 #include "model/records.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -86,11 +87,17 @@ int ws_DragMarkerMove(WorksheetWindowData* window, EngineEvent* event) {
     disp::drw_BlitBitmapAnd(draw, picture.get(), px(ax), px(ay));
     gShown.window = window;
     gShown.draw = draw;
-    // The guide lines through the cursor, over the sheet.
+    // The guide lines through the cursor, over the sheet as the shell draws
+    // it: from the window's left and top edge to the sheet's right and
+    // bottom edge where the view is scrolled to.
     const model::DocumentRecord* doc = window->document;
-    const int sheetW = doc && doc->SheetWidth ? doc->SheetWidth : window->scrollX + window->clientW;
-    const int sheetH = doc && doc->SheetHeight ? doc->SheetHeight : window->scrollY + window->clientH;
-    disp::drg_UpdateDragMarker(draw, 0, px(event->x), px(event->y), sheetW, sheetH);
+    int sheetW = 0, sheetH = 0;
+    if (!host().sheetSize(sheetW, sheetH) || sheetW <= 0 || sheetH <= 0) {
+      sheetW = doc && doc->SheetWidth ? doc->SheetWidth : window->scrollX + window->clientW;
+      sheetH = doc && doc->SheetHeight ? doc->SheetHeight : window->scrollY + window->clientH;
+    }
+    disp::drg_UpdateDragMarker(draw, 0, px(event->x), px(event->y), std::max(1, sheetW - window->scrollX),
+                               std::max(1, sheetH - window->scrollY));
   } else if (saved) {
     disp::drg_ForgetFrameArea(draw);
   }

@@ -89,7 +89,9 @@ bool isAndOrType(const GateRecord* g, bool withBlank) {
 bool findByName(const std::string& name, const LogicRecord* logic, std::uint8_t& kind, void*& type) {
   if (name.empty()) return false;
   if (model::gt_FindStdGate2(name.c_str(), logic, kind, type)) return true;
-  return name[0] != '%' && model::gt_FindStdGate2(("%" + name).c_str(), logic, kind, type);
+  if (name[0] != '%' && model::gt_FindStdGate2(("%" + name).c_str(), logic, kind, type)) return true;
+  // The standard library's own block names ("Enable-SB", the Disable-Logic gate).
+  return model::gt_FindStdModule("%STD", name.c_str(), logic, kind, type);
 }
 
 // What the last placement was made of (for re-making a gate with another input count).

@@ -94,4 +94,10 @@ std::string ShellEditorHost::pictureDir() {
   return path_BuildBitmapDir(dir, sizeof dir) ? std::string(dir) : std::string();
 }
 
+bool ShellEditorHost::sheetSize(int& width, int& height) {
+  width = ws_SheetWidth();
+  height = ws_SheetHeight();
+  return width > 0 && height > 0;
+}
+
 } // namespace shell

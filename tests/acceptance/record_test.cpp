@@ -130,6 +130,14 @@ int boxTop(const QImage& img, int x, int w, int from, int to) {
   return -1;
 }
 
+// Insert Block by name (the creation prompts answered by the answer lines
+// given), the gate placed with a click at the sheet point.
+std::string insertBlock(const std::string& name, int x, int y, const std::string& answers = "") {
+  return "menu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\nfill Auswahl " + name + "\npress OK\n" + answers +
+         "move " + std::to_string(x) + " " + std::to_string(y) + "\nclick " + std::to_string(x) + " " + std::to_string(y) +
+         "\n";
+}
+
 // Indicators show what comes on their wires: on the simulation sheet a value
 // entered on the wire of a Bin.-Constant (ON in its on/off dialog) and of a
 // Dig.-Constant (5: bits 0 and 2 in its bit dialog) shows
@@ -139,15 +147,10 @@ TEST_F(RecordAcceptance, IndicatorsShowTheValuesEnteredOnTheirWires) {
   const fs::path project = folder / "IND.MDL";
   ASSERT_TRUE(writeEmptyProject(project));
   const fs::path before = folder / "before.png", entered = folder / "entered.png", stepped = folder / "stepped.png";
-  auto insert = [](const std::string& name, int x, int y, const std::string& answers) {
-    return "menu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\nfill Auswahl " + name + "\npress OK\n" + answers +
-           "move " + std::to_string(x) + " " + std::to_string(y) + "\nclick " + std::to_string(x) + " " +
-           std::to_string(y) + "\n";
-  };
   std::string script = openByFileSelector(project) + "button Select\n" +
-      insert("Bin.-Constant", 400, 100, "") + "dialog *\npress OK\n" + insert("Bin.-Indicator", 560, 100, "") +
-      insert("Dig.-Constant", 400, 200, "prompt 8\n") + "dialog *\npress OK\n" +
-      insert("Dig.-Indicator", 560, 200, "prompt 8\n") +
+      insertBlock("Bin.-Constant", 400, 100) + "dialog *\npress OK\n" + insertBlock("Bin.-Indicator", 560, 100) +
+      insertBlock("Dig.-Constant", 400, 200, "prompt 8\n") + "dialog *\npress OK\n" +
+      insertBlock("Dig.-Indicator", 560, 200, "prompt 8\n") +
       "button Connect\nclick 410 100\nclick 570 120\nclick 485 210\nclick 570 220\nbutton Select\n"
       "menu \"View>Simulation Sheet\"\nwait 300\nmenu \"Simulation>Simulation ein\"\nwait 200\n"
       "menu \"Simulation>Start from Time Zero\"\nwait 200\nshot " + scriptWord(before.string()) + "\n"
@@ -179,6 +182,24 @@ TEST_F(RecordAcceptance, IndicatorsShowTheValuesEnteredOnTheirWires) {
     EXPECT_EQ(digital(*img, 560), digital(*img, 400));
     EXPECT_EQ(binary(*img), part(*img, 564, 200, 8));
   }
+}
+
+// The program closed while the on/off dialog of a value entry is open (as
+// the instance protocol's WM_CLOSE or the end of the session close it): the
+// dialog ends as with Cancel, the value stays as it was, and the program
+// ends normally once the entry has returned, with the save question answered.
+TEST_F(RecordAcceptance, ClosingWhileAValueDialogIsOpenEndsItFirst) {
+  const fs::path project = folder / "OPEN.MDL";
+  ASSERT_TRUE(writeEmptyProject(project));
+  const std::string script = openByFileSelector(project) + "button Select\n" + insertBlock("Bin.-Constant", 400, 100) +
+      "dialog *\npress OK\n" + insertBlock("Bin.-Indicator", 560, 100) +
+      "button Connect\nclick 410 100\nclick 570 120\nbutton Select\nmenu \"File>Save Project\"\nwait 200\n"
+      "menu \"View>Simulation Sheet\"\nwait 300\nmenu \"Simulation>Simulation ein\"\nwait 200\n"
+      "menu \"Simulation>Start from Time Zero\"\nwait 200\n"
+      "click 490 110\ndialog Zerlo\nnote ---open\nclose\nbox 7\nwait 2000\n";
+  ASSERT_EQ(run(script, 60000), 0) << boxes() << output();
+  const std::string log = boxes();
+  EXPECT_NE(log.find("note ---open"), std::string::npos) << log;
 }
 
 // A record gate removed while its file is open: a Write-Record gate placed

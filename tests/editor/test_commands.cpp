@@ -107,6 +107,18 @@ TEST_F(Commands, TickInSimulationPostsOneDisplayMessagePerWorksheet) {
   EXPECT_EQ(run.delivered, 2) << "no posts outside the simulation state";
 }
 
+// A command given while the display runs (a step, a parameter list, a new
+// window) leaves it running: the ticks that follow still draw the values,
+// as the switch's "Simulation aus" says; only 282, 262 and 263 end it.
+TEST_F(Commands, ACommandWhileTheDisplayRunsKeepsItTicking) {
+  ScriptRunner run(host, w);
+  EXPECT_TRUE(run.run("cmd 282\nexpect state 7\ncmd 512\nexpect simulation 1\nexpect state 7\ntick\n"))
+      << ::testing::PrintToString(run.failures);
+  EXPECT_EQ(run.delivered, 1) << "the tick after the step draws the values";
+  EXPECT_TRUE(run.run("cmd 209\nexpect state 7\ncmd 282\nexpect simulation 0\nexpect state 0\n"))
+      << ::testing::PrintToString(run.failures);
+}
+
 TEST_F(Commands, UnknownIdTouchesNothing) {
   model::GateRecord* g = model::EditLogic(*model::TemplateDocument)->FirstGate;
   g->Selected = 1;

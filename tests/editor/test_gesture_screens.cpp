@@ -311,5 +311,29 @@ TEST_F(GestureScreens, GuideLinesFollowTheCursorAndLeaveNothingBehind) {
   EXPECT_EQ(host->canvas.image(), painted) << "dropped where it was: the sheet as before";
 }
 
+// The guide lines end at the sheet's edge as the shell draws it (its sheet
+// size, less the scroll position), not at the window's edge.
+TEST_F(GestureScreens, GuideLinesEndAtTheSheetTheShellDraws) {
+  model::GateRecord* g = nullptr;
+  ASSERT_TRUE(model::ge_CreateGateAsked(logic, model::kKindAnd, nullptr, nullptr, 100, 100, g));
+  model::EditInstances(*model::TemplateDocument) = logic->FirstInstance;
+  host->sheetW = 400;
+  host->sheetH = 300;
+  host->paint();
+  const QImage painted = host->canvas.image().copy();
+  ASSERT_EQ(host->mouse(QEvent::MouseButtonPress, 105, 105, Qt::LeftButton), 4) << "the gate is lifted";
+  host->mouse(QEvent::MouseMove, 200, 220, Qt::NoButton);
+  ASSERT_TRUE(disp::drg_MarkerShown());
+  const QImage& now = host->canvas.image();
+  int inside = 0, beyond = 0;
+  for (int xx = 0; xx < now.width(); ++xx) (xx <= 400 ? inside : beyond) += now.pixel(xx, 220) != painted.pixel(xx, 220);
+  for (int yy = 0; yy < now.height(); ++yy) (yy <= 300 ? inside : beyond) += now.pixel(200, yy) != painted.pixel(200, yy);
+  EXPECT_GT(inside, 500) << "inverted lines through the cursor on the sheet";
+  EXPECT_EQ(beyond, 0) << "nothing beyond the sheet's right and bottom edge";
+  host->mouse(QEvent::MouseButtonRelease, 105, 105, Qt::LeftButton);
+  host->flush();
+  EXPECT_EQ(host->canvas.image(), painted);
+}
+
 } // namespace
 } // namespace editor_test

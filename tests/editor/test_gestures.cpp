@@ -487,31 +487,37 @@ protected:
   }
 };
 
+// "Enable-SB" is the standard library's name of the Disable-Logic gate: the
+// gate dropped on a subprogram gate goes, and the library's Enable-SB stands
+// attached before the call (it enables that call), at its lower right corner.
 TEST_F(GestureModules, DisableLogicOnASubprogramGateLeavesEnableSB) {
   model::CurrentDocument = model::TemplateDocument;
   model::LogicRecord* sub = model::ge_NewLogic("SUB");
-  model::LogicRecord* enable = model::ge_NewLogic("Enable-SB");
-  ASSERT_TRUE(sub && enable);
+  ASSERT_TRUE(sub);
+  sub->Width = 100;   // a new subprogram's default size
+  sub->Height = 50;
   GateRecord* call = nullptr;
   model::CurrentDocument = model::TemplateDocument;
   ASSERT_TRUE(model::ge_CreateGateAsked(logic, model::kKindCall, sub, nullptr, 40, 40, call));
   model::EditInstances(*model::TemplateDocument) = logic->FirstInstance;
-  std::int16_t bx, by, bw, bh;
-  model::gg_GateBox(call, bx, by, bw, bh, false);
   ScriptRunner run(host, w);
   host.blockPicks.answers = {"Disable-Logic"};
   ASSERT_TRUE(run.run("cmd 237\n")) << ::testing::PrintToString(run.failures);
   if (run.lastResult != 4) GTEST_SKIP() << "no Disable-Logic gate is made here";
   ASSERT_TRUE(run.run("up " + at(call->X + 20, call->Y + 20) + "\nexpect state 0\n"))
       << ::testing::PrintToString(run.failures);
-  GateRecord* made = nullptr;
+  GateRecord* enable = nullptr;
+  int disableLogic = 0;
   for (GateRecord* g = logic->FirstGate; g; g = g->Next) {
-    EXPECT_NE(g->Kind, model::kKindDisableLogic) << "no Disable-Logic gate stays";
-    if (g->Kind == model::kKindCall && model::subLogic(g) == enable) made = g;
+    if (g->Kind == model::kKindDisableLogic) {
+      ++disableLogic;
+      enable = g;
+    }
   }
-  ASSERT_NE(made, nullptr) << "Enable-SB is inserted";
-  EXPECT_EQ(made->X, model::gg_Snap(call->X + sub->Width));
-  EXPECT_EQ(made->Y, model::gg_Snap(call->Y + sub->Height));
+  ASSERT_EQ(disableLogic, 1) << "the dropped gate goes, Enable-SB is inserted";
+  EXPECT_EQ(enable->Next, call) << "attached before the call";
+  EXPECT_EQ(enable->X, model::gg_Snap(call->X + sub->Width));
+  EXPECT_EQ(enable->Y, model::gg_Snap(call->Y + sub->Height));
 }
 
 TEST_F(GestureModules, AndModuleAsksItsInputCount) {

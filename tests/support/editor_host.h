@@ -387,6 +387,13 @@ public:
   bool pendingRepaint = false;
 
   disp::DrawWindow* drawWindow(WorksheetWindowData*) override { return &canvas; }
+  // The sheet size the shell would apply (0: none set).
+  int sheetW = 0, sheetH = 0;
+  bool sheetSize(int& w, int& h) override {
+    w = sheetW;
+    h = sheetH;
+    return sheetW > 0 && sheetH > 0;
+  }
   void requestRedraw() override {
     HeadlessHost::requestRedraw();
     pendingRepaint = true;

@@ -147,6 +147,9 @@ public:
   virtual std::vector<WorksheetWindowData*> worksheets() { return {}; }
   // The drawing window of a worksheet (null when it has none).
   virtual disp::DrawWindow* drawWindow(WorksheetWindowData* /*window*/) { return nullptr; }
+  // The size of the sheets (sheet units) as the shell draws them; false
+  // when the host sets none (the document's extent holds then).
+  virtual bool sheetSize(int& /*width*/, int& /*height*/) { return false; }
   virtual void refreshInsertBox() {}
   // A module (library) left the project: the insert box no longer offers its blocks.
   virtual void moduleRemoved(const std::string& /*name*/) {}

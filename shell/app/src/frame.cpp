@@ -44,6 +44,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFontMetrics>
@@ -56,6 +57,7 @@
 #include <QPainter>
 #include <QShortcut>
 #include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 #include <algorithm>
@@ -697,6 +699,13 @@ std::vector<Worksheet*> Frame::worksheets() const {
   return out;
 }
 
+void Frame::endModalPrompt() {
+  if (QWidget* m = QApplication::activeModalWidget()) {
+    if (auto* d = qobject_cast<QDialog*>(m)) d->reject();
+    else m->close();
+  }
+}
+
 int Frame::sendEngineEvent(Worksheet* w, int type, int code, int x, int y) {
   editor::EngineEvent e;
   e.type = std::uint16_t(type);
@@ -706,10 +715,11 @@ int Frame::sendEngineEvent(Worksheet* w, int type, int code, int x, int y) {
   if (!w) return dispatcher.dispatch(nullptr, &e);
   if (w->data.kind == 7 && type != editor::kMsgDestroy) return 0;
   if (disp::gdi_GetWindowDc(w->canvas) != 1) return 0;
+  const QPointer<Worksheet> alive(w);
   const int answer = dispatcher.dispatch(&w->data, &e);
   disp::gdi_ReleaseWindowDc();
   // What the editor drew into the window's picture shows.
-  w->canvas->update();
+  if (alive) w->canvas->update();
   return answer;
 }
 
@@ -1062,6 +1072,18 @@ void Frame::closeEvent(QCloseEvent* e) {
     e->accept();
     return;
   }
+  // A close that comes while an editor handler's prompt is open (a message
+  // of another program, the end of the session: its modal loop runs it) must
+  // not take the sheets and the project away beneath that handler: the
+  // prompt ends as with Cancel, and the frame closes once the handler returned.
+  if (dispatcher.busy()) {
+    e->ignore();
+    closePending = true;
+    endModalPrompt();
+    QTimer::singleShot(20, this, [this] { close(); });
+    return;
+  }
+  closePending = false;
   if (!onClose()) {
     e->ignore();
     return;

@@ -209,7 +209,8 @@ void UiDriver::step() {
         const std::string& v = script_.steps[k].verb;
         more = v != "box" && v != "prompt" && v != "wait";
       }
-      if (frame_ && frame_->isVisible() && !more) fail(&s, "the frame stayed open after close");
+      // A close that waits for an editor handler's prompt to end goes on by itself.
+      if (frame_ && frame_->isVisible() && !frame_->closePending && !more) fail(&s, "the frame stayed open after close");
       return;
     }
     // The next step is due first: an action that opens a modal dialog runs

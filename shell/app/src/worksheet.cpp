@@ -521,6 +521,14 @@ void Worksheet::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  // While an editor handler's prompt is open the window and its document
+  // stay: the prompt ends as with Cancel, the window closes after the handler.
+  if (frame_.dispatcher.busy()) {
+    event->ignore();
+    frame_.endModalPrompt();
+    QTimer::singleShot(20, this, [this] { close(); });
+    return;
+  }
   QMdiSubWindow::closeEvent(event);
 }
 

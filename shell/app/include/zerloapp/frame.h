@@ -309,6 +309,10 @@ public:
   void connectMenuHelp();
   bool closing = false;
   bool shutDownDone = false;
+  // A close waits for the editor handler whose prompt was open (closeEvent).
+  bool closePending = false;
+  // Ends the modal prompt that is open, as its Cancel does.
+  void endModalPrompt();
   QPointer<Worksheet> lastActive;   // the worksheet that was activated last
 
 protected:

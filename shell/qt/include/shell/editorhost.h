@@ -33,6 +33,8 @@ public:
   bool chooseFile(const std::string& filter, std::string& path, bool forSaving) override;
   // The program's read-only text window on the file.
   bool openTextViewer(const std::string& path) override;
+  // The sheet size the shell applies to its sheets (ws_SheetWidth, ws_SheetHeight).
+  bool sheetSize(int& width, int& height) override;
 };
 
 } // namespace shell
