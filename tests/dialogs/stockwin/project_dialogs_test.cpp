@@ -1,6 +1,7 @@
 // The new project dialog and its directory selection, driven offscreen.
 #include "sw_dialogs.h"
 
+#include <QLabel>
 #include <QListWidget>
 
 #include "platform/paths.h"
@@ -174,6 +175,39 @@ TEST_F(NewProject, DirectoryChosenInTheTree) {
   EXPECT_EQ(chosen.toStdString(), (program().dir / "PROJECTS" / "Deep").string() + "/");
 }
 
+// The field a label of the dialog names (its buddy), or null.
+QWidget* fieldOfLabel(QWidget* d, const char* text) {
+  for (QLabel* l : d->findChildren<QLabel*>())
+    if (l->text() == QLatin1String(text)) return l->buddy();
+  return nullptr;
+}
+
+// Each label of the new project and directory dialogs is tied to the field
+// it names: a script or a screen reader finds the field by its label, and
+// the label's mnemonic reaches it.
+TEST_F(NewProject, LabelsAreTiedToTheirFields) {
+  int seen = 0;
+  driver_->onShown = [&](const DialogShown& s) {
+    auto* d = static_cast<QDialog*>(s.widget);
+    if (s.resourceId == 127) {
+      EXPECT_EQ(fieldOfLabel(d, "Select a template:"), child<QListWidget>(d, 1011));
+      EXPECT_EQ(fieldOfLabel(d, "Enter project name:"), child<QLineEdit>(d, 1012));
+      EXPECT_EQ(fieldOfLabel(d, "Directory:"), child<QLineEdit>(d, 1014));
+      ++seen;
+      click(d, 1013);
+      click(d, 2);
+      return;
+    }
+    ASSERT_EQ(s.resourceId, 128);
+    EXPECT_EQ(fieldOfLabel(d, "Drive:"), d->findChild<QComboBox*>("c1016"));
+    EXPECT_EQ(fieldOfLabel(d, "Directory:"), d->findChild<QTreeWidget*>("c1015"));
+    ++seen;
+    click(d, 2);
+  };
+  EXPECT_EQ(call(nullptr, 0), 2);
+  EXPECT_EQ(seen, 2);
+}
+
 // ---- bitmap dialogs ----
 #include <QCheckBox>
 #include <QFileDialog>
@@ -241,6 +275,19 @@ TEST_F(Bitmaps, SymbolOpensOnTheStoredFileAndStoresTheChosenName) {
   EXPECT_STREQ(p.symbol, "small.bmp");
   EXPECT_EQ(p.resize, 0);
   EXPECT_TRUE(texts().empty());
+}
+
+// The bitmap list of both bitmap dialogs is tied to its label.
+TEST_F(Bitmaps, TheListIsTiedToItsLabel) {
+  int seen = 0;
+  driver_->onDialog = [&](QDialog* d) {
+    EXPECT_EQ(fieldOfLabel(d, "Bitmap:"), child<QListWidget>(d, 1001)) << d->windowTitle().toStdString();
+    ++seen;
+    click(d, 2);
+  };
+  symbol(&p);
+  background(&p);
+  EXPECT_EQ(seen, 2);
 }
 
 // A name over 12 characters goes into the field as its alias in the folder
