@@ -9,6 +9,7 @@
 
 #include "platform/export.h"
 #include "platform/uisink.h"
+#include "platform/paths.h"
 #include "toolbind/toolbind.h"
 
 #include <QApplication>
@@ -171,6 +172,15 @@ private:
   DirTreeView* tree_;
 };
 
+// A template's picture: only a regular file of a sane size is read (a FIFO
+// would make the dialog wait for a writer, a device read without end).
+bool templatePicture(const std::string& path, QPixmap& pic) {
+  constexpr std::size_t kMaxPictureBytes = 8u << 20;
+  std::string bytes;
+  if (path.empty() || !plat::path::readRegularFile(path, bytes, kMaxPictureBytes)) return false;
+  return pic.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), uint(bytes.size()));
+}
+
 class NewProjectDialog : public SwDialog {
 public:
   NewProjectDialog(QWidget* parent, char* out, int size) : SwDialog(parent, kDlgNewProject), out_(out), size_(size) {
@@ -231,7 +241,7 @@ private:
       auto* item = new QListWidgetItem(q(t.shown()), list_);
       item->setData(Qt::UserRole, int(n));
       QPixmap pic;
-      if (!t.icon.empty() && pic.load(q(t.icon))) item->setIcon(QIcon(pic.scaled(32, 32, Qt::KeepAspectRatio)));
+      if (templatePicture(t.icon, pic)) item->setIcon(QIcon(pic.scaled(32, 32, Qt::KeepAspectRatio)));
       if (int(n) == templates_.defaultIndex) item->setSelected(true);
     }
   }

@@ -10,7 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstring>
 
 using namespace swtest;
@@ -81,6 +88,50 @@ TEST_F(NewProject, SuggestsAFreeNameAndCopiesTheTemplateUnderTheProjectName) {
   EXPECT_EQ(dlgtest::readFile(out / "README.TXT"), "readme");
   EXPECT_EQ(dlgtest::readFile(out / "PUMP.MDL").substr(16, 12), std::string("PUMP.MDL\0\0\0\0", 12));
   EXPECT_TRUE(sink_->shown().empty());
+}
+
+// A template picture that is a FIFO (or a folder) is no picture: the dialog
+// opens at once with the template's text. A helper stands by to feed the FIFO
+// an end should the dialog wait on it, so that the test fails instead of
+// hanging.
+TEST_F(NewProject, AFifoOrAFolderAsTheTemplatePictureIsSkippedWithoutWaiting) {
+  const fs::path fifo = templates() / "MOTOR.ICO", folder = templates() / "LAMP.ICO";
+  fs::remove_all(fifo);
+  fs::remove_all(folder);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directory(folder);
+  writeFile(templates() / "TEMPLATES.INI",
+            "[GENERAL]\nDEFAULT=1\n\n[1]\nDIR=MOTOR\nNAME=Motor\nICON=MOTOR.ICO\n\n[2]\nDIR=LAMP\nICON=LAMP.ICO\n");
+  std::atomic<bool> shown{false}, rescued{false};
+  std::thread helper([&] {
+    for (int i = 0; i < 100 && !shown; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // A reader waiting on the FIFO lets a writer open it without waiting.
+    while (!shown) {
+      const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) {
+        rescued = true;
+        ::close(fd);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+  driver_->onDialog = [&](QDialog* d) {
+    shown = true;
+    auto* list = child<QListWidget>(d, 1011);
+    EXPECT_EQ(list->count(), 2);
+    if (list->count() == 2) {
+      EXPECT_EQ(list->item(0)->text(), "Motor");
+      EXPECT_TRUE(list->item(0)->icon().isNull());
+      EXPECT_TRUE(list->item(1)->icon().isNull());
+    }
+    click(d, 2);
+  };
+  EXPECT_EQ(call(nullptr, 0), 2);
+  shown = true;
+  helper.join();
+  EXPECT_FALSE(rescued) << "the dialog waited on the FIFO";
+  fs::remove_all(fifo);
+  fs::remove_all(folder);
 }
 
 // A DEFAULT without a number preselects no template: OK waits for a choice.
