@@ -154,6 +154,12 @@ int sw_CopyFile(const char* src, const char* dst, int mode, const Say& say, bool
       return 0;
     }
     if (answer == IDNO) return 1;
+    // A file this user may not write stays as it is, as an overwrite in
+    // place would leave it (the rename below could replace it).
+    if (::access(target.c_str(), W_OK) != 0) {
+      say(505, 0, {fileAndReason(dst, std::strerror(errno))});
+      return 0;
+    }
   }
   // The copy goes to a new file beside the target, renamed into place when
   // it is whole: a failed copy (a full disk) leaves the old file as it was.
