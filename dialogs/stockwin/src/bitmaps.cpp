@@ -81,9 +81,9 @@ public:
     dir->setObjectName("c1000");
     dir->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     top->addWidget(dir, 0, 1, 1, 2);
-    top->addWidget(new QLabel(q(dialogText(id_, 1011)), this), 1, 0);
-    top->addWidget(new QLabel(q(dialogText(id_, 1013)), this), 1, 1);
     list_ = new QListWidget(this);
+    top->addWidget(labelFor(1011, list_), 1, 0);
+    top->addWidget(new QLabel(q(dialogText(id_, 1013)), this), 1, 1);
     list_->setObjectName("c1001");
     list_->setMinimumWidth(170);
     top->addWidget(list_, 2, 0);

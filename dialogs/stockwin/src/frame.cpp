@@ -12,6 +12,7 @@
 #include "stockwin/stockwin.h"
 #include "toolbind/toolbind.h"
 
+#include <QLabel>
 #include <QBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -64,6 +65,12 @@ bool applicationHelp(unsigned context) {
   r.file = plat::path::withExtension(self, "HLP");
   r.context = context;
   return plat::ui::help(r);
+}
+
+QLabel* SwDialog::labelFor(unsigned control, QWidget* field) {
+  auto* l = new QLabel(q(dialogText(id_, control)), this);
+  l->setBuddy(field);
+  return l;
 }
 
 SwDialog::SwDialog(QWidget* parent, unsigned resourceId) : kit::Dialog(parent), id_(resourceId) {

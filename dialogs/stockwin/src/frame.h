@@ -7,6 +7,8 @@
 
 #include <QString>
 
+class QLabel;
+
 #include <string>
 #include <vector>
 
@@ -61,6 +63,9 @@ public:
   void placeAtCursorOnShow() { atCursor_ = true; }
   unsigned resourceId() const { return id_; }
 protected:
+  // The dialog's label `control`, tied to the field it names (its buddy), so
+  // that the field is found by its label and takes the label's mnemonic.
+  QLabel* labelFor(unsigned control, QWidget* field);
   void keyPressEvent(QKeyEvent* e) override;
   void showEvent(QShowEvent* e) override;
   unsigned id_;

@@ -9,6 +9,7 @@
 
 #include "platform/export.h"
 #include "platform/uisink.h"
+#include "platform/paths.h"
 #include "toolbind/toolbind.h"
 
 #include <QApplication>
@@ -139,15 +140,15 @@ public:
     setHelp(75);
     auto* lay = new QVBoxLayout(this);
     auto* g = new QGridLayout;
-    g->addWidget(new QLabel(q(dialogText(kDlgDirectory, 1001)), this), 0, 0);
     drives_ = new QComboBox(this);
+    g->addWidget(labelFor(1001, drives_), 0, 0);
     drives_->setObjectName("c1016");
     roots_ = treeRoots();
     for (const std::string& r : roots_) drives_->addItem(q(r));
     g->addWidget(drives_, 0, 1);
     lay->addLayout(g);
-    lay->addWidget(new QLabel(q(dialogText(kDlgDirectory, 1002)), this));
     tree_ = new DirTreeView(this);
+    lay->addWidget(labelFor(1002, tree_));
     tree_->setMinimumSize(360, 300);
     lay->addWidget(tree_, 1);
     auto* ok = okCancel(this, lay);
@@ -171,6 +172,15 @@ private:
   DirTreeView* tree_;
 };
 
+// A template's picture: only a regular file of a sane size is read (a FIFO
+// would make the dialog wait for a writer, a device read without end).
+bool templatePicture(const std::string& path, QPixmap& pic) {
+  constexpr std::size_t kMaxPictureBytes = 8u << 20;
+  std::string bytes;
+  if (path.empty() || !plat::path::readRegularFile(path, bytes, kMaxPictureBytes)) return false;
+  return pic.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), uint(bytes.size()));
+}
+
 class NewProjectDialog : public SwDialog {
 public:
   NewProjectDialog(QWidget* parent, char* out, int size) : SwDialog(parent, kDlgNewProject), out_(out), size_(size) {
@@ -180,21 +190,21 @@ public:
     tb.getProjectPath(dir);
     dir = withSlash(dir);
     auto* lay = new QVBoxLayout(this);
-    lay->addWidget(new QLabel(q(dialogText(kDlgNewProject, 1001)), this));
     list_ = new QListWidget(this);
+    lay->addWidget(labelFor(1001, list_));
     list_->setObjectName("c1011");
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setIconSize(QSize(32, 32));
     list_->setMinimumSize(420, 150);
     lay->addWidget(list_, 1);
     auto* g = new QGridLayout;
-    g->addWidget(new QLabel(q(dialogText(kDlgNewProject, 1002)), this), 0, 0);
     name_ = new QLineEdit(this);
+    g->addWidget(labelFor(1002, name_), 0, 0);
     name_->setObjectName("c1012");
     name_->setMaxLength(100);
     g->addWidget(name_, 0, 1, 1, 2);
-    g->addWidget(new QLabel(q(dialogText(kDlgNewProject, 1003)), this), 1, 0);
     dir_ = new QLineEdit(q(dir), this);
+    g->addWidget(labelFor(1003, dir_), 1, 0);
     dir_->setObjectName("c1014");
     dir_->setMaxLength(255);
     g->addWidget(dir_, 1, 1);
@@ -231,7 +241,7 @@ private:
       auto* item = new QListWidgetItem(q(t.shown()), list_);
       item->setData(Qt::UserRole, int(n));
       QPixmap pic;
-      if (!t.icon.empty() && pic.load(q(t.icon))) item->setIcon(QIcon(pic.scaled(32, 32, Qt::KeepAspectRatio)));
+      if (templatePicture(t.icon, pic)) item->setIcon(QIcon(pic.scaled(32, 32, Qt::KeepAspectRatio)));
       if (int(n) == templates_.defaultIndex) item->setSelected(true);
     }
   }

@@ -10,10 +10,15 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace sw {
 
@@ -29,9 +34,13 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
+// A regular file that can be read; a FIFO, device or folder is not one (and
+// is never opened so that it could wait).
 bool readable(const std::string& p) {
-  File f(std::fopen(p.c_str(), "rb"));
-  return f != nullptr;
+  const int fd = plat::path::openRegularFile(p);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
 }
 
 // True when inner is outer or lies below it (canonical paths of what exists).
@@ -73,47 +82,123 @@ int sw_CreatePath(const std::string& path) {
   return sw_DirExists(path) ? 1 : 0;
 }
 
+namespace {
+
+// "file (reason)": the argument of the file messages, which name the file
+// and say why it failed.
+std::string fileAndReason(const std::string& file, const std::string& reason) {
+  return reason.empty() ? file : file + " (" + reason + ")";
+}
+
+// The reason part of a platform error "path: reason".
+std::string reasonOf(const std::string& err, const std::string& path) {
+  const std::string head = path + ": ";
+  if (err.compare(0, head.size(), head) == 0) return err.substr(head.size());
+  const auto colon = err.rfind(": ");
+  return colon == std::string::npos ? err : err.substr(colon + 2);
+}
+
+bool writeAll(int fd, const char* data, std::size_t size, int& error) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      return false;
+    }
+    data += n;
+    size -= std::size_t(n);
+  }
+  return true;
+}
+
+} // namespace
+
 int sw_CopyFile(const char* src, const char* dst, int mode, const Say& say, bool* cancelled) {
   using namespace plat::ui;
-  if (!src || !dst) {
+  if (!src || !dst || !*src || !*dst) {
     say(503, 0, {});
     return 0;
   }
   std::error_code ec;
   if (fs::equivalent(src, dst, ec)) return 1;  // one file: nothing to copy (and nothing to truncate)
-  if (readable(dst)) {
+  // Only a regular file is read: a FIFO or a device is refused at once
+  // (never a wait for a writer, never a read without end).
+  std::string err;
+  const int in = plat::path::openRegularFile(src, &err);
+  if (in < 0) {
+    say(504, 0, {fileAndReason(src, reasonOf(err, src))});
+    return 0;
+  }
+  struct InCloser {
+    int fd;
+    ~InCloser() { ::close(fd); }
+  } inCloser{in};
+  // The file the copy replaces (an own link is followed, as saves do); only
+  // a file there is replaced, never a folder, FIFO or device.
+  const std::string target = plat::path::saveTarget(dst);
+  if (target.empty()) {
+    say(505, 0, {fileAndReason(dst, std::strerror(errno))});
+    return 0;
+  }
+  struct stat st{};
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) {
+    say(505, 0, {fileAndReason(dst, S_ISDIR(st.st_mode) ? "is a directory, not a file" : "not a regular file")});
+    return 0;
+  }
+  if (exists) {
     int answer = say(100, mode == 0 ? MB_YESNO : MB_YESNOCANCEL, {dst});
     if (answer == IDCANCEL) {
       if (cancelled) *cancelled = true;
       return 0;
     }
     if (answer == IDNO) return 1;
-  }
-  File in(std::fopen(src, "rb"));
-  if (!in) {
-    say(504, 0, {src});
-    return 0;
-  }
-  File out(std::fopen(dst, "wb"));
-  if (!out) {
-    say(505, 0, {dst});
-    return 0;
-  }
-  std::array<char, 2048> buf;
-  for (;;) {
-    std::size_t n = std::fread(buf.data(), 1, buf.size(), in.get());
-    if (n == 0) break;
-    if (std::fwrite(buf.data(), 1, n, out.get()) != n) {
-      say(506, 0, {dst});
+    // A file this user may not write stays as it is, as an overwrite in
+    // place would leave it (the rename below could replace it).
+    if (::access(target.c_str(), W_OK) != 0) {
+      say(505, 0, {fileAndReason(dst, std::strerror(errno))});
       return 0;
     }
   }
-  if (std::ferror(in.get())) {
-    say(507, 0, {src});
+  // The copy goes to a new file beside the target, renamed into place when
+  // it is whole: a failed copy (a full disk) leaves the old file as it was.
+  std::string tmp;
+  const unsigned fileMode = exists ? unsigned(st.st_mode & 07777) : 0666u;
+  const int out = plat::path::createTempBeside(target, "copy", fileMode, tmp, &err);
+  if (out < 0) {
+    say(505, 0, {fileAndReason(dst, reasonOf(err, target))});
     return 0;
   }
-  if (std::fclose(out.release()) != 0) {
-    say(506, 0, {dst});
+  if (exists) (void)::fchmod(out, fileMode);
+  auto failWith = [&](unsigned id, const char* file, int error) {
+    ::close(out);
+    ::unlink(tmp.c_str());
+    say(id, 0, {fileAndReason(file, std::strerror(error))});
+    return 0;
+  };
+  std::array<char, 65536> buf;
+  for (;;) {
+    const ssize_t n = ::read(in, buf.data(), buf.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return failWith(507, src, errno);
+    }
+    if (n == 0) break;
+    int error = 0;
+    if (!writeAll(out, buf.data(), std::size_t(n), error)) return failWith(506, dst, error);
+  }
+  if (::fsync(out) != 0) return failWith(506, dst, errno);
+  if (::close(out) != 0) {
+    const int error = errno;
+    ::unlink(tmp.c_str());
+    say(506, 0, {fileAndReason(dst, std::strerror(error))});
+    return 0;
+  }
+  if (::rename(tmp.c_str(), target.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(tmp.c_str());
+    say(505, 0, {fileAndReason(dst, std::strerror(error))});
     return 0;
   }
   return 1;
@@ -129,7 +214,10 @@ std::string suggestProjectName(const std::string& dir, const std::string& tmpl, 
   if (!base.empty() && base.back() != '/') base += '/';
   for (int i = 0; i < 100; ++i) {
     std::string name = kit::formatChecked(tmpl, {i});
-    if (!readable(base + name + ext)) return name;
+    // Anything of that name (a FIFO, a folder, a link) takes the name: it is
+    // looked at, never opened.
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(base + name + ext, ec))) return name;
   }
   return {};
 }
@@ -150,7 +238,7 @@ std::string belowTemplateDir(const std::string& templateDir, const std::string& 
 
 bool LoadTemplates(const std::string& iniPath, const std::string& templateDir, TemplateList& out) {
   out = TemplateList{};
-  if (!readable(iniPath)) return false;
+  if (!readable(iniPath)) return false;  // only a regular file: a FIFO is refused without waiting
   // The template chosen at first: 1 when the key is missing; a value that is
   // no number (an empty one too) chooses none.
   long def = 1;
@@ -189,6 +277,9 @@ bool copyTree(const fs::path& src, const fs::path& dst, const std::string& base,
   std::sort(entries.begin(), entries.end());
   for (const auto& e : entries) {
     std::string file = e.path().filename().string();
+    // A link to a folder is not followed: one that points back into the
+    // template would make the copy go on without end.
+    if (e.is_symlink(ec) && e.is_directory(ec)) continue;
     if (e.is_directory(ec)) {
       fs::create_directory(dst / file, ec);
       if (!copyTree(e.path(), dst / file, base, newName, say, cancelled)) return false;
@@ -222,8 +313,20 @@ bool writeProjectNameField(const std::string& path, const Say& say) {
     say(506, 0, {path});
     return false;
   }
-  File f(std::fopen(path.c_str(), "r+b"));
+  // The file is opened without waiting (O_NONBLOCK) and taken only when it
+  // is a regular file: a FIFO would wait for data that never comes.
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  struct stat st{};
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const std::string why = fd < 0 ? std::strerror(errno) : "not a regular file";
+    if (fd >= 0) ::close(fd);
+    say(506, 0, {fileAndReason(path, why)});
+    return false;
+  }
+  (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  File f(::fdopen(fd, "r+b"));
   if (!f) {
+    ::close(fd);
     say(506, 0, {path});
     return false;
   }
@@ -242,7 +345,7 @@ bool writeProjectNameField(const std::string& path, const Say& say) {
   std::memcpy(field, name.data(), std::min<std::size_t>(name.size(), sizeof field));
   if (std::fseek(f.get(), offset, SEEK_SET) != 0 || std::fwrite(field, 1, sizeof field, f.get()) != sizeof field ||
       std::fclose(f.release()) != 0) {
-    say(506, 0, {path});
+    say(506, 0, {fileAndReason(path, std::strerror(errno))});
     return false;
   }
   return true;

@@ -18,16 +18,19 @@ bool sw_DirExists(const std::string& path);
 // directory; 0 when a part exists as something else or cannot be created.
 int sw_CreatePath(const std::string& path);
 
-// Copies src over dst in blocks. When dst exists the user is asked (100): Yes
+// Copies src over dst. When a file is at dst the user is asked (100): Yes
 // copies, No keeps dst and counts as done, Cancel (mode != 0 only: Yes/No/
-// Cancel) fails and sets *cancelled. Failures show 503-507. 1 done, 0 failed.
+// Cancel) fails and sets *cancelled. Only a regular file is read, and only a
+// file at dst is replaced, through a new file renamed into place: a failed
+// copy leaves dst as it was. Failures show 503-507 with the file and the
+// reason. 1 done, 0 failed.
 int sw_CopyFile(const char* src, const char* dst, int mode, const Say& say, bool* cancelled = nullptr);
 
 // A project name the dialogs accept: not empty, no "*", ":", "?", "\", "/",
 // and not "." or "..".
 bool isValidProjectName(const std::string& name);
-// The first of tmpl formatted with 0..99 whose dir + name + ext does not
-// exist; empty when all exist.
+// The first of tmpl formatted with 0..99 whose dir + name + ext is not
+// there (nothing of that name, whatever kind); empty when all are.
 std::string suggestProjectName(const std::string& dir, const std::string& tmpl, const std::string& ext);
 
 // ---- templates ----
@@ -52,8 +55,8 @@ std::string GetTemplateFullDir(const std::string& templateDir, const Template& t
 // Copies the template directory src into dst (recursively): files whose base
 // name (upper-cased) is base are renamed to newName + their extension, upper-
 // cased; the renamed ".MDL" gets its name field. A destination equal to the
-// template is refused with 503, one inside it with 502 (nothing copied).
-// Answers true when everything was copied (or kept by the user's No).
+// template is refused with 503, one inside it with 502 (nothing copied). A
+// link to a folder is not followed. Answers true when everything was copied (or kept by the user's No).
 bool copyTemplate(const std::string& src, const std::string& dst, const std::string& base, const std::string& newName,
                   const Say& say, bool* cancelled = nullptr);
 // Writes the project file's name field: the file name, or its alias when it

@@ -8,6 +8,8 @@
 #include "platform/paths.h"
 #include "toolbind/toolbind.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QFont>
 #include <QFontMetrics>
@@ -183,8 +185,11 @@ ZERLO_EXPORT void* SW22_CreateStartBitmapDlg(const SwWindow* frame, const StartB
   std::string path;
   if (!toolbind::moduleBinding().getStartBitmapPath(path) || path.empty()) return nullptr;
   path = plat::path::resolveExisting(path);
-  if (std::FILE* f = std::fopen(path.c_str(), "rb")) std::fclose(f);
-  else return nullptr;
+  // Only a regular file is a picture: a FIFO is refused without waiting for
+  // a writer (the program would never start), a folder or device likewise.
+  const int fd = plat::path::openRegularFile(path);
+  if (fd < 0) return nullptr;
+  ::close(fd);
   if (!kit::onGuiThread()) return nullptr;
   // No shared palette before the picture loads: it brings its own.
   disp::dib_ClearInstance();

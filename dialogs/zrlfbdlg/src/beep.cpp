@@ -62,19 +62,19 @@ public:
     layout_->addWidget(tabs_);
 
     auto* grid = new QGridLayout;
-    frequencyLabel_ = label(1096);
     frequency_ = new TickSlider(this, kMinFrequency, kMaxFrequency, frequencyTicks());
+    frequencyLabel_ = labelFor(1096, frequency_);
     frequency_->setObjectName("c1069");
     frequency_->setPageStep(100);
     frequencyValue_ = label(1071);
     grid->addWidget(frequencyLabel_, 0, 0);
     grid->addWidget(frequency_, 0, 1);
     grid->addWidget(frequencyValue_, 0, 2);
-    octaveLabel_ = label(1101);
     octave_ = combo(1099);
+    octaveLabel_ = labelFor(1101, octave_);
     for (int o = kFirstOctave; o <= kLastOctave; ++o) octave_->addItem(QString::number(o), o);
-    noteLabel_ = label(1102);
     note_ = combo(1100);
+    noteLabel_ = labelFor(1102, note_);
     for (int k = 0; k < kNotesPerOctave; ++k) note_->addItem(q(fbd::text(kFirstNote + unsigned(k))), k);
     auto* notes = new QHBoxLayout;
     notes->addWidget(octave_);
@@ -83,8 +83,8 @@ public:
     notes->addStretch();
     grid->addWidget(octaveLabel_, 1, 0);
     grid->addLayout(notes, 1, 1, 1, 2);
-    grid->addWidget(label(1097), 2, 0);
     duration_ = new TickSlider(this, kMinDuration, kMaxDuration, durationTicks());
+    grid->addWidget(labelFor(1097, duration_), 2, 0);
     duration_->setObjectName("c1070");
     duration_->setPageStep(10);
     durationValue_ = label(1072);

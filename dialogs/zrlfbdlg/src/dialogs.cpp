@@ -114,8 +114,8 @@ class WaitDialog : public FbDialog {
 public:
   WaitDialog(QWidget* p, double* vector) : FbDialog(p, kDlgWait, kTypeWait, nullptr, nullptr, vector) {
     auto* row = new QHBoxLayout;
-    row->addWidget(label(1001));
     edit_ = edit(1070, 6);
+    row->addWidget(labelFor(1001, edit_));
     row->addWidget(edit_);
     layout_->addLayout(row);
     auto* types = new QHBoxLayout;
@@ -144,8 +144,8 @@ public:
   IncDecDialog(QWidget* p, char* text, std::int16_t* aux, double* vector)
       : FbDialog(p, kDlgIncDec, kTypeIncDec, text, aux, vector) {
     auto* row = new QHBoxLayout;
-    row->addWidget(label(1001));
     field_ = edit(1035, 5);
+    row->addWidget(labelFor(1001, field_));
     row->addWidget(field_);
     row->addWidget(label(1002));
     layout_->addLayout(row);
@@ -166,8 +166,8 @@ public:
   DisplayDialog(QWidget* p, char* text, std::int16_t* aux, double* vector)
       : FbDialog(p, kDlgDisplay, kTypeDisplay, text, aux, vector) {
     auto* row = new QHBoxLayout;
-    row->addWidget(label(1001));
     list_ = combo(1090);
+    row->addWidget(labelFor(1001, list_));
     // The list sorts its texts.
     std::vector<std::pair<QString, int>> items = {{q(fbd::text(210)), 1}, {q(fbd::text(211)), 2}};
     std::sort(items.begin(), items.end());
@@ -175,8 +175,8 @@ public:
     row->addWidget(list_);
     layout_->addLayout(row);
     auto* value = new QHBoxLayout;
-    value->addWidget(label(1002));
     field_ = edit(1037, 6);
+    value->addWidget(labelFor(1002, field_));
     value->addWidget(field_);
     layout_->addLayout(value);
     auto* g = new QGridLayout;
@@ -206,8 +206,8 @@ public:
   MessageDialog(QWidget* p, char* text, std::int16_t* aux)
       : FbDialog(p, kDlgMessage, kTypeMessage, text, aux) {
     auto* row = new QHBoxLayout;
-    row->addWidget(label(1001));
     field_ = edit(1091, 17);
+    row->addWidget(labelFor(1001, field_));
     row->addWidget(field_);
     layout_->addLayout(row);
     layout_->addWidget(label(1002));
@@ -243,6 +243,7 @@ public:
     l->setObjectName("c1094");
     row->addWidget(l);
     field_ = edit(1093, 6);
+    l->setBuddy(field_);
     field_->setText(q(terminalText(aux)));
     row->addWidget(field_);
     layout_->addLayout(row);

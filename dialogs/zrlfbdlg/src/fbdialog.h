@@ -103,6 +103,14 @@ protected:
     l->setObjectName(QStringLiteral("c%1").arg(control));
     return l;
   }
+  // A label tied to the field it names: the field takes the label's
+  // mnemonic, and a reader of the dialog (a screen reader, a script) finds
+  // the field by its label without looking at where they lie.
+  QLabel* labelFor(unsigned control, QWidget* field) {
+    QLabel* l = label(control);
+    l->setBuddy(field);
+    return l;
+  }
   QLineEdit* edit(unsigned control, int limit) {
     auto* e = new QLineEdit(this);
     e->setObjectName(QStringLiteral("c%1").arg(control));

@@ -9,12 +9,16 @@
 #include "platform/uisink.h"
 #include "sw_program.h"
 
+#include "../../support/bounded_child.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QImage>
 #include <QKeyEvent>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace plat::ui;
 using namespace swtest;
@@ -268,6 +272,27 @@ TEST_F(StartScreen, NoPictureGivesNull) {
   SwWindow frame = 0;
   EXPECT_EQ(fn<SW22_CreateStartBitmapDlgFn>(h_, "SW22_CreateStartBitmapDlg")(&frame, nullptr), nullptr);
   fn<SW22_DestroyStartBitmapDlgFn>(h_, "SW22_DestroyStartBitmapDlg")(nullptr);
+}
+
+// A start picture that is a FIFO or a folder is no picture: the program
+// starts without a start screen and does not wait for a writer that never
+// comes (the look runs in a child with a deadline).
+TEST_F(StartScreen, AFifoOrAFolderAsThePictureGivesNullWithoutWaiting) {
+  const fs::path picture = program().dir / "ENGLISH" / "OBELST.BMP";
+  auto create = fn<SW22_CreateStartBitmapDlgFn>(h_, "SW22_CreateStartBitmapDlg");
+  for (const char* kind : {"fifo", "folder"}) {
+    fs::remove_all(picture);
+    if (std::string(kind) == "fifo") ASSERT_EQ(::mkfifo(picture.c_str(), 0600), 0);
+    else fs::create_directory(picture);
+    const auto answer = testsupport::runInChild(
+        [&] {
+          SwWindow frame = 0;
+          return std::string(create(&frame, nullptr) ? "screen" : "null");
+        },
+        10000);
+    EXPECT_EQ(answer.value_or("waited"), "null") << kind;
+  }
+  fs::remove_all(picture);
 }
 
 TEST_F(StartScreen, NotifiesTheFrameOnceItIsKnownAndKeepsEnterAndEscape) {

@@ -1,6 +1,7 @@
 // The new project dialog and its directory selection, driven offscreen.
 #include "sw_dialogs.h"
 
+#include <QLabel>
 #include <QListWidget>
 
 #include "platform/paths.h"
@@ -9,7 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstring>
 
 using namespace swtest;
@@ -80,6 +88,50 @@ TEST_F(NewProject, SuggestsAFreeNameAndCopiesTheTemplateUnderTheProjectName) {
   EXPECT_EQ(dlgtest::readFile(out / "README.TXT"), "readme");
   EXPECT_EQ(dlgtest::readFile(out / "PUMP.MDL").substr(16, 12), std::string("PUMP.MDL\0\0\0\0", 12));
   EXPECT_TRUE(sink_->shown().empty());
+}
+
+// A template picture that is a FIFO (or a folder) is no picture: the dialog
+// opens at once with the template's text. A helper stands by to feed the FIFO
+// an end should the dialog wait on it, so that the test fails instead of
+// hanging.
+TEST_F(NewProject, AFifoOrAFolderAsTheTemplatePictureIsSkippedWithoutWaiting) {
+  const fs::path fifo = templates() / "MOTOR.ICO", folder = templates() / "LAMP.ICO";
+  fs::remove_all(fifo);
+  fs::remove_all(folder);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directory(folder);
+  writeFile(templates() / "TEMPLATES.INI",
+            "[GENERAL]\nDEFAULT=1\n\n[1]\nDIR=MOTOR\nNAME=Motor\nICON=MOTOR.ICO\n\n[2]\nDIR=LAMP\nICON=LAMP.ICO\n");
+  std::atomic<bool> shown{false}, rescued{false};
+  std::thread helper([&] {
+    for (int i = 0; i < 100 && !shown; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // A reader waiting on the FIFO lets a writer open it without waiting.
+    while (!shown) {
+      const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) {
+        rescued = true;
+        ::close(fd);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+  driver_->onDialog = [&](QDialog* d) {
+    shown = true;
+    auto* list = child<QListWidget>(d, 1011);
+    EXPECT_EQ(list->count(), 2);
+    if (list->count() == 2) {
+      EXPECT_EQ(list->item(0)->text(), "Motor");
+      EXPECT_TRUE(list->item(0)->icon().isNull());
+      EXPECT_TRUE(list->item(1)->icon().isNull());
+    }
+    click(d, 2);
+  };
+  EXPECT_EQ(call(nullptr, 0), 2);
+  shown = true;
+  helper.join();
+  EXPECT_FALSE(rescued) << "the dialog waited on the FIFO";
+  fs::remove_all(fifo);
+  fs::remove_all(folder);
 }
 
 // A DEFAULT without a number preselects no template: OK waits for a choice.
@@ -174,6 +226,39 @@ TEST_F(NewProject, DirectoryChosenInTheTree) {
   EXPECT_EQ(chosen.toStdString(), (program().dir / "PROJECTS" / "Deep").string() + "/");
 }
 
+// The field a label of the dialog names (its buddy), or null.
+QWidget* fieldOfLabel(QWidget* d, const char* text) {
+  for (QLabel* l : d->findChildren<QLabel*>())
+    if (l->text() == QLatin1String(text)) return l->buddy();
+  return nullptr;
+}
+
+// Each label of the new project and directory dialogs is tied to the field
+// it names: a script or a screen reader finds the field by its label, and
+// the label's mnemonic reaches it.
+TEST_F(NewProject, LabelsAreTiedToTheirFields) {
+  int seen = 0;
+  driver_->onShown = [&](const DialogShown& s) {
+    auto* d = static_cast<QDialog*>(s.widget);
+    if (s.resourceId == 127) {
+      EXPECT_EQ(fieldOfLabel(d, "Select a template:"), child<QListWidget>(d, 1011));
+      EXPECT_EQ(fieldOfLabel(d, "Enter project name:"), child<QLineEdit>(d, 1012));
+      EXPECT_EQ(fieldOfLabel(d, "Directory:"), child<QLineEdit>(d, 1014));
+      ++seen;
+      click(d, 1013);
+      click(d, 2);
+      return;
+    }
+    ASSERT_EQ(s.resourceId, 128);
+    EXPECT_EQ(fieldOfLabel(d, "Drive:"), d->findChild<QComboBox*>("c1016"));
+    EXPECT_EQ(fieldOfLabel(d, "Directory:"), d->findChild<QTreeWidget*>("c1015"));
+    ++seen;
+    click(d, 2);
+  };
+  EXPECT_EQ(call(nullptr, 0), 2);
+  EXPECT_EQ(seen, 2);
+}
+
 // ---- bitmap dialogs ----
 #include <QCheckBox>
 #include <QFileDialog>
@@ -241,6 +326,19 @@ TEST_F(Bitmaps, SymbolOpensOnTheStoredFileAndStoresTheChosenName) {
   EXPECT_STREQ(p.symbol, "small.bmp");
   EXPECT_EQ(p.resize, 0);
   EXPECT_TRUE(texts().empty());
+}
+
+// The bitmap list of both bitmap dialogs is tied to its label.
+TEST_F(Bitmaps, TheListIsTiedToItsLabel) {
+  int seen = 0;
+  driver_->onDialog = [&](QDialog* d) {
+    EXPECT_EQ(fieldOfLabel(d, "Bitmap:"), child<QListWidget>(d, 1001)) << d->windowTitle().toStdString();
+    ++seen;
+    click(d, 2);
+  };
+  symbol(&p);
+  background(&p);
+  EXPECT_EQ(seen, 2);
 }
 
 // A name over 12 characters goes into the field as its alias in the folder

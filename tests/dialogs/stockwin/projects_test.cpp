@@ -1,6 +1,7 @@
 // File helpers, templates and new projects of the standard dialogs library.
 #include "projects.h"
 
+#include "bounded_child.h"
 #include "platform/paths.h"
 #include "platform/uisink.h"
 
@@ -8,7 +9,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace sw;
@@ -112,6 +118,122 @@ TEST(Files, CopyFileAsksBeforeOverwriting) {
   // A file copied onto itself stays whole.
   EXPECT_EQ(sw_CopyFile(src.c_str(), src.c_str(), 0, m.say()), 1);
   EXPECT_EQ(get(d.p / "SRC"), big);
+}
+
+// Where the new-project and import helpers look for or copy a file, a FIFO,
+// a device or a folder is refused at once: nothing waits for a writer that
+// never comes or reads without end, the message names the file, and what
+// stands at the destination stays as it was. Each case runs in a child with
+// a deadline, so that a helper that waits fails the case instead of hanging.
+TEST(Files, FifosDevicesAndFoldersAreRefusedWithoutWaiting) {
+  Dir d;
+  const fs::path fifo = d.p / "PIPE", tpl = d.p / "MOTOR";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((d.p / "UNTITLED 00.MDL").c_str(), 0600), 0);
+  put(d.p / "SRC", "data");
+  fs::create_directories(tpl);
+  put(tpl / "MOTOR.MDL", std::string(32, '\0'));
+  ASSERT_EQ(::mkfifo((tpl / "README.TXT").c_str(), 0600), 0);
+  fs::create_directories(d.p / "FOLDER");
+  auto copy = [&](const fs::path& src, const fs::path& dst) {
+    return [src, dst] {
+      Messages m;
+      m.answers = {IDYES};
+      std::string out = std::to_string(sw_CopyFile(src.c_str(), dst.c_str(), 0, m.say()));
+      for (const auto& s : m.shown) out += " " + std::to_string(s.id) + " " + s.arg;
+      return out;
+    };
+  };
+  const std::string pipe = fifo.string();
+  struct Case {
+    const char* what;
+    std::function<std::string()> run;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"a FIFO takes a suggested name", [&] { return suggestProjectName(d.p.string(), "UNTITLED %02d", ".MDL"); },
+       "UNTITLED 01"},
+      {"a FIFO as source", copy(fifo, d.p / "NEW"), "0 504 " + pipe + " (not a regular file)"},
+      {"a device as source", copy("/dev/zero", d.p / "NEW"), "0 504 /dev/zero (not a regular file)"},
+      {"a FIFO at the destination", copy(d.p / "SRC", fifo), "0 505 " + pipe + " (not a regular file)"},
+      {"a folder at the destination", copy(d.p / "SRC", d.p / "FOLDER"),
+       "0 505 " + (d.p / "FOLDER").string() + " (is a directory, not a file)"},
+      {"a FIFO as the template list", [&] {
+         TemplateList list;
+         return std::to_string(LoadTemplates(pipe, d.p.string(), list));
+       },
+       "0"},
+      {"a FIFO as the project file",
+       [&] {
+         Messages m;
+         const bool ok = writeProjectNameField(pipe, m.say());
+         return std::to_string(ok) + " " + std::to_string(m.ids().at(0));
+       },
+       "0 506"},
+      {"a FIFO in the template",
+       [&] {
+         Messages m;
+         const bool ok = copyTemplate(tpl.string(), (d.p / "PUMP").string(), "MOTOR", "PUMP", m.say());
+         return std::to_string(ok) + " " + std::to_string(m.ids().at(0));
+       },
+       "0 504"},
+  };
+  fs::create_directories(d.p / "PUMP");
+  for (const Case& c : cases) {
+    const auto answer = testsupport::runInChild(c.run, 10000);
+    ASSERT_TRUE(answer.has_value()) << c.what << ": the helper waited";
+    EXPECT_EQ(*answer, c.expected) << c.what;
+  }
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_TRUE(fs::is_directory(d.p / "FOLDER"));
+}
+
+// A copy that fails while it writes (here: a file size limit, as a full disk
+// does) leaves the file it was to replace as it was, and says so.
+TEST(Files, AFailedCopyKeepsTheOldFile) {
+  Dir d;
+  put(d.p / "SRC", std::string(5000, 'x'));
+  put(d.p / "DST", "old");
+  const auto answer = testsupport::runInChild(
+      [&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{1000, 1000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        Messages m;
+        m.answers = {IDYES};
+        const int r = sw_CopyFile((d.p / "SRC").c_str(), (d.p / "DST").c_str(), 0, m.say());
+        return std::to_string(r) + " " + std::to_string(m.ids().back());
+      },
+      10000);
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(*answer, "0 506");
+  EXPECT_EQ(get(d.p / "DST"), "old");
+  for (const auto& e : fs::directory_iterator(d.p))
+    EXPECT_TRUE(e.path().filename() == "SRC" || e.path().filename() == "DST") << "left behind: " << e.path();
+}
+
+// A link to a folder inside a template is not followed: a link back to the
+// template itself would make the copy go on without end.
+TEST(Projects, ALinkToAFolderInATemplateIsNotFollowed) {
+  Dir d;
+  const fs::path tpl = d.p / "MOTOR", out = d.p / "PUMP";
+  fs::create_directories(tpl / "PARTS");
+  put(tpl / "MOTOR.MDL", std::string(32, '\0'));
+  put(tpl / "PARTS" / "A.TXT", "a");
+  fs::create_directory_symlink(".", tpl / "LOOP");
+  fs::create_directories(out);
+  const auto answer = testsupport::runInChild(
+      [&] {
+        Messages m;
+        return std::to_string(copyTemplate(tpl.string(), out.string(), "MOTOR", "PUMP", m.say())) + " " +
+               std::to_string(m.shown.size());
+      },
+      20000);
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(*answer, "1 0");
+  EXPECT_TRUE(fs::is_regular_file(out / "PUMP.MDL"));
+  EXPECT_EQ(get(out / "PARTS" / "A.TXT"), "a");
+  EXPECT_FALSE(fs::exists(out / "LOOP"));
 }
 
 TEST(Projects, NamesAndSuggestion) {

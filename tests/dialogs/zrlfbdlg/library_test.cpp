@@ -461,6 +461,45 @@ TEST_F(Dialogs, ServicesWithoutDialog) {
   EXPECT_EQ(mouse[1], 0);
 }
 
+// Every label that names a field is tied to it (its buddy): the field is
+// found by its label whatever the layout has done so far, and the label's
+// mnemonic reaches it.
+TEST_F(Dialogs, LabelsAreTiedToTheirFields) {
+  struct Case {
+    const char* exportName;
+    std::vector<std::pair<const char*, const char*>> labelAndField;
+  };
+  const Case cases[] = {
+      {"FB07_CallParaSigBeepDlg", {{"c1096", "c1069"}, {"c1101", "c1099"}, {"c1102", "c1100"}, {"c1097", "c1070"}}},
+      {"FB08_CallParaWaitDlg", {{"c1001", "c1070"}}},
+      {"FB09_CallParaDIVarDlg", {{"c1001", "c1035"}}},
+      {"FB13_CallParaDisplayDlg", {{"c1001", "c1090"}, {"c1002", "c1037"}}},
+      {"FB14_CallParaMessageDlg", {{"c1001", "c1091"}}},
+      {"FB15_CallTermParaDlg", {{"c1094", "c1093"}}},
+  };
+  for (const Case& c : cases) {
+    char text[70] = "VAR1";
+    std::int16_t aux[8] = {1, 440, 0, 0, 0, 0, 0, 0};
+    double vec[14] = {ownerId, 1};
+    std::int16_t changed = 0, mode = 0;
+    int checked = 0;
+    driver->onShown = [&](const DialogShown& d) {
+      auto* w = static_cast<QWidget*>(d.widget);
+      for (const auto& [labelName, fieldName] : c.labelAndField) {
+        auto* l = w->findChild<QLabel*>(labelName);
+        auto* f = w->findChild<QWidget*>(fieldName);
+        ASSERT_TRUE(l && f) << c.exportName << " " << labelName;
+        EXPECT_EQ(l->buddy(), f) << c.exportName << ": \"" << l->text().toStdString() << "\" is not tied to "
+                                 << fieldName;
+        ++checked;
+      }
+      button(d, "c2")->click();
+    };
+    fn(c.exportName)(text, aux, vec, nullptr, &mode, &changed);
+    EXPECT_EQ(checked, int(c.labelAndField.size())) << c.exportName;
+  }
+}
+
 TEST_F(Dialogs, WaitOpensRandomAndStoresTwoDecimals) {
   double vec[2] = {ownerId, -2.5};
   std::int16_t changed = 0;
