@@ -21,4 +21,11 @@ void vw_DeriveTextMetrics(DrawView& v) {
   gdi_SelectFont(keep);
 }
 
+void vw_SetVisibleRect(DrawView& v) {
+  v.viewX = v.scrollX;
+  v.viewY = v.scrollY;
+  v.viewW = v.clientW;
+  v.viewH = v.clientH;
+}
+
 } // namespace disp

@@ -385,6 +385,7 @@ void fe_DrawEditor(model::LogicRecord* logic) {
   fe_FrameInit(logic);
   // Every port shows its label: those on the box and those left of it.
   disp::DrawView& v = disp::currentView();
+  disp::vw_SetVisibleRect(v);  // the grid fills this window, whatever was drawn before
   gState.savedPinLabels = v.showPinLabels;
   gState.savedLeftPinLabels = v.showLeftPinLabels;
   v.showPinLabels = true;
