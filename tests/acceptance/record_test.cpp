@@ -213,6 +213,8 @@ TEST_F(RecordAcceptance, AnalogIndicatorShowsTheValueOnItsWire) {
   for (const QImage* img : {&b, &c}) {
     SCOPED_TRACE(img == &b ? "entered" : "after a step");
     EXPECT_EQ(number(*img, 560), number(*img, 400)) << "the indicator shows the constant's value";
+    // Its value's cell leaves the box's top edge whole.
+    EXPECT_EQ(boxTop(*img, 560, 90, oy + 95, oy + 105), oy + 100) << "the indicator's top edge";
   }
 }
 

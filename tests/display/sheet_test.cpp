@@ -148,6 +148,31 @@ TEST_F(Sheet, WiresAreClippedByTheWindowOnLargeSheets) {
   }
 }
 
+// The values of a sheet painted as the editor paints it (its view's text
+// metrics never set by hand) stand below the box's top edge, as they do in a
+// printout: the sheet takes the metrics of the layer's cells itself.
+TEST_F(Sheet, ValuesStandBelowTheTopEdgeAsInAPrintout) {
+  test::Sheet sheet;
+  model::LogicRecord level{};
+  model::GateRecord* g = sheet.gate(51, 200, 100, 0, 1, 1, 20);  // Ana.-Constant, one value
+  g->VectorDimension = 1;
+  model::GateInstance inst{};
+  double value = 2.5;
+  inst.OutputValues = &value;
+  inst.OutputSlotCount = 1;
+  level.FirstGate = g;
+  setCurrentView(DrawView{});
+  dev.clear();
+  ws_Redraw(&level, &inst);
+  bool found = false;
+  for (const std::string& t : dev.withPrefix("text"))
+    if (t.find("2.5") != std::string::npos) {
+      found = true;
+      EXPECT_EQ(t.rfind("text 205,101 ", 0), 0u) << t;  // the text's cell starts 1 below the edge at 100
+    }
+  EXPECT_TRUE(found);
+}
+
 TEST(Viewport, PermilleScrollClampAndStatus) {
   ViewFields f;
   vp_SetDocumentView(&f);
