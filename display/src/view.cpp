@@ -24,8 +24,10 @@ void vw_DeriveTextMetrics(DrawView& v) {
 void vw_SetVisibleRect(DrawView& v) {
   v.viewX = v.scrollX;
   v.viewY = v.scrollY;
-  v.viewW = v.clientW;
-  v.viewH = v.clientH;
+  // A picture drawn without a client area of its own (a block's preview)
+  // shows the whole sheet.
+  v.viewW = v.clientW > 0 ? v.clientW : v.sheetW;
+  v.viewH = v.clientH > 0 ? v.clientH : v.sheetH;
 }
 
 } // namespace disp

@@ -123,6 +123,7 @@ TEST_F(Sheet, WiresAreClippedByTheWindowOnLargeSheets) {
       {0, 0, 2667, 1900, true},       // the whole sheet at zoom 0.6 on a 1600 x 1140 window
       {1000, 700, 1600, 1130, true},  // scrolled right and down at zoom 1
       {0, 0, 1600, 1130, false},      // unscrolled at zoom 1: the wire lies right of the window
+      {0, 0, 0, 0, true},             // no client area of its own (a block's preview): the whole sheet
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.scrollX) + "," + std::to_string(c.scrollY) + " client " + std::to_string(c.clientW));
