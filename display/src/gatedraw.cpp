@@ -428,8 +428,14 @@ void gd_DrawGateList(GateRecord* gates, GateInstance* insts, bool withConstants)
         break;
       }
       case 48:
-        // Bounded by what the instance holds as well as by the record.
-        if (inst)
+        // In a run the values on the wire: no step of the simulation keeps
+        // them in the state values, which would show 0.0 for ever. Without a
+        // wire reference (the edit view) the state values. Bounded by what
+        // the wire and the instance hold as well as by the record.
+        if (inst && inst->InputRefs && g->InputCount && inst->InputRefs[0] && !model::slot_IsWordType(g->Inputs[0].Type))
+          drawReals(inst->InputRefs[0],
+                    std::min<int>(g->VectorDimension, model::elementCount(g->Inputs[0].Type)), x + 5, by);
+        else if (inst)
           drawReals(inst->StateValues,
                     std::min({int(g->VectorDimension), int(g->StateCount), int(inst->StateSlotCount)}), x + 5, by);
         break;

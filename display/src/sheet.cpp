@@ -162,6 +162,11 @@ void ws_Redraw(model::LogicRecord* level, model::GateInstance* instances) {
   DrawView& v = currentView();
   v.level = level;
   v.levelInstances = instances;
+  // The wires are clipped by what the window shows, wherever it is
+  // scrolled and however large the sheet; texts and values stand by the
+  // layer's cells, on the screen as in a printout.
+  vw_SetVisibleRect(v);
+  vw_DeriveTextMetrics(v);
   if (v.gridOn) ws_DrawGrid(50, 5);
   ws_DrawSheetBackgroundText();
   if (level) ws_DrawSheet(level->FirstGate, instances ? instances : level->FirstInstance);

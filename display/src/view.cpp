@@ -21,4 +21,13 @@ void vw_DeriveTextMetrics(DrawView& v) {
   gdi_SelectFont(keep);
 }
 
+void vw_SetVisibleRect(DrawView& v) {
+  v.viewX = v.scrollX;
+  v.viewY = v.scrollY;
+  // A picture drawn without a client area of its own (a block's preview)
+  // shows the whole sheet.
+  v.viewW = v.clientW > 0 ? v.clientW : v.sheetW;
+  v.viewH = v.clientH > 0 ? v.clientH : v.sheetH;
+}
+
 } // namespace disp

@@ -385,6 +385,10 @@ void fe_DrawEditor(model::LogicRecord* logic) {
   fe_FrameInit(logic);
   // Every port shows its label: those on the box and those left of it.
   disp::DrawView& v = disp::currentView();
+  // The grid fills this window and the texts stand by the layer's cells, as
+  // on a sheet, whatever was drawn before.
+  disp::vw_SetVisibleRect(v);
+  disp::vw_DeriveTextMetrics(v);
   gState.savedPinLabels = v.showPinLabels;
   gState.savedLeftPinLabels = v.showLeftPinLabels;
   v.showPinLabels = true;

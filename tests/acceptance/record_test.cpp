@@ -184,6 +184,40 @@ TEST_F(RecordAcceptance, IndicatorsShowTheValuesEnteredOnTheirWires) {
   }
 }
 
+// The analog indicator shows what comes on its wire: on the simulation sheet
+// the value of an Ana.-Constant (2.5, given in its form) shows in the Ana.-Indicator
+// fed by it as the constant shows it, and still after a step (its state
+// values, which no step fills, would show 0.0 for ever).
+TEST_F(RecordAcceptance, AnalogIndicatorShowsTheValueOnItsWire) {
+  const fs::path project = folder / "ANA.MDL";
+  ASSERT_TRUE(writeEmptyProject(project));
+  const fs::path entered = folder / "entered.png", stepped = folder / "stepped.png";
+  std::string script = openByFileSelector(project) + "button Select\n" +
+      insertBlock("Ana.-Constant", 400, 100, "prompt 1\n") + "dialog *\nfill \"Analogue Constant ?\" 2.5\npress OK\n" +
+      insertBlock("Ana.-Indicator", 560, 100, "prompt 1\n") +
+      "button Connect\nclick 490 110\nclick 560 110\nbutton Select\n"
+      "menu \"View>Simulation Sheet\"\nwait 300\nmenu \"Simulation>Simulation ein\"\nwait 200\n"
+      "menu \"Simulation>Start from Time Zero\"\nwait 200\n"
+      "shot " + scriptWord(entered.string()) + "\n"
+      "menu \"Simulation>Next Step\"\nwait 300\n"
+      "shot " + scriptWord(stepped.string()) + "\nbox 7\nclose\n";
+  ASSERT_EQ(run(script, 60000), 0) << boxes() << output();
+  const QImage b(QString::fromStdString(entered.string())), c(QString::fromStdString(stepped.string()));
+  ASSERT_FALSE(b.isNull() || c.isNull()) << boxes();
+  // The sheet's origin in the pictures: the top edge of the constant's box.
+  const int edge = boxTop(b, 400, 90, 80, 500);
+  ASSERT_GE(edge, 0);
+  const int oy = edge - 100;
+  // The number in each box: from 5 units in, above the wire through the middle.
+  auto number = [&](const QImage& img, int x) { return img.copy(QRect(x + 5, oy + 101, 60, 8)); };
+  for (const QImage* img : {&b, &c}) {
+    SCOPED_TRACE(img == &b ? "entered" : "after a step");
+    EXPECT_EQ(number(*img, 560), number(*img, 400)) << "the indicator shows the constant's value";
+    // Its value's cell leaves the box's top edge whole.
+    EXPECT_EQ(boxTop(*img, 560, 90, oy + 95, oy + 105), oy + 100) << "the indicator's top edge";
+  }
+}
+
 // The program closed while the on/off dialog of a value entry is open (as
 // the instance protocol's WM_CLOSE or the end of the session close it): the
 // dialog ends as with Cancel, the value stays as it was, and the program

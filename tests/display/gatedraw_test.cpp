@@ -413,5 +413,33 @@ TEST_F(GateDraw, DisplayGatesShowTheirValueForEverySignalType) {
   EXPECT_TRUE(found);
 }
 
+// An analog indicator in a run shows the values on its wire: the time step
+// keeps nothing in its state values, which stay as they were made (0.0).
+TEST_F(GateDraw, AnalogIndicatorShowsTheValuesOnItsWire) {
+  auto* ana = sheet.gate(48, 0, 0, 1, 0, 21);  // two REAL elements
+  ana->VectorDimension = 2;
+  ana->StateCount = 2;
+  model::GateInstance inst{};
+  double state[2] = {0.0, 0.0};
+  inst.StateValues = state;
+  inst.StateSlotCount = 2;
+  double wire[2] = {2.5, -7.25};
+  double* ref = wire;
+  inst.InputRefs = &ref;
+  gd_DrawGateList(ana, &inst, false);
+  std::string shown;
+  for (const std::string& t : texts()) shown += t + "\n";
+  EXPECT_NE(shown.find("2.5"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("-7.25"), std::string::npos) << shown;
+  // Unconnected (no reference, as in the edit view): the state values.
+  inst.InputRefs = nullptr;
+  state[0] = 1.5;
+  dev.clear();
+  gd_DrawGateList(ana, &inst, false);
+  shown.clear();
+  for (const std::string& t : texts()) shown += t + "\n";
+  EXPECT_NE(shown.find("1.5"), std::string::npos) << shown;
+}
+
 } // namespace
 } // namespace disp

@@ -3,6 +3,8 @@
 #include "display/sheet.h"
 #include "display/vdi.h"
 #include "display/viewport.h"
+#include "model/records.h"
+#include "sample_sheet.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +107,71 @@ TEST_F(Sheet, EditedGateIsLeftOutWhileMoving) {
   }
   EXPECT_TRUE(sawS);
   EXPECT_FALSE(sawT);
+}
+
+// The wires of a large sheet, as the editor paints it (scroll position and
+// client size in sheet units, nothing else of the view set): a wire is
+// clipped by what the window shows, so one beyond sheet unit 2000 of a
+// 2500 x 1770 sheet is drawn, unscrolled at a low zoom and scrolled; one
+// wholly outside the window is not.
+TEST_F(Sheet, WiresAreClippedByTheWindowOnLargeSheets) {
+  struct Case {
+    int scrollX, scrollY, clientW, clientH;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {0, 0, 2667, 1900, true},       // the whole sheet at zoom 0.6 on a 1600 x 1140 window
+      {1000, 700, 1600, 1130, true},  // scrolled right and down at zoom 1
+      {0, 0, 1600, 1130, false},      // unscrolled at zoom 1: the wire lies right of the window
+      {0, 0, 0, 0, true},             // no client area of its own (a block's preview): the whole sheet
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.scrollX) + "," + std::to_string(c.scrollY) + " client " + std::to_string(c.clientW));
+    test::Sheet sheet;
+    model::LogicRecord level{};
+    model::GateRecord* g = sheet.gate(1, 2400, 1700, 1, 1);
+    g->Inputs[0].Wire = sheet.wire({{2100, 1710}, {2300, 1710}, {2395, 1710}});
+    level.FirstGate = g;
+    DrawView v;  // as the editor's paint leaves it
+    v.sheetW = 2500;
+    v.sheetH = 1770;
+    v.scrollX = c.scrollX;
+    v.scrollY = c.scrollY;
+    v.clientW = c.clientW;
+    v.clientH = c.clientH;
+    setCurrentView(v);
+    dev.clear();
+    ws_Redraw(&level, nullptr);
+    const std::string wire = "polyline 3: " + std::to_string(2100 - c.scrollX) + "," + std::to_string(1710 - c.scrollY);
+    bool found = false;
+    for (const std::string& l : dev.withPrefix("polyline")) found |= l.rfind(wire, 0) == 0;
+    EXPECT_EQ(found, c.drawn);
+  }
+}
+
+// The values of a sheet painted as the editor paints it (its view's text
+// metrics never set by hand) stand below the box's top edge, as they do in a
+// printout: the sheet takes the metrics of the layer's cells itself.
+TEST_F(Sheet, ValuesStandBelowTheTopEdgeAsInAPrintout) {
+  test::Sheet sheet;
+  model::LogicRecord level{};
+  model::GateRecord* g = sheet.gate(51, 200, 100, 0, 1, 1, 20);  // Ana.-Constant, one value
+  g->VectorDimension = 1;
+  model::GateInstance inst{};
+  double value = 2.5;
+  inst.OutputValues = &value;
+  inst.OutputSlotCount = 1;
+  level.FirstGate = g;
+  setCurrentView(DrawView{});
+  dev.clear();
+  ws_Redraw(&level, &inst);
+  bool found = false;
+  for (const std::string& t : dev.withPrefix("text"))
+    if (t.find("2.5") != std::string::npos) {
+      found = true;
+      EXPECT_EQ(t.rfind("text 205,101 ", 0), 0u) << t;  // the text's cell starts 1 below the edge at 100
+    }
+  EXPECT_TRUE(found);
 }
 
 TEST(Viewport, PermilleScrollClampAndStatus) {

@@ -52,6 +52,11 @@ struct DrawView {
 // drawn at y + baseline clears a frame line at y.
 void vw_DeriveTextMetrics(DrawView& v);
 
+// Makes the visible rectangle (which clips the wires and bounds the face
+// editor's grid) what the window shows: its scroll position and client
+// size, both in sheet units.
+void vw_SetVisibleRect(DrawView& v);
+
 // The view used by the drawing calls (one drawing state, like the layer's).
 DrawView& currentView();
 void setCurrentView(const DrawView& v);

@@ -67,7 +67,6 @@ bool printSheet(model::LogicRecord* level, QPrinter& printer, DrawView view) {
   if (gdi_BeginPaint(&win)) {
     gdi_SetPrintScale(num, den, num, den);
     gdi_ResetAttributes();
-    vw_DeriveTextMetrics(currentView());
     ws_Redraw(level);
     gdi_EndPaint();
     ok = true;
