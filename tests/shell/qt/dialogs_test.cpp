@@ -2,6 +2,7 @@
 #include "shell/dialogs.h"
 #include "shell/editorhost.h"
 #include "shell/menustate.h"
+#include "shell/utilities.h"
 
 #include "display/gdi.h"
 #include "modelfiles/operands.h"
@@ -630,12 +631,25 @@ TEST_F(Dialogs, EditorHostPromptsAndMenus) {
   int v = 7;
   EXPECT_TRUE(host.promptInt("Count", v));
   EXPECT_EQ(v, 42);
+  // Text that is no whole number gets 50048 and the prompt again, with the
+  // text as it was typed; Cancel then keeps the value.
+  std::vector<int> boxes;
+  msg_SetHook([&](int number, const std::string&, unsigned) {
+    boxes.push_back(number);
+    return 1;
+  });
+  std::vector<std::string> offered;
   driver->onShown = [&](QDialog* d) {
-    child<QLineEdit>(d, 101)->setText("x1");
+    offered.push_back(child<QLineEdit>(d, 101)->text().toStdString());
+    if (offered.size() == 3) return click(d, 107);
+    child<QLineEdit>(d, 101)->setText(offered.size() == 1 ? "x1" : "12abc");
     click(d, 106);
   };
   EXPECT_FALSE(host.promptInt("Count", v));
   EXPECT_EQ(v, 42);
+  EXPECT_EQ(boxes, (std::vector<int>{50048, 50048}));
+  EXPECT_EQ(offered, (std::vector<std::string>{"42", "x1", "12abc"}));
+  msg_SetHook(nullptr);
   std::string text = "abc";
   driver->onShown = [&](QDialog* d) { click(d, 107); };
   EXPECT_FALSE(host.promptText("Name", text, 10));
