@@ -850,6 +850,25 @@ const std::string& dlg_FormTitle() {
   const std::string* output = disp::vp_OutputSink();
   return output && output != &disp::ui_StatusText() ? *output : none;
 }
+bool dlg_PromptWholeNumber(const std::string& caption, int& value, int min, int max, int maxLength) {
+  std::string t = std::to_string(value);
+  for (int round = 0; round < 100; ++round) {
+    std::uint16_t ok = 0;
+    dlg_InputB(caption, t, maxLength, &ok);
+    if (!ok) return false;
+    const std::size_t b = t.find_first_not_of(' '), e = t.find_last_not_of(' ');
+    long v = 0;
+    if (b != std::string::npos) {
+      const auto r = std::from_chars(t.data() + b, t.data() + e + 1, v);
+      if (r.ec == std::errc() && r.ptr == t.data() + e + 1 && v >= min && v <= max) {
+        value = int(v);
+        return true;
+      }
+    }
+    msg_Box(50048, 0);
+  }
+  return false;
+}
 void dlg_AskOnOff(const std::string& text, std::uint8_t* value, std::uint16_t* ok) { flagDialog(false, text, value, ok); }
 void dlg_AskBits(const std::string& text, std::uint8_t* value, std::uint16_t* ok) { flagDialog(true, text, value, ok); }
 
@@ -919,19 +938,17 @@ void installDialogServices() {
 }
 
 // ---- the block parameter forms' prompts ----
+// A REAL or an INT of a gate's form: text that is no number, or one the
+// parameter cannot hold, is refused with 50048 and asked again (Cancel keeps
+// the value), as the engine's checked prompts do.
 bool ShellParamDialogs::promptReal(const std::string& prompt, double& value) {
-  std::string t = realText(value, 13);
-  std::uint16_t ok = 0;
-  dlg_InputB(prompt, t, 30, &ok);
-  if (ok) value = toReal(t, 29);
-  return ok != 0;
+  return engine::pf_PromptRealChecked(*this, prompt, value);
 }
 bool ShellParamDialogs::promptInt(const std::string& prompt, std::int16_t& value) {
-  std::string t = std::to_string(value);
-  std::uint16_t ok = 0;
-  dlg_InputB(prompt, t, 30, &ok);
-  if (ok) value = std::int16_t(std::clamp<long>(toLong(t), -32768, 32767));
-  return ok != 0;
+  int v = value;
+  if (!dlg_PromptWholeNumber(prompt, v, -32768, 32767, 30)) return false;
+  value = std::int16_t(v);
+  return true;
 }
 bool ShellParamDialogs::promptBool(const std::string& prompt, bool& value) {
   std::uint8_t v = value ? 1 : 0;

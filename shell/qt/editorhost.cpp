@@ -14,6 +14,7 @@
 #include "shell/utilities.h"
 
 #include <algorithm>
+#include <climits>
 #include <charconv>
 #include <optional>
 
@@ -64,33 +65,10 @@ bool ShellEditorHost::promptTextWithHeight(const std::string& title, std::string
   return true;
 }
 
-namespace {
-// A whole number between blanks, and nothing else.
-bool wholeNumber(const std::string& t, int& v) {
-  const std::size_t b = t.find_first_not_of(' ');
-  const std::size_t e = t.find_last_not_of(' ');
-  if (b == std::string::npos) return false;
-  const auto r = std::from_chars(t.data() + b, t.data() + e + 1, v);
-  return r.ec == std::errc() && r.ptr == t.data() + e + 1;
-}
-} // namespace
-
 bool ShellEditorHost::promptInt(const std::string& title, int& value) {
-  std::string t = std::to_string(value);
-  // Text that is no whole number is refused with a message and asked for
-  // again as it was typed; only Cancel ends the prompt without a value.
-  for (int round = 0; round < 100; ++round) {
-    std::uint16_t ok = 0;
-    dlg_InputB(title, t, 16, &ok);
-    if (!ok) return false;
-    int v = 0;
-    if (wholeNumber(t, v)) {
-      value = v;
-      return true;
-    }
-    msg_Box(50048, 0);
-  }
-  return false;
+  // Text that is no whole number is refused and asked for again; the caller
+  // judges the number's range.
+  return dlg_PromptWholeNumber(title, value, INT_MIN, INT_MAX);
 }
 
 bool ShellEditorHost::openTextViewer(const std::string& path) {

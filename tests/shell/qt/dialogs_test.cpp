@@ -614,6 +614,45 @@ TEST_F(Dialogs, EditorHostFileDialogsTakeTheHelpOfTheCommand) {
   setOpenDialog(nullptr);
 }
 
+// A gate form's REAL and INT: text that is no number, or a number the
+// parameter cannot hold, is refused with 50048 and asked again; Cancel after
+// a refusal keeps the value.
+TEST_F(Dialogs, FormPromptsRefuseWhatIsNoNumberOfTheirType) {
+  ShellParamDialogs form;
+  std::vector<int> boxes;
+  msg_SetHook([&](int number, const std::string&, unsigned) {
+    boxes.push_back(number);
+    return 1;
+  });
+  std::vector<std::string> typed;
+  std::size_t next = 0;
+  driver->onShown = [&](QDialog* d) {
+    if (next >= typed.size()) return click(d, 107);
+    child<QLineEdit>(d, 101)->setText(QString::fromStdString(typed[next++]));
+    click(d, 106);
+  };
+  double real = 7;
+  typed = {"abc", "1e39", "2.5"};
+  EXPECT_TRUE(form.promptReal("Analogue Constant ?", real));
+  EXPECT_EQ(real, 2.5);
+  EXPECT_EQ(boxes, (std::vector<int>{50048, 50048}));
+  std::int16_t word = 3;
+  typed = {"xyz", "99999", "1.5", "-32768"};
+  next = 0;
+  boxes.clear();
+  EXPECT_TRUE(form.promptInt("Min. No of Steps", word));
+  EXPECT_EQ(word, -32768);
+  EXPECT_EQ(boxes, (std::vector<int>{50048, 50048, 50048}));
+  typed = {"abc"};
+  next = 0;
+  boxes.clear();
+  EXPECT_FALSE(form.promptInt("Min. No of Steps", word));
+  EXPECT_FALSE(form.promptReal("Analogue Constant ?", real));
+  EXPECT_EQ(word, -32768);
+  EXPECT_EQ(real, 2.5);
+  msg_SetHook(nullptr);
+}
+
 TEST_F(Dialogs, EditorHostPromptsAndMenus) {
   ShellEditorHost host;
   RecordingBarMenus bars;
