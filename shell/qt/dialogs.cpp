@@ -32,6 +32,7 @@
 #include <charconv>
 #include <cstring>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <new>
 #include <vector>
@@ -384,7 +385,10 @@ const char* classPrefix(int cls) {
 // ---- templates 26 and 41 ----
 struct ParamResult { std::string value; bool ok = false; };
 
-ParamResult paramDialog(int templateId, int cls, long index, const std::string& operand, const std::string& valueText) {
+// accepts: whether the value text is one the caller can take; a text it does
+// not take is refused with 50048 and the dialog stays open (nothing stored).
+ParamResult paramDialog(int templateId, int cls, long index, const std::string& operand, const std::string& valueText,
+                        const std::function<bool(const std::string&)>& accepts = {}) {
   ParamResult res;
   runDialog(templateId, templateId, [&](QWidget* parent) -> QDialog* {
     auto* d = new ZDialog(parent, templateId == 41 ? "Eingabe Textparameter" : "Parametereingabe");
@@ -428,6 +432,12 @@ ParamResult paramDialog(int templateId, int cls, long index, const std::string& 
       if (!entry) {
         msg_Box(50013, 0);
         d->reject();
+        return;
+      }
+      if (accepts && !accepts(s(value->text()).substr(0, 29))) {
+        msg_Box(50048, 0);
+        value->selectAll();
+        value->setFocus();
         return;
       }
       std::string n = s(name->text()).substr(0, 14);
@@ -793,10 +803,24 @@ std::string operandShown(const std::string& operand, double cls, double index, b
 }
 } // namespace
 
+namespace {
+// The value texts the parameter dialogs take: a number the simulation can
+// hold (the engine clamps at 1e38); for an integer a number within 32 bits
+// (its fraction is cut, as the integer conversion does).
+bool realValueText(const std::string& t) {
+  double v = 0;
+  return plat::num::parseDouble(t, v) && std::fabs(v) <= 1e38;
+}
+bool intValueText(const std::string& t) {
+  double v = 0;
+  return plat::num::parseDouble(t, v) && std::trunc(v) >= -2147483648.0 && std::trunc(v) <= 2147483647.0;
+}
+} // namespace
+
 int dlg_ParamReal(double* value, double cls, double index, std::uint16_t* changed, const std::string& operand) {
   if (!value) return 0;
   const std::string shown = int(cls) == 11 ? intText(*value) : realText(*value, 13);
-  ParamResult r = paramDialog(26, int(cls), long(index), operandShown(operand, cls, index), shown);
+  ParamResult r = paramDialog(26, int(cls), long(index), operandShown(operand, cls, index), shown, realValueText);
   if (!r.ok) return 0;
   *value = toReal(r.value, 29);
   if (changed) *changed = 1;
@@ -804,7 +828,8 @@ int dlg_ParamReal(double* value, double cls, double index, std::uint16_t* change
 }
 int dlg_ParamInt(std::int32_t* value, double cls, double index, std::uint16_t* changed, const std::string& operand) {
   if (!value) return 0;
-  ParamResult r = paramDialog(26, int(cls), long(index), operandShown(operand, cls, index), std::to_string(*value));
+  ParamResult r = paramDialog(26, int(cls), long(index), operandShown(operand, cls, index), std::to_string(*value),
+                              intValueText);
   if (!r.ok) return 0;
   *value = std::int32_t(std::clamp<long>(toLong(r.value), INT32_MIN, INT32_MAX));
   if (changed) *changed = 1;
@@ -812,7 +837,8 @@ int dlg_ParamInt(std::int32_t* value, double cls, double index, std::uint16_t* c
 }
 int dlg_ParamBit(std::int32_t* value, double cls, double index, std::uint16_t* changed, const std::string& operand) {
   if (!value) return 0;
-  ParamResult r = paramDialog(26, int(cls), long(index), operandShown(operand, cls, index, true), *value ? "1" : "0");
+  ParamResult r =
+      paramDialog(26, int(cls), long(index), operandShown(operand, cls, index, true), *value ? "1" : "0", realValueText);
   if (!r.ok) return 0;
   *value = toLong(r.value) != 0 ? 1 : 0;
   if (changed) *changed = 1;
