@@ -12,6 +12,7 @@
 #include "editor/ws.h"
 #include "engine/levels.h"
 #include "model/geometry.h"
+#include "model/services.h"
 
 #include <algorithm>
 #include <cstring>
@@ -71,13 +72,18 @@ bool pf_PromptCycleTime(GateRecord* gate) {
   LogicRecord* sub = model::subLogic(gate);
   if (!sub || sub->Name[0] != '$') return false;
   int value = int(std::min<std::uint32_t>(gate->AuxLong, 0x7fffffff));
-  // No extern action of block code runs while the dialog is open.
+  // No extern action of block code runs while the dialog is open. A task's
+  // cycle is an INT of milliseconds, at least one: any other answer is
+  // refused with a message and asked again; Cancel keeps the time.
   hk_DisableThreads();
-  const bool answered = host().promptInt("Zykluszeit", value);
+  bool answered = false;
+  for (int round = 0; round < 100 && !answered; ++round) {
+    if (!host().promptInt("Zykluszeit", value)) break;
+    answered = value >= 1 && value <= 32767;
+    if (!answered) model::shell().bind_SW50_CallMBWithID(50048, 0);
+  }
   hk_EnableThreads();
   if (!answered) return false;
-  // A task needs a cycle of at least one millisecond; any other answer keeps the time.
-  if (value < 1) return false;
   gate->AuxLong = std::uint32_t(value);
   ws_DirtyAddPoint(gate->X, gate->Y);
   ws_DirtyAddPoint(gate->X + 50, gate->Y - 30);

@@ -555,6 +555,8 @@ std::string gTitle;
 }
 
 const std::string& rs_Title() { return gTitle; }
-void rs_UnitInitTitle() { gTitle = std::string(" Kestrum V5.05").substr(0, 21); }
+// The version title fills its 21 places, so what follows it on the status
+// line (the name of the level shown) stands apart from it.
+void rs_UnitInitTitle() { gTitle = std::string(" Kestrum V5.05").substr(0, 21); gTitle.resize(21, ' '); }
 
 } // namespace rec

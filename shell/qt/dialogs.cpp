@@ -32,6 +32,7 @@
 #include <charconv>
 #include <cstring>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <new>
 #include <vector>
@@ -384,7 +385,10 @@ const char* classPrefix(int cls) {
 // ---- templates 26 and 41 ----
 struct ParamResult { std::string value; bool ok = false; };
 
-ParamResult paramDialog(int templateId, int cls, long index, const std::string& operand, const std::string& valueText) {
+// accepts: whether the value text is one the caller can take; a text it does
+// not take is refused with 50048 and the dialog stays open (nothing stored).
+ParamResult paramDialog(int templateId, int cls, long index, const std::string& operand, const std::string& valueText,
+                        const std::function<bool(const std::string&)>& accepts = {}) {
   ParamResult res;
   runDialog(templateId, templateId, [&](QWidget* parent) -> QDialog* {
     auto* d = new ZDialog(parent, templateId == 41 ? "Eingabe Textparameter" : "Parametereingabe");
@@ -428,6 +432,12 @@ ParamResult paramDialog(int templateId, int cls, long index, const std::string& 
       if (!entry) {
         msg_Box(50013, 0);
         d->reject();
+        return;
+      }
+      if (accepts && !accepts(s(value->text()).substr(0, 29))) {
+        msg_Box(50048, 0);
+        value->selectAll();
+        value->setFocus();
         return;
       }
       std::string n = s(name->text()).substr(0, 14);
@@ -793,10 +803,24 @@ std::string operandShown(const std::string& operand, double cls, double index, b
 }
 } // namespace
 
+namespace {
+// The value texts the parameter dialogs take: a number the simulation can
+// hold (the engine clamps at 1e38); for an integer a number within 32 bits
+// (its fraction is cut, as the integer conversion does).
+bool realValueText(const std::string& t) {
+  double v = 0;
+  return plat::num::parseDouble(t, v) && std::fabs(v) <= 1e38;
+}
+bool intValueText(const std::string& t) {
+  double v = 0;
+  return plat::num::parseDouble(t, v) && std::trunc(v) >= -2147483648.0 && std::trunc(v) <= 2147483647.0;
+}
+} // namespace
+
 int dlg_ParamReal(double* value, double cls, double index, std::uint16_t* changed, const std::string& operand) {
   if (!value) return 0;
   const std::string shown = int(cls) == 11 ? intText(*value) : realText(*value, 13);
-  ParamResult r = paramDialog(26, int(cls), long(index), operandShown(operand, cls, index), shown);
+  ParamResult r = paramDialog(26, int(cls), long(index), operandShown(operand, cls, index), shown, realValueText);
   if (!r.ok) return 0;
   *value = toReal(r.value, 29);
   if (changed) *changed = 1;
@@ -804,7 +828,8 @@ int dlg_ParamReal(double* value, double cls, double index, std::uint16_t* change
 }
 int dlg_ParamInt(std::int32_t* value, double cls, double index, std::uint16_t* changed, const std::string& operand) {
   if (!value) return 0;
-  ParamResult r = paramDialog(26, int(cls), long(index), operandShown(operand, cls, index), std::to_string(*value));
+  ParamResult r = paramDialog(26, int(cls), long(index), operandShown(operand, cls, index), std::to_string(*value),
+                              intValueText);
   if (!r.ok) return 0;
   *value = std::int32_t(std::clamp<long>(toLong(r.value), INT32_MIN, INT32_MAX));
   if (changed) *changed = 1;
@@ -812,7 +837,8 @@ int dlg_ParamInt(std::int32_t* value, double cls, double index, std::uint16_t* c
 }
 int dlg_ParamBit(std::int32_t* value, double cls, double index, std::uint16_t* changed, const std::string& operand) {
   if (!value) return 0;
-  ParamResult r = paramDialog(26, int(cls), long(index), operandShown(operand, cls, index, true), *value ? "1" : "0");
+  ParamResult r =
+      paramDialog(26, int(cls), long(index), operandShown(operand, cls, index, true), *value ? "1" : "0", realValueText);
   if (!r.ok) return 0;
   *value = toLong(r.value) != 0 ? 1 : 0;
   if (changed) *changed = 1;
@@ -849,6 +875,25 @@ const std::string& dlg_FormTitle() {
   static const std::string none;
   const std::string* output = disp::vp_OutputSink();
   return output && output != &disp::ui_StatusText() ? *output : none;
+}
+bool dlg_PromptWholeNumber(const std::string& caption, int& value, int min, int max, int maxLength) {
+  std::string t = std::to_string(value);
+  for (int round = 0; round < 100; ++round) {
+    std::uint16_t ok = 0;
+    dlg_InputB(caption, t, maxLength, &ok);
+    if (!ok) return false;
+    const std::size_t b = t.find_first_not_of(' '), e = t.find_last_not_of(' ');
+    long v = 0;
+    if (b != std::string::npos) {
+      const auto r = std::from_chars(t.data() + b, t.data() + e + 1, v);
+      if (r.ec == std::errc() && r.ptr == t.data() + e + 1 && v >= min && v <= max) {
+        value = int(v);
+        return true;
+      }
+    }
+    msg_Box(50048, 0);
+  }
+  return false;
 }
 void dlg_AskOnOff(const std::string& text, std::uint8_t* value, std::uint16_t* ok) { flagDialog(false, text, value, ok); }
 void dlg_AskBits(const std::string& text, std::uint8_t* value, std::uint16_t* ok) { flagDialog(true, text, value, ok); }
@@ -919,19 +964,17 @@ void installDialogServices() {
 }
 
 // ---- the block parameter forms' prompts ----
+// A REAL or an INT of a gate's form: text that is no number, or one the
+// parameter cannot hold, is refused with 50048 and asked again (Cancel keeps
+// the value), as the engine's checked prompts do.
 bool ShellParamDialogs::promptReal(const std::string& prompt, double& value) {
-  std::string t = realText(value, 13);
-  std::uint16_t ok = 0;
-  dlg_InputB(prompt, t, 30, &ok);
-  if (ok) value = toReal(t, 29);
-  return ok != 0;
+  return engine::pf_PromptRealChecked(*this, prompt, value);
 }
 bool ShellParamDialogs::promptInt(const std::string& prompt, std::int16_t& value) {
-  std::string t = std::to_string(value);
-  std::uint16_t ok = 0;
-  dlg_InputB(prompt, t, 30, &ok);
-  if (ok) value = std::int16_t(std::clamp<long>(toLong(t), -32768, 32767));
-  return ok != 0;
+  int v = value;
+  if (!dlg_PromptWholeNumber(prompt, v, -32768, 32767, 30)) return false;
+  value = std::int16_t(v);
+  return true;
 }
 bool ShellParamDialogs::promptBool(const std::string& prompt, bool& value) {
   std::uint8_t v = value ? 1 : 0;

@@ -14,6 +14,7 @@
 #include "shell/utilities.h"
 
 #include <algorithm>
+#include <climits>
 #include <charconv>
 #include <optional>
 
@@ -65,17 +66,9 @@ bool ShellEditorHost::promptTextWithHeight(const std::string& title, std::string
 }
 
 bool ShellEditorHost::promptInt(const std::string& title, int& value) {
-  std::string t = std::to_string(value);
-  std::uint16_t ok = 0;
-  dlg_InputB(title, t, 16, &ok);
-  if (!ok) return false;
-  int v = 0;
-  const std::size_t b = t.find_first_not_of(' ');
-  if (b == std::string::npos) return false;
-  auto r = std::from_chars(t.data() + b, t.data() + t.size(), v);
-  if (r.ec != std::errc()) return false;
-  value = v;
-  return true;
+  // Text that is no whole number is refused and asked for again; the caller
+  // judges the number's range.
+  return dlg_PromptWholeNumber(title, value, INT_MIN, INT_MAX);
 }
 
 bool ShellEditorHost::openTextViewer(const std::string& path) {

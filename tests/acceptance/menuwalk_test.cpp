@@ -18,6 +18,7 @@
 // the interface check's window open (a window of the named server's), F1 is
 // pressed there and in the Setup Interface dialog of its Settings menu too:
 // their help shows in the same help window of the program.
+#include "inifile.h"
 #include "xsession.h"
 #include "zerlo_process.h"
 
@@ -50,6 +51,7 @@ struct WalkState {
   bool sample;         // started with the sample project
   const char* steps;   // the UI script's steps that reach the state
   const char* shows = "";   // a menu item as the first read-back shows it in that state
+  const char* zoom = "";    // the zoom of the settings ("zoom" of [SYSTEM]) when not the default
 };
 
 const WalkState kStates[] = {
@@ -63,6 +65,10 @@ const WalkState kStates[] = {
      "Target>Online Mode e c"},
     // The interface check's dialog (a program of its own) open beside the frame.
     {"DialogOpen", true, "menu \"Options>Interface Diagnosis\"\nwait 1000\n"},
+    // Every dialog and its help at a small and at a large zoom.
+    {"EditingAtZoom06", true, "", "", "0.600000"},
+    {"SimulationAtZoom15", true,
+     "menu \"View>Simulation Sheet\"\nwait 300\nmenu \"Simulation>Simulation ein\"\nwait 300\n", "", "1.500000"},
 };
 
 // Chosen last, in this order: they end sheets, the project or the program.
@@ -514,6 +520,7 @@ void MenuWalk::walk(const WalkState& state) {
   environment.push_back({"ASAN_OPTIONS", std::string(asan ? asan : "") + ":max_free_fill_size=4096"});
   makeProgramDir();
   placeFolders();
+  if (*state.zoom) zerlotest::setIniKey(dir / "OBEL.INI", "SYSTEM", "zoom", state.zoom);
   if (state.sample) {
     const fs::path project = base / "PROJECT" / "SAMPLE.MDL";
     fs::copy_file(ZERLO_SAMPLE_PROJECT, project, fs::copy_options::overwrite_existing);
@@ -578,5 +585,7 @@ TEST_F(MenuWalk, TwoSheets) { walk(kStates[2]); }
 TEST_F(MenuWalk, SimulationRunning) { walk(kStates[3]); }
 TEST_F(MenuWalk, Online) { walk(kStates[4]); }
 TEST_F(MenuWalk, DialogOpen) { walk(kStates[5]); }
+TEST_F(MenuWalk, EditingAtZoom06) { walk(kStates[6]); }
+TEST_F(MenuWalk, SimulationAtZoom15) { walk(kStates[7]); }
 
 } // namespace

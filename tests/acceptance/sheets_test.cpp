@@ -372,6 +372,8 @@ TEST_F(SheetAcceptance, TheEditorsStatusTextsShowInTheStatusLine) {
   const auto status = logLines("status ");
   ASSERT_EQ(status.size(), 3u) << boxes();
   EXPECT_EQ(status[1].rfind("status  Kestrum V5.05", 0), 0u) << boxes();
+  // The title fills its 21 places, so the level's name stands apart from it.
+  EXPECT_EQ(status[1].rfind("status  Kestrum V5.05       ", 0), 0u) << boxes();
   EXPECT_NE(status[1].find("ALL"), std::string::npos) << "the level entered\n" << boxes();
   EXPECT_EQ(status[2].rfind("status  Kestrum V5.05", 0), 0u) << boxes();
   EXPECT_EQ(status[2].find("ALL"), std::string::npos) << "the upper level again\n" << boxes();

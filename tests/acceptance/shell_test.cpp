@@ -119,6 +119,27 @@ TEST_F(ZerloProcess, HelpMenuAndF1InTheShellsDialogs) {
   EXPECT_TRUE(has(between(log, "open", "end"), "help context 78")) << log;
 }
 
+// A constant's value that is no number ("abc" for an analogue constant) is
+// refused with 50048 and asked for again; the number given then is the one
+// the saved project holds (2.5: its eight bytes, low first).
+TEST_F(ZerloProcess, AConstantsValueThatIsNoNumberIsAskedForAgain) {
+  makeProgramDir();
+  placeFolders();
+  const fs::path project = base / "CONST.MDL";
+  fs::copy_file(ZERLO_SAMPLE_PROJECT, project);
+  const std::string script =
+      "open " + scriptWord(project.string()) + "\nwait 300\nmenu \"Edit>Insert Block\"\n"
+      "dialog \"Baustein auswählen\"\nfill Auswahl Ana.-Constant\nprompt 1\npress OK\nmove 500 300\nclick 500 300\n"
+      "dialog *\nfill * abc\nbox 1\npress OK\nwait 300\ndialog *\nfill * 2.5\npress OK\nwait 200\n"
+      "menu \"File>Save Project\"\nwait 200\nclose\n";
+  EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
+  const std::string log = boxes();
+  EXPECT_TRUE(has(log, "] Parameter error!   Invalid parameter values.")) << log;
+  const std::string dump = mdltoolDump(project);
+  EXPECT_TRUE(has(dump, "kind 51 at 500,300")) << dump;
+  EXPECT_TRUE(has(dump, "extra 0000000000000440")) << dump;
+}
+
 // Help > Zerlo on the Web with a browser opener that finds no browser (it
 // ends at once with a failure, as xdg-open does without one): the user is
 // told that no browser could be started.

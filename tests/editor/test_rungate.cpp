@@ -263,11 +263,20 @@ TEST_F(RunGate, CycleTimeOfATask) {
   EXPECT_EQ(open(callTask, true), OpenGateResult::CycleTimeAsked);
   EXPECT_EQ(callTask->AuxLong, 250u);
   EXPECT_EQ(host.log.back(), "prompt Zykluszeit");
+  // A cycle of 0 ms or beyond an INT is refused with 50048 and asked again;
+  // Cancel after a refusal keeps the time.
+  host.intAnswers = {0, 99999, -5, 32767};
+  shellFake.calls.clear();
+  open(callTask, true);
+  EXPECT_EQ(callTask->AuxLong, 32767u);
+  EXPECT_EQ(shellFake.calls, (std::vector<std::string>{"msg 50048", "msg 50048", "msg 50048"}));
   host.intAnswers = {0};
+  shellFake.calls.clear();
   open(callTask, true);
-  EXPECT_EQ(callTask->AuxLong, 250u) << "a cycle below 1 ms keeps the time";
+  EXPECT_EQ(callTask->AuxLong, 32767u) << "refused, then cancelled";
+  EXPECT_EQ(shellFake.calls, (std::vector<std::string>{"msg 50048"}));
   open(callTask, true);
-  EXPECT_EQ(callTask->AuxLong, 250u) << "cancelled";
+  EXPECT_EQ(callTask->AuxLong, 32767u) << "cancelled";
   host.log.clear();
   EXPECT_EQ(open(callA, true), OpenGateResult::CycleTimeAsked);
   EXPECT_TRUE(host.log.empty()) << "no prompt for a plain subprogram";

@@ -114,6 +114,53 @@ TEST_F(HelpWindowTest, F1InAMessageBoxAsksForTheContextHelp) {
   EXPECT_EQ(answer, plat::ui::IDCANCEL);
 }
 
+// A box shown over a dialog is about that dialog (a block's form refusing a
+// formula says "Help: Press F1"): F1 in the box gives the dialog's own help,
+// the page of its block, not the help of the sheet behind. A dialog without
+// an F1 of its own leaves the box the program's context help.
+TEST_F(HelpWindowTest, F1InABoxOverADialogGivesThatDialogsHelp) {
+  HelpViewer viewer;
+  auto sink = std::make_shared<HelpSink>(viewer);
+  int context = 0;
+  sink->boxHelp = [&] { ++context; };
+  plat::ui::ScopedSink scope(sink);
+  // A dialog that answers F1 itself, as the block forms do.
+  class OwnHelp : public QDialog {
+  public:
+    using QDialog::QDialog;
+    int asked = 0;
+  protected:
+    void keyPressEvent(QKeyEvent* e) override {
+      if (e->key() == Qt::Key_F1) {
+        ++asked;
+        return;
+      }
+      QDialog::keyPressEvent(e);
+    }
+  };
+  OwnHelp own(frame.get());
+  QDialog plain(frame.get());
+  for (QDialog* dialog : {static_cast<QDialog*>(&own), &plain}) {
+    QTimer::singleShot(0, [&] {
+      QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        ASSERT_NE(box, dialog);
+        QWidget* at = box->focusWidget() ? box->focusWidget() : box;
+        QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QApplication::sendEvent(at, &f1);
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(at, &esc);
+        dialog->reject();
+      });
+      plat::ui::messageBox("Error:   Invalid syntax. (Help: Press F1)", "Assignment", plat::ui::MB_OK);
+    });
+    dialog->exec();
+  }
+  EXPECT_EQ(own.asked, 1) << "the dialog's own help";
+  EXPECT_EQ(context, 1) << "only the box over the plain dialog asks for the context help";
+}
+
 // Every help request reaches the help window: the page of the request's help
 // file, titled by the page; or, where there is none, the window says why (no
 // help file named, the file or its index missing, no page for the context).

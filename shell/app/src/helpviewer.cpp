@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -78,7 +79,11 @@ private:
 };
 
 // F1 in a message box: the box's own keys know no help, so the key is
-// taken before it reaches the box.
+// taken before it reaches the box. A box over a dialog is about that dialog
+// (a block's form refusing a formula says "Help: Press F1"): the dialog's
+// own F1 answers, with the page of its block or its help context; a dialog
+// that has no F1 of its own, and a box over no dialog, get the program's
+// context help.
 class BoxHelpKey : public QObject {
 public:
   explicit BoxHelpKey(std::function<void()> help) : help_(std::move(help)) {}
@@ -86,7 +91,15 @@ public:
     if (e->type() != QEvent::KeyPress || !o->isWidgetType()) return false;
     const auto* key = static_cast<QKeyEvent*>(e);
     if (key->key() != Qt::Key_F1 || (key->modifiers() & Qt::ControlModifier)) return false;
-    if (!qobject_cast<QMessageBox*>(static_cast<QWidget*>(o)->window())) return false;
+    auto* box = qobject_cast<QMessageBox*>(static_cast<QWidget*>(o)->window());
+    if (!box) return false;
+    QWidget* owner = box->parentWidget() ? box->parentWidget()->window() : nullptr;
+    if (owner && owner != box && qobject_cast<QDialog*>(owner) && !qobject_cast<QMessageBox*>(owner)) {
+      // Taken when the dialog's key handler keeps it (its base ignores F1).
+      QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+      QCoreApplication::sendEvent(owner, &f1);
+      if (f1.isAccepted()) return true;
+    }
     if (help_) help_();
     return true;
   }

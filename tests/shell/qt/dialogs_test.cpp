@@ -2,6 +2,7 @@
 #include "shell/dialogs.h"
 #include "shell/editorhost.h"
 #include "shell/menustate.h"
+#include "shell/utilities.h"
 
 #include "display/gdi.h"
 #include "modelfiles/operands.h"
@@ -437,6 +438,62 @@ TEST_F(Dialogs, ParameterEntryStoresDesignationAndRemark) {
   EXPECT_EQ(bit, 1);
 }
 
+// A value text that is no number of the parameter's kind is refused with
+// 50048 and the dialog stays open, nothing stored (designation and remark
+// neither); the number given then is taken.
+TEST_F(Dialogs, ParameterEntryRefusesAValueThatIsNoNumber) {
+  std::vector<int> boxes;
+  msg_SetHook([&](int number, const std::string&, unsigned) {
+    boxes.push_back(number);
+    return 1;
+  });
+  struct Case {
+    const char* what;
+    std::function<int(std::uint16_t*)> open;
+    std::vector<std::string> refused;
+    const char* taken;
+  };
+  double real = 1.5;
+  std::int32_t integer = 12, bit = 0;
+  modelfiles::IoDescriptor* e = modelfiles::va_EnsureDescriptor(8, 3);
+  modelfiles::va_EnsureDescriptor(11, 4);
+  modelfiles::va_EnsureDescriptor(10, 29);
+  const Case cases[] = {
+      {"real", [&](std::uint16_t* c) { return dlg_ParamReal(&real, 8, 3, c); }, {"abc", "1e39", "2,5", "inf"}, "-0.25"},
+      {"int", [&](std::uint16_t* c) { return dlg_ParamInt(&integer, 11, 4, c); }, {"xyz", "3000000000", "7 8"}, "-9"},
+      {"bit", [&](std::uint16_t* c) { return dlg_ParamBit(&bit, 10, 29, c); }, {"on", ""}, "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    e->name = "%%";
+    boxes.clear();
+    std::size_t shown = 0, round = 0;
+    driver->onShown = [&](QDialog* d) {
+      ++shown;
+      auto* value = child<QLineEdit>(d, 114);
+      for (const std::string& t : c.refused) {
+        child<QLineEdit>(d, 112)->setText("NEW");
+        value->setText(QString::fromStdString(t));
+        click(d, 1);
+        ++round;
+        EXPECT_TRUE(d->isVisible()) << t;
+        EXPECT_EQ(e->name, "%%") << "nothing stored";
+      }
+      value->setText(c.taken);
+      click(d, 1);
+    };
+    std::uint16_t changed = 0;
+    ASSERT_EQ(c.open(&changed), 1);
+    EXPECT_EQ(shown, 1u);
+    EXPECT_EQ(boxes, std::vector<int>(c.refused.size(), 50048));
+    EXPECT_EQ(changed, 1);
+  }
+  EXPECT_EQ(real, -0.25);
+  EXPECT_EQ(integer, -9);
+  EXPECT_EQ(bit, 1);
+  msg_SetHook(nullptr);
+}
+
 // The dialogs block code opens through the engine's deferred externs: the
 // operand shown by the engine's address text; an input/output operand gets
 // its name record so that the value is kept; others without one are refused.
@@ -613,6 +670,45 @@ TEST_F(Dialogs, EditorHostFileDialogsTakeTheHelpOfTheCommand) {
   setOpenDialog(nullptr);
 }
 
+// A gate form's REAL and INT: text that is no number, or a number the
+// parameter cannot hold, is refused with 50048 and asked again; Cancel after
+// a refusal keeps the value.
+TEST_F(Dialogs, FormPromptsRefuseWhatIsNoNumberOfTheirType) {
+  ShellParamDialogs form;
+  std::vector<int> boxes;
+  msg_SetHook([&](int number, const std::string&, unsigned) {
+    boxes.push_back(number);
+    return 1;
+  });
+  std::vector<std::string> typed;
+  std::size_t next = 0;
+  driver->onShown = [&](QDialog* d) {
+    if (next >= typed.size()) return click(d, 107);
+    child<QLineEdit>(d, 101)->setText(QString::fromStdString(typed[next++]));
+    click(d, 106);
+  };
+  double real = 7;
+  typed = {"abc", "1e39", "2.5"};
+  EXPECT_TRUE(form.promptReal("Analogue Constant ?", real));
+  EXPECT_EQ(real, 2.5);
+  EXPECT_EQ(boxes, (std::vector<int>{50048, 50048}));
+  std::int16_t word = 3;
+  typed = {"xyz", "99999", "1.5", "-32768"};
+  next = 0;
+  boxes.clear();
+  EXPECT_TRUE(form.promptInt("Min. No of Steps", word));
+  EXPECT_EQ(word, -32768);
+  EXPECT_EQ(boxes, (std::vector<int>{50048, 50048, 50048}));
+  typed = {"abc"};
+  next = 0;
+  boxes.clear();
+  EXPECT_FALSE(form.promptInt("Min. No of Steps", word));
+  EXPECT_FALSE(form.promptReal("Analogue Constant ?", real));
+  EXPECT_EQ(word, -32768);
+  EXPECT_EQ(real, 2.5);
+  msg_SetHook(nullptr);
+}
+
 TEST_F(Dialogs, EditorHostPromptsAndMenus) {
   ShellEditorHost host;
   RecordingBarMenus bars;
@@ -630,12 +726,25 @@ TEST_F(Dialogs, EditorHostPromptsAndMenus) {
   int v = 7;
   EXPECT_TRUE(host.promptInt("Count", v));
   EXPECT_EQ(v, 42);
+  // Text that is no whole number gets 50048 and the prompt again, with the
+  // text as it was typed; Cancel then keeps the value.
+  std::vector<int> boxes;
+  msg_SetHook([&](int number, const std::string&, unsigned) {
+    boxes.push_back(number);
+    return 1;
+  });
+  std::vector<std::string> offered;
   driver->onShown = [&](QDialog* d) {
-    child<QLineEdit>(d, 101)->setText("x1");
+    offered.push_back(child<QLineEdit>(d, 101)->text().toStdString());
+    if (offered.size() == 3) return click(d, 107);
+    child<QLineEdit>(d, 101)->setText(offered.size() == 1 ? "x1" : "12abc");
     click(d, 106);
   };
   EXPECT_FALSE(host.promptInt("Count", v));
   EXPECT_EQ(v, 42);
+  EXPECT_EQ(boxes, (std::vector<int>{50048, 50048}));
+  EXPECT_EQ(offered, (std::vector<std::string>{"42", "x1", "12abc"}));
+  msg_SetHook(nullptr);
   std::string text = "abc";
   driver->onShown = [&](QDialog* d) { click(d, 107); };
   EXPECT_FALSE(host.promptText("Name", text, 10));

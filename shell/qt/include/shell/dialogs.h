@@ -72,6 +72,10 @@ void dlg_AskOnOff(const std::string& text, std::uint8_t* value, std::uint16_t* o
 // dialogs (the question as title).
 const std::string& dlg_FormTitle();
 void dlg_AskBits(const std::string& text, std::uint8_t* value, std::uint16_t* ok);
+// A whole number from min to max through the input dialog (dlg_InputB): text
+// that is none, or one beyond the range, is refused with 50048 and asked for
+// again as it was typed; false on Cancel (the value then stays).
+bool dlg_PromptWholeNumber(const std::string& caption, int& value, int min, int max, int maxLength = 16);
 
 // The block parameter forms' prompts over these dialogs.
 class ShellParamDialogs : public engine::ParamDialogs {
