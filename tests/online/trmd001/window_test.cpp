@@ -219,6 +219,33 @@ TEST_F(Window, ParameterFieldsReadAndWriteTheirDataWords) {
   EXPECT_EQ(spins[1]->value(), -5);
 }
 
+// Every value the program has is shown, -1 included: the instruments and the
+// seven-segment displays are never left at the 0 of their set-up.
+TEST_F(Window, AnalogueValuesOfMinusOneAreShown) {
+  st.interfaceError(0);
+  trmd::DiagWindow w(st, ini);
+  w.show();
+  g_image[{"DW", 105}] = bytes({0xFF, 0xFF});
+  g_image[{"DW", 106}] = bytes({0xFF, 0xFF});
+  g_image[{"DW", 109}] = bytes({0xFF, 0xFF});
+  g_image[{"DW", 110}] = bytes({0xFF, 0xFF});
+  w.tick();
+  std::vector<trmd::Instrument*> inst;
+  for (QWidget* c : w.findChildren<QWidget*>())
+    if (auto* i = dynamic_cast<trmd::Instrument*>(c)) inst.push_back(i);
+  ASSERT_EQ(inst.size(), 2u);
+  EXPECT_EQ(inst[0]->value(), -1.0f);
+  EXPECT_EQ(inst[1]->value(), -1.0f);
+  g_mode = 1;
+  w.tick();
+  ASSERT_EQ(w.layout(), 1);
+  w.tick();
+  const auto seg = w.findChildren<QLCDNumber*>();
+  ASSERT_EQ(seg.size(), 2);
+  EXPECT_EQ(seg[0]->value(), -1.0);
+  EXPECT_EQ(seg[1]->value(), -1.0);
+}
+
 TEST_F(Window, StatusTexts) {
   trmd::DiagWindow w(st, ini);
   w.tick();
