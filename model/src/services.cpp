@@ -31,7 +31,6 @@ const char* messageText(int number) {
   case 40020: return "All subprogram call-ups are being deleted!";
   case 40021: return "The subprogram is being used! Change anyway?";
   case 50028: return "Error !   Memory for standard variables has been exceeded.";
-  case 50029: return "Error!   Insufficient to execute program.";
   case 50035: return "Error!   Array exceeds predefined memory.";
   case 50036: return "Insufficient memory! Save and start again.";
   case 50045: return "Incompatibility !   Deletion of lines or connecting.";
@@ -55,7 +54,6 @@ const char* messageText(int number) {
   case 40017: return "Undefined signal type !";
   case 50018: return "Error!   Parameters cannot be read by the software PLC or the interface.";
   case 50021: return "Error!   Parameters cannot be written into the software PLC or the interface.";
-  case 50028: return "Error !   Memory for standard variables has been exceeded.";
   case 50030: return "Error!   Invalid parameter vector.";
   case 50031: return "Error!   Invalid version of file EXTERNAL.MCO.";
   case 50034: return "Serious project error! Please close Zerlo.";
