@@ -104,39 +104,27 @@ TEST_F(ServerE2E, ParametersAreWrittenAndReadWhileOnline) {
   ASSERT_FALSE(dlf.empty()) << why;
   ASSERT_EQ(c.command("LOAD", dlf + ",0,0"), 1);
   ASSERT_EQ(c.command("COMM", "ON"), 1);
-  auto readBack = [&](const std::string& var) {
-    std::optional<std::string> v;
-    for (int i = 0; i < 100 && !v; ++i) {
+  // Reads a variable until it answers as `done` says (at most about 5 s);
+  // the last answer.
+  auto readUntil = [&](const std::string& var, auto done) {
+    std::optional<std::string> v = c.query(var);
+    for (int i = 0; i < 100 && !(v && done(*v)); ++i) {
+      std::this_thread::sleep_for(50ms);
       v = c.query(var);
-      if (!v) std::this_thread::sleep_for(50ms);
     }
     return v;
   };
+  auto is = [](const char* want) { return [want](const std::string& v) { return v == want; }; };
   // The parameter of the program as downloaded, then written and read back.
-  EXPECT_EQ(readBack("PW150").value_or("<none>"), "3");
+  EXPECT_EQ(readUntil("PW150", is("3")).value_or("<none>"), "3");
   EXPECT_EQ(c.command("PW150", "250"), 1);
-  std::optional<std::string> pw;
-  for (int i = 0; i < 100 && pw != "250"; ++i) {
-    std::this_thread::sleep_for(50ms);
-    pw = c.query("PW150");
-  }
-  EXPECT_EQ(pw.value_or("<none>"), "250");
+  EXPECT_EQ(readUntil("PW150", is("250")).value_or("<none>"), "250");
   // The task adds the new parameter: DW5 grows by 250 a cycle now.
   EXPECT_EQ(c.command("MODE", "STOP"), 1);
   EXPECT_EQ(c.command("DW5", "0"), 1);
-  std::optional<std::string> dw;
-  for (int i = 0; i < 100 && dw != "0"; ++i) {
-    std::this_thread::sleep_for(50ms);
-    dw = c.query("DW5");
-  }
-  EXPECT_EQ(dw.value_or("<none>"), "0");
+  EXPECT_EQ(readUntil("DW5", is("0")).value_or("<none>"), "0");
   EXPECT_EQ(c.command("MODE", "ONLINE"), 1);
-  std::optional<std::string> grown;
-  for (int i = 0; i < 100; ++i) {
-    std::this_thread::sleep_for(50ms);
-    grown = c.query("DW5");
-    if (grown && *grown != "0") break;
-  }
+  const auto grown = readUntil("DW5", [](const std::string& v) { return v != "0"; });
   ASSERT_TRUE(grown.has_value());
   EXPECT_EQ(std::stol(*grown) % 250, 0) << *grown;
   // The target keeps no parameter-change flag for writes of its memory.
