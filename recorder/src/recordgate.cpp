@@ -720,6 +720,14 @@ void vdb_CloseRecordFile(model::GateRecord* gate, model::GateInstance* inst, boo
   vdb_StoreState(gate, inst, st);
 }
 
+// The type a record gate's pin slot is read and written by: a pin still of
+// the open type (a record gate wired only to other record gates, or to
+// nothing) carries the f64 values of the record file, as a REAL pin does;
+// a word pin (binary, digital) holds a word.
+static model::PinSignalType recordSlotType(model::PinSignalType t) {
+  return t == model::kTypeOpen ? model::PinSignalType(model::kTypeReal) : t;
+}
+
 void vdb_ReadRecord(model::GateRecord* gate, model::GateInstance* inst) {
   RecordFileState st;
   if (!gate || !vdb_LoadState(gate, inst, st)) return;
@@ -745,8 +753,9 @@ void vdb_ReadRecord(model::GateRecord* gate, model::GateInstance* inst) {
     }
     // Into the output's slot by its pin's type (a word output takes a word).
     if (inst->OutputValues && (!inst->OutputSlotCount || k < inst->OutputSlotCount))
-      model::slot_SetValue(&inst->OutputValues[k], gate->Outputs && k < gate->OutputCount ? gate->Outputs[k].Type
-                                                                                      : model::PinSignalType(model::kTypeReal),
+      model::slot_SetValue(&inst->OutputValues[k], recordSlotType(gate->Outputs && k < gate->OutputCount
+                                                                     ? gate->Outputs[k].Type
+                                                                     : model::PinSignalType(model::kTypeReal)),
                            v);
   }
   if (st.valueCount > skip + m) skipValues(f, st, long(st.valueCount) - long(m) - long(skip));
@@ -795,7 +804,8 @@ void vdb_StepRecordGate(model::GateRecord* gate, model::GateInstance* inst, doub
     if (inst->InputRefs && p < inst->InputRefCount && inst->InputRefs[p]) slot = inst->InputRefs[p];
     else if (inst->InputValues && p < inst->InputSlotCount) slot = &inst->InputValues[p];
     // Read by its pin's type: a word input's slot holds a word, a REAL one an f64.
-    st[k] = model::slot_Value(slot, gate->Inputs ? gate->Inputs[p].Type : model::PinSignalType(model::kTypeReal));
+    st[k] = model::slot_Value(slot, recordSlotType(gate->Inputs ? gate->Inputs[p].Type
+                                                               : model::PinSignalType(model::kTypeReal)));
   }
   // The record waits in the entry as well, so that closing writes it even
   // when the gate's values are gone by then.

@@ -409,7 +409,14 @@ std::vector<double> formula(const std::string& target, const std::string& expres
 // files go) in a directory of the test's own.
 class Formulas : public equiv::FormulaLibraries {
 public:
-  explicit Formulas(const std::string& bin) : FormulaLibraries(ZERLO_BIN_DIR, bin) { EXPECT_EQ(error(), ""); }
+  explicit Formulas(const std::string& bin) : FormulaLibraries(ZERLO_BIN_DIR, withParent(bin)) { EXPECT_EQ(error(), ""); }
+
+private:
+  // The run folder is made only in a folder that is there: its parent first.
+  static const std::string& withParent(const std::string& bin) {
+    std::filesystem::create_directories(std::filesystem::path(bin).parent_path());
+    return bin;
+  }
 };
 
 // An ASSIGN in a loop: START -> VAR1 = VAR1 + 1 -> wait 0.5 s -> back to the

@@ -483,8 +483,10 @@ TEST_F(RecordGateTest, AGateWhoseStorageGoesAwayClosesItsFile) {
     EXPECT_EQ((w.gate->Flags & model::kGateSharedExtra) != 0, removal != Removal::DeleteOwnCopy);
     const std::string name = std::string("GONE") + char('0' + int(removal)) + ".VDB";
     ASSERT_TRUE(vdb_OpenRecordFile(w.gate, w.inst, path(name)));
-    // Into the input's slot by its pin's type (the open type of an unwired input holds a word).
-    model::slot_SetValue(&w.inst->InputValues[0], w.gate->Inputs[0].Type, 7.0);
+    // Into the input's slot as the gate reads it: a REAL pin, or one still of
+    // the open type, holds an f64.
+    ASSERT_TRUE(w.gate->Inputs[0].Type == model::kTypeReal || w.gate->Inputs[0].Type == model::kTypeOpen);
+    model::slot_SetValue(&w.inst->InputValues[0], model::kTypeReal, 7.0);
     vdb_StepRecordGate(w.gate, w.inst, 0.0);
     ASSERT_EQ(vdb_OpenRecordFileCount(), 1u);
     switch (removal) {
