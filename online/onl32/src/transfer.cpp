@@ -61,13 +61,16 @@ bool OnlineServer::workGetMemory(OD01_MemoryRecord* rec) {
     address += static_cast<std::uint32_t>(n);
     rest -= n;
   }
-  // The file holds exactly the bytes read; a failed read leaves what was read.
+  // The file holds exactly the bytes asked for. A read that failed or was
+  // cancelled writes nothing: a part of the memory (or nothing) must not
+  // stand where a whole read, or an earlier one, is expected.
+  if (!ok) return false;
   std::string err;
   if (!plat::path::writeFileAtomic(path, out, &err)) {
     msg(kMsgCreateFile, path);
     return false;
   }
-  return ok;
+  return true;
 }
 
 bool OnlineServer::workSetMemory(OD01_MemoryRecord* rec) {

@@ -310,7 +310,7 @@ void DiagWindow::resetCaches() {
   switchCache_.fill(0x0F);
   stopCache_ = resetCache_ = 0x0F;
   outCache_.fill(-1);
-  std::fill(std::begin(dwCache_), std::end(dwCache_), -1);
+  std::fill(std::begin(dwCache_), std::end(dwCache_), kNotShown);
   textCache_.assign(18, ' ');
   colourCache_ = -1;
 }

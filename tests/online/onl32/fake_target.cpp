@@ -41,6 +41,8 @@ int write(std::uint8_t* req, std::uint32_t n, int) {
     return 2;
   }
   if (t.writeResult != 0) return t.writeResult;
+  if (t.writesUntilError == 0) return 1;
+  if (t.writesUntilError > 0) --t.writesUntilError;
   if (req != t.buf) std::memmove(t.buf, req, n + 1);
   t.handle(n + 1);
   return 0;

@@ -30,6 +30,7 @@ struct Target {
   bool busyForever = false;
   bool neverAnswer = false;     // reads answer "nothing there"
   int writeResult = 0;          // 1: writes answer "error"
+  int writesUntilError = -1;    // so many writes are taken, then writes answer "error"
   int statePollsUntilRun = 2;   // state requests after a start before the mode changes
   std::uint8_t modeAfterStart = 1;
   int pollsSinceStart = -1;

@@ -297,6 +297,30 @@ TEST_F(Onl32, GetMemoryWritesExactlyTheAskedBytes) {
   }
 }
 
+// A read that fails in its first or a later piece, or is cancelled, never
+// leaves a file that looks like target memory: no file where there was none,
+// and a file of an earlier read keeps its bytes.
+TEST_F(Onl32, AFailedMemoryReadLeavesNoFileBehind) {
+  ASSERT_TRUE(init());
+  target.announced = 58;   // pieces of 50
+  ident();
+  struct Case { int takenWrites; bool earlierFile; };
+  for (Case c : {Case{0, false}, Case{2, false}, Case{0, true}, Case{2, true}}) {
+    SCOPED_TRACE(::testing::Message() << c.takenWrites << " " << c.earlierFile);
+    std::filesystem::remove(dir / "mem.bin");
+    if (c.earlierFile) std::ofstream(dir / "mem.bin", std::ios::binary) << "earlier read";
+    std::string p = (dir / "mem.bin").string();
+    OD01_MemoryRecord r{target.memBase, 777, p.c_str(), nullptr};
+    target.writesUntilError = c.takenWrites;
+    EXPECT_EQ(fake::runToEnd([&](int k) { return server->getMemory(&r, k); }), OD01_FAILED);
+    target.writesUntilError = -1;
+    if (c.earlierFile)
+      EXPECT_EQ(file("mem.bin"), "earlier read");
+    else
+      EXPECT_FALSE(std::filesystem::exists(dir / "mem.bin"));
+  }
+}
+
 // ---- text command and file transfer ------------------------------------------
 
 TEST_F(Onl32, CommandAnswersAreBoundedAndTooLongTextsNotSent) {

@@ -88,6 +88,60 @@ TEST_F(ServerE2E, DownloadRunsAndIsWatchedThroughTheServer) {
   endpoint.clear();
 }
 
+// Parameters and data words written and read while online, through the
+// server's variable keywords, GETMEM and SETMEM, on the running software PLC.
+TEST_F(ServerE2E, ParametersAreWrittenAndReadWhileOnline) {
+  endpoint = start();
+  ASSERT_FALSE(endpoint.empty()) << "the server did not start";
+  srv::Client c(endpoint);
+  const std::string id = "4243";
+  ASSERT_EQ(c.command("LOGIN", id), 1);
+  ASSERT_EQ(c.command("MODE", "CHECK"), 1);
+  const std::string ddf = (dir / "TARGET.ATT").string();
+  ASSERT_EQ(c.command("IDENT", ddf), 1);
+  std::string why;
+  const std::string dlf = compile(ddf, why);
+  ASSERT_FALSE(dlf.empty()) << why;
+  ASSERT_EQ(c.command("LOAD", dlf + ",0,0"), 1);
+  ASSERT_EQ(c.command("COMM", "ON"), 1);
+  // Reads a variable until it answers as `done` says (at most about 5 s);
+  // the last answer.
+  auto readUntil = [&](const std::string& var, auto done) {
+    std::optional<std::string> v = c.query(var);
+    for (int i = 0; i < 100 && !(v && done(*v)); ++i) {
+      std::this_thread::sleep_for(50ms);
+      v = c.query(var);
+    }
+    return v;
+  };
+  auto is = [](const char* want) { return [want](const std::string& v) { return v == want; }; };
+  // The parameter of the program as downloaded, then written and read back.
+  EXPECT_EQ(readUntil("PW150", is("3")).value_or("<none>"), "3");
+  EXPECT_EQ(c.command("PW150", "250"), 1);
+  EXPECT_EQ(readUntil("PW150", is("250")).value_or("<none>"), "250");
+  // The task adds the new parameter: DW5 grows by 250 a cycle now.
+  EXPECT_EQ(c.command("MODE", "STOP"), 1);
+  EXPECT_EQ(c.command("DW5", "0"), 1);
+  EXPECT_EQ(readUntil("DW5", is("0")).value_or("<none>"), "0");
+  EXPECT_EQ(c.command("MODE", "ONLINE"), 1);
+  const auto grown = readUntil("DW5", [](const std::string& v) { return v != "0"; });
+  ASSERT_TRUE(grown.has_value());
+  EXPECT_EQ(std::stol(*grown) % 250, 0) << *grown;
+  // The target keeps no parameter-change flag for writes of its memory.
+  EXPECT_EQ(c.query("PARAMODE").value_or("<none>"), "0");
+  EXPECT_EQ(c.command("SAVEPARA", ""), 1);
+  // Memory the target did not announce is not read: no file stands for it.
+  const fs::path mem = dir / "MEM.BIN";
+  // GETMEM answers a number: 0 travels as no answer.
+  EXPECT_EQ(c.query("GETMEM=1,16," + mem.string()).value_or("0"), "0");
+  EXPECT_FALSE(fs::exists(mem));
+  // An element beyond the area has no address: nothing written, no answer.
+  EXPECT_EQ(c.command("DW99999", "1"), 0);
+  EXPECT_FALSE(c.query("DW99999").has_value());
+  EXPECT_EQ(c.command("LOGOUT", id), 1);
+  endpoint.clear();
+}
+
 // The main program's road twice and an online off/on in one server session:
 // each start logs in, tests the interface (MODE query, CHECK, the mode read
 // before), fetches the description, downloads and goes online; going offline

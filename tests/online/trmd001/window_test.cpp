@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QImage>
 #include <QLabel>
+#include <QSpinBox>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -188,6 +189,61 @@ TEST_F(Window, ModeOneSwitchesToTheTerminalAndEscapeMinimises) {
   EXPECT_EQ(w.layout(), 0);
   key(w, Qt::Key_Escape);
   EXPECT_EQ(result, 100);
+}
+
+// The four parameter fields of the terminal show DW101..DW104 as the program
+// has them, and a value the user enters is written to its data word.
+TEST_F(Window, ParameterFieldsReadAndWriteTheirDataWords) {
+  st.interfaceError(0);
+  trmd::DiagWindow w(st, ini);
+  w.show();
+  g_mode = 1;
+  w.tick();
+  ASSERT_EQ(w.layout(), 1);
+  const auto spins = w.findChildren<QSpinBox*>();
+  ASSERT_EQ(spins.size(), 4);
+  g_image[{"DW", 101}] = bytes({0xD2, 0x04});   // 1234
+  g_image[{"DW", 104}] = bytes({0x00, 0x80});   // -32768
+  g_writes.clear();
+  w.tick();
+  EXPECT_EQ(spins[0]->value(), 1234);
+  EXPECT_EQ(spins[3]->value(), -32768);
+  EXPECT_TRUE(g_writes.empty()) << "a value read is not written back";
+  spins[1]->setValue(-5);
+  ASSERT_EQ(g_writes.size(), 1u);
+  EXPECT_EQ(g_writes[0], std::make_pair(std::string("DW"), 102));
+  std::int16_t v = 0;
+  std::memcpy(&v, img("DW", 102).data(), 2);
+  EXPECT_EQ(v, -5);
+  w.tick();
+  EXPECT_EQ(spins[1]->value(), -5);
+}
+
+// Every value the program has is shown, -1 included: the instruments and the
+// seven-segment displays are never left at the 0 of their set-up.
+TEST_F(Window, AnalogueValuesOfMinusOneAreShown) {
+  st.interfaceError(0);
+  trmd::DiagWindow w(st, ini);
+  w.show();
+  g_image[{"DW", 105}] = bytes({0xFF, 0xFF});
+  g_image[{"DW", 106}] = bytes({0xFF, 0xFF});
+  g_image[{"DW", 109}] = bytes({0xFF, 0xFF});
+  g_image[{"DW", 110}] = bytes({0xFF, 0xFF});
+  w.tick();
+  std::vector<trmd::Instrument*> inst;
+  for (QWidget* c : w.findChildren<QWidget*>())
+    if (auto* i = dynamic_cast<trmd::Instrument*>(c)) inst.push_back(i);
+  ASSERT_EQ(inst.size(), 2u);
+  EXPECT_EQ(inst[0]->value(), -1.0f);
+  EXPECT_EQ(inst[1]->value(), -1.0f);
+  g_mode = 1;
+  w.tick();
+  ASSERT_EQ(w.layout(), 1);
+  w.tick();
+  const auto seg = w.findChildren<QLCDNumber*>();
+  ASSERT_EQ(seg.size(), 2);
+  EXPECT_EQ(seg[0]->value(), -1.0);
+  EXPECT_EQ(seg[1]->value(), -1.0);
 }
 
 TEST_F(Window, StatusTexts) {

@@ -134,7 +134,10 @@ private:
   std::array<std::uint8_t, 5> keyCache_{}, switchCache_{};
   std::uint8_t stopCache_ = 0x0F, resetCache_ = 0x0F;
   std::array<int, 8> outCache_{};
-  int dwCache_[4] = {-1, -1, -1, -1};   // DW 105, 106, 109, 110
+  // DW 105, 106, 109, 110 as last shown; kNotShown (no 16-bit value) until
+  // the first read, so that every value the program has is shown, -1 too.
+  static constexpr int kNotShown = 0x10000;
+  int dwCache_[4] = {kNotShown, kNotShown, kNotShown, kNotShown};
   std::string textCache_;
   int colourCache_ = -1;
   int lastMode_ = -1;
