@@ -243,7 +243,7 @@ private:
   void onOk() {
     std::string name = edit_->text().toStdString();
     if (name.empty()) return;
-    name = name.substr(0, 7);
+    name.resize(kit::utf8Prefix(name, 7));
     if (!p_) return done(1);
     int count = countName(p_->names, name.c_str());
     // A null current name is no current name.

@@ -381,6 +381,43 @@ TEST_F(Dialogs, TextEditKeepsTheRecordsLimit) {
   }
 }
 
+// Names and texts are UTF-8: a buffer's limit cuts between characters, never
+// inside one (a broken byte would stay in the project).
+TEST_F(Dialogs, ALimitCutsBetweenCharactersNeverInsideOne) {
+  const std::string typed = "MOTORS\xC3\x84";  // "MOTORSÄ": 7 characters, 8 bytes
+  List names({"A"});
+  char name[8] = "A";
+  ConnectorParams p{"Input", name, 0, 0, 0, &names.head};
+  driver_->onDialog = [&](QDialog* d) {
+    child<QLineEdit>(d, 1080)->setText(QString::fromStdString(typed));
+    click(d, 1);
+  };
+  EXPECT_EQ(fn<SW30_CallInsertConnectorDlgFn>(h_, "SW30_CallInsertConnectorDlg")(ownerId_, &p), 1);
+  EXPECT_STREQ(name, "MOTORS");
+
+  // 14 bytes of a subprogram name: "A" and six of the seven "Ä".
+  char answer[15] = {};
+  driver_->onDialog = [](QDialog* d) {
+    child<QLineEdit>(d, 1080)->setText(QString::fromUtf8("A\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84"));
+    click(d, 1);
+  };
+  EXPECT_EQ(fn<SW07_CallSelectMacroDlgFn>(h_, "SW07_CallSelectMacroDlg")(ownerId_, &names.head, answer), 1);
+  EXPECT_STREQ(answer, "A\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84");
+
+  // A text of five characters and six bytes in a buffer of six: the warning, then "abcd".
+  char text[6] = "x";
+  TextParams t{text, 6, 8, 1.0f};
+  driver_->onDialog = [](QDialog* d) {
+    child<QPlainTextEdit>(d, 1023)->setPlainText(QString::fromUtf8("abcd\xC3\xA9"));
+    click(d, 1);
+  };
+  sink_->clear();
+  sink_->answerBox(IDOK);
+  EXPECT_EQ(fn<SW31_CallInsertTextDlgFn>(h_, "SW31_CallInsertTextDlg")(ownerId_, &t), 1);
+  EXPECT_STREQ(text, "abcd");
+  EXPECT_EQ(sink_->shown().size(), 1u);
+}
+
 TEST_F(Dialogs, AboutBox) {
   driver_->onDialog = [](QDialog* d) {
     EXPECT_EQ(d->windowTitle(), "About");
