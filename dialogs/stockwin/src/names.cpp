@@ -365,7 +365,7 @@ public:
       filling_ = true;
       edit_->setPlainText(QString::fromStdString(edit));
       filling_ = false;
-      length_ = int(edit_->document()->characterCount()) - 1;
+      length_ = storedLength();
       font = p_->fontSize;
       preview_->scale = p_->scale;
     }
@@ -389,24 +389,27 @@ private:
       if (radio_[i]->isChecked()) return 8 * (i + 1);
     return 0;
   }
-  // The edit holds at most limit_ characters (a line break counts as one, as
-  // it goes back as a carriage return alone): what typing or a paste adds
-  // beyond it is taken off the end of what was added. A text that already was
-  // longer (the record's) may shrink but not grow.
+  // The length of the edit's text as the record stores it: bytes of UTF-8, a
+  // line break one (it goes back as a carriage return alone).
+  int storedLength() const { return int(edit_->toPlainText().toUtf8().size()); }
+  // The edit holds at most limit_ bytes: what typing or a paste adds beyond
+  // it is taken off the end of what was added, whole characters at a time. A
+  // text that already was longer (the record's) may shrink but not grow.
   void keepLimit() {
     if (filling_ || !p_) return;
-    int now = int(edit_->document()->characterCount()) - 1;
+    int now = storedLength();
     int allowed = std::max(limit_, length_);
     if (now > allowed) {
-      int end = std::min(addedEnd_, now);
       QTextCursor c(edit_->document());
-      c.setPosition(end);
-      c.setPosition(std::max(0, end - (now - allowed)), QTextCursor::KeepAnchor);
+      c.setPosition(std::min(addedEnd_, int(edit_->document()->characterCount()) - 1));
       filling_ = true;
-      c.removeSelectedText();
+      while (now > allowed && c.position() > 0) {
+        c.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+        now = storedLength();
+      }
       filling_ = false;
       edit_->setTextCursor(c);
-      now = int(edit_->document()->characterCount()) - 1;
     }
     length_ = now;
   }

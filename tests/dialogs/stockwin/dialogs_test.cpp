@@ -342,8 +342,9 @@ TEST_F(Dialogs, TextTooLongWarnsTwiceAndWritesNine) {
   EXPECT_EQ(fn<SW31_CallInsertTextDlgFn>(h_, "SW31_CallInsertTextDlg")(ownerId_, &p), 2);
 }
 
-// The edit takes at most size - 1 characters: typed keys and a paste beyond
-// that are dropped, so OK writes the text without the too-long warning.
+// The edit takes at most size - 1 bytes of UTF-8 (a line break is one): typed
+// keys and a paste beyond that are dropped, so OK writes the text without the
+// too-long warning.
 TEST_F(Dialogs, TextEditKeepsTheRecordsLimit) {
   struct Case {
     const char* start;
@@ -355,6 +356,9 @@ TEST_F(Dialogs, TextEditKeepsTheRecordsLimit) {
       {"AB", "CDEFGHIJKLMN", false, "ABCDEFGHI"},
       {"AB", "CDEFGHIJKLMN", true, "ABCDEFGHI"},
       {"A\rB", "1\n2345678", true, "A\rB1\r2345"},
+      {"AB", "\xC3\x84\xC3\x96\xC3\x9C\xC3\x84\xC3\x96", false, "AB\xC3\x84\xC3\x96\xC3\x9C"},  // ÄÖÜÄÖ
+      {"AB", "\xC3\x84\xC3\x96\xC3\x9C\xC3\x84\xC3\x96", true, "AB\xC3\x84\xC3\x96\xC3\x9C"},
+      {"AB", "12345\xE2\x82\xAC", true, "AB12345"},  // the euro sign's three bytes do not fit
   };
   for (const Case& c : cases) {
     char text[16] = {};
@@ -367,12 +371,12 @@ TEST_F(Dialogs, TextEditKeepsTheRecordsLimit) {
       if (c.paste) {
         edit->insertPlainText(QString::fromUtf8(c.added));
       } else {
-        for (const char* k = c.added; *k; ++k) {
-          QKeyEvent ev(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(*k)));
+        for (QChar k : QString::fromUtf8(c.added)) {
+          QKeyEvent ev(QEvent::KeyPress, 0, Qt::NoModifier, QString(k));
           QCoreApplication::sendEvent(edit, &ev);
         }
       }
-      EXPECT_EQ(edit->toPlainText().size(), 9) << c.added;
+      EXPECT_EQ(edit->toPlainText().toUtf8(), QByteArray(c.expected).replace('\r', '\n')) << c.added;
       click(d, 1);
     };
     EXPECT_EQ(fn<SW31_CallInsertTextDlgFn>(h_, "SW31_CallInsertTextDlg")(ownerId_, &p), 1);
@@ -404,18 +408,18 @@ TEST_F(Dialogs, ALimitCutsBetweenCharactersNeverInsideOne) {
   EXPECT_EQ(fn<SW07_CallSelectMacroDlgFn>(h_, "SW07_CallSelectMacroDlg")(ownerId_, &names.head, answer), 1);
   EXPECT_STREQ(answer, "A\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84");
 
-  // A text of five characters and six bytes in a buffer of six: the warning, then "abcd".
-  char text[6] = "x";
+  // The record's own text of five characters and six bytes, without a
+  // terminator within its size of six: the warning at the start and at OK,
+  // then "abcd".
+  char text[8] = "abcd\xC3\xA9";
   TextParams t{text, 6, 8, 1.0f};
-  driver_->onDialog = [](QDialog* d) {
-    child<QPlainTextEdit>(d, 1023)->setPlainText(QString::fromUtf8("abcd\xC3\xA9"));
-    click(d, 1);
-  };
+  driver_->onDialog = [](QDialog* d) { click(d, 1); };
   sink_->clear();
+  sink_->answerBox(IDOK);
   sink_->answerBox(IDOK);
   EXPECT_EQ(fn<SW31_CallInsertTextDlgFn>(h_, "SW31_CallInsertTextDlg")(ownerId_, &t), 1);
   EXPECT_STREQ(text, "abcd");
-  EXPECT_EQ(sink_->shown().size(), 1u);
+  EXPECT_EQ(sink_->shown().size(), 2u);
 }
 
 TEST_F(Dialogs, AboutBox) {
