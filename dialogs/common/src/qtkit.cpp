@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <QValidator>
 
 #include <future>
 #include <map>
@@ -199,6 +201,28 @@ int showBox(const std::string& text, const std::string& caption, unsigned style)
 } // namespace
 
 // ---- dialogs ----
+namespace {
+// The edit's own text is already the new one while it asks its validator,
+// so the length it had before comes from its last change.
+class Utf8Bytes : public QValidator {
+public:
+  Utf8Bytes(QLineEdit* edit, int bytes) : QValidator(edit), bytes_(bytes), before_(edit->text().toUtf8().size()) {
+    connect(edit, &QLineEdit::textChanged, this, [this](const QString& t) { before_ = t.toUtf8().size(); });
+  }
+  State validate(QString& input, int&) const override {
+    const qsizetype now = input.toUtf8().size();
+    return now <= bytes_ || now <= before_ ? Acceptable : Invalid;
+  }
+private:
+  int bytes_;
+  qsizetype before_;
+};
+} // namespace
+
+void limitUtf8Bytes(QLineEdit* edit, int bytes) {
+  if (edit) edit->setValidator(new Utf8Bytes(edit, bytes));
+}
+
 int captionWidth(const QWidget* w) {
   if (!w || w->windowTitle().isEmpty()) return 0;
   // The window's symbol, the minimise, maximise and close buttons of a title

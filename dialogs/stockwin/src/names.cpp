@@ -39,6 +39,7 @@ QLineEdit* nameEdit(QWidget* parent, int id, int maxLength, bool upper) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(QStringLiteral("c%1").arg(id));
   e->setMaxLength(maxLength);
+  kit::limitUtf8Bytes(e, maxLength);
   if (upper)
     QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
       QString u = t.toUpper();

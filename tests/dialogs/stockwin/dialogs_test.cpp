@@ -385,6 +385,26 @@ TEST_F(Dialogs, TextEditKeepsTheRecordsLimit) {
   }
 }
 
+// A name edit holds what its buffer holds: typed characters of two bytes
+// count two, so the edit shows the name that is stored.
+TEST_F(Dialogs, NameEditsTakeNoMoreBytesThanTheBufferHolds) {
+  char name[8] = "";
+  ConnectorParams p{"Input", name, 0, 0, 0, nullptr};
+  QString shown;
+  driver_->onDialog = [&](QDialog* d) {
+    auto* e = child<QLineEdit>(d, 1080);
+    for (QChar k : QString::fromUtf8("T\xC3\x9CR_AUF")) {  // "TÜR_AUF": 7 characters, 8 bytes
+      QKeyEvent ev(QEvent::KeyPress, 0, Qt::NoModifier, QString(k));
+      QCoreApplication::sendEvent(e, &ev);
+    }
+    shown = e->text();
+    click(d, 1);
+  };
+  EXPECT_EQ(fn<SW30_CallInsertConnectorDlgFn>(h_, "SW30_CallInsertConnectorDlg")(ownerId_, &p), 1);
+  EXPECT_EQ(shown, QString::fromUtf8("T\xC3\x9CR_AU"));
+  EXPECT_STREQ(name, "T\xC3\x9CR_AU");
+}
+
 // Names and texts are UTF-8: a buffer's limit cuts between characters, never
 // inside one (a broken byte would stay in the project).
 TEST_F(Dialogs, ALimitCutsBetweenCharactersNeverInsideOne) {

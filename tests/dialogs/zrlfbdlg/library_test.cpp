@@ -641,6 +641,29 @@ TEST_F(Dialogs, MessageColourButtons) {
   EXPECT_STREQ(text, "Hello");
 }
 
+// The message text takes 17 bytes of UTF-8, what the block's text holds: a
+// typed "Ü" counts two, and the edit shows what is stored.
+TEST_F(Dialogs, MessageTextTakesNoMoreBytesThanTheBlockHolds) {
+  char text[18] = "";
+  std::int16_t aux[1] = {100};
+  double vec[1] = {ownerId};
+  std::int16_t changed = 0;
+  QString shown;
+  driver->onShown = [&](const DialogShown& d) {
+    QLineEdit* e = edit(d, "c1091");
+    for (QChar k : QString::fromUtf8("T\xC3\x9Cr auf, bitte warten")) {
+      QKeyEvent ev(QEvent::KeyPress, 0, Qt::NoModifier, QString(k));
+      QApplication::sendEvent(e, &ev);
+    }
+    shown = e->text();
+    button(d, "c1")->click();
+  };
+  fn("FB14_CallParaMessageDlg")(text, aux, vec, nullptr, nullptr, &changed);
+  EXPECT_EQ(changed, 1);
+  EXPECT_EQ(shown, QString::fromUtf8("T\xC3\x9Cr auf, bitte w"));
+  EXPECT_STREQ(text, "T\xC3\x9Cr auf, bitte w");
+}
+
 TEST_F(Dialogs, TerminalValueWraps) {
   std::int16_t aux[2] = {7, 12};
   double vec[1] = {ownerId};
