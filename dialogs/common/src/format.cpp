@@ -160,9 +160,25 @@ std::string formatChecked(std::string_view t, const std::vector<FormatArg>& args
   return out;
 }
 
+std::size_t utf8Prefix(std::string_view s, std::size_t max) {
+  if (s.size() <= max) return s.size();
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  auto continuation = [&](std::size_t i) { return (byte(i) & 0xC0) == 0x80; };
+  if (!continuation(max)) return max;
+  // The lead byte of the character the limit falls into (at most three back).
+  std::size_t lead = max;
+  while (lead > 0 && max - lead < 3 && continuation(lead)) --lead;
+  const unsigned char b = byte(lead);
+  const std::size_t length = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+  if (length == 0 || lead + length <= max || lead + length > s.size()) return max;
+  for (std::size_t i = lead + 1; i < lead + length; ++i)
+    if (!continuation(i)) return max;
+  return lead;
+}
+
 void copyBounded(char* dst, std::string_view s, std::size_t max) {
   if (!dst) return;
-  const std::size_t n = s.size() < max ? s.size() : max;
+  const std::size_t n = utf8Prefix(s, max);
   if (n) std::memcpy(dst, s.data(), n);
   dst[n] = '\0';
 }

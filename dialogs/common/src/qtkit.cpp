@@ -10,12 +10,16 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <QValidator>
 
 #include <future>
 #include <map>
@@ -138,9 +142,33 @@ QString label(int answer) {
   }
 }
 
+// F1 in a box shown over a dialog is the dialog's F1, as the owner of a box
+// answers for its help: the dialog opens its own page (a block dialog the
+// block's page for its parser's "(Help: Press F1)"). A dialog that does not
+// take the key leaves it to whatever handles F1 in boxes (the program's
+// context help). Installed application-wide while the box runs, after any
+// filter of the sink's, so that it is asked first.
+class OwnerHelpKey : public QObject {
+public:
+  OwnerHelpKey(QMessageBox* box, QDialog* owner) : box_(box), owner_(owner) {}
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress || !o->isWidgetType() || !owner_) return false;
+    const auto* key = static_cast<QKeyEvent*>(e);
+    if (key->key() != Qt::Key_F1 || (key->modifiers() & Qt::ControlModifier)) return false;
+    if (static_cast<QWidget*>(o)->window() != box_) return false;
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, key->modifiers());
+    QApplication::sendEvent(owner_, &f1);
+    return f1.isAccepted();
+  }
+private:
+  QMessageBox* box_;
+  QPointer<QDialog> owner_;
+};
+
 int showBox(const std::string& text, const std::string& caption, unsigned style) {
   BoxStyle bs = decodeStyle(style);
-  QMessageBox box(QApplication::activeModalWidget());
+  QWidget* owner = QApplication::activeModalWidget();
+  QMessageBox box(owner);
   box.setText(QString::fromStdString(text));
   box.setWindowTitle(caption.empty() ? QStringLiteral("Error") : QString::fromStdString(caption));
   std::map<QAbstractButton*, int> answers;
@@ -161,7 +189,10 @@ int showBox(const std::string& text, const std::string& caption, unsigned style)
   }
   if (bs.topmost) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
   observeDialog(&box, {"box", 0});
+  OwnerHelpKey help(&box, owner ? qobject_cast<QDialog*>(owner->window()) : nullptr);
+  qApp->installEventFilter(&help);
   box.exec();
+  qApp->removeEventFilter(&help);
   auto it = answers.find(box.clickedButton());
   if (it != answers.end()) return it->second;
   return bs.escapeAnswer ? bs.escapeAnswer : bs.defaultAnswer;
@@ -170,6 +201,28 @@ int showBox(const std::string& text, const std::string& caption, unsigned style)
 } // namespace
 
 // ---- dialogs ----
+namespace {
+// The edit's own text is already the new one while it asks its validator,
+// so the length it had before comes from its last change.
+class Utf8Bytes : public QValidator {
+public:
+  Utf8Bytes(QLineEdit* edit, int bytes) : QValidator(edit), bytes_(bytes), before_(edit->text().toUtf8().size()) {
+    connect(edit, &QLineEdit::textChanged, this, [this](const QString& t) { before_ = t.toUtf8().size(); });
+  }
+  State validate(QString& input, int&) const override {
+    const qsizetype now = input.toUtf8().size();
+    return now <= bytes_ || now <= before_ ? Acceptable : Invalid;
+  }
+private:
+  int bytes_;
+  qsizetype before_;
+};
+} // namespace
+
+void limitUtf8Bytes(QLineEdit* edit, int bytes) {
+  if (edit) edit->setValidator(new Utf8Bytes(edit, bytes));
+}
+
 int captionWidth(const QWidget* w) {
   if (!w || w->windowTitle().isEmpty()) return 0;
   // The window's symbol, the minimise, maximise and close buttons of a title

@@ -42,7 +42,7 @@ std::vector<std::string> listNames(NameNode* const* list) {
 }
 
 std::string upperCut(const std::string& s, std::size_t n) {
-  std::string r = s.substr(0, n);
+  std::string r = s.substr(0, kit::utf8Prefix(s, n));
   for (char& c : r) c = char(std::toupper(static_cast<unsigned char>(c)));
   return r;
 }

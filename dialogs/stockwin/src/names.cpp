@@ -39,6 +39,7 @@ QLineEdit* nameEdit(QWidget* parent, int id, int maxLength, bool upper) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(QStringLiteral("c%1").arg(id));
   e->setMaxLength(maxLength);
+  kit::limitUtf8Bytes(e, maxLength);
   if (upper)
     QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
       QString u = t.toUpper();
@@ -243,7 +244,7 @@ private:
   void onOk() {
     std::string name = edit_->text().toStdString();
     if (name.empty()) return;
-    name = name.substr(0, 7);
+    name.resize(kit::utf8Prefix(name, 7));
     if (!p_) return done(1);
     int count = countName(p_->names, name.c_str());
     // A null current name is no current name.
@@ -365,7 +366,7 @@ public:
       filling_ = true;
       edit_->setPlainText(QString::fromStdString(edit));
       filling_ = false;
-      length_ = int(edit_->document()->characterCount()) - 1;
+      length_ = storedLength();
       font = p_->fontSize;
       preview_->scale = p_->scale;
     }
@@ -389,24 +390,27 @@ private:
       if (radio_[i]->isChecked()) return 8 * (i + 1);
     return 0;
   }
-  // The edit holds at most limit_ characters (a line break counts as one, as
-  // it goes back as a carriage return alone): what typing or a paste adds
-  // beyond it is taken off the end of what was added. A text that already was
-  // longer (the record's) may shrink but not grow.
+  // The length of the edit's text as the record stores it: bytes of UTF-8, a
+  // line break one (it goes back as a carriage return alone).
+  int storedLength() const { return int(edit_->toPlainText().toUtf8().size()); }
+  // The edit holds at most limit_ bytes: what typing or a paste adds beyond
+  // it is taken off the end of what was added, whole characters at a time. A
+  // text that already was longer (the record's) may shrink but not grow.
   void keepLimit() {
     if (filling_ || !p_) return;
-    int now = int(edit_->document()->characterCount()) - 1;
+    int now = storedLength();
     int allowed = std::max(limit_, length_);
     if (now > allowed) {
-      int end = std::min(addedEnd_, now);
       QTextCursor c(edit_->document());
-      c.setPosition(end);
-      c.setPosition(std::max(0, end - (now - allowed)), QTextCursor::KeepAnchor);
+      c.setPosition(std::min(addedEnd_, int(edit_->document()->characterCount()) - 1));
       filling_ = true;
-      c.removeSelectedText();
+      while (now > allowed && c.position() > 0) {
+        c.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+        now = storedLength();
+      }
       filling_ = false;
       edit_->setTextCursor(c);
-      now = int(edit_->document()->characterCount()) - 1;
     }
     length_ = now;
   }

@@ -115,6 +115,7 @@ protected:
     auto* e = new QLineEdit(this);
     e->setObjectName(QStringLiteral("c%1").arg(control));
     e->setMaxLength(limit);
+    kit::limitUtf8Bytes(e, limit);
     return e;
   }
   // Shows the caller's whole text in a field that takes at most `limit`

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -41,6 +42,30 @@ TEST(Format, TableOfTemplates) {
       {"%5", {1}, "%5"},
   };
   for (const Case& c : cases) EXPECT_EQ(formatChecked(c.tmpl, c.args), c.want) << c.tmpl;
+}
+
+TEST(Format, ABoundedCopyNeverEndsInsideACharacter) {
+  struct Case {
+    const char* text;
+    std::size_t max;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"ABCDEF", 4, "ABCD"},
+      {"AB\xC3\x84", 3, "AB"},                   // two-byte character cut off whole
+      {"AB\xC3\x84", 4, "AB\xC3\x84"},
+      {"A\xE2\x82\xAC", 2, "A"},                // euro sign, three bytes
+      {"A\xE2\x82\xAC", 3, "A"},
+      {"\xF0\x9F\x98\x80Z", 3, ""},            // four bytes
+      {"\xC4\xD6\xDC", 2, "\xC4\xD6"},          // not UTF-8 (Latin-1): cut at the limit
+      {"ab\x84\x84", 3, "ab\x84"},              // stray continuation bytes: at the limit
+  };
+  for (const Case& c : cases) {
+    char buf[16];
+    std::memset(buf, 'x', sizeof buf);
+    copyBounded(buf, c.text, c.max);
+    EXPECT_STREQ(buf, c.want) << c.text << " " << c.max;
+  }
 }
 
 TEST(BoxStyle, DecodesButtonsIconsDefaultsAndTopmost) {

@@ -342,8 +342,9 @@ TEST_F(Dialogs, TextTooLongWarnsTwiceAndWritesNine) {
   EXPECT_EQ(fn<SW31_CallInsertTextDlgFn>(h_, "SW31_CallInsertTextDlg")(ownerId_, &p), 2);
 }
 
-// The edit takes at most size - 1 characters: typed keys and a paste beyond
-// that are dropped, so OK writes the text without the too-long warning.
+// The edit takes at most size - 1 bytes of UTF-8 (a line break is one): typed
+// keys and a paste beyond that are dropped, so OK writes the text without the
+// too-long warning.
 TEST_F(Dialogs, TextEditKeepsTheRecordsLimit) {
   struct Case {
     const char* start;
@@ -355,6 +356,9 @@ TEST_F(Dialogs, TextEditKeepsTheRecordsLimit) {
       {"AB", "CDEFGHIJKLMN", false, "ABCDEFGHI"},
       {"AB", "CDEFGHIJKLMN", true, "ABCDEFGHI"},
       {"A\rB", "1\n2345678", true, "A\rB1\r2345"},
+      {"AB", "\xC3\x84\xC3\x96\xC3\x9C\xC3\x84\xC3\x96", false, "AB\xC3\x84\xC3\x96\xC3\x9C"},  // ÄÖÜÄÖ
+      {"AB", "\xC3\x84\xC3\x96\xC3\x9C\xC3\x84\xC3\x96", true, "AB\xC3\x84\xC3\x96\xC3\x9C"},
+      {"AB", "12345\xE2\x82\xAC", true, "AB12345"},  // the euro sign's three bytes do not fit
   };
   for (const Case& c : cases) {
     char text[16] = {};
@@ -367,18 +371,75 @@ TEST_F(Dialogs, TextEditKeepsTheRecordsLimit) {
       if (c.paste) {
         edit->insertPlainText(QString::fromUtf8(c.added));
       } else {
-        for (const char* k = c.added; *k; ++k) {
-          QKeyEvent ev(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(*k)));
+        for (QChar k : QString::fromUtf8(c.added)) {
+          QKeyEvent ev(QEvent::KeyPress, 0, Qt::NoModifier, QString(k));
           QCoreApplication::sendEvent(edit, &ev);
         }
       }
-      EXPECT_EQ(edit->toPlainText().size(), 9) << c.added;
+      EXPECT_EQ(edit->toPlainText().toUtf8(), QByteArray(c.expected).replace('\r', '\n')) << c.added;
       click(d, 1);
     };
     EXPECT_EQ(fn<SW31_CallInsertTextDlgFn>(h_, "SW31_CallInsertTextDlg")(ownerId_, &p), 1);
     EXPECT_STREQ(text, c.expected);
     EXPECT_TRUE(sink_->shown().empty()) << c.added;
   }
+}
+
+// A name edit holds what its buffer holds: typed characters of two bytes
+// count two, so the edit shows the name that is stored.
+TEST_F(Dialogs, NameEditsTakeNoMoreBytesThanTheBufferHolds) {
+  char name[8] = "";
+  ConnectorParams p{"Input", name, 0, 0, 0, nullptr};
+  QString shown;
+  driver_->onDialog = [&](QDialog* d) {
+    auto* e = child<QLineEdit>(d, 1080);
+    for (QChar k : QString::fromUtf8("T\xC3\x9CR_AUF")) {  // "TÜR_AUF": 7 characters, 8 bytes
+      QKeyEvent ev(QEvent::KeyPress, 0, Qt::NoModifier, QString(k));
+      QCoreApplication::sendEvent(e, &ev);
+    }
+    shown = e->text();
+    click(d, 1);
+  };
+  EXPECT_EQ(fn<SW30_CallInsertConnectorDlgFn>(h_, "SW30_CallInsertConnectorDlg")(ownerId_, &p), 1);
+  EXPECT_EQ(shown, QString::fromUtf8("T\xC3\x9CR_AU"));
+  EXPECT_STREQ(name, "T\xC3\x9CR_AU");
+}
+
+// Names and texts are UTF-8: a buffer's limit cuts between characters, never
+// inside one (a broken byte would stay in the project).
+TEST_F(Dialogs, ALimitCutsBetweenCharactersNeverInsideOne) {
+  const std::string typed = "MOTORS\xC3\x84";  // "MOTORSÄ": 7 characters, 8 bytes
+  List names({"A"});
+  char name[8] = "A";
+  ConnectorParams p{"Input", name, 0, 0, 0, &names.head};
+  driver_->onDialog = [&](QDialog* d) {
+    child<QLineEdit>(d, 1080)->setText(QString::fromStdString(typed));
+    click(d, 1);
+  };
+  EXPECT_EQ(fn<SW30_CallInsertConnectorDlgFn>(h_, "SW30_CallInsertConnectorDlg")(ownerId_, &p), 1);
+  EXPECT_STREQ(name, "MOTORS");
+
+  // 14 bytes of a subprogram name: "A" and six of the seven "Ä".
+  char answer[15] = {};
+  driver_->onDialog = [](QDialog* d) {
+    child<QLineEdit>(d, 1080)->setText(QString::fromUtf8("A\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84"));
+    click(d, 1);
+  };
+  EXPECT_EQ(fn<SW07_CallSelectMacroDlgFn>(h_, "SW07_CallSelectMacroDlg")(ownerId_, &names.head, answer), 1);
+  EXPECT_STREQ(answer, "A\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84");
+
+  // The record's own text of five characters and six bytes, without a
+  // terminator within its size of six: the warning at the start and at OK,
+  // then "abcd".
+  char text[8] = "abcd\xC3\xA9";
+  TextParams t{text, 6, 8, 1.0f};
+  driver_->onDialog = [](QDialog* d) { click(d, 1); };
+  sink_->clear();
+  sink_->answerBox(IDOK);
+  sink_->answerBox(IDOK);
+  EXPECT_EQ(fn<SW31_CallInsertTextDlgFn>(h_, "SW31_CallInsertTextDlg")(ownerId_, &t), 1);
+  EXPECT_STREQ(text, "abcd");
+  EXPECT_EQ(sink_->shown().size(), 2u);
 }
 
 TEST_F(Dialogs, AboutBox) {

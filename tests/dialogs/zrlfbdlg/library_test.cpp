@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QImage>
 #include <QRadioButton>
@@ -679,6 +680,29 @@ TEST_F(Dialogs, MessageColourButtons) {
   EXPECT_STREQ(text, "Hello");
 }
 
+// The message text takes 17 bytes of UTF-8, what the block's text holds: a
+// typed "Ü" counts two, and the edit shows what is stored.
+TEST_F(Dialogs, MessageTextTakesNoMoreBytesThanTheBlockHolds) {
+  char text[18] = "";
+  std::int16_t aux[1] = {100};
+  double vec[1] = {ownerId};
+  std::int16_t changed = 0;
+  QString shown;
+  driver->onShown = [&](const DialogShown& d) {
+    QLineEdit* e = edit(d, "c1091");
+    for (QChar k : QString::fromUtf8("T\xC3\x9Cr auf, bitte warten")) {
+      QKeyEvent ev(QEvent::KeyPress, 0, Qt::NoModifier, QString(k));
+      QApplication::sendEvent(e, &ev);
+    }
+    shown = e->text();
+    button(d, "c1")->click();
+  };
+  fn("FB14_CallParaMessageDlg")(text, aux, vec, nullptr, nullptr, &changed);
+  EXPECT_EQ(changed, 1);
+  EXPECT_EQ(shown, QString::fromUtf8("T\xC3\x9Cr auf, bitte w"));
+  EXPECT_STREQ(text, "T\xC3\x9Cr auf, bitte w");
+}
+
 TEST_F(Dialogs, TerminalValueWraps) {
   std::int16_t aux[2] = {7, 12};
   double vec[1] = {ownerId};
@@ -981,4 +1005,71 @@ TEST(Help, F1ShowsTheKeyWordFirst) {
     if (b.text == "Help key word: Function block: ASSIGNV3" && b.caption == "Zerlo") found = true;
   EXPECT_TRUE(found);
   plat::lib::unload(h);
+}
+
+namespace {
+// The program's sink in short: real boxes, F1 in a box taken by an
+// application-wide filter for the frame's context help, help requests kept.
+struct BoxSink : kit::QtSink {
+  int frameHelp = 0;
+  std::vector<HelpRequest> helps;
+  bool help(const HelpRequest& r) override {
+    helps.push_back(r);
+    return true;
+  }
+  int messageBox(const std::string& text, const std::string& caption, unsigned style) override {
+    struct FrameKey : QObject {
+      int& n;
+      explicit FrameKey(int& count) : n(count) {}
+      bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(e)->key() != Qt::Key_F1 || !o->isWidgetType() ||
+            !qobject_cast<QMessageBox*>(static_cast<QWidget*>(o)->window()))
+          return false;
+        ++n;
+        return true;
+      }
+    } key(frameHelp);
+    qApp->installEventFilter(&key);
+    const int answer = kit::QtSink::messageBox(text, caption, style);
+    qApp->removeEventFilter(&key);
+    return answer;
+  }
+};
+} // namespace
+
+// F1 in the box of a refused formula ("(Help: Press F1)") is the dialog's F1:
+// the block's page opens, as F1 in the dialog itself opens it; the frame's
+// context help is not asked.
+TEST_F(Dialogs, F1InTheRefusalBoxOpensTheBlocksHelp) {
+  auto boxes = std::make_shared<BoxSink>();
+  ScopedSink real(boxes);
+  char text[70] = {};
+  std::strcpy(text, "VAR1");
+  std::strcpy(text + 10, "3");
+  double vec[12] = {ownerId};
+  std::int16_t changed = 0;
+  std::string boxText;
+  driver->onShown = [&](const DialogShown& d) {
+    if (d.library != "ZRLFBDLG") return;
+    edit(d, "c1036")->setText("2*(");
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      boxText = box->text().toStdString();
+      QWidget* at = box->focusWidget() ? box->focusWidget() : box;
+      QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+      QApplication::sendEvent(at, &f1);
+      QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QApplication::sendEvent(at, &esc);
+    });
+    button(d, "c1")->click();
+    button(d, "c2")->click();
+  };
+  fn("FB01_CallParaAssignDlg")(text, nullptr, vec, nullptr, nullptr, &changed);
+  EXPECT_NE(boxText.find("(Help: Press F1)"), std::string::npos) << boxText;
+  EXPECT_EQ(boxes->frameHelp, 0);
+  ASSERT_EQ(boxes->helps.size(), 1u);
+  EXPECT_TRUE(boxes->helps[0].byKeyword);
+  EXPECT_EQ(boxes->helps[0].keyword, "Function block: ASSIGNV3");
+  EXPECT_EQ(changed, 0);
 }

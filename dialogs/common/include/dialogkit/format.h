@@ -32,8 +32,14 @@ private:
 
 std::string formatChecked(std::string_view tmpl, const std::vector<FormatArg>& args);
 
-// Copies at most max characters of s and a terminating zero into a caller's
-// buffer of at least max + 1 bytes (nothing for a null buffer).
+// The length of the longest start of s that has at most max bytes and does
+// not end inside a UTF-8 character (bytes that are no valid UTF-8 are cut
+// where the limit falls).
+std::size_t utf8Prefix(std::string_view s, std::size_t max);
+
+// Copies at most max bytes of s, never half a character (utf8Prefix), and a
+// terminating zero into a caller's buffer of at least max + 1 bytes (nothing
+// for a null buffer).
 void copyBounded(char* dst, std::string_view s, std::size_t max);
 
 } // namespace kit

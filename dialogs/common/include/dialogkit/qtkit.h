@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+class QLineEdit;
 class QWidget;
 
 namespace kit {
@@ -86,6 +87,12 @@ void endOpenDialogs();
 // ---- Placement and cursor ----
 // Centres the window on the cursor, kept 10 pixels inside its screen, raises it and shows it.
 void placeAtCursor(QWidget* w);
+
+// Keeps what the user types into edit within the bytes of UTF-8 that its
+// caller's buffer holds (the edit's maximum length counts characters): a key
+// or a paste that would pass them is refused, so the edit shows what will be
+// stored. A longer text the program put there may shrink but not grow.
+void limitUtf8Bytes(QLineEdit* edit, int bytes);
 
 class WaitCursor {
 public:
