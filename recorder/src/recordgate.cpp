@@ -180,6 +180,16 @@ std::string storedName(const std::string& path) {
   return rel;
 }
 
+// Why a file that should be read cannot be: what lies at the name.
+std::string whyNotReadable(const std::string& path) {
+  struct stat there;
+  if (::stat(path.c_str(), &there) != 0) return std::strerror(errno);
+  if (S_ISDIR(there.st_mode)) return "is a folder, no record file";
+  if (!S_ISREG(there.st_mode)) return "is no file (a FIFO or a device), not read";
+  if (there.st_size < 1) return "is empty, no record file";
+  return ::access(path.c_str(), R_OK) != 0 ? std::strerror(errno) : "cannot be opened";
+}
+
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool readFirst(RecStream& s, const RecordFileState& st, double& v) {
@@ -607,6 +617,9 @@ bool vdb_OpenRecordFile(model::GateRecord* gate, model::GateInstance* inst, cons
         modelfiles::gem_Fclose(h);
         tellRefused(store, nameOf(st), 50037, opened + ": no record file of its kind (its head cannot be read)");
       }
+    } else {
+      // The file chosen for the gate cannot be read: the user is told why.
+      tellRefused(store, nameOf(st), 50037, path + ": " + whyNotReadable(path));
     }
     storeOpened(gate, inst, st, opened, std::string());
   } else {

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -634,6 +635,38 @@ TEST_F(RecordGateTest, FirstChannelStaysInsideTheRecord) {
     EXPECT_EQ(g.state[0], kEndMarker) << "the last record's end";
     vdb_CloseRecordFile(&g.gate, &g.inst);
   }
+  EXPECT_EQ(modelfiles::gem_OpenCount(), 0);
+}
+
+} // namespace
+} // namespace rec::test
+
+namespace rec::test {
+namespace {
+
+// A Read-Record gate given, in its form, a name it cannot read (nothing
+// there, an empty file, a folder, a FIFO, a link to a device) gets no file,
+// and the user is told once, with the file and the reason; nothing waits
+// on the FIFO and nothing at the name changes.
+TEST_F(RecordGateTest, AnUnreadableChosenFileIsTold) {
+  writeBytes(path("EMPTY.VDB"), "");
+  std::filesystem::create_directories(path("DIR.VDB"));
+  ASSERT_EQ(::mkfifo(path("FIFO.VDB").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/null", path("DEV.VDB"));
+  for (const char* name : {"NONE.VDB", "EMPTY.VDB", "DIR.VDB", "FIFO.VDB", "DEV.VDB"}) {
+    SCOPED_TRACE(name);
+    RecordGate rd(kKindReadRecord, 0, 2, 1);
+    ui->clear();
+    EXPECT_FALSE(vdb_OpenRecordFile(&rd.gate, &rd.inst, path(name)));
+    EXPECT_EQ(rd.fileState().handle, -1);
+    ASSERT_EQ(ui->shown().size(), 1u);
+    EXPECT_EQ(ui->shown()[0].text.rfind("File error!\n" + path(name) + ": ", 0), 0u) << ui->shown()[0].text;
+    // The passes of a run try it again without a second box.
+    vdb_ReopenRecordFile(&rd.gate, &rd.inst);
+    EXPECT_EQ(ui->shown().size(), 1u);
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(path("FIFO.VDB")));
+  EXPECT_TRUE(std::filesystem::is_directory(path("DIR.VDB")));
   EXPECT_EQ(modelfiles::gem_OpenCount(), 0);
 }
 
