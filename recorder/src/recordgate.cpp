@@ -46,6 +46,10 @@ struct OpenFile {
   // is written, and the work file never takes the file's name.
   bool failed = false;
   const double* store = nullptr;   // the storage of the gate's file state
+  // A Read-Record file shared by several instances of one gate (a
+  // subprogram called more than once): where each instance reads next, so
+  // that every call reads the whole file, not every other record.
+  std::map<const model::GateInstance*, long> readAt;
 };
 std::map<const double*, OpenFile> gOpen;
 std::int16_t gLastTicket = 0;
@@ -709,6 +713,7 @@ void vdb_RewindRecordFile(model::GateRecord* gate, model::GateInstance* inst) {
   if (gate->Kind == kKindReadRecord) {
     double v = 0.0;
     setStatus(inst, readFirst(f, st, v) ? v : kEndMarker);
+    if (OpenFile* open = openFileFor(gate, inst)) open->readAt[inst] = f.tell();
   } else if (gate->Kind == kKindWriteRecord) {
     // A new run writes its records from the first on; nothing of an earlier
     // run is left behind them.
@@ -750,6 +755,16 @@ void vdb_ReadRecord(model::GateRecord* gate, model::GateInstance* inst) {
     return;
   }
   FileStream f(st.handle, false);
+  // An instance reads on where it stopped (the file may be shared by the
+  // instances of one gate).
+  OpenFile* open = openFileFor(gate, inst);
+  if (open) {
+    auto at = open->readAt.find(inst);
+    if (at != open->readAt.end() && !f.seek(at->second)) {
+      setStatus(inst, kEndMarker);
+      return;
+    }
+  }
   // The values read lie inside the record: never more than it holds after
   // those passed over, so that the next record's time stays where it is.
   const unsigned skip = std::min<unsigned>(st.skip, st.valueCount);
@@ -774,6 +789,7 @@ void vdb_ReadRecord(model::GateRecord* gate, model::GateInstance* inst) {
   if (st.valueCount > skip + m) skipValues(f, st, long(st.valueCount) - long(m) - long(skip));
   double next = 0.0;
   setStatus(inst, readFirst(f, st, next) ? next : kEndMarker);
+  if (open) open->readAt[inst] = f.tell();
 }
 
 void vdb_WriteRecord(model::GateRecord* gate, model::GateInstance* inst) {

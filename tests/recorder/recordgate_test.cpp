@@ -308,6 +308,39 @@ TEST_F(RecordGateTest, StepsReadAndWriteOneRecordPerTime) {
   EXPECT_EQ(modelfiles::gem_OpenCount(), 0);
 }
 
+// A Read-Record gate in a subprogram called twice: both calls share the
+// gate's file state (its parameters), and each call reads every record of
+// the file in its own steps, not every other one.
+TEST_F(RecordGateTest, EachCallOfASharedReadRecordGateReadsTheWholeFile) {
+  writeBytes(path("TWICE.VDB"), vdb(1, {{0.0, 10}, {1.0, 11}, {2.0, 12}}));
+  RecordGate g(kKindReadRecord, 0, 1, 1);
+  g.gate.Extra = g.extra.data();
+  g.gate.ExtraCount = std::uint16_t(g.extra.size());
+  g.gate.Flags = model::kGateSharedExtra;
+  g.inst.ExtraSlotCount = 0;
+  ASSERT_TRUE(vdb_OpenRecordFile(&g.gate, &g.inst, path("TWICE.VDB")));
+  model::GateInstance second = g.inst;
+  std::vector<double> state2(1, 0.0), out2(1, 0.0);
+  second.StateValues = state2.data();
+  second.OutputValues = out2.data();
+  // The code pass of a run rewinds each call; the steps then take both calls in turn.
+  vdb_RewindRecordFile(&g.gate, &g.inst);
+  vdb_RewindRecordFile(&g.gate, &second);
+  for (int step = 0; step < 3; ++step) {
+    SCOPED_TRACE(step);
+    vdb_StepRecordGate(&g.gate, &g.inst, step);
+    vdb_StepRecordGate(&g.gate, &second, step);
+    EXPECT_EQ(g.outputs[0], 10.0 + step);
+    EXPECT_EQ(out2[0], 10.0 + step);
+  }
+  vdb_StepRecordGate(&g.gate, &g.inst, 9.0);
+  vdb_StepRecordGate(&g.gate, &second, 9.0);
+  EXPECT_EQ(g.state[0], kNoRecordFile);
+  EXPECT_EQ(state2[0], kNoRecordFile);
+  vdb_CloseRecordFile(&g.gate, &g.inst);
+  EXPECT_EQ(modelfiles::gem_OpenCount(), 0);
+}
+
 // A project that goes away closes every record file: the last record is
 // written and the file takes its own name.
 TEST_F(RecordGateTest, ClosingAllWritesTheLastRecordAndRenames) {
