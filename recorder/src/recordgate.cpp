@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -487,8 +488,20 @@ bool vdb_ReadNumberText(RecStream& s, double& value) {
   char c = 0;
   do {
     if (!s.read(&c, 1)) return false;
-  } while (!(isDigit(c) || c == '-' || c == '+'));
+  } while (!(isDigit(c) || c == '-' || c == '+' || c == '*'));
   std::string t;
+  if (c == '*') {
+    // A field of stars: the writer's text of a value it cannot show (not a
+    // number). It stands for one value, so that the values after it keep
+    // their places.
+    int stars = 0;
+    while (c == '*') {
+      if (++stars > 40) return false;
+      if (!s.read(&c, 1)) break;
+    }
+    value = std::numeric_limits<double>::quiet_NaN();
+    return true;
+  }
   bool more = true;
   auto take = [&]() {
     t += c;

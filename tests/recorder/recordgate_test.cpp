@@ -10,6 +10,8 @@
 #include "recorder/recordgate.h"
 
 #include <cerrno>
+#include <cmath>
+#include <limits>
 #include <cstring>
 
 #include <sys/stat.h>
@@ -701,6 +703,54 @@ TEST_F(RecordGateTest, AnUnreadableChosenFileIsTold) {
   EXPECT_TRUE(std::filesystem::is_fifo(path("FIFO.VDB")));
   EXPECT_TRUE(std::filesystem::is_directory(path("DIR.VDB")));
   EXPECT_EQ(modelfiles::gem_OpenCount(), 0);
+}
+
+} // namespace
+} // namespace rec::test
+
+namespace rec::test {
+namespace {
+
+// Numbers at the edges through a ".VAT" file written by a Write-Record gate
+// and read back by a Read-Record gate: each field keeps its 15 characters;
+// what the REAL text can show comes back (to its digits, within its range
+// of 1e-40..1e40), and a value it cannot show (NaN, written as stars) reads
+// back as no number without taking the place of the values after it.
+TEST_F(RecordGateTest, EdgeNumbersThroughATextFile) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Row {
+    double written, read;
+  };
+  const std::vector<Row> rows = {{-1.2345678901234e20, -1.2345678901234e20}, {1e200, 1e40}, {-inf, -1e40},
+                                 {nan, nan}, {123456789012.0, 123456789012.0}, {inf, 1e40},
+                                 {4.9e-324, 0.0}, {-0.000123456789, -0.000123456789}, {nan, nan},
+                                 {-1e-30, -1e-30}, {65535.0, 65535.0}};
+  RecordGate w(kKindWriteRecord, unsigned(rows.size()), 0, unsigned(rows.size()) + 1);
+  ASSERT_TRUE(vdb_OpenRecordFile(&w.gate, &w.inst, path("EDGE.VAT")));
+  for (int record = 0; record < 2; ++record) {
+    w.state.assign(1, 0.5 + record);
+    for (const Row& r : rows) w.state.push_back(r.written);
+    vdb_WriteRecord(&w.gate, &w.inst);
+  }
+  vdb_CloseRecordFile(&w.gate, &w.inst);
+  const auto b = bytesOf(path("EDGE.VAT"));
+  ASSERT_EQ(b.size(), 5u + 2 * 17 * (rows.size() + 1)) << std::string(b.begin(), b.end());
+  RecordGate rd(kKindReadRecord, 0, unsigned(rows.size()), 1);
+  ASSERT_TRUE(vdb_OpenRecordFile(&rd.gate, &rd.inst, path("EDGE.VAT")));
+  for (int record = 0; record < 2; ++record) {
+    SCOPED_TRACE(record);
+    EXPECT_EQ(rd.state[0], 0.5 + record);
+    vdb_ReadRecord(&rd.gate, &rd.inst);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      SCOPED_TRACE(std::string(b.begin() + 5 + 17 * long(i + 1), b.begin() + 5 + 17 * long(i + 2)));
+      if (std::isnan(rows[i].read)) EXPECT_TRUE(std::isnan(rd.outputs[i])) << rd.outputs[i];
+      else if (rows[i].read == 0.0) EXPECT_EQ(rd.outputs[i], 0.0);
+      else EXPECT_NEAR(rd.outputs[i] / rows[i].read, 1.0, 1e-6) << rd.outputs[i];
+    }
+  }
+  EXPECT_EQ(rd.state[0], kEndMarker);
+  vdb_CloseRecordFile(&rd.gate, &rd.inst);
 }
 
 } // namespace
