@@ -823,7 +823,9 @@ void vdb_StepRecordGate(model::GateRecord* gate, model::GateInstance* inst, doub
     const double due = t + 1e-9 * std::max(1.0, std::fabs(t));
     for (int guard = 0; guard < 1000000; ++guard) {
       const double next = *status;
-      if (next == kNoRecordFile || next == kEndMarker || !(next <= due)) break;
+      // A record without a time (NaN) cannot wait for it: it is taken now,
+      // so that the records after it are read at theirs.
+      if (next == kNoRecordFile || next == kEndMarker || (!std::isnan(next) && !(next <= due))) break;
       vdb_ReadRecord(gate, inst);
     }
     if (*status == kEndMarker) vdb_ReadRecord(gate, inst);   // end reached: no file any more

@@ -343,6 +343,26 @@ TEST_F(RecordGateTest, EachCallOfASharedReadRecordGateReadsTheWholeFile) {
   EXPECT_EQ(modelfiles::gem_OpenCount(), 0);
 }
 
+// A record whose time is not a number (or infinitely early) cannot wait
+// for its time: it is taken at once, and the records after it are read at
+// theirs; one infinitely late is never due.
+TEST_F(RecordGateTest, ARecordWithoutATimeDoesNotStopTheReading) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  writeBytes(path("ODD.VDB"), vdb(1, {{0.0, 1}, {nan, 2}, {-inf, 3}, {2.0, 4}, {inf, 5}}));
+  RecordGate r(kKindReadRecord, 0, 1, 1);
+  ASSERT_TRUE(vdb_OpenRecordFile(&r.gate, &r.inst, path("ODD.VDB")));
+  vdb_StepRecordGate(&r.gate, &r.inst, 0.0);
+  EXPECT_EQ(r.outputs[0], 3.0);
+  EXPECT_EQ(r.state[0], 2.0);
+  vdb_StepRecordGate(&r.gate, &r.inst, 2.0);
+  EXPECT_EQ(r.outputs[0], 4.0);
+  vdb_StepRecordGate(&r.gate, &r.inst, 1e300);
+  EXPECT_EQ(r.outputs[0], 4.0);
+  EXPECT_EQ(r.state[0], inf);
+  vdb_CloseRecordFile(&r.gate, &r.inst);
+}
+
 // A project that goes away closes every record file: the last record is
 // written and the file takes its own name.
 TEST_F(RecordGateTest, ClosingAllWritesTheLastRecordAndRenames) {
