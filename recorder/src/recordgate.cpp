@@ -40,9 +40,10 @@ struct OpenFile {
   std::string path;   // the file's own name, as it was opened
   std::string work;   // a Write-Record file: the work name written into until it closes
   std::string folder; // the folder a stored name is kept inside ("" for a chosen file)
-  // A Write-Record gate whose step left a record not yet written, and that record.
-  bool pending = false;
-  std::vector<double> record;
+  // The records a Write-Record gate's steps left not yet written, one per
+  // instance (a gate in a subprogram called twice shares its file), in the
+  // order the instances first wrote.
+  std::vector<std::pair<const model::GateInstance*, std::vector<double>>> pending;
   // A write into the work file failed (the user has been told): nothing more
   // is written, and the work file never takes the file's name.
   bool failed = false;
@@ -284,10 +285,8 @@ void dropWork(const std::string& folder, const std::string& work) {
 // all of it reached the disk, and is dropped when a write failed, so that a
 // failed run never replaces what the file held.
 void closeOpen(OpenFile& open) {
-  if (open.pending) {
-    open.pending = false;
-    writeValues(open, open.record.data(), open.record.size());
-  }
+  for (auto& [inst, record] : open.pending) writeValues(open, record.data(), record.size());
+  open.pending.clear();
   if (open.handle > 0) {
     if (!open.work.empty() && !open.failed && ::fsync(open.handle) != 0) failWrite(open, errno);
     modelfiles::gem_Fclose(open.handle);
@@ -731,7 +730,7 @@ void vdb_RewindRecordFile(model::GateRecord* gate, model::GateInstance* inst) {
     // A new run writes its records from the first on; nothing of an earlier
     // run is left behind them.
     OpenFile* open = openFileFor(gate, inst);
-    if (open) open->pending = false;
+    if (open) open->pending.clear();
     if (::ftruncate(st.handle, off_t(st.position)) != 0) {
       if (open) failWrite(*open, errno);
     } else if (open) {
@@ -837,9 +836,13 @@ void vdb_StepRecordGate(model::GateRecord* gate, model::GateInstance* inst, doub
   const unsigned n = std::min<unsigned>(gate->StateCount, inst->StateSlotCount ? inst->StateSlotCount : gate->StateCount);
   if (n == 0) return;
   double* st = inst->StateValues;
-  if (open->pending && st[0] != t) {
-    open->pending = false;
-    writeValues(*open, open->record.data(), open->record.size());
+  // This instance's record of an earlier time is final now.
+  auto mine = std::find_if(open->pending.begin(), open->pending.end(),
+                           [inst](const auto& p) { return p.first == inst; });
+  if (mine != open->pending.end() && st[0] != t) {
+    writeValues(*open, mine->second.data(), mine->second.size());
+    open->pending.erase(mine);
+    mine = open->pending.end();
   }
   st[0] = t;
   for (unsigned k = 1; k < n && k <= gate->InputCount; ++k) {
@@ -853,8 +856,8 @@ void vdb_StepRecordGate(model::GateRecord* gate, model::GateInstance* inst, doub
   }
   // The record waits in the entry as well, so that closing writes it even
   // when the gate's values are gone by then.
-  open->record.assign(st, st + n);
-  open->pending = true;
+  if (mine == open->pending.end()) mine = open->pending.insert(open->pending.end(), {inst, {}});
+  mine->second.assign(st, st + n);
 }
 
 void vdb_CloseAllRecordFiles() {

@@ -363,6 +363,40 @@ TEST_F(RecordGateTest, ARecordWithoutATimeDoesNotStopTheReading) {
   vdb_CloseRecordFile(&r.gate, &r.inst);
 }
 
+// A Write-Record gate in a subprogram called twice: both calls share its
+// file, and each call's settled record of each time is written (the
+// unsettled values of an earlier iteration never, nothing of one call lost
+// to the other).
+TEST_F(RecordGateTest, EachCallOfASharedWriteRecordGateWritesItsRecords) {
+  RecordGate g(kKindWriteRecord, 1, 0, 2);
+  g.gate.Extra = g.extra.data();
+  g.gate.ExtraCount = std::uint16_t(g.extra.size());
+  g.gate.Flags = model::kGateSharedExtra;
+  g.inst.ExtraSlotCount = 0;
+  std::vector<double> in1(1, 0.0), in2(1, 0.0), state2(2, 0.0);
+  g.inst.InputValues = in1.data();
+  g.inst.InputSlotCount = 1;
+  model::GateInstance second = g.inst;
+  second.StateValues = state2.data();
+  second.InputValues = in2.data();
+  ASSERT_TRUE(vdb_OpenRecordFile(&g.gate, &g.inst, path("TWICE.VDB")));
+  for (int step = 0; step < 3; ++step) {
+    // Two iterations of each time step: the first has not settled.
+    in1[0] = in2[0] = 99.0;
+    vdb_StepRecordGate(&g.gate, &g.inst, step);
+    vdb_StepRecordGate(&g.gate, &second, step);
+    in1[0] = 10.0 + step;
+    in2[0] = 20.0 + step;
+    vdb_StepRecordGate(&g.gate, &g.inst, step);
+    vdb_StepRecordGate(&g.gate, &second, step);
+  }
+  vdb_CloseRecordFile(&g.gate, &g.inst);
+  const std::vector<std::uint8_t> got = bytesOf(path("TWICE.VDB"));
+  EXPECT_EQ(std::string(got.begin(), got.end()),
+            vdb(1, {{0, 10}, {0, 20}, {1, 11}, {1, 21}, {2, 12}, {2, 22}}));
+  EXPECT_EQ(modelfiles::gem_OpenCount(), 0);
+}
+
 // A project that goes away closes every record file: the last record is
 // written and the file takes its own name.
 TEST_F(RecordGateTest, ClosingAllWritesTheLastRecordAndRenames) {
