@@ -250,6 +250,18 @@ double tr_SampleValue(const ChannelRecord& c) {
   return kNoValue;
 }
 
+namespace {
+// Drawing and the bookkeeping after a sample has been written.
+void afterWrite(Recorder& r, bool draw, double time) {
+  if (draw) tr_DrawSample(r, true, time, r.writeValues.data());
+  for (std::size_t i = 0; i < r.channels.size(); ++i) r.channels[i]->lastValue = r.writeValues[i];
+  r.recLastTime = time;
+  r.recSampleTime = time;
+  if (r.recFirstTime < 0) r.recFirstTime = time;
+  r.recLastDrawnTime = time;
+}
+} // namespace
+
 void tr_TakeSample(Recorder& r, bool draw, double time) {
   const std::size_t n = r.channels.size();
   bool paused = false;
@@ -268,12 +280,13 @@ void tr_TakeSample(Recorder& r, bool draw, double time) {
     for (std::size_t i = 0; i < n; ++i) r.writeValues[i] = tr_SampleValue(*r.channels[i]);
     tr_WriteSample(r);
   }
-  if (draw) tr_DrawSample(r, true, time, r.writeValues.data());
-  for (std::size_t i = 0; i < n; ++i) r.channels[i]->lastValue = r.writeValues[i];
-  r.recLastTime = time;
-  r.recSampleTime = time;
-  if (r.recFirstTime < 0) r.recFirstTime = time;
-  r.recLastDrawnTime = time;
+  afterWrite(r, draw, time);
+}
+
+void tr_RecordSample(Recorder& r, bool draw, double time) {
+  r.writeTime = time;
+  tr_WriteSample(r);
+  afterWrite(r, draw, time);
 }
 
 void tr_AfterAcceptedStep(Recorder& r, double simTime) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -39,13 +40,18 @@ struct OpenFile {
   std::string path;   // the file's own name, as it was opened
   std::string work;   // a Write-Record file: the work name written into until it closes
   std::string folder; // the folder a stored name is kept inside ("" for a chosen file)
-  // A Write-Record gate whose step left a record not yet written, and that record.
-  bool pending = false;
-  std::vector<double> record;
+  // The records a Write-Record gate's steps left not yet written, one per
+  // instance (a gate in a subprogram called twice shares its file), in the
+  // order the instances first wrote.
+  std::vector<std::pair<const model::GateInstance*, std::vector<double>>> pending;
   // A write into the work file failed (the user has been told): nothing more
   // is written, and the work file never takes the file's name.
   bool failed = false;
   const double* store = nullptr;   // the storage of the gate's file state
+  // A Read-Record file shared by several instances of one gate (a
+  // subprogram called more than once): where each instance reads next, so
+  // that every call reads the whole file, not every other record.
+  std::map<const model::GateInstance*, long> readAt;
 };
 std::map<const double*, OpenFile> gOpen;
 std::int16_t gLastTicket = 0;
@@ -180,6 +186,16 @@ std::string storedName(const std::string& path) {
   return rel;
 }
 
+// Why a file that should be read cannot be: what lies at the name.
+std::string whyNotReadable(const std::string& path) {
+  struct stat there;
+  if (::stat(path.c_str(), &there) != 0) return std::strerror(errno);
+  if (S_ISDIR(there.st_mode)) return "is a folder, no record file";
+  if (!S_ISREG(there.st_mode)) return "is no file (a FIFO or a device), not read";
+  if (there.st_size < 1) return "is empty, no record file";
+  return ::access(path.c_str(), R_OK) != 0 ? std::strerror(errno) : "cannot be opened";
+}
+
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool readFirst(RecStream& s, const RecordFileState& st, double& v) {
@@ -269,10 +285,8 @@ void dropWork(const std::string& folder, const std::string& work) {
 // all of it reached the disk, and is dropped when a write failed, so that a
 // failed run never replaces what the file held.
 void closeOpen(OpenFile& open) {
-  if (open.pending) {
-    open.pending = false;
-    writeValues(open, open.record.data(), open.record.size());
-  }
+  for (auto& [inst, record] : open.pending) writeValues(open, record.data(), record.size());
+  open.pending.clear();
   if (open.handle > 0) {
     if (!open.work.empty() && !open.failed && ::fsync(open.handle) != 0) failWrite(open, errno);
     modelfiles::gem_Fclose(open.handle);
@@ -473,8 +487,20 @@ bool vdb_ReadNumberText(RecStream& s, double& value) {
   char c = 0;
   do {
     if (!s.read(&c, 1)) return false;
-  } while (!(isDigit(c) || c == '-' || c == '+'));
+  } while (!(isDigit(c) || c == '-' || c == '+' || c == '*'));
   std::string t;
+  if (c == '*') {
+    // A field of stars: the writer's text of a value it cannot show (not a
+    // number). It stands for one value, so that the values after it keep
+    // their places.
+    int stars = 0;
+    while (c == '*') {
+      if (++stars > 40) return false;
+      if (!s.read(&c, 1)) break;
+    }
+    value = std::numeric_limits<double>::quiet_NaN();
+    return true;
+  }
   bool more = true;
   auto take = [&]() {
     t += c;
@@ -607,6 +633,9 @@ bool vdb_OpenRecordFile(model::GateRecord* gate, model::GateInstance* inst, cons
         modelfiles::gem_Fclose(h);
         tellRefused(store, nameOf(st), 50037, opened + ": no record file of its kind (its head cannot be read)");
       }
+    } else {
+      // The file chosen for the gate cannot be read: the user is told why.
+      tellRefused(store, nameOf(st), 50037, path + ": " + whyNotReadable(path));
     }
     storeOpened(gate, inst, st, opened, std::string());
   } else {
@@ -696,11 +725,12 @@ void vdb_RewindRecordFile(model::GateRecord* gate, model::GateInstance* inst) {
   if (gate->Kind == kKindReadRecord) {
     double v = 0.0;
     setStatus(inst, readFirst(f, st, v) ? v : kEndMarker);
+    if (OpenFile* open = openFileFor(gate, inst)) open->readAt[inst] = f.tell();
   } else if (gate->Kind == kKindWriteRecord) {
     // A new run writes its records from the first on; nothing of an earlier
     // run is left behind them.
     OpenFile* open = openFileFor(gate, inst);
-    if (open) open->pending = false;
+    if (open) open->pending.clear();
     if (::ftruncate(st.handle, off_t(st.position)) != 0) {
       if (open) failWrite(*open, errno);
     } else if (open) {
@@ -737,6 +767,16 @@ void vdb_ReadRecord(model::GateRecord* gate, model::GateInstance* inst) {
     return;
   }
   FileStream f(st.handle, false);
+  // An instance reads on where it stopped (the file may be shared by the
+  // instances of one gate).
+  OpenFile* open = openFileFor(gate, inst);
+  if (open) {
+    auto at = open->readAt.find(inst);
+    if (at != open->readAt.end() && !f.seek(at->second)) {
+      setStatus(inst, kEndMarker);
+      return;
+    }
+  }
   // The values read lie inside the record: never more than it holds after
   // those passed over, so that the next record's time stays where it is.
   const unsigned skip = std::min<unsigned>(st.skip, st.valueCount);
@@ -761,6 +801,7 @@ void vdb_ReadRecord(model::GateRecord* gate, model::GateInstance* inst) {
   if (st.valueCount > skip + m) skipValues(f, st, long(st.valueCount) - long(m) - long(skip));
   double next = 0.0;
   setStatus(inst, readFirst(f, st, next) ? next : kEndMarker);
+  if (open) open->readAt[inst] = f.tell();
 }
 
 void vdb_WriteRecord(model::GateRecord* gate, model::GateInstance* inst) {
@@ -781,7 +822,9 @@ void vdb_StepRecordGate(model::GateRecord* gate, model::GateInstance* inst, doub
     const double due = t + 1e-9 * std::max(1.0, std::fabs(t));
     for (int guard = 0; guard < 1000000; ++guard) {
       const double next = *status;
-      if (next == kNoRecordFile || next == kEndMarker || !(next <= due)) break;
+      // A record without a time (NaN) cannot wait for it: it is taken now,
+      // so that the records after it are read at theirs.
+      if (next == kNoRecordFile || next == kEndMarker || (!std::isnan(next) && !(next <= due))) break;
       vdb_ReadRecord(gate, inst);
     }
     if (*status == kEndMarker) vdb_ReadRecord(gate, inst);   // end reached: no file any more
@@ -793,9 +836,13 @@ void vdb_StepRecordGate(model::GateRecord* gate, model::GateInstance* inst, doub
   const unsigned n = std::min<unsigned>(gate->StateCount, inst->StateSlotCount ? inst->StateSlotCount : gate->StateCount);
   if (n == 0) return;
   double* st = inst->StateValues;
-  if (open->pending && st[0] != t) {
-    open->pending = false;
-    writeValues(*open, open->record.data(), open->record.size());
+  // This instance's record of an earlier time is final now.
+  auto mine = std::find_if(open->pending.begin(), open->pending.end(),
+                           [inst](const auto& p) { return p.first == inst; });
+  if (mine != open->pending.end() && st[0] != t) {
+    writeValues(*open, mine->second.data(), mine->second.size());
+    open->pending.erase(mine);
+    mine = open->pending.end();
   }
   st[0] = t;
   for (unsigned k = 1; k < n && k <= gate->InputCount; ++k) {
@@ -809,8 +856,8 @@ void vdb_StepRecordGate(model::GateRecord* gate, model::GateInstance* inst, doub
   }
   // The record waits in the entry as well, so that closing writes it even
   // when the gate's values are gone by then.
-  open->record.assign(st, st + n);
-  open->pending = true;
+  if (mine == open->pending.end()) mine = open->pending.insert(open->pending.end(), {inst, {}});
+  mine->second.assign(st, st + n);
 }
 
 void vdb_CloseAllRecordFiles() {

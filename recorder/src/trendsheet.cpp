@@ -94,16 +94,9 @@ void TrendSheet::sample(double t) {
 }
 
 void TrendSheet::take(const Sample& s, bool draw) {
-  const std::size_t n = r_.channels.size();
-  r_.writeTime = s.time;
-  for (std::size_t i = 0; i < n; ++i) r_.writeValues[i] = s.values[i];
-  if (r_.outputOpen) tr_WriteSample(r_);
-  if (draw) tr_DrawSample(r_, true, s.time, r_.writeValues.data());
-  for (std::size_t i = 0; i < n; ++i) r_.channels[i]->lastValue = s.values[i];
-  r_.recLastTime = s.time;
-  r_.recSampleTime = s.time;
-  if (r_.recFirstTime < 0) r_.recFirstTime = s.time;
-  r_.recLastDrawnTime = s.time;
+  // The values taken at the step, recorded now.
+  for (std::size_t i = 0; i < r_.channels.size(); ++i) r_.writeValues[i] = s.values[i];
+  tr_RecordSample(r_, draw, s.time);
 }
 
 void TrendSheet::paint(int clientWidth, int clientHeight) {

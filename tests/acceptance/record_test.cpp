@@ -23,6 +23,7 @@
 #include <cstring>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -382,6 +383,30 @@ TEST_F(RecordAcceptance, AFullDiskNeverDestroysARecording) {
   EXPECT_NE(fileBoxes[0].find("No space left on device"), std::string::npos) << fileBoxes[0];
   EXPECT_EQ(readAll(out), recording) << "the recording keeps its 66 bytes";
   EXPECT_FALSE(fs::exists(disk / "OUTAB.VDB~"));
+}
+
+// A Read-Record gate whose form is answered with a name it cannot read (a
+// FIFO named PIPE.VDB): one box says so, naming the file and the reason;
+// Zerlo waits on nothing and goes on; the FIFO stays.
+TEST_F(RecordAcceptance, AReadRecordFileThatCannotBeReadIsTold) {
+  const fs::path project = folder / "PIPE.MDL", pipe = folder / "PIPE.VDB";
+  ASSERT_TRUE(writeEmptyProject(project));
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string script = openByFileSelector(project) + "prompt 1\nbutton Select\n"
+      "menu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\nfill Auswahl Read-Record\npress OK\nmove 200 200\nclick 200 200\n"
+      "dialog *\nfields\nfill * 1\npress OK\n"
+      "dialog *\nfill \"File name\" " + scriptWord(pipe.string()) + "\npress Open\nbox 1\nwait 100\n"
+      "note ---chosen\nbox 7\nclose\n";
+  EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
+  const std::string log = boxes();
+  EXPECT_NE(log.find("note ---chosen"), std::string::npos) << log;
+  const std::size_t at = log.find("File error!");
+  ASSERT_NE(at, std::string::npos) << log;
+  const std::string line = log.substr(at, log.find('\n', at) - at);
+  EXPECT_NE(line.find(pipe.string()), std::string::npos) << line;
+  EXPECT_NE(line.find("FIFO"), std::string::npos) << line;
+  EXPECT_EQ(log.find("File error!", at + 1), std::string::npos) << "told once: " << log;
+  EXPECT_TRUE(fs::is_fifo(pipe));
 }
 
 // `mdltool dump` of a project (the block libraries put beside it first).

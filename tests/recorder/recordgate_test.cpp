@@ -10,8 +10,11 @@
 #include "recorder/recordgate.h"
 
 #include <cerrno>
+#include <cmath>
+#include <limits>
 #include <cstring>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -304,6 +307,93 @@ TEST_F(RecordGateTest, StepsReadAndWriteOneRecordPerTime) {
   EXPECT_EQ(r.outputs[0], 12.0);
   EXPECT_EQ(r.state[0], kNoRecordFile);
   vdb_CloseRecordFile(&r.gate, &r.inst);
+  EXPECT_EQ(modelfiles::gem_OpenCount(), 0);
+}
+
+// A Read-Record gate in a subprogram called twice: both calls share the
+// gate's file state (its parameters), and each call reads every record of
+// the file in its own steps, not every other one.
+TEST_F(RecordGateTest, EachCallOfASharedReadRecordGateReadsTheWholeFile) {
+  writeBytes(path("TWICE.VDB"), vdb(1, {{0.0, 10}, {1.0, 11}, {2.0, 12}}));
+  RecordGate g(kKindReadRecord, 0, 1, 1);
+  g.gate.Extra = g.extra.data();
+  g.gate.ExtraCount = std::uint16_t(g.extra.size());
+  g.gate.Flags = model::kGateSharedExtra;
+  g.inst.ExtraSlotCount = 0;
+  ASSERT_TRUE(vdb_OpenRecordFile(&g.gate, &g.inst, path("TWICE.VDB")));
+  model::GateInstance second = g.inst;
+  std::vector<double> state2(1, 0.0), out2(1, 0.0);
+  second.StateValues = state2.data();
+  second.OutputValues = out2.data();
+  // The code pass of a run rewinds each call; the steps then take both calls in turn.
+  vdb_RewindRecordFile(&g.gate, &g.inst);
+  vdb_RewindRecordFile(&g.gate, &second);
+  for (int step = 0; step < 3; ++step) {
+    SCOPED_TRACE(step);
+    vdb_StepRecordGate(&g.gate, &g.inst, step);
+    vdb_StepRecordGate(&g.gate, &second, step);
+    EXPECT_EQ(g.outputs[0], 10.0 + step);
+    EXPECT_EQ(out2[0], 10.0 + step);
+  }
+  vdb_StepRecordGate(&g.gate, &g.inst, 9.0);
+  vdb_StepRecordGate(&g.gate, &second, 9.0);
+  EXPECT_EQ(g.state[0], kNoRecordFile);
+  EXPECT_EQ(state2[0], kNoRecordFile);
+  vdb_CloseRecordFile(&g.gate, &g.inst);
+  EXPECT_EQ(modelfiles::gem_OpenCount(), 0);
+}
+
+// A record whose time is not a number (or infinitely early) cannot wait
+// for its time: it is taken at once, and the records after it are read at
+// theirs; one infinitely late is never due.
+TEST_F(RecordGateTest, ARecordWithoutATimeDoesNotStopTheReading) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  writeBytes(path("ODD.VDB"), vdb(1, {{0.0, 1}, {nan, 2}, {-inf, 3}, {2.0, 4}, {inf, 5}}));
+  RecordGate r(kKindReadRecord, 0, 1, 1);
+  ASSERT_TRUE(vdb_OpenRecordFile(&r.gate, &r.inst, path("ODD.VDB")));
+  vdb_StepRecordGate(&r.gate, &r.inst, 0.0);
+  EXPECT_EQ(r.outputs[0], 3.0);
+  EXPECT_EQ(r.state[0], 2.0);
+  vdb_StepRecordGate(&r.gate, &r.inst, 2.0);
+  EXPECT_EQ(r.outputs[0], 4.0);
+  vdb_StepRecordGate(&r.gate, &r.inst, 1e300);
+  EXPECT_EQ(r.outputs[0], 4.0);
+  EXPECT_EQ(r.state[0], inf);
+  vdb_CloseRecordFile(&r.gate, &r.inst);
+}
+
+// A Write-Record gate in a subprogram called twice: both calls share its
+// file, and each call's settled record of each time is written (the
+// unsettled values of an earlier iteration never, nothing of one call lost
+// to the other).
+TEST_F(RecordGateTest, EachCallOfASharedWriteRecordGateWritesItsRecords) {
+  RecordGate g(kKindWriteRecord, 1, 0, 2);
+  g.gate.Extra = g.extra.data();
+  g.gate.ExtraCount = std::uint16_t(g.extra.size());
+  g.gate.Flags = model::kGateSharedExtra;
+  g.inst.ExtraSlotCount = 0;
+  std::vector<double> in1(1, 0.0), in2(1, 0.0), state2(2, 0.0);
+  g.inst.InputValues = in1.data();
+  g.inst.InputSlotCount = 1;
+  model::GateInstance second = g.inst;
+  second.StateValues = state2.data();
+  second.InputValues = in2.data();
+  ASSERT_TRUE(vdb_OpenRecordFile(&g.gate, &g.inst, path("TWICE.VDB")));
+  for (int step = 0; step < 3; ++step) {
+    // Two iterations of each time step: the first has not settled.
+    in1[0] = in2[0] = 99.0;
+    vdb_StepRecordGate(&g.gate, &g.inst, step);
+    vdb_StepRecordGate(&g.gate, &second, step);
+    in1[0] = 10.0 + step;
+    in2[0] = 20.0 + step;
+    vdb_StepRecordGate(&g.gate, &g.inst, step);
+    vdb_StepRecordGate(&g.gate, &second, step);
+  }
+  vdb_CloseRecordFile(&g.gate, &g.inst);
+  const std::vector<std::uint8_t> got = bytesOf(path("TWICE.VDB"));
+  EXPECT_EQ(std::string(got.begin(), got.end()),
+            vdb(1, {{0, 10}, {0, 20}, {1, 11}, {1, 21}, {2, 12}, {2, 22}}));
   EXPECT_EQ(modelfiles::gem_OpenCount(), 0);
 }
 
@@ -635,6 +725,86 @@ TEST_F(RecordGateTest, FirstChannelStaysInsideTheRecord) {
     vdb_CloseRecordFile(&g.gate, &g.inst);
   }
   EXPECT_EQ(modelfiles::gem_OpenCount(), 0);
+}
+
+} // namespace
+} // namespace rec::test
+
+namespace rec::test {
+namespace {
+
+// A Read-Record gate given, in its form, a name it cannot read (nothing
+// there, an empty file, a folder, a FIFO, a link to a device) gets no file,
+// and the user is told once, with the file and the reason; nothing waits
+// on the FIFO and nothing at the name changes.
+TEST_F(RecordGateTest, AnUnreadableChosenFileIsTold) {
+  writeBytes(path("EMPTY.VDB"), "");
+  std::filesystem::create_directories(path("DIR.VDB"));
+  ASSERT_EQ(::mkfifo(path("FIFO.VDB").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/null", path("DEV.VDB"));
+  for (const char* name : {"NONE.VDB", "EMPTY.VDB", "DIR.VDB", "FIFO.VDB", "DEV.VDB"}) {
+    SCOPED_TRACE(name);
+    RecordGate rd(kKindReadRecord, 0, 2, 1);
+    ui->clear();
+    EXPECT_FALSE(vdb_OpenRecordFile(&rd.gate, &rd.inst, path(name)));
+    EXPECT_EQ(rd.fileState().handle, -1);
+    ASSERT_EQ(ui->shown().size(), 1u);
+    EXPECT_EQ(ui->shown()[0].text.rfind("File error!\n" + path(name) + ": ", 0), 0u) << ui->shown()[0].text;
+    // The passes of a run try it again without a second box.
+    vdb_ReopenRecordFile(&rd.gate, &rd.inst);
+    EXPECT_EQ(ui->shown().size(), 1u);
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(path("FIFO.VDB")));
+  EXPECT_TRUE(std::filesystem::is_directory(path("DIR.VDB")));
+  EXPECT_EQ(modelfiles::gem_OpenCount(), 0);
+}
+
+} // namespace
+} // namespace rec::test
+
+namespace rec::test {
+namespace {
+
+// Numbers at the edges through a ".VAT" file written by a Write-Record gate
+// and read back by a Read-Record gate: each field keeps its 15 characters;
+// what the REAL text can show comes back (to its digits, within its range
+// of 1e-40..1e40), and a value it cannot show (NaN, written as stars) reads
+// back as no number without taking the place of the values after it.
+TEST_F(RecordGateTest, EdgeNumbersThroughATextFile) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Row {
+    double written, read;
+  };
+  const std::vector<Row> rows = {{-1.2345678901234e20, -1.2345678901234e20}, {1e200, 1e40}, {-inf, -1e40},
+                                 {nan, nan}, {123456789012.0, 123456789012.0}, {inf, 1e40},
+                                 {4.9e-324, 0.0}, {-0.000123456789, -0.000123456789}, {nan, nan},
+                                 {-1e-30, -1e-30}, {65535.0, 65535.0}};
+  RecordGate w(kKindWriteRecord, unsigned(rows.size()), 0, unsigned(rows.size()) + 1);
+  ASSERT_TRUE(vdb_OpenRecordFile(&w.gate, &w.inst, path("EDGE.VAT")));
+  for (int record = 0; record < 2; ++record) {
+    w.state.assign(1, 0.5 + record);
+    for (const Row& r : rows) w.state.push_back(r.written);
+    vdb_WriteRecord(&w.gate, &w.inst);
+  }
+  vdb_CloseRecordFile(&w.gate, &w.inst);
+  const auto b = bytesOf(path("EDGE.VAT"));
+  ASSERT_EQ(b.size(), 5u + 2 * 17 * (rows.size() + 1)) << std::string(b.begin(), b.end());
+  RecordGate rd(kKindReadRecord, 0, unsigned(rows.size()), 1);
+  ASSERT_TRUE(vdb_OpenRecordFile(&rd.gate, &rd.inst, path("EDGE.VAT")));
+  for (int record = 0; record < 2; ++record) {
+    SCOPED_TRACE(record);
+    EXPECT_EQ(rd.state[0], 0.5 + record);
+    vdb_ReadRecord(&rd.gate, &rd.inst);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      SCOPED_TRACE(std::string(b.begin() + 5 + 17 * long(i + 1), b.begin() + 5 + 17 * long(i + 2)));
+      if (std::isnan(rows[i].read)) EXPECT_TRUE(std::isnan(rd.outputs[i])) << rd.outputs[i];
+      else if (rows[i].read == 0.0) EXPECT_EQ(rd.outputs[i], 0.0);
+      else EXPECT_NEAR(rd.outputs[i] / rows[i].read, 1.0, 1e-6) << rd.outputs[i];
+    }
+  }
+  EXPECT_EQ(rd.state[0], kEndMarker);
+  vdb_CloseRecordFile(&rd.gate, &rd.inst);
 }
 
 } // namespace

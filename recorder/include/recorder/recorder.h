@@ -181,6 +181,10 @@ void vf_UnitInit(Recorder& r, const std::string& tempDir);
 // ---- sampling and picture ----
 double tr_SampleValue(const ChannelRecord& c);
 void tr_TakeSample(Recorder& r, bool draw, double time);
+// The sample in the write buffer (writeValues) at `time`: written to the
+// output, drawn when `draw` is set, and taken as the channels' last values
+// and the recorder's last time (the steps after sampling of tr_TakeSample).
+void tr_RecordSample(Recorder& r, bool draw, double time);
 void tr_DrawSample(Recorder& r, bool draw, double time, const double* values);
 void tr_ResetWindow(Recorder& r);
 void tr_StartPageAt(Recorder& r, int division);
