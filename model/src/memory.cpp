@@ -74,8 +74,10 @@ struct MemoryUnit {
   std::size_t nextSlab = kFirstSlab;
 };
 
-// Bulk scopes open on this thread.
-thread_local unsigned tBulkDepth = 0;
+// Bulk scopes open. A plain count, as the unit it guards is the program's
+// one (the model is worked from one thread); no thread-local storage, which a
+// library that carries this code and is unloaded would leave behind.
+unsigned g_bulkDepth = 0;
 
 [[gnu::always_inline]] inline MemoryUnit& unit() {
   static MemoryUnit u;
@@ -247,7 +249,7 @@ void release(MemoryUnit& u, void*& slot, std::size_t n) {
   if (SlabHeader* h = slabOf(u, slot)) {
     MM_POISON(slot, size);
     // The slab being filled in an open scope stays for the blocks to come.
-    if (--h->live == 0 && !(h == u.fill && tBulkDepth)) dropSlab(u, h);
+    if (--h->live == 0 && !(h == u.fill && g_bulkDepth)) dropSlab(u, h);
   } else {
     giveBack(u, slot);
   }
@@ -257,10 +259,10 @@ void release(MemoryUnit& u, void*& slot, std::size_t n) {
 }
 } // namespace
 
-BulkScope::BulkScope() { ++tBulkDepth; }
+BulkScope::BulkScope() { ++g_bulkDepth; }
 
 BulkScope::~BulkScope() {
-  if (--tBulkDepth) return;
+  if (--g_bulkDepth) return;
   MemoryUnit& u = unit();
   if (u.fill && u.fill->live == 0) dropSlab(u, u.fill);
   u.nextSlab = kFirstSlab;
@@ -285,7 +287,7 @@ namespace {
 [[gnu::noinline]] void allocateSlow(MemoryUnit& u, void*& slot, std::size_t size) {
   if (!u.initialised) mm_UnitInit();
   slot = nullptr;
-  if (tBulkDepth && size <= kSlabBlockMax) {
+  if (g_bulkDepth && size <= kSlabBlockMax) {
     if (void* p = cutFromSlab(u, size)) {
       handOver(u, slot, p, size);
       return;
@@ -315,7 +317,7 @@ namespace {
 void mm_Allocate(void*& slot, std::size_t n) {
   MemoryUnit& u = unit();
   const std::size_t size = effective(n);
-  if (tBulkDepth && size <= kSlabBlockMax) {
+  if (g_bulkDepth && size <= kSlabBlockMax) {
     if (void* p = cutFromRoom(u, size)) {
       handOver(u, slot, p, size);
       return;

@@ -26,9 +26,13 @@ struct Table {
   Slot& at(unsigned cls, unsigned index) { return slots[std::size_t(cls) * kAddressSlots + index]; }
 };
 
+// Made once and never destroyed: the descriptors it holds belong to it until a
+// project is closed, and a program that ends with a project open leaves them
+// reachable instead of dropping the table under them at exit (no order of
+// static destruction matters either).
 Table& table() {
-  static Table t;
-  return t;
+  static Table* t = new Table;
+  return *t;
 }
 
 // Descriptors come from the memory manager like every record of the model.
