@@ -1154,5 +1154,33 @@ TEST_F(EditorFrameTest, TheBlockDialogShowsThePreviewOfTheChosenBlock) {
   EXPECT_FALSE(dispatcher.projectChanged());
 }
 
+// Once the project can no longer be worked on (the reduced menus), opening
+// and closing a worksheet change no menu item: neither the editor's edit
+// commands of the new sheet nor the Window list.
+TEST_F(EditorFrameTest, ReducedMenusStayAsTheyAreWhenASheetOpensOrCloses) {
+  open(project);
+  ASSERT_EQ(frame->worksheets().size(), 1u);
+  shell::RecordingBarMenus reduced;
+  shell::BarMenus* previous = shell::setBarMenus(&reduced);
+  shell::menu_UpdateReduced();
+  shell::RecordingBarMenus after;
+  shell::setBarMenus(&after);
+  frame->onCommand(230);
+  QApplication::processEvents();
+  EXPECT_EQ(frame->worksheets().size(), 2u) << "the sheet opened";
+  frame->onCommand(236);
+  QApplication::processEvents();
+  EXPECT_EQ(frame->worksheets().size(), 1u) << "the sheet closed";
+  std::string touched;
+  for (const auto& [id, item] : after.items())
+    if (item.known) touched += std::to_string(id) + (item.enabled ? " enabled\n" : " disabled\n");
+  // (The new sheet's default tool still tells the bars its edit mode.)
+  for (const std::string& c : after.calls)
+    if (c.rfind("edit ", 0) != 0) touched += c + "\n";
+  EXPECT_EQ(touched, "");
+  shell::setBarMenus(previous);
+  shell::menu_Reset();
+}
+
 } // namespace
 } // namespace zapp

@@ -552,8 +552,11 @@ void Frame::setMenuState(int state) {
   f.clipboard = !dispatcher.clipNothingToPaste();
   f.trendSheet = false;
   for (Worksheet* w : worksheets()) f.trendSheet |= w->data.kind == 5;
-  // Menus, bars, the Window list and the insert box follow the state.
+  // Menus, bars, the Window list and the insert box follow the state; once
+  // the menus are reduced (the project can no longer be worked on) nothing
+  // of them changes any more.
   shell::menu_UpdateState(state);
+  if (shell::menu_IsLocked()) return;
   // The state's table leaves the selection commands (Deselect All, Cut,
   // Copy, Delete Selection) disabled; on an editing sheet they follow the
   // editor's own state as its edit-menu table set them, so a selection that
