@@ -1154,6 +1154,43 @@ TEST_F(EditorFrameTest, TheBlockDialogShowsThePreviewOfTheChosenBlock) {
   EXPECT_FALSE(dispatcher.projectChanged());
 }
 
+// A sheet forgets where the pointer was when it loses or gets the
+// activation: Ctrl+F1 on a sheet brought back by the Window menu, before the
+// pointer moved over it, opens no page for the gate the pointer was over
+// before.
+TEST_F(EditorFrameTest, ASheetActivatedAgainForgetsThePointersLastPlace) {
+  open(project);
+  Worksheet* w = frame->active();
+  ASSERT_NE(w, nullptr);
+  const std::string fixtures = shelltest::fixtureDir("good");
+  shell::setProgramDir(fixtures);
+  shelltest::fixtureClear(fixtures, "OBELTOOL.DLL");
+  ASSERT_EQ(shell::bind_LoadObelTool(), 1);
+  auto sink = std::make_shared<plat::ui::ScriptedSink>();
+  plat::ui::ScopedSink scope(sink);
+  auto ctrlF1 = [&] {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::ControlModifier);
+    QApplication::sendEvent(w->canvas, &press);
+    QKeyEvent plain(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier);
+    QApplication::sendEvent(w->canvas, &plain);
+  };
+  model::GateRecord* first = shownLogic()->FirstGate;
+  mouse(QEvent::MouseMove, first->X + 12, first->Y + 12, Qt::NoModifier);
+  ctrlF1();
+  ASSERT_EQ(sink->helps().size(), 1u) << "over the gate its page opens";
+  frame->onCommand(230);
+  QApplication::processEvents();
+  ASSERT_NE(frame->active(), w);
+  EXPECT_EQ(w->lastX(), -100) << "the deactivated sheet forgot the place";
+  frame->onCommand(400);   // Window > 1: the first sheet again
+  QApplication::processEvents();
+  ASSERT_EQ(frame->active(), w);
+  EXPECT_EQ(w->lastX(), -100);
+  EXPECT_EQ(w->lastY(), -100);
+  ctrlF1();
+  EXPECT_EQ(sink->helps().size(), 1u) << "no page for a place the pointer left";
+}
+
 // Once the project can no longer be worked on (the reduced menus), opening
 // and closing a worksheet change no menu item: neither the editor's edit
 // commands of the new sheet nor the Window list.

@@ -490,10 +490,13 @@ Frame::Frame(Dispatcher& d) : dispatcher(d) {
       // The previous one hears of its deactivation and ends its gesture.
       Worksheet* old = lastActive;
       old->dragging = false;
+      old->forgetMousePosition();
       sendEngineEvent(old, editor::kMsgDeactivate, 0);
     }
     lastActive = ws;
     if (!ws) return;
+    // Where the pointer was on this sheet before is no longer known.
+    ws->forgetMousePosition();
     sendEngineEvent(ws, editor::kMsgActivate, 0);
     static constexpr int kStates[] = {3, 3, 3, 5, 5, 10, 4, 12};
     if (ws->data.kind <= 2) shell::ins_OnWorksheetActivated(ws->data.kind);

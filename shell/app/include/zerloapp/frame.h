@@ -124,6 +124,8 @@ public:
   // The last mouse position over the canvas, in sheet units of the window.
   int lastX() const { return lastX_; }
   int lastY() const { return lastY_; }
+  // No place is known until the pointer moves over the sheet again.
+  void forgetMousePosition() { lastX_ = lastY_ = -100; }
 protected:
   void closeEvent(QCloseEvent* event) override;
 private:
