@@ -492,6 +492,40 @@ TEST_F(EditorFrameTest, ValueSheetListsTheParametersAndFollowsTheirChanges) {
   EXPECT_EQ(table->topLevelItemCount(), 0);
 }
 
+// A press on the simulation sheet runs the engine's deferred calls; when
+// there were any, the value sheet beside it shows the values they changed.
+TEST_F(EditorFrameTest, DeferredCallsRunByAPressShowTheirValuesOnTheValueSheet) {
+  open(project);
+  std::vector<double> values = {2.5};
+  const std::uint32_t base = engine::vm().space().map(values.data(), std::uint32_t(values.size() * 8));
+  ASSERT_NE(base, 0u);
+  frame->onCommand(233);
+  Worksheet* simulation = frame->active();
+  ASSERT_NE(simulation, nullptr);
+  modelfiles::va_SetUsed(8, 1, true);
+  modelfiles::IoDescriptor* d = modelfiles::va_EnsureDescriptor(8, 1);
+  d->name = "Pump";
+  d->value = base;
+  frame->onCommand(267);
+  Worksheet* sheet = frame->active();
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_NE(sheet->values, nullptr);
+  QTreeWidget* table = sheet->values->table();
+  ASSERT_EQ(table->topLevelItemCount(), 1);
+  EXPECT_EQ(table->topLevelItem(0)->text(2).toStdString(), "2.5");
+  frame->activateSheet(simulation);
+  QApplication::processEvents();
+  ASSERT_EQ(frame->active(), simulation);
+  ASSERT_EQ(frame->menuState, 5);
+  ASSERT_TRUE(shell::ui_QueueCallable([&values] { values[0] = 4.25; }));
+  mouse(QEvent::MouseButtonPress, 5, 5);
+  mouse(QEvent::MouseButtonRelease, 5, 5);
+  EXPECT_EQ(values[0], 4.25) << "the deferred call ran";
+  EXPECT_EQ(table->topLevelItem(0)->text(2).toStdString(), "4.25");
+  modelfiles::va_ClearAll();
+  engine::vm().space().unmap(base);
+}
+
 // The simulation sheet (233) and the simulation switch (282): the editor runs
 // the display on timer 998 of that sheet until switched off.
 TEST_F(EditorFrameTest, SimulationRunsOnTheSheetTimer) {

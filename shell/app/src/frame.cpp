@@ -505,10 +505,7 @@ Frame::Frame(Dispatcher& d) : dispatcher(d) {
   });
   installAccelerators();
   // A parameter dialog's OK tells the value sheet that values changed.
-  shell::dialogHooks().valueSheetChanged = [this] {
-    for (Worksheet* w : worksheets())
-      if (w->data.kind == 7) w->wndProc(kWmUser0 + 16, 0, 0);
-  };
+  shell::dialogHooks().valueSheetChanged = [this] { notifyValueSheet(); };
   // The I/O-label mark shows the running option, which 304 switches.
   shell::menuHooks().ioLabels = [] { return app().settings.ioLabel != 0; };
   // The off-program flag as the start read it (cleared once the menus are built).
@@ -734,6 +731,11 @@ void Frame::redrawAll() {
     w->updateVisibleSize();
     w->invalidate();
   }
+}
+
+void Frame::notifyValueSheet() {
+  for (Worksheet* w : worksheets())
+    if (w->data.kind == 7) w->wndProc(kWmUser0 + 16, 0, 0);
 }
 
 Worksheet* Frame::createWorksheet() {

@@ -435,8 +435,10 @@ int Worksheet::mouse(QMouseEvent* event) {
     }
     if (!dragging && frame_.menuState >= 5 && frame_.menuState != 10 && frame_.menuState != 12 &&
         shell::ui_RunDeferredCalls()) {
-      // Deferred calls of the engine ran: every worksheet shows their outcome.
+      // Deferred calls of the engine ran: every worksheet shows their
+      // outcome, the value sheet the values they changed.
       for (Worksheet* w : frame_.worksheets()) w->wndProc(kWmUser0 + 19, 0, 0);
+      frame_.notifyValueSheet();
     }
     break;
   case editor::kMsgLButtonUp:
@@ -476,8 +478,7 @@ std::int64_t Worksheet::wndProc(std::uint32_t msg, std::int64_t w, std::int64_t 
     if (id == 291) {
       // The values read back show on every sheet and on the value sheet.
       frame_.redrawAll();
-      for (Worksheet* v : frame_.worksheets())
-        if (v->data.kind == 7) v->wndProc(kWmUser0 + 16, 0, 0);
+      frame_.notifyValueSheet();
     }
     if (id == 372 || id == 373) {
       // Cut and copy: the sheet's picture goes beside the copied gates, and

@@ -221,6 +221,9 @@ public:
   void activateSheet(Worksheet* w);
   void destroyKinds(std::initializer_list<int> kinds);
   void redrawAll();
+  // The value sheet, when one is open, reads the parameters' values again
+  // (WM_USER+16 to it).
+  void notifyValueSheet();
   // The worksheet of a window handle (the open-window table's entries).
   Worksheet* worksheetOf(std::uint32_t handle) const;
   void openSheet(int id, int kind, int pending, bool running);
