@@ -119,7 +119,7 @@ void SheetCanvas::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
   case Qt::Key_Plus: if (keypad) return ws->zoomKey(1); break;
   case Qt::Key_Minus: if (keypad) return ws->zoomKey(-1); break;
-  case Qt::Key_Slash: return ws->zoomKey(0);
+  case Qt::Key_Slash: if (!keypad) return ws->zoomKey(0); break;   // the main keys' slash only
   case Qt::Key_PageUp: return ws->scroll(true, 2);
   case Qt::Key_PageDown: return ws->scroll(true, 3);
   case Qt::Key_End: return ws->scroll(true, 7);
