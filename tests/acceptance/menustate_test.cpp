@@ -17,6 +17,25 @@ namespace fs = std::filesystem;
 using zerlotest::openByFileSelector;
 using zerlotest::ZerloProcess;
 
+// A program folder with the block libraries beside it, and the sample
+// project of that name in its project folder.
+class MenuStates : public ZerloProcess {
+protected:
+  fs::path sample(const std::string& name) {
+    makeProgramDir();
+    placeFolders();
+    const fs::path project = base / "PROJECT" / name;
+    fs::copy_file(ZERLO_SAMPLE_PROJECT, project);
+    return project;
+  }
+};
+
+// The face editor of a new subprogram FACE1 (a copy of one of the sample's).
+const std::string kFaceEditor =
+    "menu \"Options>Copy Subprogram...\"\ndialog \"Copy Subprogram\"\nfill \"#1083\" FACE1\npress OK\nwait 300\n"
+    "menu \"Options>Design Subprogram Face...\"\ndialog \"Subprogram Design\"\nchoose \"#1081\" FACE1\npress OK\n"
+    "wait 300\n";
+
 // The File, View, ... items the table governs, by label, with their row of
 // the table (states 1..12; E enabled, D disabled, = as before, and the
 // conditional cells: U enabled unless online, O enabled if online).
@@ -109,13 +128,8 @@ std::map<std::string, bool> itemsOfState(const std::string& log, int state) {
   return items;
 }
 
-TEST_F(ZerloProcess, EveryMenuItemFollowsTheProgramStatesTable) {
-  makeProgramDir();
-  for (const char* d : {"LIB", "TEMP", "PROJECT"}) fs::create_directories(base / d);
-  for (const auto& f : fs::directory_iterator(ZERLO_LIB_DIR))
-    if (f.is_regular_file()) fs::copy_file(f.path(), base / "LIB" / f.path().filename());
-  const fs::path project = base / "PROJECT" / "STATES.MDL";
-  fs::copy_file(ZERLO_SAMPLE_PROJECT, project);
+TEST_F(MenuStates, EveryMenuItemFollowsTheProgramStatesTable) {
+  const fs::path project = sample("STATES.MDL");
   // Each state as a user reaches it, its menus read back under a note.
   struct Step {
     int state;
@@ -125,9 +139,7 @@ TEST_F(ZerloProcess, EveryMenuItemFollowsTheProgramStatesTable) {
       {1, ""},
       {2, openByFileSelector(project) + "menu \"Window>Close All Windows\"\nwait 200\n"},
       {3, "menu \"View>Main Program\"\nwait 300\n"},
-      {4, "menu \"Options>Copy Subprogram...\"\ndialog \"Copy Subprogram\"\nfill \"#1083\" FACE1\npress OK\n"
-          "wait 300\nmenu \"Options>Design Subprogram Face...\"\ndialog \"Subprogram Design\"\n"
-          "choose \"#1081\" FACE1\npress OK\nwait 300\n"},
+      {4, kFaceEditor},
       {5, "menu \"View>Simulation Sheet\"\nwait 300\n"},
       {12, "menu \"View>Value Sheet\"\nwait 300\n"},
       {10, "menu \"View>Simulation Sheet\"\nwait 300\nmenu \"View>Trend Sheet\"\nwait 300\n"},
@@ -167,10 +179,6 @@ TEST_F(ZerloProcess, EveryMenuItemFollowsTheProgramStatesTable) {
   EXPECT_EQ(differ, "") << log;
 }
 
-} // namespace
-
-namespace {
-
 // The title and the menus' read-back between the notes "---NAME-before" and
 // "---NAME-after", and after the second note.
 std::pair<std::string, std::string> beforeAndAfter(const std::string& log, const std::string& name) {
@@ -192,15 +200,10 @@ std::pair<std::string, std::string> beforeAndAfter(const std::string& log, const
 // mark changed (in the face editor and the running views the edit-mode keys
 // 1..5 leave the mode, the clipboard keys leave the clipboard; while online
 // F5, F8 and F10 start, open and save nothing).
-TEST_F(ZerloProcess, KeysOfItemsTheStateDisablesDoNothingInEveryState) {
-  makeProgramDir();
-  for (const char* d : {"LIB", "TEMP", "PROJECT"}) fs::create_directories(base / d);
-  for (const auto& f : fs::directory_iterator(ZERLO_LIB_DIR))
-    if (f.is_regular_file()) fs::copy_file(f.path(), base / "LIB" / f.path().filename());
-  const fs::path project = base / "PROJECT" / "KEYS.MDL";
-  fs::copy_file(ZERLO_SAMPLE_PROJECT, project);
-  const std::string all = "1 2 3 4 5 Ctrl+A Ctrl+C Ctrl+Ins Ctrl+U Ctrl+V Shift+Ins Ctrl+X Ctrl+Del Del Ins F2 F3 "
-                          "Shift+F4 F5 Shift+F5 F6 F7 F8 F9 F10";
+TEST_F(MenuStates, KeysOfItemsTheStateDisablesDoNothingInEveryState) {
+  const fs::path project = sample("KEYS.MDL");
+  // The edit modes' keys, the clipboard's, Delete and Insert.
+  const std::string edit = "1 2 3 4 5 Ctrl+A Ctrl+C Ctrl+Ins Ctrl+U Ctrl+V Shift+Ins Ctrl+X Ctrl+Del Del Ins F2";
   // The keys pressed in a state are those whose items the state disables.
   auto probe = [&](const std::string& name, const std::string& keys) {
     std::string s = "note ---" + name + "-before\ntitle\nmenustate\n";
@@ -208,22 +211,22 @@ TEST_F(ZerloProcess, KeysOfItemsTheStateDisablesDoNothingInEveryState) {
     for (std::string k; in >> k;) s += "key " + k + "\nwait 50\n";
     return s + "wait 200\nnote ---" + name + "-after\ntitle\nmenustate\n";
   };
-  std::string script = probe("s1", all);
+  std::string script = probe("s1", edit + " F3 Shift+F4 F5 Shift+F5 F6 F7 F8 F9 F10");
   script += openByFileSelector(project) + "menu \"Window>Close All Windows\"\nwait 200\n";
-  script += probe("s2", "1 2 3 4 5 Ctrl+A Ctrl+C Ctrl+Ins Ctrl+U Ctrl+V Shift+Ins Ctrl+X Ctrl+Del Del Ins F2 F3 Shift+F4 Shift+F5 F9");
-  script += "menu \"View>Main Program\"\nwait 300\nmenu \"Options>Copy Subprogram...\"\ndialog \"Copy Subprogram\"\nfill \"#1083\" FACE1\npress OK\n"
-            "wait 300\nmenu \"Options>Design Subprogram Face...\"\ndialog \"Subprogram Design\"\nchoose \"#1081\" FACE1\npress OK\nwait 300\n";
-  script += probe("s4", "2 3 4 5 Ctrl+A Ctrl+C Ctrl+Ins Ctrl+U Ctrl+V Shift+Ins Ctrl+X Ctrl+Del Del Ins F2");
+  script += probe("s2", edit + " F3 Shift+F4 Shift+F5 F9");
+  script += "menu \"View>Main Program\"\nwait 300\n" + kFaceEditor;
+  script += probe("s4", edit);
   script += "menu \"View>Simulation Sheet\"\nwait 300\n";
-  script += probe("s5", "2 3 4 5 1 Ctrl+A Ctrl+C Ctrl+Ins Ctrl+U Ctrl+V Shift+Ins Ctrl+X Ctrl+Del Del Ins F2 F3 F9");
+  script += probe("s5", edit + " F3 F9");
   script += "menu \"View>Value Sheet\"\nwait 300\n";
-  script += probe("s12", "2 3 4 5 1 Ctrl+A Ctrl+C Ctrl+Ins Ctrl+U Ctrl+V Shift+Ins Ctrl+X Ctrl+Del Del Ins F2 F3 F5 F9");
+  script += probe("s12", edit + " F3 F5 F9");
   script += "menu \"View>Simulation Sheet\"\nwait 300\nmenu \"View>Trend Sheet\"\nwait 300\n";
-  script += probe("s10", "2 3 4 5 1 Ctrl+A Ctrl+C Ctrl+Ins Ctrl+U Ctrl+V Shift+Ins Ctrl+X Ctrl+Del Del Ins F2 F3 F5 F9 F10");
+  script += probe("s10", edit + " F3 F5 F9 F10");
   script += "menu \"View>Simulation Sheet\"\nwait 300\nmenu \"Simulation>Simulation ein\"\nwait 300\n";
-  script += probe("s11", "2 3 4 5 1 Ctrl+A Ctrl+C Ctrl+Ins Ctrl+U Ctrl+V Shift+Ins Ctrl+X Ctrl+Del Del Ins F2 F3 F5 F6 F7 F9 F10");
-  script += "menu \"Simulation>Simulation aus\"\nwait 300\nmenu \"Target>Start: Compile, Download, Go Online\"\nwait 2000\n";
-  script += probe("s9", "2 3 4 5 1 Ctrl+A Ctrl+C Ctrl+Ins Ctrl+U Ctrl+V Shift+Ins Ctrl+X Ctrl+Del Del Ins F2 F3 F5 F6 F7 F8 F10");
+  script += probe("s11", edit + " F3 F5 F6 F7 F9 F10");
+  script += "menu \"Simulation>Simulation aus\"\nwait 300\n"
+            "menu \"Target>Start: Compile, Download, Go Online\"\nwait 2000\n";
+  script += probe("s9", edit + " F3 F5 F6 F7 F8 F10");
   script += "menu \"Target>Online Mode\"\nwait 300\nclose\nbox 7\n";
   EXPECT_EQ(run(script, 120000), 0) << boxes() << output();
   const std::string log = boxes();

@@ -308,24 +308,31 @@ TEST_F(EditorFrameTest, CtrlOverAConnectionShowsItsSegmentShape) {
 
 // Ctrl+F1 over a gate opens the help page of its block (by key word); over
 // the empty sheet nothing opens.
-TEST_F(EditorFrameTest, CtrlF1OpensTheHelpOfTheGateUnderThePointer) {
-  open(project);
-  Worksheet* w = frame->active();
-  ASSERT_NE(w, nullptr);
+// The tool library of the shell's fixtures bound: help pages open through it.
+void bindFixtureToolLibrary() {
   const std::string fixtures = shelltest::fixtureDir("good");
   shell::setProgramDir(fixtures);
   shelltest::fixtureClear(fixtures, "OBELTOOL.DLL");
   ASSERT_EQ(shell::bind_LoadObelTool(), 1);
+}
+
+// Ctrl+F1 on the sheet, then a key without Ctrl: the application's modifier
+// state, which key presses set, is clear again for the tests that follow.
+void pressCtrlF1(Worksheet* w) {
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::ControlModifier);
+  QApplication::sendEvent(w->canvas, &press);
+  QKeyEvent plain(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier);
+  QApplication::sendEvent(w->canvas, &plain);
+}
+
+TEST_F(EditorFrameTest, CtrlF1OpensTheHelpOfTheGateUnderThePointer) {
+  open(project);
+  Worksheet* w = frame->active();
+  ASSERT_NE(w, nullptr);
+  bindFixtureToolLibrary();
   auto sink = std::make_shared<plat::ui::ScriptedSink>();
   plat::ui::ScopedSink scope(sink);
-  auto ctrlF1 = [&] {
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::ControlModifier);
-    QApplication::sendEvent(w->canvas, &press);
-    // A key without Ctrl: the application's modifier state, which key
-    // presses set, is clear again for the tests that follow.
-    QKeyEvent plain(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier);
-    QApplication::sendEvent(w->canvas, &plain);
-  };
+  auto ctrlF1 = [&] { pressCtrlF1(w); };
   model::GateRecord* first = shownLogic()->FirstGate;   // the sample's AND
   mouse(QEvent::MouseMove, 5, 5, Qt::NoModifier);
   ctrlF1();
@@ -1194,23 +1201,14 @@ TEST_F(EditorFrameTest, TheBlockDialogShowsThePreviewOfTheChosenBlock) {
 // before.
 TEST_F(EditorFrameTest, ASheetActivatedAgainForgetsThePointersLastPlace) {
   open(project);
+  bindFixtureToolLibrary();
   Worksheet* w = frame->active();
   ASSERT_NE(w, nullptr);
-  const std::string fixtures = shelltest::fixtureDir("good");
-  shell::setProgramDir(fixtures);
-  shelltest::fixtureClear(fixtures, "OBELTOOL.DLL");
-  ASSERT_EQ(shell::bind_LoadObelTool(), 1);
   auto sink = std::make_shared<plat::ui::ScriptedSink>();
   plat::ui::ScopedSink scope(sink);
-  auto ctrlF1 = [&] {
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::ControlModifier);
-    QApplication::sendEvent(w->canvas, &press);
-    QKeyEvent plain(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier);
-    QApplication::sendEvent(w->canvas, &plain);
-  };
   model::GateRecord* first = shownLogic()->FirstGate;
   mouse(QEvent::MouseMove, first->X + 12, first->Y + 12, Qt::NoModifier);
-  ctrlF1();
+  pressCtrlF1(w);
   ASSERT_EQ(sink->helps().size(), 1u) << "over the gate its page opens";
   frame->onCommand(230);
   QApplication::processEvents();
@@ -1221,7 +1219,7 @@ TEST_F(EditorFrameTest, ASheetActivatedAgainForgetsThePointersLastPlace) {
   ASSERT_EQ(frame->active(), w);
   EXPECT_EQ(w->lastX(), -100);
   EXPECT_EQ(w->lastY(), -100);
-  ctrlF1();
+  pressCtrlF1(w);
   EXPECT_EQ(sink->helps().size(), 1u) << "no page for a place the pointer left";
 }
 
