@@ -132,8 +132,9 @@ void menu_RebuildWindowList() {
     labels.push_back("&" + std::to_string(labels.size() + 1) + ": " + menu_LiteralText(w->title));
   }
   // Only a changed list touches the menu: an item that is being chosen (the
-  // menu state is applied again while its activation runs) stays.
-  if (labels == g_windowItems) return;
+  // menu state is applied again while its activation runs) stays. The
+  // reduced menus keep the list as it is.
+  if (g_locked || labels == g_windowItems) return;
   for (std::size_t n = 0; n < g_windowItems.size(); ++n) g_bars->deleteItem(kFirstWindowMenuId + int(n));
   g_windowItems.clear();
   for (const std::string& label : labels) {
@@ -211,8 +212,14 @@ void menu_Reset() {
   g_state = 1;
   g_windowItems.clear();
 }
-void menu_EnableCommand(int id) { g_bars->enable(id, true); }
-void menu_DisableCommand(int id) { g_bars->enable(id, false); }
+// The reduced menus stay as they are: no one (the editor's tables neither)
+// enables or disables a command any more.
+void menu_EnableCommand(int id) {
+  if (!g_locked) g_bars->enable(id, true);
+}
+void menu_DisableCommand(int id) {
+  if (!g_locked) g_bars->enable(id, false);
+}
 bool menu_IsChecked(int id) { return g_bars->isChecked(id); }
 void menu_SetText(int id, const std::string& text) { g_bars->setText(id, text); }
 

@@ -203,6 +203,14 @@ TEST_F(MenuState, ReducedMenusLockTheState) {
   menu_UpdateState(3);
   EXPECT_TRUE(bars.calls.empty());
   EXPECT_FALSE(on(212));
+  // Nor do the single commands or the Window list change any more.
+  menu_EnableCommand(212);
+  menu_DisableCommand(207);
+  EXPECT_FALSE(on(212));
+  EXPECT_TRUE(on(207));
+  wnd_AddToWindowTable(Hwnd(7), "SHEET");
+  menu_RebuildWindowList();
+  EXPECT_TRUE(bars.calls.empty());
 }
 
 // ---- recent files ----

@@ -308,24 +308,31 @@ TEST_F(EditorFrameTest, CtrlOverAConnectionShowsItsSegmentShape) {
 
 // Ctrl+F1 over a gate opens the help page of its block (by key word); over
 // the empty sheet nothing opens.
-TEST_F(EditorFrameTest, CtrlF1OpensTheHelpOfTheGateUnderThePointer) {
-  open(project);
-  Worksheet* w = frame->active();
-  ASSERT_NE(w, nullptr);
+// The tool library of the shell's fixtures bound: help pages open through it.
+void bindFixtureToolLibrary() {
   const std::string fixtures = shelltest::fixtureDir("good");
   shell::setProgramDir(fixtures);
   shelltest::fixtureClear(fixtures, "OBELTOOL.DLL");
   ASSERT_EQ(shell::bind_LoadObelTool(), 1);
+}
+
+// Ctrl+F1 on the sheet, then a key without Ctrl: the application's modifier
+// state, which key presses set, is clear again for the tests that follow.
+void pressCtrlF1(Worksheet* w) {
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::ControlModifier);
+  QApplication::sendEvent(w->canvas, &press);
+  QKeyEvent plain(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier);
+  QApplication::sendEvent(w->canvas, &plain);
+}
+
+TEST_F(EditorFrameTest, CtrlF1OpensTheHelpOfTheGateUnderThePointer) {
+  open(project);
+  Worksheet* w = frame->active();
+  ASSERT_NE(w, nullptr);
+  bindFixtureToolLibrary();
   auto sink = std::make_shared<plat::ui::ScriptedSink>();
   plat::ui::ScopedSink scope(sink);
-  auto ctrlF1 = [&] {
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::ControlModifier);
-    QApplication::sendEvent(w->canvas, &press);
-    // A key without Ctrl: the application's modifier state, which key
-    // presses set, is clear again for the tests that follow.
-    QKeyEvent plain(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier);
-    QApplication::sendEvent(w->canvas, &plain);
-  };
+  auto ctrlF1 = [&] { pressCtrlF1(w); };
   model::GateRecord* first = shownLogic()->FirstGate;   // the sample's AND
   mouse(QEvent::MouseMove, 5, 5, Qt::NoModifier);
   ctrlF1();
@@ -490,6 +497,40 @@ TEST_F(EditorFrameTest, ValueSheetListsTheParametersAndFollowsTheirChanges) {
   engine::vm().space().unmap(base);
   sheet->wndProc(kWmUser0 + 16, 0, 0);
   EXPECT_EQ(table->topLevelItemCount(), 0);
+}
+
+// A press on the simulation sheet runs the engine's deferred calls; when
+// there were any, the value sheet beside it shows the values they changed.
+TEST_F(EditorFrameTest, DeferredCallsRunByAPressShowTheirValuesOnTheValueSheet) {
+  open(project);
+  std::vector<double> values = {2.5};
+  const std::uint32_t base = engine::vm().space().map(values.data(), std::uint32_t(values.size() * 8));
+  ASSERT_NE(base, 0u);
+  frame->onCommand(233);
+  Worksheet* simulation = frame->active();
+  ASSERT_NE(simulation, nullptr);
+  modelfiles::va_SetUsed(8, 1, true);
+  modelfiles::IoDescriptor* d = modelfiles::va_EnsureDescriptor(8, 1);
+  d->name = "Pump";
+  d->value = base;
+  frame->onCommand(267);
+  Worksheet* sheet = frame->active();
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_NE(sheet->values, nullptr);
+  QTreeWidget* table = sheet->values->table();
+  ASSERT_EQ(table->topLevelItemCount(), 1);
+  EXPECT_EQ(table->topLevelItem(0)->text(2).toStdString(), "2.5");
+  frame->activateSheet(simulation);
+  QApplication::processEvents();
+  ASSERT_EQ(frame->active(), simulation);
+  ASSERT_EQ(frame->menuState, 5);
+  ASSERT_TRUE(shell::ui_QueueCallable([&values] { values[0] = 4.25; }));
+  mouse(QEvent::MouseButtonPress, 5, 5);
+  mouse(QEvent::MouseButtonRelease, 5, 5);
+  EXPECT_EQ(values[0], 4.25) << "the deferred call ran";
+  EXPECT_EQ(table->topLevelItem(0)->text(2).toStdString(), "4.25");
+  modelfiles::va_ClearAll();
+  engine::vm().space().unmap(base);
 }
 
 // The simulation sheet (233) and the simulation switch (282): the editor runs
@@ -1152,6 +1193,62 @@ TEST_F(EditorFrameTest, TheBlockDialogShowsThePreviewOfTheChosenBlock) {
   shell::installQtSelectionDialogs(false);
   EXPECT_EQ(gateCount(), gates) << "the preview gates are not in the project";
   EXPECT_FALSE(dispatcher.projectChanged());
+}
+
+// A sheet forgets where the pointer was when it loses or gets the
+// activation: Ctrl+F1 on a sheet brought back by the Window menu, before the
+// pointer moved over it, opens no page for the gate the pointer was over
+// before.
+TEST_F(EditorFrameTest, ASheetActivatedAgainForgetsThePointersLastPlace) {
+  open(project);
+  bindFixtureToolLibrary();
+  Worksheet* w = frame->active();
+  ASSERT_NE(w, nullptr);
+  auto sink = std::make_shared<plat::ui::ScriptedSink>();
+  plat::ui::ScopedSink scope(sink);
+  model::GateRecord* first = shownLogic()->FirstGate;
+  mouse(QEvent::MouseMove, first->X + 12, first->Y + 12, Qt::NoModifier);
+  pressCtrlF1(w);
+  ASSERT_EQ(sink->helps().size(), 1u) << "over the gate its page opens";
+  frame->onCommand(230);
+  QApplication::processEvents();
+  ASSERT_NE(frame->active(), w);
+  EXPECT_EQ(w->lastX(), -100) << "the deactivated sheet forgot the place";
+  frame->onCommand(400);   // Window > 1: the first sheet again
+  QApplication::processEvents();
+  ASSERT_EQ(frame->active(), w);
+  EXPECT_EQ(w->lastX(), -100);
+  EXPECT_EQ(w->lastY(), -100);
+  pressCtrlF1(w);
+  EXPECT_EQ(sink->helps().size(), 1u) << "no page for a place the pointer left";
+}
+
+// Once the project can no longer be worked on (the reduced menus), opening
+// and closing a worksheet change no menu item: neither the editor's edit
+// commands of the new sheet nor the Window list.
+TEST_F(EditorFrameTest, ReducedMenusStayAsTheyAreWhenASheetOpensOrCloses) {
+  open(project);
+  ASSERT_EQ(frame->worksheets().size(), 1u);
+  shell::RecordingBarMenus reduced;
+  shell::BarMenus* previous = shell::setBarMenus(&reduced);
+  shell::menu_UpdateReduced();
+  shell::RecordingBarMenus after;
+  shell::setBarMenus(&after);
+  frame->onCommand(230);
+  QApplication::processEvents();
+  EXPECT_EQ(frame->worksheets().size(), 2u) << "the sheet opened";
+  frame->onCommand(236);
+  QApplication::processEvents();
+  EXPECT_EQ(frame->worksheets().size(), 1u) << "the sheet closed";
+  std::string touched;
+  for (const auto& [id, item] : after.items())
+    if (item.known) touched += std::to_string(id) + (item.enabled ? " enabled\n" : " disabled\n");
+  // (The new sheet's default tool still tells the bars its edit mode.)
+  for (const std::string& c : after.calls)
+    if (c.rfind("edit ", 0) != 0) touched += c + "\n";
+  EXPECT_EQ(touched, "");
+  shell::setBarMenus(previous);
+  shell::menu_Reset();
 }
 
 } // namespace

@@ -207,8 +207,11 @@ TEST_F(FrameTest, ZoomKeysStopAtTheirLimitsAndTheSlashKeyResets) {
   EXPECT_FLOAT_EQ(app().settings.zoom, 1.0f);
   for (int i = 0; i < 10; ++i) key(Qt::Key_Minus, Qt::KeypadModifier);
   EXPECT_NEAR(app().settings.zoom, 0.3f, 1e-5);
-  // Plus without the keypad is not a zoom key.
+  // Plus without the keypad is not a zoom key, nor the keypad's slash (the
+  // reset is the slash key of the main keys).
   key(Qt::Key_Plus, Qt::NoModifier);
+  EXPECT_NEAR(app().settings.zoom, 0.3f, 1e-5);
+  key(Qt::Key_Slash, Qt::KeypadModifier);
   EXPECT_NEAR(app().settings.zoom, 0.3f, 1e-5);
 }
 

@@ -490,10 +490,13 @@ Frame::Frame(Dispatcher& d) : dispatcher(d) {
       // The previous one hears of its deactivation and ends its gesture.
       Worksheet* old = lastActive;
       old->dragging = false;
+      old->forgetMousePosition();
       sendEngineEvent(old, editor::kMsgDeactivate, 0);
     }
     lastActive = ws;
     if (!ws) return;
+    // Where the pointer was on this sheet before is no longer known.
+    ws->forgetMousePosition();
     sendEngineEvent(ws, editor::kMsgActivate, 0);
     static constexpr int kStates[] = {3, 3, 3, 5, 5, 10, 4, 12};
     if (ws->data.kind <= 2) shell::ins_OnWorksheetActivated(ws->data.kind);
@@ -502,10 +505,7 @@ Frame::Frame(Dispatcher& d) : dispatcher(d) {
   });
   installAccelerators();
   // A parameter dialog's OK tells the value sheet that values changed.
-  shell::dialogHooks().valueSheetChanged = [this] {
-    for (Worksheet* w : worksheets())
-      if (w->data.kind == 7) w->wndProc(kWmUser0 + 16, 0, 0);
-  };
+  shell::dialogHooks().valueSheetChanged = [this] { notifyValueSheet(); };
   // The I/O-label mark shows the running option, which 304 switches.
   shell::menuHooks().ioLabels = [] { return app().settings.ioLabel != 0; };
   // The off-program flag as the start read it (cleared once the menus are built).
@@ -552,8 +552,11 @@ void Frame::setMenuState(int state) {
   f.clipboard = !dispatcher.clipNothingToPaste();
   f.trendSheet = false;
   for (Worksheet* w : worksheets()) f.trendSheet |= w->data.kind == 5;
-  // Menus, bars, the Window list and the insert box follow the state.
+  // Menus, bars, the Window list and the insert box follow the state; once
+  // the menus are reduced (the project can no longer be worked on) nothing
+  // of them changes any more.
   shell::menu_UpdateState(state);
+  if (shell::menu_IsLocked()) return;
   // The state's table leaves the selection commands (Deselect All, Cut,
   // Copy, Delete Selection) disabled; on an editing sheet they follow the
   // editor's own state as its edit-menu table set them, so a selection that
@@ -728,6 +731,11 @@ void Frame::redrawAll() {
     w->updateVisibleSize();
     w->invalidate();
   }
+}
+
+void Frame::notifyValueSheet() {
+  for (Worksheet* w : worksheets())
+    if (w->data.kind == 7) w->wndProc(kWmUser0 + 16, 0, 0);
 }
 
 Worksheet* Frame::createWorksheet() {

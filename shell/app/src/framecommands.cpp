@@ -602,13 +602,7 @@ void Frame::transferParameters(bool read) {
   // Values read into the blocks are the project's: closing asks to save them.
   hooks.projectChanged = [] { editor::ui_SetProjectChanged(1); };
   // An open value sheet shows the values read.
-  hooks.notifyActiveWindow = [this] {
-    for (Worksheet* w : worksheets())
-      if (w->data.kind == 7) {
-        w->wndProc(kWmUser0 + 16, 0, 0);
-        return;
-      }
-  };
+  hooks.notifyActiveWindow = [this] { notifyValueSheet(); };
   hooks.onlineDisplayOn = app().online;
   // The question is asked with the usual cursor; the hourglass follows a Yes.
   hooks.waitCursor = [](bool on) {

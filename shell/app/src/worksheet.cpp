@@ -119,7 +119,7 @@ void SheetCanvas::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
   case Qt::Key_Plus: if (keypad) return ws->zoomKey(1); break;
   case Qt::Key_Minus: if (keypad) return ws->zoomKey(-1); break;
-  case Qt::Key_Slash: return ws->zoomKey(0);
+  case Qt::Key_Slash: if (!keypad) return ws->zoomKey(0); break;   // the main keys' slash only
   case Qt::Key_PageUp: return ws->scroll(true, 2);
   case Qt::Key_PageDown: return ws->scroll(true, 3);
   case Qt::Key_End: return ws->scroll(true, 7);
@@ -435,8 +435,10 @@ int Worksheet::mouse(QMouseEvent* event) {
     }
     if (!dragging && frame_.menuState >= 5 && frame_.menuState != 10 && frame_.menuState != 12 &&
         shell::ui_RunDeferredCalls()) {
-      // Deferred calls of the engine ran: every worksheet shows their outcome.
+      // Deferred calls of the engine ran: every worksheet shows their
+      // outcome, the value sheet the values they changed.
       for (Worksheet* w : frame_.worksheets()) w->wndProc(kWmUser0 + 19, 0, 0);
+      frame_.notifyValueSheet();
     }
     break;
   case editor::kMsgLButtonUp:
@@ -476,8 +478,7 @@ std::int64_t Worksheet::wndProc(std::uint32_t msg, std::int64_t w, std::int64_t 
     if (id == 291) {
       // The values read back show on every sheet and on the value sheet.
       frame_.redrawAll();
-      for (Worksheet* v : frame_.worksheets())
-        if (v->data.kind == 7) v->wndProc(kWmUser0 + 16, 0, 0);
+      frame_.notifyValueSheet();
     }
     if (id == 372 || id == 373) {
       // Cut and copy: the sheet's picture goes beside the copied gates, and

@@ -124,6 +124,8 @@ public:
   // The last mouse position over the canvas, in sheet units of the window.
   int lastX() const { return lastX_; }
   int lastY() const { return lastY_; }
+  // No place is known until the pointer moves over the sheet again.
+  void forgetMousePosition() { lastX_ = lastY_ = -100; }
 protected:
   void closeEvent(QCloseEvent* event) override;
 private:
@@ -219,6 +221,9 @@ public:
   void activateSheet(Worksheet* w);
   void destroyKinds(std::initializer_list<int> kinds);
   void redrawAll();
+  // The value sheet, when one is open, reads the parameters' values again
+  // (WM_USER+16 to it).
+  void notifyValueSheet();
   // The worksheet of a window handle (the open-window table's entries).
   Worksheet* worksheetOf(std::uint32_t handle) const;
   void openSheet(int id, int kind, int pending, bool running);
