@@ -29,6 +29,7 @@
 
 #include "editor/clipboard.h"
 #include "editor/gatescript.h"
+#include "editor/ws.h"
 #include "model/check.h"
 #include "model/connections.h"
 #include "model/document.h"
@@ -68,7 +69,8 @@ struct KnownFault {
   const char* fault;
 };
 inline constexpr KnownFault kKnownFaults[] = {
-    {"wire-ends", "nets: a pasted wire no longer starts on its source pin"},
+    {"wire-ends", "nets: a pasted wire no longer starts on its source pin; a branch left off its net (below) "
+                  "keeps its stale start when its parent wire's gate is deleted"},
     {"branches", "nets: moving a gate or dragging a segment leaves branches off their net"},
     {"straight", "nets: moving a gate leaves a slanted wire"},
     {"undo", "edmisc: no undo copy after a wire; undo after cut renumbers the gates"},
@@ -467,13 +469,17 @@ private:
     pendingDetail_ = detail;
   }
 
+  // The sheet shows another logic as the program's level commands show it:
+  // they drop the undo copy, which belongs to the logic shown before.
   std::string enterSub() {
+    editor::ws_DropUndoBuffer();
     model::EditLogic(*doc_) = sub_;
     model::EditInstances(*doc_) = sub_->FirstInstance;
     undoExpected_.clear();
     return "show SUB";
   }
   std::string leaveSub() {
+    editor::ws_DropUndoBuffer();
     model::EditLogic(*doc_) = main_;
     model::EditInstances(*doc_) = main_->FirstInstance;
     undoExpected_.clear();
