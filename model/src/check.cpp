@@ -236,7 +236,7 @@ struct Checker {
           if (in.SourcePin || in.BranchOf) fail(at, ": unconnected input ", k + 1, " keeps link fields");
           if (((in.Flags >> 1) & 1) != (in.Flags & 1)) fail(at, ": unconnected input ", k + 1, " negation bits");
         }
-        if (opt.wiresStraight && !wireIsStraight(in.Wire)) fail(at, ": input ", k + 1, " wire not straight");
+        if (opt.wiresStraight && !wireIsStraight(in.Wire)) fail(at, ": input ", k + 1, " wire not straight (", points(in.Wire), ")");
         if (in.Source && in.Wire && gates.count(in.Source) && in.SourcePin >= 1 &&
             in.SourcePin <= in.Source->OutputCount)
           checkWireEnds(l, *g, k, at);
