@@ -113,19 +113,9 @@ public:
       failure_ = "set-up: no logic";
       return false;
     }
-    // Ports through the library road, the built-in kinds by their code.
-    auto add = [&](model::LogicRecord* l, const char* type, int x, int y) -> model::GateRecord* {
+    auto add = [&](model::LogicRecord* l, const char* type, int x, int y) {
       model::CurrentDocument = doc_;
-      const std::string name = type;
-      if (name == "Input" || name == "Output") return editor::scr_InsertIntoLogic(l, "%STD", type, x, y, 1);
-      for (unsigned k = 1; k <= model::kKindLastBuiltIn; ++k)
-        if (model::gt_KindName(k) == "%" + name) {
-          model::GateRecord* g = nullptr;
-          model::ge_CreateGateAsked(l, std::uint8_t(k), nullptr, nullptr, x, y, g);
-          model::EditInstances(*doc_) = model::EditLogic(*doc_) ? model::EditLogic(*doc_)->FirstInstance : nullptr;
-          return g;
-        }
-      return nullptr;
+      return addStdGate(l, type, x, y);
     };
     model::GateRecord* x = add(sub_, "Input", 20, 40);
     model::GateRecord* y = add(sub_, "Input", 20, 120);
