@@ -25,10 +25,10 @@ int envInt(const char* name, int fallback) {
 }
 
 TEST_F(EditorWalkTest, EveryStepKeepsTheModelAndTheNetSound) {
-  const int steps = envInt("ZERLO_WALK_STEPS", 150);
+  const int steps = envInt("ZERLO_WALK_STEPS", 200);
   const int only = envInt("ZERLO_WALK_SEED", 0);
   int clean = 0;
-  for (unsigned seed = only ? unsigned(only) : 1u; seed <= (only ? unsigned(only) : 6u); ++seed) {
+  for (unsigned seed = only ? unsigned(only) : 1u; seed <= (only ? unsigned(only) : 8u); ++seed) {
     // Each seed on a fresh template: tear down and set up the editor again.
     if (seed != (only ? unsigned(only) : 1u)) {
       TearDown();

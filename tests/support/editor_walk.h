@@ -1,10 +1,13 @@
 #pragma once
 // A seeded random walk over the worksheet editor's own commands, as a user
 // gives them: Insert Block and drops from the toolbox, Replace, gate and
-// selection moves, segment drags, wires with corners, branches, disconnects,
-// delete, cut, copy and paste, Undo, ports dropped into a called subprogram
-// on a free or a taken spot (the calls are rebuilt). Every step goes through
-// the editor's dispatcher and drop services on a headless host (no X).
+// selection moves, segment drags, wires with corners, branches, negations,
+// wires removed with the Delete tool, delete, cut, copy and paste, Undo,
+// ports dropped into a called subprogram on a free or a taken spot and ports
+// dragged in its face editor (the calls are rebuilt). Every step goes through
+// the editor's dispatcher and drop services on a headless host (no X); the
+// sheet changes between the main logic and the subprogram as the level
+// commands change it.
 //
 // After every step the document must pass model_CheckDocument with the net
 // invariants switched on (every wire ends at its pins, every branch starts on
@@ -28,6 +31,7 @@
 #include "editor_host.h"
 
 #include "editor/clipboard.h"
+#include "editor/documents.h"
 #include "editor/gatescript.h"
 #include "editor/ws.h"
 #include "model/check.h"
@@ -37,6 +41,7 @@
 #include "model/gatekinds.h"
 #include "model/geometry.h"
 #include "modelfiles/dump.h"
+#include "recorder/faceedit.h"
 
 #include <cstdlib>
 #include <functional>
@@ -199,6 +204,8 @@ private:
   std::string undoExpected_;
   const model::LogicRecord* undoLogic_ = nullptr;
   int portNo_ = 0;
+  WorksheetWindowData* faceWindow_ = nullptr;  // the face editor of SUB, opened at the first face step
+  std::unique_ptr<ScriptRunner> faceRunner_;
 
   static std::string at(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
   int pick(int n) { return n <= 0 ? 0 : pick_(n); }
@@ -304,7 +311,7 @@ private:
   std::string doStep() {
     editor::ctx().mainSlot = editor::ui_TableOfMode(3);
     auto all = gates();
-    int what = pick(16);
+    int what = pick(17);
     if (all.size() < 3 && what > 2) what = 0;
     const bool inSub = shownLogic() == sub_;
     switch (what) {
@@ -399,7 +406,8 @@ private:
         }
       return "no segment";
     }
-    case 9: { // Disconnect an input (Ctrl + right press on the pin).
+    case 9: { // Negate an input (Ctrl + right press on the pin), or disconnect a wire in Delete mode.
+      if (pick(2)) return disconnect(all);
       model::GateRecord* g = anyGate();
       if (!g->InputCount) return "no input";
       int x, y;
@@ -449,9 +457,64 @@ private:
       editor::scr_DropItemAt(window_, "%STD", k, x, y);
       return std::string("replace by ") + k + " at " + at(x, y);
     }
+    case 15:
+      return faceStep();
     default: // Change sheets: MAIN <-> SUB.
       return inSub ? leaveSub() : enterSub();
     }
+  }
+
+  // A port of SUB dragged in its face editor onto an edge of the box (or
+  // from the list of unplaced ports): the calls take the new face.
+  // A click on a wire with the Delete tool removes its connection.
+  std::string disconnect(const std::vector<model::GateRecord*>& all) {
+    for (model::GateRecord* g : all)
+      for (unsigned k = 0; g->Inputs && k < g->InputCount; ++k) {
+        model::WirePoint* w = g->Inputs[k].Wire;
+        if (!w || !w->Next || pick(3)) continue;
+        const int x = (w->X + w->Next->X) / 2, y = (w->Y + w->Next->Y) / 2;
+        editor::ctx().mainSlot = editor::ui_TableOfMode(4);
+        return run("down " + at(x, y) + "\nup " + at(x, y) + "\n");
+      }
+    return "no wire to remove";
+  }
+
+  std::string faceStep() {
+    if (!faceWindow_) {
+      model::DocumentRecord* face = editor::doc_NewWindowDocument(*doc_);
+      if (!face) return "no face editor";
+      face->MacroLevel = 1;
+      face->LevelLogics[1] = sub_;
+      face->LevelInstances[1] = sub_->FirstInstance;
+      faceWindow_ = host_.newWindow(editor::kKindFaceEditor, face);
+      faceRunner_ = std::make_unique<ScriptRunner>(host_, faceWindow_);
+    }
+    const bool input = pick(2) == 0 || !sub_->OutputPortCount;
+    const unsigned count = input ? sub_->InputPortCount : sub_->OutputPortCount;
+    if (!count) return "no port";
+    const unsigned k = unsigned(pick(int(count)));
+    const model::PortRow& row = (input ? sub_->InputPorts : sub_->OutputPorts)[k];
+    int x = rec::kFaceX + row.X, y = rec::kFaceY + row.Y;
+    if (row.Slot == model::kPortSlotUnplaced) {
+      x = rec::kFaceX + (input ? rec::kUnplacedInputX : rec::kUnplacedOutputX);
+      y = rec::kFaceY + rec::kUnplacedStartY + 10 * int(k);
+    }
+    const int w = std::max<int>(sub_->Width, 20), h = std::max<int>(sub_->Height, 20);
+    int ex = rec::kFaceX, ey = rec::kFaceY;
+    switch (pick(4)) {
+    case 0: ey += 10 * (1 + pick(std::max(1, h / 10 - 1))); break;
+    case 1: ex += w; ey += 10 * (1 + pick(std::max(1, h / 10 - 1))); break;
+    case 2: ex += 10 * (1 + pick(std::max(1, w / 10 - 1))); break;
+    default: ex += 10 * (1 + pick(std::max(1, w / 10 - 1))); ey += h; break;
+    }
+    const std::string script = "msg 1027\ndown " + at(x, y) + "\nup " + at(ex, ey) + "\n";
+    faceRunner_->run(script);
+    faceRunner_->failures.clear();
+    model::CurrentDocument = doc_;
+    std::string flat = script;
+    for (char& c : flat)
+      if (c == '\n') c = ';';
+    return "face: " + flat;
   }
 
   void pend(const std::string& check, const std::string& detail) {
