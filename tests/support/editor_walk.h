@@ -494,11 +494,8 @@ private:
     if (!count) return "no port";
     const unsigned k = unsigned(pick(int(count)));
     const model::PortRow& row = (input ? sub_->InputPorts : sub_->OutputPorts)[k];
-    int x = rec::kFaceX + row.X, y = rec::kFaceY + row.Y;
-    if (row.Slot == model::kPortSlotUnplaced) {
-      x = rec::kFaceX + (input ? rec::kUnplacedInputX : rec::kUnplacedOutputX);
-      y = rec::kFaceY + rec::kUnplacedStartY + 10 * int(k);
-    }
+    // Placed or still in the list, the row holds the port's place in the view.
+    const int x = rec::kFaceX + row.X, y = rec::kFaceY + row.Y;
     const int w = std::max<int>(sub_->Width, 20), h = std::max<int>(sub_->Height, 20);
     int ex = rec::kFaceX, ey = rec::kFaceY;
     switch (pick(4)) {
