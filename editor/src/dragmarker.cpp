@@ -68,6 +68,18 @@ int ws_DragMarkerMove(WorksheetWindowData* window, EngineEvent* event) {
   int w = window->sheetAreaW, h = window->sheetAreaH;
   if (!draw || w <= 0 || h <= 0) return window->drag(window, event);
   int ax = event->x + window->sheetAreaX, ay = event->y + window->sheetAreaY;
+  // Only the part of the picture inside the window is drawn, saved and put
+  // back: a selection far larger than the window costs what the window
+  // shows, not the area it spans (at least one unit stays, at the edge).
+  if (window->clientW > 0 && window->clientH > 0) {
+    const int l = std::clamp(ax, 0, window->clientW - 1), t = std::clamp(ay, 0, window->clientH - 1);
+    const int r = std::clamp(ax + w, l + 1, std::max<int>(l + 1, window->clientW));
+    const int b = std::clamp(ay + h, t + 1, std::max<int>(t + 1, window->clientH));
+    ax = l;
+    ay = t;
+    w = r - l;
+    h = b - t;
+  }
   int pw = std::max(1, px(w)), ph = std::max(1, px(h));
   const bool saved = disp::drg_SaveFrameArea(draw, px(ax), px(ay), pw, ph);
   int answer = 0;

@@ -67,15 +67,25 @@ GateRecord* companionOf(LogicRecord* logic, const GateRecord* gate) {
 bool lonelyText(const GateRecord* g) { return g->Kind == model::kKindText && g->ExtraCount < 2; }
 
 
-void setWords(LogicRecord* logic, GateRecord* g, std::uint16_t selected, std::uint16_t held) {
+// The companion of a gate whose predecessor in the list is known (a walk
+// over the list knows it: no search, so that marking every gate stays linear).
+GateRecord* companionAfter(GateRecord* previous) {
+  return previous && previous->Kind == model::kKindDisableLogic ? previous : nullptr;
+}
+
+void setWordsWith(GateRecord* g, GateRecord* companion, std::uint16_t selected, std::uint16_t held) {
   g->Selected = selected;
   g->HeldSelected = held;
   ws_DirtyAddGate(g, 5, false);
-  if (GateRecord* c = companionOf(logic, g)) {
+  if (GateRecord* c = companion) {
     c->Selected = selected;
     c->HeldSelected = held;
     ws_DirtyAddGate(c, 5, false);
   }
+}
+
+void setWords(LogicRecord* logic, GateRecord* g, std::uint16_t selected, std::uint16_t held) {
+  setWordsWith(g, companionOf(logic, g), selected, held);
 }
 
 void clearAll(LogicRecord* logic) {
@@ -237,18 +247,18 @@ int ui_ShiftSelectEvent(WorksheetWindowData* window, EngineEvent* event) {
     model::gg_GateBox(g, bx, by, bw, bh, false);
     int l = std::min<int>(ax, bx), t = std::min<int>(ay, by);
     int r = std::max<int>(ax + aw, bx + bw), b = std::max<int>(ay + ah, by + bh);
-    for (GateRecord* o = logic->FirstGate; o; o = o->Next) {
+    for (GateRecord *o = logic->FirstGate, *prev = nullptr; o; prev = o, o = o->Next) {
       if (o->Kind == model::kKindDisableLogic || lonelyText(o)) continue;
       std::int16_t ox, oy, ow, oh;
       model::gg_GateBox(o, ox, oy, ow, oh, false);
       bool inside = o->X > l && o->X < r && o->Y > t && o->Y < b;
       bool overlaps = ox < r && ox + ow > l && oy < b && oy + oh > t;
-      if (inside || overlaps) setWords(logic, o, 1, 1);
+      if (inside || overlaps) setWordsWith(o, companionAfter(prev), 1, 1);
     }
     setEditorState(21);
   } else {
-    for (GateRecord* o = logic->FirstGate; o; o = o->Next)
-      if (o->Selected || o->HeldSelected) setWords(logic, o, 0, 0);
+    for (GateRecord *o = logic->FirstGate, *prev = nullptr; o; prev = o, o = o->Next)
+      if (o->Selected || o->HeldSelected) setWordsWith(o, companionAfter(prev), 0, 0);
     setWords(logic, g, 1, 1);
     setEditorState(21);
   }
@@ -316,8 +326,8 @@ int ui_SelectionMoveEvent(WorksheetWindowData* window, EngineEvent* event) {
     return 11;
   }
   GateRecord* current = nullptr;
-  for (GateRecord* g = logic->FirstGate; g; g = g->Next) {
-    if (g->HeldSelected == 1) setWords(logic, g, 1, 1);
+  for (GateRecord *g = logic->FirstGate, *prev = nullptr; g; prev = g, g = g->Next) {
+    if (g->HeldSelected == 1) setWordsWith(g, companionAfter(prev), 1, 1);
     if (g->Selected == 1) current = g;
   }
   if (!current) {
@@ -334,8 +344,8 @@ int ui_SelectionMoveEvent(WorksheetWindowData* window, EngineEvent* event) {
   ws_DirtyAddGate(current, 10, false);
   model::ge_MoveSelected(current, x - 5 + (current->X - gSelection.originX),
                          y - 5 + (current->Y - gSelection.originY));
-  for (GateRecord* g = logic->FirstGate; g; g = g->Next)
-    if (g->HeldSelected == 1) setWords(logic, g, 1, 1);
+  for (GateRecord *g = logic->FirstGate, *prev = nullptr; g; prev = g, g = g->Next)
+    if (g->HeldSelected == 1) setWordsWith(g, companionAfter(prev), 1, 1);
   ws_DirtyFlush();
   setEditorState(21);
   if (window) window->drag = nullptr;

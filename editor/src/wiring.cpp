@@ -376,6 +376,14 @@ bool ws_LayConnection(GateRecord* dest, unsigned pin, const std::vector<std::pai
   } else {
     shapeByCorners();
   }
+  // A negated input's wire ends outside its circle, 5 units out on the pin's
+  // side, where the model puts the end when the gate moves.
+  if (in.Wire && (in.Flags & model::kPinNegated)) {
+    int ex, ey, eSide, dx, dy;
+    pinPos(dest, pin, true, ex, ey, eSide);
+    sideStep(eSide, 5, dx, dy);
+    model::ge_MoveWireEnd(ex + dx, ey + dy, in.Wire, false);
+  }
   for (WirePoint* p = in.Wire; p; p = p->Next) ws_DirtyAddPoint(p->X, p->Y);
   return routed;
 }

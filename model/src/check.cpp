@@ -3,9 +3,11 @@
 #include "internal.h"
 #include "model/editing.h"
 #include "model/gatekinds.h"
+#include "model/geometry.h"
 #include "model/instances.h"
 #include "model/wires.h"
 
+#include <algorithm>
 #include <set>
 #include <sstream>
 #include <unordered_map>
@@ -98,6 +100,96 @@ struct Checker {
     }
   }
 
+  static std::string points(const WirePoint* w) {
+    std::string s;
+    for (; w; w = w->Next) s += (s.empty() ? "" : " ") + std::to_string(w->X) + "," + std::to_string(w->Y);
+    return s;
+  }
+  // (x, y) lies on the stretch from a to b (exact: stretches are straight).
+  static bool onStretch(const WirePoint& a, const WirePoint& b, int x, int y) {
+    const long cross = long(b.X - a.X) * (y - a.Y) - long(b.Y - a.Y) * (x - a.X);
+    return cross == 0 && x >= std::min(a.X, b.X) && x <= std::max(a.X, b.X) && y >= std::min(a.Y, b.Y) &&
+           y <= std::max(a.Y, b.Y);
+  }
+  static void outwards(std::uint16_t side, int distance, int& x, int& y) {
+    switch (side) {
+    case kSideRight: x += distance; break;
+    case kSideLeft: x -= distance; break;
+    case kSideBottom: y += distance; break;
+    case kSideTop: y -= distance; break;
+    default: break;
+    }
+  }
+
+  void checkWireEnds(const LogicRecord& l, const GateRecord& g, unsigned k, const std::string& at) {
+    const InputPin& in = g.Inputs[k];
+    GateRecord* gate = const_cast<GateRecord*>(&g);
+    std::int16_t px, py;
+    std::uint16_t side;
+    if (opt.wiresAtPins && gg_InputPinPos(gate, k + 1, px, py, side)) {
+      int x = g.X + px, y = g.Y + py;
+      if (in.Flags & kPinNegated) outwards(side, 5, x, y);
+      const WirePoint* last = in.Wire;
+      while (last->Next) last = last->Next;
+      if (last->X != x || last->Y != y)
+        fail(at, ": input ", k + 1, " wire ends at ", last->X, ",", last->Y, " off its pin ", x, ",", y, " (",
+             points(in.Wire), ")");
+    }
+    if (opt.wiresAtPins && !in.BranchOf &&
+        gg_OutputPinPos(in.Source, in.SourcePin, px, py, side)) {
+      int x = in.Source->X + px, y = in.Source->Y + py, ox = x, oy = y;
+      outwards(side, 5, ox, oy);
+      if (!((in.Wire->X == x && in.Wire->Y == y) || (in.Wire->X == ox && in.Wire->Y == oy)))
+        fail(at, ": input ", k + 1, " wire starts at ", in.Wire->X, ",", in.Wire->Y, " off its source pin ", x,
+             ",", y, " (", points(in.Wire), ")");
+    }
+    if (opt.branchesOnParents && in.BranchOf) {
+      bool on = false, parentFound = false;
+      for (const GateRecord* p = l.FirstGate; p && !on; p = p->Next) {
+        if (p != in.BranchOf) continue;
+        for (unsigned j = 0; p->Inputs && j < p->InputCount && !on; ++j) {
+          const InputPin& parent = p->Inputs[j];
+          if (&parent == &in || parent.Source != in.Source || parent.SourcePin != in.SourcePin) continue;
+          parentFound = true;
+          for (const WirePoint* w = parent.Wire; w && !on; w = w->Next)
+            on = w->Next ? onStretch(*w, *w->Next, in.Wire->X, in.Wire->Y)
+                         : (w->X == in.Wire->X && w->Y == in.Wire->Y);
+        }
+      }
+      if (!parentFound) fail(at, ": input ", k + 1, " branch of a gate with no wire from the same output");
+      else if (!on)
+        fail(at, ": input ", k + 1, " branch starts at ", in.Wire->X, ",", in.Wire->Y, " off its parent wire (",
+             points(in.Wire), ")");
+    }
+  }
+
+  void checkCallPins(const GateRecord& g, const std::string& at) {
+    const LogicRecord* sub = subLogic(&g);
+    if (!sub) return;
+    if (g.InputCount != sub->InputPortCount || g.OutputCount != sub->OutputPortCount) {
+      fail(at, ": call has ", g.InputCount, "/", g.OutputCount, " pins, ", sub->Name, " ", sub->InputPortCount,
+           "/", sub->OutputPortCount, " ports");
+      return;
+    }
+    // Ports in gate order: Input gates give the call's inputs, Output gates its
+    // outputs. A port of open type takes the type of what the call connects.
+    auto fits = [](PinSignalType pin, PinSignalType port) {
+      return pin == port || port == kTypeOpen || (port == kTypeOpenWord && pin >= 2 && pin <= kTypeOpenWord);
+    };
+    unsigned in = 0, out = 0;
+    for (const GateRecord* p = sub->FirstGate; p; p = p->Next) {
+      if (p->Kind == kKindInput && p->Outputs && in < g.InputCount) {
+        if (!fits(g.Inputs[in].Type, p->Outputs[0].Type))
+          fail(at, ": call input ", in + 1, " of type ", g.Inputs[in].Type, ", port ", p->Outputs[0].Type);
+        ++in;
+      } else if (p->Kind == kKindOutput && p->Inputs && out < g.OutputCount) {
+        if (!fits(g.Outputs[out].Type, p->Inputs[0].Type))
+          fail(at, ": call output ", out + 1, " of type ", g.Outputs[out].Type, ", port ", p->Inputs[0].Type);
+        ++out;
+      }
+    }
+  }
+
   void checkLogic(const LogicRecord& l, const DocumentRecord* d) {
     const std::string name = l.Name;
     int lastCat = 0;
@@ -144,13 +236,17 @@ struct Checker {
           if (in.SourcePin || in.BranchOf) fail(at, ": unconnected input ", k + 1, " keeps link fields");
           if (((in.Flags >> 1) & 1) != (in.Flags & 1)) fail(at, ": unconnected input ", k + 1, " negation bits");
         }
-        if (opt.wiresStraight && !wireIsStraight(in.Wire)) fail(at, ": input ", k + 1, " wire not straight");
+        if (opt.wiresStraight && !wireIsStraight(in.Wire)) fail(at, ": input ", k + 1, " wire not straight (", points(in.Wire), ")");
+        if (in.Source && in.Wire && gates.count(in.Source) && in.SourcePin >= 1 &&
+            in.SourcePin <= in.Source->OutputCount)
+          checkWireEnds(l, *g, k, at);
       }
       if (g->Kind == kKindReferenceMarker || g->Kind == kKindSetMarker) {
         const GateRecord* m = subMarker(g);
         if (!m || !gates.count(m) || (m->Kind != kKindMarker && m->Kind != kKindDefineMarker))
           fail(at, ": marker reference");
       }
+      if (g->Kind == kKindCall && opt.callsMatchPorts) checkCallPins(*g, at);
       if (g->Kind == kKindCall) {
         const LogicRecord* sub = subLogic(g);
         bool known = false;

@@ -305,16 +305,35 @@ void cutToEnds(WirePoint*& wire) {
   }
 }
 
-bool moveGate(LogicRecord* logic, GateRecord* gate, int x, int y) {
+// The inputs fed straight (not as a branch) by each gate's outputs, in gate
+// order: a group move looks them up instead of searching the logic for every
+// gate it moves.
+using FeedIndex = std::unordered_map<const GateRecord*, std::vector<InputPin*>>;
+
+// Calls f(g, i) for every input i of gate g fed straight by the gate: from the
+// index when there is one (a connection removed since is passed over), else
+// by a search of the logic.
+template <class F> void forEachFed(LogicRecord* logic, const GateRecord* gate, const FeedIndex* feeds, F&& f) {
+  if (feeds) {
+    auto it = feeds->find(gate);
+    if (it == feeds->end()) return;
+    for (InputPin* in : it->second)
+      if (in->Source == gate && !in->BranchOf) f(*in);
+    return;
+  }
+  for (GateRecord* g = logic->FirstGate; g; g = g->Next)
+    for (unsigned i = 0; g->Inputs && i < g->InputCount; ++i)
+      if (g->Inputs[i].Source == gate && !g->Inputs[i].BranchOf) f(g->Inputs[i]);
+}
+
+bool moveGate(LogicRecord* logic, GateRecord* gate, int x, int y, const FeedIndex* feeds = nullptr) {
   const int dx = x - gate->X, dy = y - gate->Y;
   if (dx == 0 && dy == 0) return true;
   const RouteOptions route = shell().blk_GetRouteOptions();
   if (!route.onoff) {
     bool ok = true;
     for (unsigned i = 0; gate->Inputs && i < gate->InputCount; ++i) moveWireEndBy(gate->Inputs[i].Wire, dx, dy, ok);
-    for (GateRecord* g = logic->FirstGate; g; g = g->Next)
-      for (unsigned i = 0; g->Inputs && i < g->InputCount; ++i)
-        if (g->Inputs[i].Source == gate && !g->Inputs[i].BranchOf) moveWireStartBy(g->Inputs[i].Wire, dx, dy, ok);
+    forEachFed(logic, gate, feeds, [&](InputPin& in) { moveWireStartBy(in.Wire, dx, dy, ok); });
     if (!ok) ge_RemoveAllConnections(logic, gate);
   } else {
     std::vector<WirePoint**> aside;
@@ -326,14 +345,15 @@ bool moveGate(LogicRecord* logic, GateRecord* gate, int x, int y) {
         last->Y = clamp16(last->Y + dy);
         aside.push_back(&gate->Inputs[i].Wire);
       }
-    for (GateRecord* g = logic->FirstGate; g; g = g->Next)
-      for (unsigned i = 0; g->Inputs && i < g->InputCount; ++i)
-        if (g->Inputs[i].Source == gate && !g->Inputs[i].BranchOf && g->Inputs[i].Wire && g != gate) {
-          cutToEnds(g->Inputs[i].Wire);
-          g->Inputs[i].Wire->X = clamp16(g->Inputs[i].Wire->X + dx);
-          g->Inputs[i].Wire->Y = clamp16(g->Inputs[i].Wire->Y + dy);
-          aside.push_back(&g->Inputs[i].Wire);
-        }
+    const InputPin* own = gate->Inputs;
+    const InputPin* ownEnd = gate->Inputs ? gate->Inputs + gate->InputCount : nullptr;
+    forEachFed(logic, gate, feeds, [&](InputPin& in) {
+      if (!in.Wire || (&in >= own && &in < ownEnd)) return;
+      cutToEnds(in.Wire);
+      in.Wire->X = clamp16(in.Wire->X + dx);
+      in.Wire->Y = clamp16(in.Wire->Y + dy);
+      aside.push_back(&in.Wire);
+    });
     gate->X = clamp16(x);
     gate->Y = clamp16(y);
     for (WirePoint** w : aside) {
@@ -656,11 +676,19 @@ bool ge_MoveSelected(GateRecord* gate, int x, int y) {
   if (dx == 0 && dy == 0) return true;
   LogicRecord* logic = EditLogic(*d);
   if (!logic) return false;
+  // One pass finds the wires every selected gate feeds: the move is linear
+  // in the logic, however many gates are selected.
+  FeedIndex feeds;
+  for (GateRecord* g = logic->FirstGate; g; g = g->Next)
+    for (unsigned i = 0; g->Inputs && i < g->InputCount; ++i) {
+      InputPin& in = g->Inputs[i];
+      if (in.Source && in.Source->Selected == 1 && !in.BranchOf) feeds[in.Source].push_back(&in);
+    }
   for (GateRecord* g = logic->FirstGate; g; g = g->Next) {
     if (g->Selected != 1) continue;
     g->Selected = 0;
     markBoxDirty(g);
-    moveGate(logic, g, g->X + dx, g->Y + dy);
+    moveGate(logic, g, g->X + dx, g->Y + dy, &feeds);
     markBoxDirty(g);
   }
   editor().ws_DirtyFlush();

@@ -1,6 +1,11 @@
 // Selection gestures, group moves, copy, cut, paste and delete through event scripts.
 #include "script_fixture.h"
 
+#include <cstdio>
+
+#include "display/gdi.h"
+#include "display/recording_device.h"
+#include "editor/dragmarker.h"
 #include "editor/selection.h"
 #include "editor/tables.h"
 #include "model/gatekinds.h"
@@ -415,6 +420,69 @@ TEST_F(Selection, DeletingAPortRebuildsEveryCallWhateverTheClipboardHolds) {
   EXPECT_EQ(rebuilt->InputCount, 1);
   EXPECT_EQ(rebuilt->Inputs[0].Source, src);
   model::EditLogic(*model::TemplateDocument) = main;
+}
+
+} // namespace
+
+namespace {
+
+// A drawing window that records the size of every off-screen bitmap the
+// editor asks for; its device records what is read back from the window.
+class BitmapWindow : public disp::DeviceWindow {
+public:
+  disp::RecordingDevice device;
+  std::vector<std::pair<int, int>> bitmaps;
+  BitmapWindow() : disp::DeviceWindow(&device) {}
+  std::unique_ptr<disp::Device> createBitmapDevice(int w, int h) override {
+    bitmaps.emplace_back(w, h);
+    return std::make_unique<disp::RecordingDevice>();
+  }
+};
+class PictureHost : public HeadlessHost {
+public:
+  disp::DrawWindow* shown = nullptr;
+  disp::DrawWindow* drawWindow(WorksheetWindowData*) override { return shown; }
+};
+
+// Dragging a selection that spans far more than the window draws, saves and
+// puts back only the part of its picture inside the window: the cost and the
+// memory of a move follow the window, not the area the selection spans.
+TEST_F(Selection, ASelectionFarLargerThanTheWindowIsPicturedWithinTheWindow) {
+  model::GateRecord* a = andGate(100, 100);
+  andGate(6000, 7000);
+  script("cmd 370\n");
+  ASSERT_EQ(a->Selected, 1);
+  ASSERT_TRUE(script("down 110 110\n"));
+  ASSERT_NE(window->drag, nullptr);
+  BitmapWindow draw;
+  PictureHost pictures;
+  pictures.shown = &draw;
+  editor::setHost(&pictures);
+  EngineEvent move;
+  move.type = kMsgMouseMove;
+  move.code = kKeyLeft;
+  move.x = 135;
+  move.y = 110;
+  ws_DragMarkerMove(window, &move);
+  move.x = 160;
+  ws_DragMarkerMove(window, &move);
+  ws_DragMarkerEnd(window);
+  editor::setHost(&host);
+  ASSERT_FALSE(draw.bitmaps.empty()) << "the picture was drawn";
+  for (auto [w, h] : draw.bitmaps) {
+    EXPECT_LE(w, window->clientW);
+    EXPECT_LE(h, window->clientH);
+  }
+  const auto reads = draw.device.withPrefix("read ");
+  EXPECT_FALSE(reads.empty()) << "the area under the picture was saved";
+  for (const std::string& r : reads) {
+    int l, t, rr, b;
+    ASSERT_EQ(std::sscanf(r.c_str(), "read %d,%d,%d,%d", &l, &t, &rr, &b), 4) << r;
+    EXPECT_LE(rr - l, window->clientW) << r;
+    EXPECT_LE(b - t, window->clientH) << r;
+  }
+  script("up 160 110\n");
+  EXPECT_GT(a->X, 100) << "the drag itself went on";
 }
 
 } // namespace

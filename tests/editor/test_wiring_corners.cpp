@@ -171,3 +171,40 @@ TEST_F(WiringCorners, EndingOnAConnectionRebuildsItThroughThePoint) {
 
 } // namespace
 } // namespace editor_test
+
+namespace editor_test {
+namespace {
+
+// A wire laid onto a negated input ends 5 units out on the pin's side, where
+// the negation circle ends and where the wire's end goes when the gate moves,
+// with routing off and on and whichever end it was begun at.
+TEST_F(WiringCorners, AWireOntoANegatedInputEndsOutsideItsCircle) {
+  struct Case { const char* name; bool fromInput; std::uint8_t routing; };
+  for (const Case& k : {Case{"from the output", false, 0}, Case{"from the input", true, 0},
+                        Case{"routing on", false, 1}}) {
+    SCOPED_TRACE(k.name);
+    shellFake.route = {k.routing, 6, 1};
+    ctx().mainSlot = ui_TableOfMode(3);
+    EXPECT_EQ(run("down " + at(inX, inY) + " ctrl right\n"), "{}");
+    ASSERT_TRUE(b->Inputs[0].Flags & model::kPinNegated);
+    ctx().mainSlot = ui_TableOfMode(7);
+    const std::string out = at(outX, outY), in = at(inX, inY);
+    EXPECT_EQ(run(k.fromInput ? "down " + in + "\ndown " + out + "\n" : "down " + out + "\ndown " + in + "\n"), "{}");
+    ASSERT_EQ(b->Inputs[0].Source, a);
+    model::CheckOptions ends;
+    ends.wiresAtPins = true;
+    ends.wiresStraight = true;
+    EXPECT_EQ(model::model_CheckLogic(*logic, ends), std::vector<std::string>{});
+    const auto pts = points(b->Inputs[0].Wire);
+    ASSERT_FALSE(pts.empty());
+    EXPECT_EQ(pts.back(), std::make_pair(inX - 5, inY));
+    // Negated back: the wire ends at the pin again; then the next case.
+    ctx().mainSlot = ui_TableOfMode(3);
+    EXPECT_EQ(run("down " + at(inX, inY) + " ctrl right\n"), "{}");
+    EXPECT_EQ(points(b->Inputs[0].Wire).back(), std::make_pair(inX, inY));
+    ASSERT_TRUE(model::ge_ConnectPin(logic, b, 1, true));
+  }
+}
+
+} // namespace
+} // namespace editor_test

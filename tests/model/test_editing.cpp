@@ -440,3 +440,71 @@ TEST_F(Editing, NewGatesStartWithTheirKindsDefaultParameters) {
 
 } // namespace
 } // namespace model::test
+
+namespace model::test {
+namespace {
+
+// The net checks of model_CheckLogic: a wire from a's output to b's input
+// and a branch of it into c are sound; each point moved off tells the check
+// that covers it, and only that one.
+TEST_F(Editing, TheNetChecksTellAWireEndOrABranchOffItsPlace) {
+  LogicRecord* l = ge_NewLogic("L");
+  shellFake.integers = {2, 2, 2};
+  GateRecord* a = make(l, kKindAnd, 0, 0);
+  GateRecord* b = make(l, kKindAnd, 200, 60);
+  GateRecord* c = make(l, kKindAnd, 200, 160);
+  auto pin = [](GateRecord* g, bool input, int& x, int& y) {
+    std::int16_t px, py;
+    std::uint16_t side;
+    ASSERT_TRUE(input ? gg_InputPinPos(g, 1, px, py, side) : gg_OutputPinPos(g, 1, px, py, side));
+    x = g->X + px;
+    y = g->Y + py;
+  };
+  int ax, ay, bx, by, cx, cy;
+  pin(a, false, ax, ay);
+  pin(b, true, bx, by);
+  pin(c, true, cx, cy);
+  auto wire = [](std::initializer_list<std::pair<int, int>> pts) {
+    WirePoint* w = nullptr;
+    for (auto [x, y] : pts) {
+      WirePoint** tail = &w;
+      while (*tail) tail = &(*tail)->Next;
+      mm_New(*tail);
+      (*tail)->X = std::int16_t(x);
+      (*tail)->Y = std::int16_t(y);
+    }
+    return w;
+  };
+  const int mx = (ax + bx) / 2;
+  ASSERT_TRUE(ge_ConnectGates(l, b, 1, a, 1, nullptr, wire({{ax, ay}, {mx, ay}, {mx, by}, {bx, by}})));
+  ASSERT_TRUE(ge_ConnectGates(l, c, 1, a, 1, b, wire({{mx, ay}, {mx, cy}, {cx, cy}})));
+  CheckOptions ends, branches;
+  ends.wiresAtPins = true;
+  branches.branchesOnParents = true;
+  EXPECT_EQ(model_CheckLogic(*l, ends), std::vector<std::string>{});
+  EXPECT_EQ(model_CheckLogic(*l, branches), std::vector<std::string>{});
+  struct Case {
+    const char* name;
+    WirePoint* point;
+    int dx, dy;
+    bool ends, branches;
+  };
+  WirePoint* lastOfB = b->Inputs[0].Wire;
+  while (lastOfB->Next) lastOfB = lastOfB->Next;
+  for (const Case& k : {Case{"end beside the pin", lastOfB, 0, 5, true, false},
+                        Case{"start inside the source", b->Inputs[0].Wire, -5, 0, true, false},
+                        Case{"branch beside its net", c->Inputs[0].Wire, 5, 0, false, true},
+                        Case{"branch along its net", c->Inputs[0].Wire, 0, 5, false, false}}) {
+    SCOPED_TRACE(k.name);
+    k.point->X = std::int16_t(k.point->X + k.dx);
+    k.point->Y = std::int16_t(k.point->Y + k.dy);
+    EXPECT_EQ(model_CheckLogic(*l, ends).empty(), !k.ends);
+    EXPECT_EQ(model_CheckLogic(*l, branches).empty(), !k.branches);
+    EXPECT_EQ(model_CheckLogic(*l), std::vector<std::string>{}) << "off by default";
+    k.point->X = std::int16_t(k.point->X - k.dx);
+    k.point->Y = std::int16_t(k.point->Y - k.dy);
+  }
+}
+
+} // namespace
+} // namespace model::test

@@ -18,6 +18,9 @@
 #include "editor/context.h"
 #include "editor/editor.h"
 #include "editor/tables.h"
+#include "editor/gatescript.h"
+#include "model/editing.h"
+#include "model/gatekinds.h"
 #include "model/check.h"
 #include "model/records.h"
 #include "modelfiles/selection.h"
@@ -187,6 +190,23 @@ public:
     return out;
   }
 };
+
+// A gate of the standard set made in a logic as the editor makes it: ports
+// ("Input", "Output") through the library road with their creation value 1,
+// the built-in kinds by their name ("Square", "And") through the creation
+// with its prompts. Null when the name is unknown or the creation failed.
+inline model::GateRecord* addStdGate(model::LogicRecord* logic, const std::string& name, int x, int y) {
+  if (name == "Input" || name == "Output") return editor::scr_InsertIntoLogic(logic, "%STD", name, x, y, 1);
+  for (unsigned k = 1; k <= model::kKindLastBuiltIn; ++k)
+    if (model::gt_KindName(k) == "%" + name) {
+      model::GateRecord* g = nullptr;
+      if (!model::ge_CreateGateAsked(logic, std::uint8_t(k), nullptr, nullptr, x, y, g)) return nullptr;
+      if (model::CurrentDocument && model::EditLogic(*model::CurrentDocument) == logic)
+        model::EditInstances(*model::CurrentDocument) = logic->FirstInstance;
+      return g;
+    }
+  return nullptr;
+}
 
 // Runs event scripts against one window of the host.
 class ScriptRunner {
