@@ -52,7 +52,9 @@ struct EngineHooks {
   // its last sample, the redraw request done): the program's trend windows.
   void (*tr_RedrawTrend)(WorksheetWindowData* window) = nullptr;
   // The parameter forms of a gate opened in a run window: its instance,
-  // whether it is new (flag bit 1 clear), whether the level is the top one,
+  // whether its parameter part is shown (always, from the run window: a gate
+  // whose instances share its parameters answers as one of its own does),
+  // whether the level is the top one,
   // the click point relative to the gate, the mode and the gate's ordinal.
   // Without it pf_EditBlock is called with the gate alone.
   bool (*pf_OpenForms)(model::GateRecord* gate, model::GateInstance* instance, bool isNew, bool topLevel, int dx,
