@@ -112,7 +112,8 @@ int ui_CtrlRightPressGate(WorksheetWindowData*, EngineEvent* event) {
 }
 
 int ui_RemoveWireAtPoint(WorksheetWindowData*, EngineEvent* event) {
-  ws_DropUndoBuffer();
+  // The logic as it was before the wire goes, for Undo.
+  ws_SaveUndoBufferBeforeWiring();
   ws_DirtyReset();
   de_RemoveWireAt(event->x, event->y);
   ws_DirtyFlush();
@@ -121,7 +122,7 @@ int ui_RemoveWireAtPoint(WorksheetWindowData*, EngineEvent* event) {
 }
 
 int ui_PickAtPointB(WorksheetWindowData*, EngineEvent* event) {
-  ws_DropUndoBuffer();
+  ws_SaveUndoBufferBeforeWiring();
   ws_DirtyReset();
   de_PickConnection(event->x, event->y);
   ws_DirtyFlush();
