@@ -77,7 +77,7 @@ int ui_RightPressGate(WorksheetWindowData*, EngineEvent* event) {
   if (g->Kind == model::kKindText || g->Kind == model::kKindInput || g->Kind == model::kKindOutput) {
     model::gt_GateNameText(logic, g);
   } else if (!de_IsUserSubprogramGate(g)) {
-    hk_EditBlock(g);
+    hk_EditBlock(g, true, x - g->X, y - g->Y);
   }
   // A user subprogram gate (a subprogram, a block of a user library) is left
   // to the chained ui_RightPressGateB: one press, one dialog.

@@ -597,8 +597,8 @@ TEST_F(EngineHooksTest, RecordGatesAndTheTrendWindowInARun) {
   auto driver = std::make_shared<EntryDriver>("c101", "c106", "c107", nullptr);   // "1st channel?"
   driver->answer = "1";
   auto previous = plat::ui::setDialogObserver(driver);
-  ASSERT_TRUE(editor::engineHooks().pf_EditBlock(reader));
-  ASSERT_TRUE(editor::engineHooks().pf_EditBlock(writer));
+  ASSERT_TRUE(editor::engineHooks().pf_EditBlock(reader, false, 0, 0));
+  ASSERT_TRUE(editor::engineHooks().pf_EditBlock(writer, false, 0, 0));
   plat::ui::setDialogObserver(previous);
   shell::setOpenDialog(nullptr);
   EXPECT_EQ(saving, (std::vector<bool>{false, true})) << "Write-Record asks where to write";
