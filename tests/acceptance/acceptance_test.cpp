@@ -610,23 +610,33 @@ TEST_F(Acceptance, UndoTakesBackAWireMadeOrTakenAway) {
 // gates in the same order with the same numbers (the numbers the parameter
 // forms show in their titles), not the gates numbered afresh.
 TEST_F(Acceptance, UndoAfterCutOrDeleteKeepsTheOrderAndNumbers) {
-  for (const char* remove : {"Edit>Cut", "Edit>Delete Selection"}) {
-    SCOPED_TRACE(remove);
-    const fs::path project = base / "Meine Projekte ü" / "CUT.MDL";
-    fs::create_directories(project.parent_path());
-    fs::copy_file(ZERLO_SAMPLE_PROJECT, project, fs::copy_options::overwrite_existing);
-    fs::remove(base / "boxes.log");
-    std::vector<std::string> before;
-    for (const std::string& l : drawn(project))
-      if (l.rfind("    gate ", 0) == 0) before.push_back(l);
-    ASSERT_EQ(run(openByFileSelector(project) + "menu \"Edit>Select All\"\nmenu \"" + remove +
-                  "\"\nwait 100\nmenu \"Edit>Undo\"\nwait 100\nmenu \"File>Save Project\"\nwait 100\nclose\n"),
-              0)
-        << boxes() << output();
-    std::vector<std::string> after;
-    for (const std::string& l : drawn(project))
-      if (l.rfind("    gate ", 0) == 0) after.push_back(l);
-    EXPECT_EQ(after, before);
+  // The sample, and a drawing a user made (blocks and gates placed and wired
+  // on an empty project, in an order of their own).
+  const fs::path drawnByUser = base / "Meine Projekte ü" / "DRAWN.MDL";
+  fs::create_directories(drawnByUser.parent_path());
+  ASSERT_TRUE(writeEmptyProject(drawnByUser));
+  ASSERT_EQ(run(openByFileSelector(drawnByUser) + kDrawFlowAndGates + "menu \"File>Save Project\"\nwait 100\nclose\n",
+                60000),
+            0)
+      << boxes() << output();
+  for (const fs::path& source : {fs::path(ZERLO_SAMPLE_PROJECT), drawnByUser}) {
+    for (const char* remove : {"Edit>Cut", "Edit>Delete Selection"}) {
+      SCOPED_TRACE(source.filename().string() + " " + remove);
+      const fs::path project = base / "Meine Projekte ü" / "CUT.MDL";
+      fs::copy_file(source, project, fs::copy_options::overwrite_existing);
+      fs::remove(base / "boxes.log");
+      std::vector<std::string> before;
+      for (const std::string& l : drawn(project))
+        if (l.rfind("    gate ", 0) == 0) before.push_back(l);
+      ASSERT_EQ(run(openByFileSelector(project) + "menu \"Edit>Select All\"\nmenu \"" + remove +
+                    "\"\nwait 100\nmenu \"Edit>Undo\"\nwait 100\nmenu \"File>Save Project\"\nwait 100\nclose\n"),
+                0)
+          << boxes() << output();
+      std::vector<std::string> after;
+      for (const std::string& l : drawn(project))
+        if (l.rfind("    gate ", 0) == 0) after.push_back(l);
+      EXPECT_EQ(after, before);
+    }
   }
 }
 
