@@ -77,7 +77,7 @@ int ui_RightPressGate(WorksheetWindowData*, EngineEvent* event) {
   if (g->Kind == model::kKindText || g->Kind == model::kKindInput || g->Kind == model::kKindOutput) {
     model::gt_GateNameText(logic, g);
   } else if (!de_IsUserSubprogramGate(g)) {
-    hk_EditBlock(g);
+    hk_EditBlock(g, true, x - g->X, y - g->Y);
   }
   // A user subprogram gate (a subprogram, a block of a user library) is left
   // to the chained ui_RightPressGateB: one press, one dialog.
@@ -112,7 +112,8 @@ int ui_CtrlRightPressGate(WorksheetWindowData*, EngineEvent* event) {
 }
 
 int ui_RemoveWireAtPoint(WorksheetWindowData*, EngineEvent* event) {
-  ws_DropUndoBuffer();
+  // The logic as it was before the wire goes, for Undo.
+  ws_SaveUndoBufferBeforeWiring();
   ws_DirtyReset();
   de_RemoveWireAt(event->x, event->y);
   ws_DirtyFlush();
@@ -121,7 +122,7 @@ int ui_RemoveWireAtPoint(WorksheetWindowData*, EngineEvent* event) {
 }
 
 int ui_PickAtPointB(WorksheetWindowData*, EngineEvent* event) {
-  ws_DropUndoBuffer();
+  ws_SaveUndoBufferBeforeWiring();
   ws_DirtyReset();
   de_PickConnection(event->x, event->y);
   ws_DirtyFlush();

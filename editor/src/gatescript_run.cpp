@@ -9,6 +9,7 @@
 #include "editor/ws.h"
 #include "editor/wiring.h"
 #include "engine/params.h"
+#include "engine/timestep.h"
 #include "model/connections.h"
 #include "model/document.h"
 #include "model/editing.h"
@@ -546,10 +547,14 @@ void doSetExtra(Run& r, std::string_view line, std::size_t pos) {
   };
   write(g->Extra, g->ExtraCount);
   LogicRecord* owner = inLogic(r.logic, g) ? r.logic : model::ge_LogicOfGate(g);
+  // A constant puts its value on its output at once, as its form does: a
+  // pasted constant shows (and saves) the value it carries.
   if (owner)
     model::inst_ForEachList(owner, [&](GateInstance*& head) {
-      if (GateInstance* gi = model::inst_Parallel(owner, head, g))
+      if (GateInstance* gi = model::inst_Parallel(owner, head, g)) {
         if (gi->ExtraValues != g->Extra) write(gi->ExtraValues, gi->ExtraSlotCount);
+        engine::sim_ConstantOutput(g, gi);
+      }
     });
 }
 

@@ -79,8 +79,8 @@ void hk_ClearGateCounter(model::DocumentRecord* doc) {
 }
 void hk_EnableThreads() { gHooks.xt_EnableThreads ? gHooks.xt_EnableThreads() : note("xt_EnableThreads"); }
 void hk_DisableThreads() { gHooks.xt_DisableThreads ? gHooks.xt_DisableThreads() : note("xt_DisableThreads"); }
-bool hk_EditBlock(model::GateRecord* gate) {
-  if (gHooks.pf_EditBlock) return gHooks.pf_EditBlock(gate);
+bool hk_EditBlock(model::GateRecord* gate, bool clicked, int dx, int dy) {
+  if (gHooks.pf_EditBlock) return gHooks.pf_EditBlock(gate, clicked, dx, dy);
   note("pf_EditBlock");
   return false;
 }
@@ -107,7 +107,7 @@ void hk_RedrawTrend(WorksheetWindowData* window) {
 bool hk_OpenForms(model::GateRecord* gate, model::GateInstance* instance, bool isNew, bool topLevel, int dx, int dy,
                   int mode, int ordinal) {
   if (gHooks.pf_OpenForms) return gHooks.pf_OpenForms(gate, instance, isNew, topLevel, dx, dy, mode, ordinal);
-  return hk_EditBlock(gate);
+  return hk_EditBlock(gate, true, dx, dy);
 }
 bool hk_LogicParams(model::GateRecord* gate, model::GateInstance* instance, bool topLevel, int ordinal,
                     bool toOutput) {

@@ -131,8 +131,10 @@ OpenGateResult de_OpenGateAt(WorksheetWindowData* window, int x, int y, bool cyc
     if (!engine::ss_EnterMacroLevel(doc, sub, gate)) return OpenGateResult::Nothing;
     return OpenGateResult::LevelEntered;
   }
-  hk_OpenForms(gate, instance, (gate->Flags & model::kGateSharedExtra) == 0, level == 1, sx - gate->X, sy - gate->Y,
-               mode, ordinal);
+  // Every gate answers with its whole form, whoever placed it: a gate whose
+  // parameters all its instances share (as the editor makes the gates it
+  // places) changes them for every instance, which is what sharing means.
+  hk_OpenForms(gate, instance, true, level == 1, sx - gate->X, sy - gate->Y, mode, ordinal);
   // The face shows what the forms answered: its area (as marked above; the
   // dialog's own events may have used the rectangle meanwhile) is drawn anew.
   std::int16_t bx, by, bw, bh;

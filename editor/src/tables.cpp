@@ -145,7 +145,7 @@ constexpr UiRow kPick[] = {
     row(0, M, 0, 1, H::ui_RemoveWireAtPoint), row(0, M, 1, 4, H::ui_PickAtPointB),
     row(0, M, 1, 2, H::ui_PickAtPointB), row(0, M, 1, 3, H::ui_PickAtPointB),
     row(0, M, 1, 1, H::ui_PickAtPointB), row(0, 1, 181, R, H::ui_Paint),
-    row(A, 1, 77, R, H::None),
+    row(0, 1, 94, R, H::ui_Undo), row(A, 1, 77, R, H::None),
 };
 
 // The run window; without row 2 when instance names are not edited.

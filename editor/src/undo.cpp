@@ -128,6 +128,14 @@ bool ws_SaveUndoBufferBeforeDelete() {
   return taken;
 }
 
+bool ws_SaveUndoBufferBeforeWiring() {
+  const std::uint8_t keep = model::KeepInstances;
+  model::KeepInstances = 0;
+  const bool taken = ws_SaveUndoBuffer();
+  model::KeepInstances = keep;
+  return taken;
+}
+
 bool undo_DropBuffer() {
   DocumentRecord* doc = model::CurrentDocument;
   if (!doc) return false;

@@ -5,6 +5,7 @@
 #include "editor/wiring.h"
 
 #include "editor/context.h"
+#include "editor/gestures.h"
 #include "editor/tables.h"
 #include "editor/ws.h"
 #include "display/gatedraw.h"
@@ -326,6 +327,10 @@ void ws_MouseHitAndDrag(int x, int y) {
   }
   model::ge_MoveWireEnd(ex, ey, gWiring.points, false);
   WirePoint* wire = gWiring.points;
+  // The logic as it was before the wire, for Undo: taken only now, so that a
+  // wire refused before this point or abandoned leaves an older copy alone;
+  // a connection refused here drops the copy again (there is nothing to undo).
+  const bool copied = ws_SaveUndoBufferBeforeWiring();
   if (model::ge_ConnectGates(logic, dest, destPin, source, sourcePin, branch, wire)) {
     gWiring.connected = true;
     gWiring.targetGate = dest;
@@ -335,6 +340,7 @@ void ws_MouseHitAndDrag(int x, int y) {
     gWiring.branchOf = branch;
     gWiring.points = dest->Inputs[destPin - 1].Wire;
   } else {
+    if (copied) ws_DropUndoBuffer();
     refuse(50052, x, y, false);
   }
   done();

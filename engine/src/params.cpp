@@ -653,9 +653,11 @@ void kindForm(Form& f, const ParamCall& c, bool withProc) {
       const std::size_t fields = raw && x ? t->ParamFieldCount : 0;
       for (std::size_t i = 0; i < fields && !f.stopped(); ++i) {
         ParamFieldDescriptor d = pf_DecodeField(raw + i * kParamFieldSize);
-        if (!c.allFields && !(c.clickX >= d.x && c.clickX < d.x + d.width && c.clickY >= d.y &&
-                              c.clickY < d.y + d.height))
-          continue;
+        const bool clicked = (c.clickGiven || !c.allFields) && c.clickX >= d.x && c.clickX < d.x + d.width &&
+                             c.clickY >= d.y && c.clickY < d.y + d.height;
+        if (!c.allFields && !clicked) continue;
+        // A slider is set by a press on it; without one it keeps its value.
+        if (c.mode == ParamMode::Prompt && d.prompt.rfind("%2", 0) == 0 && !clicked) continue;
         if (c.mode == ParamMode::Prompt && d.prompt.rfind("%3", 0) == 0) continue;
         std::size_t size = d.type == 1 ? 8u * std::max<std::size_t>(d.count, 1)
                            : d.type == 3 ? std::min<std::size_t>(d.count, 40)

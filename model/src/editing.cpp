@@ -883,6 +883,17 @@ LogicRecord* ge_CopyGateSet(const char* name, LogicRecord* source) {
   AttachPlacement = savedPlacement;
   if (ok && made.size() != gateCount(source)) ok = false;
   if (ok) {
+    // The copy keeps the source's execution order and gate numbers: creation
+    // sorts a gate in by its kind (ports first, texts last), which may differ
+    // from the order the source was given, and numbers the gates afresh. An
+    // undo copy that comes back, a copied logic, must be the logic as it was.
+    for (std::size_t i = 0; i < made.size(); ++i) made[i]->Next = i + 1 < made.size() ? made[i + 1] : nullptr;
+    copy->FirstGate = made.empty() ? nullptr : made.front();
+    {
+      std::size_t i = 0;
+      for (GateRecord* s = source->FirstGate; s; s = s->Next, ++i) made[i]->GateNumber = s->GateNumber;
+    }
+    copy->GateCounter = source->GateCounter;
     // Links by list position.
     std::unordered_map<const GateRecord*, GateRecord*> map;
     std::size_t i = 0;

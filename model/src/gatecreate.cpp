@@ -39,7 +39,9 @@ bool ask(const char* question, int& value) {
 }
 
 bool askUntil(const char* question, int def, int lo, int hi, int& out) {
-  // A stored answer out of range is not asked again: it fails.
+  // A stored answer out of range is not asked again: it fails. A user's
+  // answer out of range is refused with 50048 (the range stands in the
+  // question) and asked again.
   const int tries = g_answers ? 1 : kMaxAsks;
   for (int i = 0; i < tries; ++i) {
     int v = def;
@@ -48,6 +50,7 @@ bool askUntil(const char* question, int def, int lo, int hi, int& out) {
       out = v;
       return true;
     }
+    if (!g_answers) shell().bind_SW50_CallMBWithID(50048, 0);
   }
   return false;
 }

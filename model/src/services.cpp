@@ -126,7 +126,8 @@ bool ShellServices::dlg_AskText(const std::string& title, std::string& text, std
 }
 
 bool ShellServices::askInteger(const std::string& question, int& value) {
-  // Asked again until the answer is a whole number; a cancel refuses.
+  // Asked again until the answer is a whole number, the user told why
+  // (50048) each time one is refused; a cancel refuses.
   for (;;) {
     std::string t = std::to_string(value);
     if (!plat::ui::prompt(question, "Eingabe", t)) return false;
@@ -135,6 +136,7 @@ bool ShellServices::askInteger(const std::string& question, int& value) {
       value = v;
       return true;
     }
+    bind_SW50_CallMBWithID(50048, 0);
   }
 }
 

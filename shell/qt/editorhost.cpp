@@ -59,7 +59,8 @@ bool ShellEditorHost::promptTextWithHeight(const std::string& title, std::string
                                            std::size_t maxLength) {
   (void)title;
   std::uint16_t h = std::uint16_t(std::max(0, height));
-  if (!dlg_AskText(text, std::uint16_t(std::min<std::size_t>(maxLength + 1, 255)), h, windowHost().zoom()))
+  const auto room = std::uint16_t(std::min<std::size_t>(maxLength + 1, kTextDialogRoom));
+  if (!dlg_AskText(text, room, h, windowHost().zoom()))
     return false;
   height = h;
   return true;

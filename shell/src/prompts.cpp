@@ -96,7 +96,7 @@ bool PreAnsweredSelections::firstOrMain(bool strict, std::string& name) {
 
 // ---- prompts through the dialog libraries ----
 int dlg_AskText(std::string& text, std::uint16_t maxLength, std::uint16_t& height, double zoom) {
-  const std::size_t size = std::min<std::size_t>(maxLength, 255);
+  const std::size_t size = std::min<std::size_t>(maxLength, kTextDialogRoom);
   if (size < 1) return 0;
   std::vector<char> buf(size, 0);
   const std::string start = text.substr(0, size - 1);

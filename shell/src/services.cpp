@@ -63,7 +63,8 @@ bool ShellModelServices::dlg_AskText(const std::string& title, std::string& text
   (void)title;
   std::uint16_t height = 0;
   std::string t = text;
-  if (!shell::dlg_AskText(t, std::uint16_t(std::min<std::size_t>(maxLength + 1, 255)), height, windowHost().zoom()))
+  const auto room = std::uint16_t(std::min<std::size_t>(maxLength + 1, kTextDialogRoom));
+  if (!shell::dlg_AskText(t, room, height, windowHost().zoom()))
     return false;
   text = t;
   return true;

@@ -577,6 +577,154 @@ TEST_F(Acceptance, UndoAfterDeleteSelectionByLabel) {
   EXPECT_EQ(drawn(project), before) << "Undo brought the deleted gates back";
 }
 
+// A wire is an edit that Undo takes back: one drawn with the Connect tool (a
+// branch from the sample's START->ASSIGN wire to WAIT's left input) and one
+// taken away with the Disconnect tool (a click on the loop back from
+// COMPARE). Undo is enabled after it and gives the logic back as it was.
+TEST_F(Acceptance, UndoTakesBackAWireMadeOrTakenAway) {
+  struct Case { const char* what; const char* steps; };
+  const Case cases[] = {{"Connect", "key 4\nclick 190 75\nclick 160 200\nwait 100\n"},
+                        {"Disconnect", "key 5\nclick 90 250\nwait 100\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path project = base / "Meine Projekte ü" / "WIRE.MDL";
+    fs::create_directories(project.parent_path());
+    fs::copy_file(ZERLO_SAMPLE_PROJECT, project, fs::copy_options::overwrite_existing);
+    fs::remove(base / "boxes.log");
+    const auto before = drawn(project);
+    ASSERT_EQ(run(openByFileSelector(project) + c.steps + "note ---edited\nmenustate Edit>Undo\n" +
+                  "menu \"Edit>Undo\"\nwait 100\nmenustate Edit>Undo\nkey 1\nmenu \"File>Save Project\"\n" +
+                  "wait 100\nclose\n"),
+              0)
+        << boxes() << output();
+    const std::string log = boxes();
+    const std::size_t edited = log.find("note ---edited");
+    ASSERT_NE(edited, std::string::npos) << log;
+    EXPECT_NE(log.find("state Edit>Undo e", edited), std::string::npos) << "Undo is enabled after the wire\n" << log;
+    EXPECT_NE(log.find("state Edit>Undo d", edited), std::string::npos) << "and used up by Undo\n" << log;
+    EXPECT_EQ(drawn(project), before) << "Undo gave the logic back as it was";
+  }
+}
+
+// Undo after Cut or Delete Selection gives the logic back as it was: the same
+// gates in the same order with the same numbers (the numbers the parameter
+// forms show in their titles), not the gates numbered afresh.
+TEST_F(Acceptance, UndoAfterCutOrDeleteKeepsTheOrderAndNumbers) {
+  // The sample, and a drawing a user made (blocks and gates placed and wired
+  // on an empty project, in an order of their own).
+  const fs::path drawnByUser = base / "Meine Projekte ü" / "DRAWN.MDL";
+  fs::create_directories(drawnByUser.parent_path());
+  ASSERT_TRUE(writeEmptyProject(drawnByUser));
+  ASSERT_EQ(run(openByFileSelector(drawnByUser) + kDrawFlowAndGates + "menu \"File>Save Project\"\nwait 100\nclose\n",
+                60000),
+            0)
+      << boxes() << output();
+  for (const fs::path& source : {fs::path(ZERLO_SAMPLE_PROJECT), drawnByUser}) {
+    for (const char* remove : {"Edit>Cut", "Edit>Delete Selection"}) {
+      SCOPED_TRACE(source.filename().string() + " " + remove);
+      const fs::path project = base / "Meine Projekte ü" / "CUT.MDL";
+      fs::copy_file(source, project, fs::copy_options::overwrite_existing);
+      fs::remove(base / "boxes.log");
+      std::vector<std::string> before;
+      for (const std::string& l : drawn(project))
+        if (l.rfind("    gate ", 0) == 0) before.push_back(l);
+      ASSERT_EQ(run(openByFileSelector(project) + "menu \"Edit>Select All\"\nmenu \"" + remove +
+                    "\"\nwait 100\nmenu \"Edit>Undo\"\nwait 100\nmenu \"File>Save Project\"\nwait 100\nclose\n"),
+                0)
+          << boxes() << output();
+      std::vector<std::string> after;
+      for (const std::string& l : drawn(project))
+        if (l.rfind("    gate ", 0) == 0) after.push_back(l);
+      EXPECT_EQ(after, before);
+    }
+  }
+}
+
+// Marking is no change: two gates Ctrl-clicked (nothing moved) and the
+// marks ended leave the project unchanged, so closing asks nothing.
+TEST_F(Acceptance, CtrlClickingGatesChangesNothing) {
+  const fs::path project = base / "Meine Projekte ü" / "MARK.MDL";
+  fs::create_directories(project.parent_path());
+  fs::copy_file(ZERLO_SAMPLE_PROJECT, project, fs::copy_options::overwrite_existing);
+  ASSERT_EQ(run(openByFileSelector(project) + "key 1\nclick 175 45 ctrl\nclick 175 95 ctrl\nwait 100\n" +
+                "menu \"File>Close Project\"\nwait 100\nbox 7\nclose\n"),
+            0)
+      << boxes() << output();
+  EXPECT_EQ(boxes().find("Should project changes be saved"), std::string::npos) << boxes();
+}
+
+// Insert Block works where its item is enabled, and its keys (Ins, F2) follow
+// the item: in Select Mode the item is enabled and Ins opens the block
+// selection; in Replace Mode, where no click would place the block, the item
+// is disabled and Ins does nothing.
+TEST_F(Acceptance, InsertBlockFollowsTheEditMode) {
+  const fs::path project = base / "Meine Projekte ü" / "INSERT.MDL";
+  fs::create_directories(project.parent_path());
+  fs::copy_file(ZERLO_SAMPLE_PROJECT, project, fs::copy_options::overwrite_existing);
+  const auto before = drawn(project);
+  ASSERT_EQ(run(openByFileSelector(project) + "key 3\nwait 100\nnote ---replace\nmenustate \"Edit>Insert Block\"\n" +
+                "key Insert\nkey F2\nwait 200\nnote ---select\nkey 1\nwait 100\nmenustate \"Edit>Insert Block\"\n" +
+                "key Insert\ndialog \"Baustein auswählen\"\npress Abbruch\nwait 100\nclose\n"),
+            0)
+      << boxes() << output();
+  const std::string log = boxes();
+  const std::size_t replace = log.find("note ---replace"), select = log.find("note ---select");
+  ASSERT_TRUE(replace != std::string::npos && select != std::string::npos) << log;
+  EXPECT_NE(log.substr(replace, select - replace).find("state Edit>Insert Block d"), std::string::npos) << log;
+  EXPECT_NE(log.substr(select).find("state Edit>Insert Block e"), std::string::npos) << log;
+  EXPECT_EQ(drawn(project), before);
+}
+
+// A Text block keeps a long text whole: typed into its dialog, confirmed
+// again unchanged (a right press, OK), saved and read back.
+TEST_F(Acceptance, ATextBlockKeepsALongTextWhole) {
+  const fs::path project = base / "Meine Projekte ü" / "TEXT.MDL";
+  fs::create_directories(project.parent_path());
+  fs::copy_file(ZERLO_SAMPLE_PROJECT, project, fs::copy_options::overwrite_existing);
+  std::string text;
+  for (int i = 0; i < 600; ++i) text += char('A' + i % 26);
+  ASSERT_EQ(run(openByFileSelector(project) + "key 1\nmenu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\n" +
+                "fill Auswahl Text\npress OK\nmove 402 63\nclick 402 63\ndialog Text\nfill \"#1023\" " + text +
+                "\npress OK\nwait 100\nclick 405 65 right\ndialog Text\npress OK\nwait 100\n" +
+                "menu \"File>Save Project\"\nwait 100\nclose\n"),
+            0)
+      << boxes() << output();
+  // The dump writes a gate's extra rows in hexadecimal.
+  std::string hex;
+  for (char ch : text) {
+    static const char* const digits = "0123456789abcdef";
+    hex += digits[(unsigned char)ch >> 4];
+    hex += digits[(unsigned char)ch & 15];
+  }
+  const std::string dump = mdltoolDump(project);
+  ASSERT_NE(dump.find("kind 66 "), std::string::npos) << dump.substr(0, 4000);
+  EXPECT_NE(dump.find(hex), std::string::npos) << "the whole text is kept\n" << dump.substr(dump.find("kind 66 "));
+}
+
+// A value refused is refused with a word why: "abc" as WAIT's duration and
+// 30 as the And's number of inputs each show the parameter error, and the
+// value typed then is taken.
+TEST_F(Acceptance, ARefusedValueIsToldWhy) {
+  const fs::path project = base / "Meine Projekte ü" / "VALUES.MDL";
+  fs::create_directories(project.parent_path());
+  fs::copy_file(ZERLO_SAMPLE_PROJECT, project, fs::copy_options::overwrite_existing);
+  ASSERT_EQ(run(openByFileSelector(project) + "key 1\ndrag Wait 450 300\ndialog Wait\nfill \"Duration (s)\" abc\n" +
+                "press OK\nbox 1\nwait 100\nfill \"Duration (s)\" 2.5\npress OK\nwait 100\n" +
+                "note ---and\nprompt 30\nprompt 3\nmenu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\n" +
+                "fill Auswahl And\npress OK\nbox 1\nmove 450 150\nclick 450 150\nwait 100\n" +
+                "menu \"File>Save Project\"\nwait 100\nclose\n"),
+            0)
+      << boxes() << output();
+  const std::string log = boxes();
+  const std::size_t andAt = log.find("note ---and");
+  ASSERT_NE(andAt, std::string::npos) << log;
+  const std::string why = "Parameter error!   Invalid parameter values.";
+  EXPECT_NE(log.substr(0, andAt).find(why), std::string::npos) << "the duration\n" << log;
+  EXPECT_NE(log.substr(andAt).find(why), std::string::npos) << "the number of inputs\n" << log;
+  const std::string dump = mdltoolDump(project);
+  EXPECT_TRUE(std::regex_search(dump, std::regex("kind 1 at [0-9]+,[0-9]+ counts 3/1"))) << dump.substr(0, 4000);
+}
+
 // Paste and a click place a copy of what was copied, the built-in gates
 // (AND, OR, EXOR, counter) among it.
 TEST_F(Acceptance, PasteByLabel) {

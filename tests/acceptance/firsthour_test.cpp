@@ -226,6 +226,29 @@ TEST_F(FirstHour, WriteAndReadParametersMoveTheCurrentParameters) {
   EXPECT_NE(log.substr(end).find("Should project changes be saved"), std::string::npos) << log;
 }
 
+// A block the user placed answers a plain press in the simulation sheet as
+// the sample's own blocks do: a WAIT dropped from the insert box opens its
+// "Wait" dialog, and so does one copied and pasted, in the project as it was
+// saved and opened again.
+TEST_F(FirstHour, BlocksTheUserPlacedAnswerAPressInTheSimulationSheet) {
+  const fs::path project = copyOf(ZERLO_SAMPLE_PROJECT, "MINE.MDL");
+  const std::string placed =
+      openByFileSelector(project) + "key 1\ndrag Wait 450 300\ndialog Wait\nfill \"Duration (s)\" 4\npress OK\n" +
+      "wait 100\nclick 450 300 ctrl\nkey Ctrl+C\nkey Ctrl+V\nmove 450 400\nclick 450 400\nclick 600 470\n" +
+      "wait 100\nmenu \"File>Save Project\"\nwait 200\nmenu \"File>Close Project\"\nwait 200\n";
+  const std::string pressed = openByFileSelector(project) + "key F8\nwait 300\n" +
+                              "note ---dropped\nclick 450 300\ndialog Wait\nfields\npress Cancel\nwait 100\n" +
+                              "note ---pasted\nclick 450 400\ndialog Wait\nfields\npress Cancel\nwait 100\n" +
+                              "note ---end\nbox 7\nclose\n";
+  ASSERT_EQ(run(placed + "close\n", 90000), 0) << boxes() << output();
+  ASSERT_EQ(run(pressed, 90000), 0) << boxes() << output();
+  const std::string log = boxes();
+  const std::size_t dropped = log.find("note ---dropped"), pasted = log.find("note ---pasted");
+  ASSERT_TRUE(dropped != std::string::npos && pasted != std::string::npos) << log;
+  EXPECT_NE(log.substr(dropped, pasted - dropped).find("field Duration (s) = 4.00"), std::string::npos) << log;
+  EXPECT_NE(log.substr(pasted).find("field Duration (s) = 4.00"), std::string::npos) << log;
+}
+
 TEST_F(FirstHour, TheSampleStepsWithChangingValues) {
   const fs::path project = copyOf(ZERLO_SAMPLE_PROJECT, "SAMPLE.MDL");
   stepsChangeTheShownValues(openByFileSelector(project), "sample_step");

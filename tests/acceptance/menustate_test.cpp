@@ -61,7 +61,7 @@ const Row kRows[] = {
     {"View>Parameter Sheet", "DEEEEEEEDUDU"},
     {"View>Trend Sheet", "DDDDEEEEDUDU"},
     {"Window>Close Window", "DDEEEEEEDEDU"},
-    {"Edit>Insert Block", "DDEDDDDDDDDD"},
+    {"Edit>Insert Block", "DDMDDDDDDDDD"},
     {"Edit>Delete Selection or Gate", "DDEDDDDDDDDD"},
     {"Window>Copy Window Picture", "DDEEEEEEEEED"},
     {"Edit>Select and Move Mode", "DDEDDDDDDDDD"},

@@ -169,12 +169,16 @@ TEST_F(GateActions, UserSubprogramGateOpensOnlyThroughTheSecondHandler) {
 // block of "BAUSTEIN" opens its parameter form through the first.
 TEST_F(GateActions, RightPressOnABlockOpensOneDialog) {
   static int forms, edits;
+  static std::string press;
   engineHooks().pf_OpenForms = [](GateRecord*, model::GateInstance*, bool, bool, int, int, int, int) {
     ++forms;
     return true;
   };
-  engineHooks().pf_EditBlock = [](GateRecord*) {
+  // The form is told where on the block the press lay (a slider field takes
+  // its value from it).
+  engineHooks().pf_EditBlock = [](GateRecord*, bool clicked, int dx, int dy) {
     ++edits;
+    press = clicked ? std::to_string(dx) + "," + std::to_string(dy) : "none";
     return true;
   };
   struct Case {
@@ -209,10 +213,14 @@ TEST_F(GateActions, RightPressOnABlockOpensOneDialog) {
     }
     model::EditInstances(*model::TemplateDocument) = logic->FirstInstance;
     forms = edits = 0;
+    press.clear();
     ScriptRunner run(host, w);
-    ASSERT_TRUE(run.run("down " + at(g->X + 10, g->Y + 10) + " right\n")) << ::testing::PrintToString(run.failures);
+    ASSERT_TRUE(run.run("down " + at(g->X + 10, g->Y + 12) + " right\n")) << ::testing::PrintToString(run.failures);
     EXPECT_EQ(forms, c.forms);
     EXPECT_EQ(edits, c.edits);
+    if (c.edits) {
+      EXPECT_EQ(press, "10,12");
+    }
     x += 150;
   }
 }

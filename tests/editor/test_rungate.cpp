@@ -223,6 +223,21 @@ TEST_F(RunGate, OtherGatesOpenTheirFormsAndTheListModesWriteLists) {
   EXPECT_EQ(de_OpenGateAt(w, 5, 5, false, 0), OpenGateResult::Nothing) << "no gate under the point";
 }
 
+// A gate the editor placed shares its parameters with all its instances
+// (flag bit 1), one read from a shipped file may not: either answers a plain
+// press with its whole form, parameters included, not with its presets only.
+TEST_F(RunGate, AGateThatSharesItsParametersOpensItsWholeForm) {
+  for (const bool shared : {false, true}) {
+    SCOPED_TRACE(shared ? "shared" : "own");
+    gForms.clear();
+    andGate->Flags = std::uint16_t(shared ? (andGate->Flags | model::kGateSharedExtra)
+                                          : (andGate->Flags & ~model::kGateSharedExtra));
+    ASSERT_EQ(open(andGate), OpenGateResult::FormsOpened);
+    ASSERT_EQ(gForms.size(), 1u);
+    EXPECT_TRUE(gForms[0].isNew) << "the parameter part is shown";
+  }
+}
+
 // A plain press on a gate of the run window while the simulation runs opens
 // its forms; what they answered shows at once: the gate's face is drawn
 // anew after the forms close (the area around the gate invalidated then),

@@ -9,6 +9,7 @@
 #include "editor/selection.h"
 #include "editor/tables.h"
 #include "model/gatekinds.h"
+#include "model/instances.h"
 
 using namespace editor;
 using namespace editor_test;
@@ -254,6 +255,29 @@ TEST_F(Selection, SelectAllCopyPasteDoublesBuiltInGates) {
   EXPECT_EQ(newOr->Inputs[0].Source, newAnd);
   EXPECT_EQ(newAnd->Selected + newOr->Selected, 2);
   EXPECT_EQ(a->Selected + o->Selected, 0);
+  expectSound();
+}
+
+// A constant copied and pasted shows the value it carries: its output holds
+// its parameter at once, as a constant set in its form does.
+TEST_F(Selection, APastedConstantPutsItsValueOnItsOutput) {
+  model::GateRecord* c = make(main, std::uint8_t(51), 100, 100);   // Ana.-Constant
+  ASSERT_NE(c, nullptr);
+  ASSERT_GE(c->ExtraCount, 1);
+  c->Extra[0] = 2.5;
+  model::GateInstance* ci = model::inst_Parallel(main, main->FirstInstance, c);
+  ASSERT_TRUE(ci && ci->OutputValues);
+  if (ci->ExtraValues && ci->ExtraValues != c->Extra) ci->ExtraValues[0] = 2.5;
+  ci->OutputValues[0] = 2.5;
+  script("cmd 370\ncmd 373\ncmd 374\ndown 300 400\nup 300 400\n");
+  model::GateRecord* pasted = nullptr;
+  for (model::GateRecord* g = main->FirstGate; g; g = g->Next)
+    if (g != c && g->Kind == 51) pasted = g;
+  ASSERT_NE(pasted, nullptr) << (clipboard.scriptData ? *clipboard.scriptData : std::string());
+  EXPECT_EQ(pasted->Extra[0], 2.5);
+  model::GateInstance* pi = model::inst_Parallel(main, main->FirstInstance, pasted);
+  ASSERT_TRUE(pi && pi->OutputValues);
+  EXPECT_EQ(pi->OutputValues[0], 2.5) << "the pasted constant shows its value";
   expectSound();
 }
 

@@ -77,7 +77,7 @@ TEST(RowTables, RowCounts) {
   EXPECT_EQ(ui_TableOfMode(7).count, 20);
   EXPECT_EQ(ui_TableOfMode(4).count, 9);
   EXPECT_EQ(ui_TableOfMode(5).count, 8);
-  EXPECT_EQ(ui_TableOfMode(8).count, 13);
+  EXPECT_EQ(ui_TableOfMode(8).count, 14) << "the Disconnect tool takes Undo as the Connect tool does";
   EXPECT_EQ(ui_TableOfMode(1).count, 18);
   EXPECT_EQ(ui_TableOfMode(9).count, 17);
   EXPECT_EQ(ui_FaceEditorTable().count, 7);

@@ -85,6 +85,45 @@ TEST_F(Wiring, StartOnADrivingOutputIsRefused) {
       << "an input that has a connection refuses the start";
 }
 
+// A wire made with the Connect tool, and one taken away with the Disconnect
+// tool (a click on it, or a right press on its input pin), is an edit that
+// Undo takes back: Undo gives the logic back as it was before.
+TEST_F(Wiring, UndoTakesBackAWireMadeOrTakenAway) {
+  ScriptRunner run(host, w);
+  ASSERT_TRUE(run.run("down " + at(outX, outY) + "\ndown " + at(inX, inY) + "\nexpect state 0\n"));
+  ASSERT_EQ(b->Inputs[0].Source, a);
+  EXPECT_NE(model::TemplateDocument->UndoLogic, nullptr) << "the copy was taken before the wire";
+  EXPECT_TRUE(host.menuEnabled[256]);
+  ASSERT_TRUE(run.run("cmd 256\n")) << ::testing::PrintToString(run.failures);
+  EXPECT_EQ(b->Inputs[0].Source, nullptr) << "Undo took the wire back";
+  EXPECT_EQ(b->Inputs[0].Wire, nullptr);
+  EXPECT_FALSE(host.menuEnabled[256]);
+  EXPECT_EQ(model::model_CheckLogic(*logic, {}), std::vector<std::string>{});
+
+  // The wire again, then taken away in Disconnect mode: by a click on its
+  // middle, and by a right press on the input pin.
+  for (const bool onPin : {false, true}) {
+    SCOPED_TRACE(onPin ? "right press on the pin" : "click on the wire");
+    ctx().mainSlot = ui_TableOfMode(7);
+    ASSERT_TRUE(run.run("down " + at(outX, outY) + "\ndown " + at(inX, inY) + "\nexpect state 0\n"));
+    ASSERT_EQ(b->Inputs[0].Source, a);
+    const model::WirePoint* p = b->Inputs[0].Wire;
+    ASSERT_TRUE(p && p->Next);
+    const std::string where = onPin ? at(inX, inY) + " right" : at((p->X + p->Next->X) / 2, (p->Y + p->Next->Y) / 2);
+    ctx().mainSlot = ui_TableOfMode(8);
+    ASSERT_TRUE(run.run("down " + where + "\n")) << ::testing::PrintToString(run.failures);
+    ASSERT_EQ(b->Inputs[0].Source, nullptr) << "the wire is gone";
+    EXPECT_TRUE(host.menuEnabled[256]);
+    ASSERT_TRUE(run.run("cmd 256\n")) << ::testing::PrintToString(run.failures);
+    EXPECT_EQ(b->Inputs[0].Source, a) << "Undo gave the wire back";
+    EXPECT_NE(b->Inputs[0].Wire, nullptr);
+    EXPECT_EQ(model::model_CheckLogic(*logic, {}), std::vector<std::string>{});
+    ctx().mainSlot = ui_TableOfMode(8);
+    ASSERT_TRUE(run.run("down " + where + "\n"));
+    ASSERT_EQ(b->Inputs[0].Source, nullptr);
+  }
+}
+
 TEST(CornerShapes, EverySidePairLeavesAndEntersAlongItsSides) {
   for (int s = 1; s <= 4; ++s)
     for (int e = 1; e <= 4; ++e) {

@@ -352,6 +352,33 @@ TEST(Params, SliderFromClick) {
   }
 }
 
+// A slider field of a block's form is set by a press on it: a press on the
+// slider gives the value at that point, a form opened without a press (a
+// block just placed) or by a press beside the slider leaves it as it was.
+TEST(Params, ASliderIsSetOnlyByAPressOnIt) {
+  std::vector<std::uint8_t> raw = field(1, 1, "%2 0%10%", 0, 0, 0, 100, 10);
+  model::GateTypeRecord type{};
+  std::memcpy(type.Name, "SLIDE", 6);
+  type.ParamFields = raw.data();
+  type.ParamFieldCount = 1;
+  struct Case { bool given; std::int16_t x, y; double expect; };
+  for (const Case& c : {Case{false, 0, 0, 7.0}, Case{true, 50, 5, 5.0}, Case{true, 50, 50, 7.0}}) {
+    SCOPED_TRACE(std::to_string(c.given) + " " + std::to_string(c.x) + "," + std::to_string(c.y));
+    TestGate t(133, std::vector<double>(2, 7.0));
+    t.g.Sub = &type;
+    ParamCall call = t.call(ParamMode::Prompt);
+    call.allFields = true;
+    call.clickGiven = c.given;
+    call.clickX = c.x;
+    call.clickY = c.y;
+    ScriptDialogs d;
+    ParamText none;
+    pf_EditBlock(call, none, &d);
+    EXPECT_TRUE(d.asked.empty()) << "a slider asks nothing";
+    EXPECT_DOUBLE_EQ(t.extra[0], c.expect);
+  }
+}
+
 TEST(Params, ReadTextLimitedToField) {
   std::vector<std::uint8_t> raw = field(3, 8, "Name", 0);
   model::GateTypeRecord type{};

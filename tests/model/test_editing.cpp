@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace model::test {
 namespace {
@@ -182,6 +184,44 @@ TEST_F(Editing, CopyingALogicKeepsPortCountsAndValues) {
   EXPECT_EQ(gt_PortName(copy->FirstGate), "IN");
   (void)out;
   expectSound();
+}
+
+// A copy is the logic as it was: its gates in the source's execution order
+// (even where that is not the order creation sorts gates into, as a file may
+// hold it) with the source's gate numbers, its instances paired with them.
+TEST_F(Editing, CopyingALogicKeepsTheOrderAndTheNumbersOfItsGates) {
+  LogicRecord* src = ge_NewLogic("SRC");
+  shellFake.ports = {{true, "IN", 0}};
+  GateRecord* in = make(src, kKindOutput, 0, 0);   // an Input: creation puts it first
+  ASSERT_EQ(in->Kind, kKindInput);
+  shellFake.integers = {1};
+  GateRecord* sine = make(src, 30, 100, 0);
+  shellFake.integers = {1};
+  GateRecord* other = make(src, 30, 200, 0);
+  ASSERT_EQ(src->FirstGate, in);
+  // The Input moved behind the others, with its instance.
+  src->FirstGate = sine;
+  sine->Next = other;
+  other->Next = in;
+  in->Next = nullptr;
+  GateInstance* ii = src->FirstInstance;
+  src->FirstInstance = ii->Next;
+  ii->Next = nullptr;
+  GateInstance* tail = src->FirstInstance;
+  while (tail->Next) tail = tail->Next;
+  tail->Next = ii;
+  instanceOf(src, other)->OutputValues[0] = 0.5;
+  LogicRecord* copy = ge_CopyGateSet("COPY", src);
+  ASSERT_NE(copy, nullptr);
+  std::vector<std::pair<int, int>> was, is;
+  for (GateRecord* g = src->FirstGate; g; g = g->Next) was.emplace_back(g->Kind, g->GateNumber);
+  for (GateRecord* g = copy->FirstGate; g; g = g->Next) is.emplace_back(g->Kind, g->GateNumber);
+  EXPECT_EQ(is, was);
+  EXPECT_EQ(copy->GateCounter, src->GateCounter);
+  GateRecord* cother = copy->FirstGate ? copy->FirstGate->Next : nullptr;
+  ASSERT_NE(cother, nullptr);
+  ASSERT_NE(instanceOf(copy, cother), nullptr);
+  EXPECT_EQ(instanceOf(copy, cother)->OutputValues[0], 0.5) << "values go with their gate";
 }
 
 TEST_F(Editing, MarkerInstancesShareTheMarkersStates) {

@@ -49,6 +49,14 @@ TEST(GateKindNames, OfferedAnswersAskNothing) {
   shell.integers = {3};
   ASSERT_TRUE(gt_AskCreateParamsMacro(asked, nullptr, nullptr, 1));
   EXPECT_EQ(asked.inputCount, 3) << "asked again once it is gone";
+  // An answer out of range is refused with a word why, then asked again.
+  shell.numbered.clear();
+  shell.integers = {30, 4};
+  CreateParams refused;
+  refused.kind = 1;
+  ASSERT_TRUE(gt_AskCreateParamsMacro(refused, nullptr, nullptr, 1));
+  EXPECT_EQ(refused.inputCount, 4);
+  EXPECT_EQ(shell.numbered, std::vector<int>{50048});
   setShell(previous);
 }
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -230,12 +232,18 @@ TEST(ShellDefaults, NumberedMessagesGoThroughTheSink) {
   EXPECT_EQ(shown[0].text, "File PUMP.MDL could not be found.\nEnter new path?");
   EXPECT_EQ(shown[1].text, "File error!");
   EXPECT_EQ(shown[2].text, "All subprogram call-ups are being deleted!");
-  // Integer prompts: asked again until a whole number; a cancel refuses.
+  // Integer prompts: asked again until a whole number, the user told why
+  // the answer was refused; a cancel refuses.
   sink->answerPrompt("abc");
   sink->answerPrompt(" 12 ");
   int v = 2;
   EXPECT_TRUE(shellDefault.askInteger("Number Of Inputs (1..24)?", v));
   EXPECT_EQ(v, 12);
+  shown = sink->shown();
+  EXPECT_EQ(std::count_if(shown.begin() + 3, shown.end(),
+                          [](const auto& s) { return s.text == "Parameter error!   Invalid parameter values."; }),
+            1)
+      << "one message for the refused answer";
   sink->cancelPrompt();
   EXPECT_FALSE(shellDefault.askInteger("Number Of Inputs (1..24)?", v));
   EXPECT_EQ(v, 12);

@@ -68,6 +68,19 @@ TEST_F(Prompts, TextAndConnectorDialogs) {
   EXPECT_NE(calls("STOCKWIN.DLL").find("SW30_CallInsertConnectorDlg"), std::string::npos);
 }
 
+// A Text gate's text (up to 32000 characters) goes through the text dialog
+// whole: confirmed without an edit, it comes back as it was, not cut.
+TEST_F(Prompts, TheTextDialogKeepsALongTextWhole) {
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += char('a' + i % 26);
+  const std::string was = text;
+  std::uint16_t height = 12;
+  answer("STOCKWIN.DLL", "SW31_CallInsertTextDlg", 1);
+  ASSERT_EQ(dlg_AskText(text, std::uint16_t(kTextDialogRoom), height), 1);
+  EXPECT_EQ(text.size(), was.size());
+  EXPECT_EQ(text, was);
+}
+
 TEST_F(Prompts, CompileDownloadAndSaveQuery) {
   answer("ZRLTGTWIN.DLL", "ZRTA01_CallCompileProgressDlg", 2);
   EXPECT_EQ(dlg_Compile(), 0);

@@ -331,9 +331,10 @@ TEST_F(EngineHooksTest, APressOnInputAsksForItsLevelAndTheFlowGoesOn) {
 // The parameter form of a built-in gate (an On-Delay placed on the sample's
 // main sheet) through the program's dialogs: a right press on it in the edit
 // window, a click on it in the run window. OK takes the entered delay,
-// Cancel leaves it. In the run window the parameters are asked only while
-// the gate's values are its own (flag bit 1 clear); otherwise only its
-// presets, of which an On-Delay has none.
+// Cancel leaves it. In the run window the parameters are asked whether the
+// gate's values are its own (flag bit 1 clear) or shared by its instances
+// (as the editor places gates): a gate the user placed answers as one of
+// the sample's does.
 TEST_F(EngineHooksTest, ParameterFormOfABuiltInGate) {
   struct Case {
     const char* name;
@@ -348,7 +349,7 @@ TEST_F(EngineHooksTest, ParameterFormOfABuiltInGate) {
       {"edit window, Cancel", false, false, "", 1, -1},
       {"run window, OK", true, true, "0.75", 1, 0.75},
       {"run window, Cancel", true, true, "", 1, -1},
-      {"run window, shared values", true, false, "0.75", 0, -1},
+      {"run window, shared values", true, false, "0.75", 1, 0.75},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -596,8 +597,8 @@ TEST_F(EngineHooksTest, RecordGatesAndTheTrendWindowInARun) {
   auto driver = std::make_shared<EntryDriver>("c101", "c106", "c107", nullptr);   // "1st channel?"
   driver->answer = "1";
   auto previous = plat::ui::setDialogObserver(driver);
-  ASSERT_TRUE(editor::engineHooks().pf_EditBlock(reader));
-  ASSERT_TRUE(editor::engineHooks().pf_EditBlock(writer));
+  ASSERT_TRUE(editor::engineHooks().pf_EditBlock(reader, false, 0, 0));
+  ASSERT_TRUE(editor::engineHooks().pf_EditBlock(writer, false, 0, 0));
   plat::ui::setDialogObserver(previous);
   shell::setOpenDialog(nullptr);
   EXPECT_EQ(saving, (std::vector<bool>{false, true})) << "Write-Record asks where to write";

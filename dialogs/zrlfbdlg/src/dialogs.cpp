@@ -131,7 +131,15 @@ public:
     (random ? random_ : defined_)->setChecked(true);
   }
   void onOk() override {
-    vector_[1] = waitValue(s(edit_->text()), random_->isChecked());
+    // A duration that is no number of seconds the wait takes is refused with
+    // a word why; the dialog stays open with the text as typed.
+    const std::string typed = s(edit_->text());
+    if (!waitAccepted(typed)) {
+      plat::ui::messageBox(fbd::text(kBadValue), s(windowTitle()), plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION);
+      edit_->setFocus();
+      return;
+    }
+    vector_[1] = waitValue(typed, random_->isChecked());
     done(1);
   }
 private:

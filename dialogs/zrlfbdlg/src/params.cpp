@@ -53,6 +53,16 @@ double waitValue(const std::string& text, bool random) {
   return random ? -v : v;
 }
 
+bool waitAccepted(const std::string& text) {
+  const std::size_t b = text.find_first_not_of(" \t"), e = text.find_last_not_of(" \t");
+  if (b == std::string::npos) return false;
+  std::size_t i = b;
+  if (text[i] == '+') ++i;
+  double v = 0;
+  const auto r = std::from_chars(text.data() + i, text.data() + e + 1, v, std::chars_format::fixed);
+  return r.ec == std::errc() && r.ptr == text.data() + e + 1 && v >= 0 && v <= 999.99;
+}
+
 std::string incDecWriteBack(const std::string& field, bool minus, char* text, std::int16_t* aux, double* vector) {
   int kind = 0, number = 0;
   int read = fbd_ParseOperand(field.c_str(), kind, number);

@@ -14,6 +14,9 @@ std::string waitText(double d, bool& random);
 // The stored duration: the text's number to two decimals, clamped to
 // 0..999.99, negated when random (0 random is -0.0).
 double waitValue(const std::string& text, bool random);
+// Whether a typed duration is one the wait takes: a decimal number from 0 to
+// 999.99 seconds, blanks around it allowed (anything else is refused).
+bool waitAccepted(const std::string& text);
 
 // ---- counting ----
 // Only variables and counters are read; aux[0] the invalid mark, the handle

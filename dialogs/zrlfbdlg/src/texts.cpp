@@ -124,6 +124,7 @@ const kit::StringEntry kStrings[] = {
            "be used."},
     {1002, "Error!   Library OBELTOOL.DLL could not be loaded."},
     {1003, "Error!   Library EXPRPARSER.DLL could not be loaded."},
+    {1004, "Parameter error!   Invalid parameter values."},
 };
 
 // Control 0 is the caption.

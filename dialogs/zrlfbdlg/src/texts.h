@@ -8,6 +8,7 @@ namespace fbd {
 enum : unsigned {
   kReset = 1, kStop = 2, kHertz = 50, kSeconds = 51, kFrequencyTab = 55, kNoteTab = 56, kFirstNote = 60, kFirstInput = 100, kFirstLabel = 200, kHelpPrefix = 250, kFirstTypeName = 300,
   kCaption = 500, kHelpKeyword = 1000, kNoLanguage = 1001, kNoTool = 1002, kNoParser = 1003,
+  kBadValue = 1004,
 };
 enum : unsigned {
   kTypeOutput = 300, kTypeInput = 301, kTypeEdge = 302, kTypePosition = 303, kTypeReset = 306, kTypeStop = 307,

@@ -58,6 +58,9 @@ bool ws_SaveUndoBuffer();
 // The copy taken before a deletion (with its instances): Undo puts the
 // logic's gates back whole from it.
 bool ws_SaveUndoBufferBeforeDelete();
+// The copy taken before a wire is made or taken away (without instances):
+// Undo puts the connections back from it.
+bool ws_SaveUndoBufferBeforeWiring();
 bool undo_DropBuffer();
 bool ws_RestoreUndo();
 

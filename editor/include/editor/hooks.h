@@ -30,8 +30,10 @@ struct EngineHooks {
   // Extern threads of the engine.
   void (*xt_EnableThreads)() = nullptr;
   void (*xt_DisableThreads)() = nullptr;
-  // Block parameter forms and prompts.
-  bool (*pf_EditBlock)(model::GateRecord* gate) = nullptr;
+  // Block parameter forms and prompts. The form of one gate: with clicked,
+  // dx and dy are the press on it relative to the gate (a slider field takes
+  // its value from a press on it); a gate just placed has no press.
+  bool (*pf_EditBlock)(model::GateRecord* gate, bool clicked, int dx, int dy) = nullptr;
   bool (*pf_PromptInt)(const std::string& title, int& value) = nullptr;
   // The value of a connection asked by its signal type (the engine's
   // pf_PromptIoValue on the program's dialogs): slot is the 8-byte value,
@@ -52,7 +54,9 @@ struct EngineHooks {
   // its last sample, the redraw request done): the program's trend windows.
   void (*tr_RedrawTrend)(WorksheetWindowData* window) = nullptr;
   // The parameter forms of a gate opened in a run window: its instance,
-  // whether it is new (flag bit 1 clear), whether the level is the top one,
+  // whether its parameter part is shown (always, from the run window: a gate
+  // whose instances share its parameters answers as one of its own does),
+  // whether the level is the top one,
   // the click point relative to the gate, the mode and the gate's ordinal.
   // Without it pf_EditBlock is called with the gate alone.
   bool (*pf_OpenForms)(model::GateRecord* gate, model::GateInstance* instance, bool isNew, bool topLevel, int dx,
@@ -101,7 +105,7 @@ bool hk_EndGateOf(model::GateRecord* gate, std::uint16_t reason);
 void hk_ClearGateCounter(model::DocumentRecord* doc);
 void hk_EnableThreads();
 void hk_DisableThreads();
-bool hk_EditBlock(model::GateRecord* gate);
+bool hk_EditBlock(model::GateRecord* gate, bool clicked = false, int dx = 0, int dy = 0);
 bool hk_PromptInt(const std::string& title, int& value);
 bool hk_PromptIoValue(unsigned signalType, double& slot);
 void hk_OpenFaceEditor(model::LogicRecord* logic);

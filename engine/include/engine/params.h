@@ -84,6 +84,7 @@ struct ParamCall {
   bool global = false;      // lines use ":" instead of "="
   bool allFields = true;    // compiled types: every described field, not only the clicked one
   std::int16_t clickX = 0, clickY = 0;
+  bool clickGiven = false;  // clickX, clickY hold a press on the gate (relative to it)
   ParamMode mode = ParamMode::Write;
   std::uint16_t gateNumber = 0;  // 0: read mode does not check numbers
   std::uint16_t indent = 0;

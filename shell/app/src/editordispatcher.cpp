@@ -414,9 +414,30 @@ bool rightPressOnGate(const WorksheetWindowData* window, const EngineEvent& e) {
   return logic && model::gg_GateAtPointSimple(logic, e.x + d.ScrollX, e.y + d.ScrollY, gate, ordinal) && gate;
 }
 
-// What the project file would hold if the window's project were saved now.
+// What the project file would hold if the window's project were saved now,
+// but for the gates' marks: marking gates (a Ctrl-click, a selection that
+// was not moved) is no change of the project.
 std::vector<std::uint8_t> savedImage(const WorksheetWindowData* window) {
-  return window->document ? modelfiles::mdl_EncodeProject(*window->document) : std::vector<std::uint8_t>{};
+  if (!window->document) return {};
+  struct Marks {
+    model::GateRecord* gate;
+    std::uint16_t selected, held;
+  };
+  std::vector<Marks> marks;
+  for (model::ProjectModule* m = window->document->FirstModule; m; m = m->Next) {
+    if (model::isCompiled(m)) continue;
+    for (model::LogicRecord* l = model::firstLogicOf(m); l; l = l->Next)
+      for (model::GateRecord* g = l->FirstGate; g; g = g->Next) {
+        marks.push_back({g, g->Selected, g->HeldSelected});
+        g->Selected = g->HeldSelected = 0;
+      }
+  }
+  std::vector<std::uint8_t> image = modelfiles::mdl_EncodeProject(*window->document);
+  for (const Marks& k : marks) {
+    k.gate->Selected = k.selected;
+    k.gate->HeldSelected = k.held;
+  }
+  return image;
 }
 
 // A mouse gesture on a sheet (a press, the moves and releases that follow,

@@ -144,14 +144,18 @@ void clearGateCounter(model::DocumentRecord*) {}
 // ---- parameter forms ----
 
 // The editor's form of one gate (a right press on it, a gate just placed):
-// the click point is not handed on, so a compiled type shows all its fields.
-bool editBlock(model::GateRecord* gate) {
+// a compiled type shows all its fields; the press, when there is one, sets a
+// slider field under it, and a slider not pressed keeps its value.
+bool editBlock(model::GateRecord* gate, bool clicked, int dx, int dy) {
   if (!gate) return false;
   engine::ParamCall call;
   call.gate = gate;
   call.instance = instanceOf(gate, &call.global);
   call.enable = (gate->Flags & model::kGateSharedExtra) == 0;
   call.allFields = true;
+  call.clickGiven = clicked;
+  call.clickX = std::int16_t(dx);
+  call.clickY = std::int16_t(dy);
   call.mode = engine::ParamMode::Prompt;
   call.gateNumber = std::uint16_t(gateNumberOf(gate));
   engine::ParamText text;
@@ -171,6 +175,7 @@ bool openForms(model::GateRecord* gate, model::GateInstance* instance, bool isNe
   call.allFields = false;
   call.clickX = std::int16_t(dx);
   call.clickY = std::int16_t(dy);
+  call.clickGiven = true;
   call.mode = engine::ParamMode::Prompt;
   call.gateNumber = std::uint16_t(ordinal > 0 ? ordinal : 0);
   engine::ParamText text;

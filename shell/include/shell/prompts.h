@@ -71,8 +71,12 @@ public:
 };
 
 // ---- prompts through the dialog libraries ----
-// The text dialog: text up to maxLength (limited to 255); height 0 takes the
-// last chosen. 1 on OK, the chosen height then in height and remembered.
+// The most room the text dialog offers: a Text gate's text (32000
+// characters) with its terminator.
+inline constexpr std::size_t kTextDialogRoom = 32001;
+// The text dialog: room for maxLength - 1 characters (at most
+// kTextDialogRoom); height 0 takes the last chosen. 1 on OK, the chosen
+// height then in height and remembered.
 int dlg_AskText(std::string& text, std::uint16_t maxLength, std::uint16_t& height, double zoom = 1.0);
 // The connector dialog: kind text "Input" or "Output", the name (7 characters
 // kept), the two values; without values the name is emptied first. The

@@ -518,6 +518,36 @@ TEST_F(Dialogs, WaitOpensRandomAndStoresTwoDecimals) {
   EXPECT_DOUBLE_EQ(vec[1], 1.23);
 }
 
+// A duration that is no number of seconds ("abc", a negative one, one past
+// 999.99) is refused with a word why and the dialog stays open; the number
+// typed then is taken.
+TEST_F(Dialogs, WaitRefusesADurationThatIsNoNumberAndSaysWhy) {
+  for (const char* typed : {"abc", "-1", "1000", "2,5"}) {
+    SCOPED_TRACE(typed);
+    sink->clear();
+    double vec[2] = {ownerId, 4};
+    std::int16_t changed = 0;
+    static std::string text;
+    text = typed;
+    static int refusals;
+    refusals = 0;
+    driver->onShown = [this](const DialogShown& d) {
+      edit(d, "c1070")->setText(QString::fromStdString(text));
+      button(d, "c1")->click();
+      refusals = int(sink->shown().size());
+      EXPECT_TRUE(static_cast<QWidget*>(d.widget)->isVisible()) << "the dialog stays open";
+      edit(d, "c1070")->setText("3");
+      button(d, "c1")->click();
+    };
+    fn("FB08_CallParaWaitDlg")(nullptr, nullptr, vec, nullptr, nullptr, &changed);
+    EXPECT_EQ(refusals, 1);
+    ASSERT_FALSE(sink->shown().empty());
+    EXPECT_EQ(sink->shown()[0].text, "Parameter error!   Invalid parameter values.");
+    EXPECT_EQ(changed, 1);
+    EXPECT_DOUBLE_EQ(vec[1], 3);
+  }
+}
+
 TEST_F(Dialogs, CountingWritesHandleAndDirection) {
   char text[6] = "VAR1";
   std::int16_t aux[2] = {0, 0};
