@@ -305,7 +305,25 @@ void cutToEnds(WirePoint*& wire) {
   }
 }
 
+// After the wires of a moved gate changed, the branches of every net that
+// passes the gate are put back on their nets.
+void keepBranchesOfGate(LogicRecord* logic, GateRecord* gate) {
+  std::vector<std::pair<GateRecord*, unsigned>> nets;
+  for (unsigned i = 0; gate->Inputs && i < gate->InputCount; ++i)
+    if (gate->Inputs[i].Source) nets.emplace_back(gate->Inputs[i].Source, gate->Inputs[i].SourcePin);
+  for (unsigned o = 1; o <= gate->OutputCount; ++o) nets.emplace_back(gate, o);
+  for (auto [source, pin] : nets) ge_KeepBranchesOnNet(logic, source, pin);
+}
+
+bool moveGateWires(LogicRecord* logic, GateRecord* gate, int x, int y);
+
 bool moveGate(LogicRecord* logic, GateRecord* gate, int x, int y) {
+  const bool ok = moveGateWires(logic, gate, x, y);
+  keepBranchesOfGate(logic, gate);
+  return ok;
+}
+
+bool moveGateWires(LogicRecord* logic, GateRecord* gate, int x, int y) {
   const int dx = x - gate->X, dy = y - gate->Y;
   if (dx == 0 && dy == 0) return true;
   const RouteOptions route = shell().blk_GetRouteOptions();

@@ -1,0 +1,185 @@
+// Nets stay whole through the editing gestures: after a gate move or a
+// segment drag every branch still starts on a wire of its net, every stretch
+// is axis-parallel or 45 degrees, and every wire ends at its pin.
+#include "fixture.h"
+
+#include "model/connections.h"
+#include "model/wires.h"
+
+#include <sstream>
+#include <utility>
+#include <vector>
+
+namespace editor_test {
+namespace {
+
+using model::GateRecord;
+using model::InputPin;
+using model::WirePoint;
+using Points = std::vector<std::pair<int, int>>;
+
+constexpr std::uint8_t kSquare = 38;
+constexpr std::uint8_t kAnaConstant = 51;
+
+bool onSegment(const WirePoint* a, const WirePoint* b, int x, int y) {
+  const int lx = std::min(a->X, b->X), hx = std::max(a->X, b->X);
+  const int ly = std::min(a->Y, b->Y), hy = std::max(a->Y, b->Y);
+  if (x < lx || x > hx || y < ly || y > hy) return false;
+  if (a->X == b->X || a->Y == b->Y) return true;
+  return (x - a->X) * (b->Y - a->Y) == (y - a->Y) * (b->X - a->X);
+}
+
+std::string text(const WirePoint* w) {
+  std::ostringstream o;
+  for (; w; w = w->Next) o << w->X << ',' << w->Y << (w->Next ? " " : "");
+  return o.str();
+}
+
+class Nets : public EditorFixture {
+protected:
+  model::LogicRecord* logic = nullptr;
+  WorksheetWindowData* w = nullptr;
+
+  void SetUp() override {
+    EditorFixture::SetUp();
+    logic = showLogic("MAIN");
+    w = sheet();
+  }
+  static std::string at(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+  static std::pair<int, int> pinAt(GateRecord* g, unsigned n, bool input) {
+    std::int16_t px, py;
+    std::uint16_t side;
+    if (input) model::gg_InputPinPos(g, n, px, py, side);
+    else model::gg_OutputPinPos(g, n, px, py, side);
+    return {g->X + px, g->Y + py};
+  }
+  static WirePoint* wire(const Points& pts) {
+    WirePoint* head = nullptr;
+    WirePoint** tail = &head;
+    for (auto [x, y] : pts) {
+      WirePoint* p = nullptr;
+      EXPECT_TRUE(model::mm_New(p));
+      p->X = std::int16_t(x);
+      p->Y = std::int16_t(y);
+      *tail = p;
+      tail = &p->Next;
+    }
+    return head;
+  }
+  void connect(GateRecord* from, GateRecord* to, const Points& pts, GateRecord* branchOf = nullptr) {
+    model::CurrentDocument = model::TemplateDocument;
+    ASSERT_TRUE(model::ge_ConnectGates(logic, to, 1, from, 1, branchOf, wire(pts)));
+  }
+
+  // Every wire of the logic: a root starts at its output pin, a branch on
+  // another wire of its net; stretches axis-parallel or 45 degrees; the last
+  // point at the input pin. Empty when all hold.
+  std::vector<std::string> netFaults() {
+    std::vector<std::string> faults;
+    for (GateRecord* g = logic->FirstGate; g; g = g->Next)
+      for (unsigned i = 0; g->Inputs && i < g->InputCount; ++i) {
+        const InputPin& in = g->Inputs[i];
+        if (!in.Source || !in.Wire) continue;
+        const std::string name = "wire " + text(in.Wire);
+        if (!model::wireIsStraight(in.Wire)) faults.push_back(name + ": slanted stretch");
+        const WirePoint* last = in.Wire;
+        while (last->Next) last = last->Next;
+        if (std::pair<int, int>(last->X, last->Y) != pinAt(g, i + 1, true))
+          faults.push_back(name + ": does not end at its pin");
+        const int jx = in.Wire->X, jy = in.Wire->Y;
+        if (!in.BranchOf) {
+          if (std::make_pair(jx, jy) != pinAt(in.Source, in.SourcePin, false))
+            faults.push_back(name + ": does not start at its output");
+          continue;
+        }
+        bool onParent = false;
+        for (unsigned k = 0; in.BranchOf->Inputs && k < in.BranchOf->InputCount; ++k) {
+          const InputPin& p = in.BranchOf->Inputs[k];
+          if (p.Source != in.Source || p.SourcePin != in.SourcePin || &p == &in) continue;
+          for (const WirePoint* s = p.Wire; s && s->Next; s = s->Next) onParent = onParent || onSegment(s, s->Next, jx, jy);
+        }
+        if (!onParent) faults.push_back(name + ": branch starts off its parent wire");
+      }
+    return faults;
+  }
+};
+
+// An Ana.-Constant feeds a Square by wire A; a second Square hangs on A by
+// branch B, its junction on A's first stretch.
+struct BranchNet {
+  GateRecord* constant;
+  GateRecord* far;
+  GateRecord* near;
+};
+
+struct MoveCase {
+  bool routing;
+  bool straight;     // A straight, B's junction at 250 (else A with a corner at 300, junction at 280)
+  int gate;          // 0: move the constant, 1: move the far Square
+  int dx, dy;
+};
+
+TEST_F(Nets, MovingAGateKeepsItsBranchesOnTheNet) {
+  const MoveCase cases[] = {
+      {true, false, 1, 0, 100}, {false, false, 1, 0, 100}, {true, true, 0, 100, 0},
+      {false, true, 0, 100, 0}, {true, false, 0, 0, 50},   {false, false, 1, -100, -120},
+  };
+  for (const MoveCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "routing " << c.routing << " straight " << c.straight << " gate "
+                                      << c.gate << " by " << c.dx << "," << c.dy);
+    while (logic->FirstGate) model::ge_DeleteGate(logic, logic->FirstGate);
+    shellFake.route.onoff = c.routing ? 1 : 0;
+    BranchNet n{make(logic, kAnaConstant, 100, 100), make(logic, kSquare, 400, c.straight ? 90 : 180),
+                make(logic, kSquare, 300, 20)};
+    ASSERT_TRUE(n.constant && n.far && n.near);
+    const auto out = pinAt(n.constant, 1, false);
+    const auto farIn = pinAt(n.far, 1, true);
+    const auto nearIn = pinAt(n.near, 1, true);
+    ASSERT_EQ(out, std::make_pair(190, 110));
+    ASSERT_EQ(nearIn, std::make_pair(300, 40));
+    if (c.straight) {
+      ASSERT_EQ(farIn, std::make_pair(400, 110));
+      connect(n.constant, n.far, {out, farIn});
+      connect(n.constant, n.near, {{250, 110}, {250, 40}, nearIn}, n.far);
+    } else {
+      ASSERT_EQ(farIn, std::make_pair(400, 200));
+      connect(n.constant, n.far, {out, {300, 110}, {300, 200}, farIn});
+      connect(n.constant, n.near, {{280, 110}, {280, 40}, nearIn}, n.far);
+    }
+    ASSERT_EQ(netFaults(), std::vector<std::string>{});
+    GateRecord* g = c.gate == 0 ? n.constant : n.far;
+    const int x0 = g->X, y0 = g->Y;
+    ScriptRunner run(host, w);
+    ASSERT_TRUE(run.run("down " + at(g->X + 15, g->Y + 15) + "\nexpect result 4\nup " +
+                        at(g->X + 15 + c.dx, g->Y + 15 + c.dy) + "\nexpect state 0\n"))
+        << ::testing::PrintToString(run.failures);
+    ASSERT_EQ(g->X, x0 + c.dx);
+    ASSERT_EQ(g->Y, y0 + c.dy);
+    EXPECT_EQ(netFaults(), std::vector<std::string>{})
+        << "A: " << text(n.far->Inputs[0].Wire) << "  B: " << text(n.near->Inputs[0].Wire);
+    EXPECT_EQ(n.near->Inputs[0].Source, n.constant) << "the branch keeps its source";
+  }
+}
+
+TEST_F(Nets, DraggingASegmentTakesABranchOnTheNextSegmentAlong) {
+  // A's vertical segment dragged sideways, past B's junction on the stretch
+  // before it and back beyond it.
+  for (int to : {250, 350, 200}) {
+    SCOPED_TRACE(to);
+    while (logic->FirstGate) model::ge_DeleteGate(logic, logic->FirstGate);
+    GateRecord* constant = make(logic, kAnaConstant, 100, 100);
+    GateRecord* far = make(logic, kSquare, 400, 180);
+    GateRecord* near = make(logic, kSquare, 300, 20);
+    connect(constant, far, {{190, 110}, {300, 110}, {300, 200}, {400, 200}});
+    connect(constant, near, {{280, 110}, {280, 40}, {300, 40}}, far);
+    ScriptRunner run(host, w);
+    ASSERT_TRUE(run.run("down 300 150\nexpect result 5\nexpect state 4\nup " + at(to, 150) + "\nexpect state 0\n"))
+        << ::testing::PrintToString(run.failures);
+    EXPECT_EQ(text(far->Inputs[0].Wire), "190,110 " + std::to_string(to) + ",110 " + std::to_string(to) +
+                                             ",200 400,200");
+    EXPECT_EQ(netFaults(), std::vector<std::string>{}) << "B: " << text(near->Inputs[0].Wire);
+  }
+}
+
+} // namespace
+} // namespace editor_test
