@@ -2,7 +2,9 @@
 // segment drag every branch still starts on a wire of its net, every stretch
 // is axis-parallel or 45 degrees, and every wire ends at its pin.
 #include "fixture.h"
+#include "script_fixture.h"
 
+#include "editor/hooks.h"
 #include "model/connections.h"
 #include "model/wires.h"
 
@@ -181,5 +183,70 @@ TEST_F(Nets, DraggingASegmentTakesABranchOnTheNextSegmentAlong) {
   }
 }
 
+// Copy and paste through the clipboard script: every pasted wire starts on its
+// source pin and ends on its input pin, with the route it had.
+class PastedNets : public ScriptFixture {
+protected:
+  bool script(const std::string& s) {
+    ScriptRunner run(host, window);
+    bool ok = run.run(s);
+    for (auto& f : run.failures) ADD_FAILURE() << f;
+    return ok;
+  }
+  static std::pair<int, int> pinAt(GateRecord* g, unsigned n, bool input) {
+    std::int16_t px, py;
+    std::uint16_t side;
+    if (input) model::gg_InputPinPos(g, n, px, py, side);
+    else model::gg_OutputPinPos(g, n, px, py, side);
+    return {g->X + px, g->Y + py};
+  }
+};
+
+TEST_F(PastedNets, APastedWireStartsOnItsSourcePin) {
+  // The copied wire starts at the output pin, or 5 units out of it (where a
+  // drawn wire leaves a coloured or negated pin).
+  for (int out : {0, 5}) {
+    SCOPED_TRACE(out);
+    while (main->FirstGate) model::ge_DeleteGate(main, main->FirstGate);
+    // An And of three inputs, made as a pasted gate script makes it.
+    model::CreateParams p;
+    p.kind = model::kKindAnd;
+    ASSERT_TRUE(model::gt_CreateParamsAnswered(p, nullptr, nullptr, {3}));
+    std::uint16_t seq = 0;
+    GateRecord* a = nullptr;
+    model::GateInstance* inst = nullptr;
+    model::CurrentDocument = model::TemplateDocument;
+    ASSERT_TRUE(model::ge_CreateGate(main, model::gateSpecFrom(p, nullptr, nullptr, 400, 300), seq, a, inst));
+    model::EditInstances(*model::TemplateDocument) = main->FirstInstance;
+    GateRecord* o = make(main, model::kKindOr, 600, 100);
+    ASSERT_TRUE(a && o);
+    const int ox = pinAt(a, 1, false).first + out, oy = pinAt(a, 1, false).second;
+    const auto [ix, iy] = pinAt(o, 1, true);
+    WirePoint* head = nullptr;
+    for (auto [x, y] : Points{{ox, oy}, {450, oy}, {450, iy}, {ix, iy}})
+      ASSERT_TRUE(model::ge_MoveWireEnd(x, y, head, false));
+    model::CurrentDocument = model::TemplateDocument;
+    ASSERT_TRUE(model::ge_ConnectGates(main, o, 1, a, 1, nullptr, head));
+    script("down 410 310 ctrl\nup 410 310 ctrl\ndown 610 110 ctrl\nup 610 110 ctrl\nexpect state 21\n"
+           "cmd 373 ctrl\ncmd 374\nexpect state 24\ndown 500 600\nup 500 600\n");
+    GateRecord* pa = nullptr;
+    GateRecord* po = nullptr;
+    for (GateRecord* g = main->FirstGate; g; g = g->Next)
+      if (g != a && g != o) (g->Kind == a->Kind ? pa : po) = g;
+    ASSERT_TRUE(pa && po);
+    const int dx = pa->X - a->X, dy = pa->Y - a->Y;
+    EXPECT_EQ(po->X - o->X, dx);
+    EXPECT_EQ(po->Y - o->Y, dy);
+    ASSERT_EQ(po->Inputs[0].Source, pa);
+    const WirePoint* w = po->Inputs[0].Wire;
+    ASSERT_NE(w, nullptr);
+    std::ostringstream want;
+    want << ox + dx << ',' << oy + dy << ' ' << 450 + dx << ',' << oy + dy << ' ' << 450 + dx << ',' << iy + dy
+         << ' ' << ix + dx << ',' << iy + dy;
+    EXPECT_EQ(text(w), want.str()) << "the route moves with the gates, its start where it left the pin";
+    EXPECT_EQ(text(a->Inputs[0].Wire), "") << "the original is untouched";
+    EXPECT_EQ(text(o->Inputs[0].Wire).substr(0, 8), std::to_string(ox) + "," + std::to_string(oy) + " ");
+  }
+}
 } // namespace
 } // namespace editor_test
