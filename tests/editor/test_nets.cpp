@@ -5,6 +5,7 @@
 #include "script_fixture.h"
 
 #include "editor/hooks.h"
+#include "editor/router.h"
 #include "model/connections.h"
 #include "model/wires.h"
 
@@ -181,6 +182,34 @@ TEST_F(Nets, DraggingASegmentTakesABranchOnTheNextSegmentAlong) {
                                              ",200 400,200");
     EXPECT_EQ(netFaults(), std::vector<std::string>{}) << "B: " << text(near->Inputs[0].Wire);
   }
+}
+
+TEST_F(Nets, AWireTheRouterCannotLayAfterAMoveRunsSquare) {
+  // The router finds no way (its grid may not be built): the moved gate's
+  // wires still run axis-parallel from pin to pin.
+  shellFake.route.onoff = 1;
+  editor::route_SetCellLimit(16);
+  struct Restore {
+    ~Restore() { editor::route_SetCellLimit(0); }
+  } restore;
+  GateRecord* a = make(logic, model::kKindAnd, 100, 100);
+  GateRecord* b = make(logic, model::kKindOr, 300, 100);
+  GateRecord* c = make(logic, model::kKindOr, 500, 300);
+  const auto out = pinAt(a, 1, false);
+  const auto in = pinAt(b, 1, true);
+  connect(a, b, {out, {out.first + 20, out.second}, {out.first + 20, in.second}, in});
+  const auto bOut = pinAt(b, 1, false);
+  const auto cIn = pinAt(c, 1, true);
+  connect(b, c, {bOut, {bOut.first + 30, bOut.second}, {bOut.first + 30, cIn.second}, cIn});
+  ScriptRunner run(host, w);
+  ASSERT_TRUE(run.run("down " + at(b->X + 15, b->Y + 15) + "\nexpect result 4\nup " + at(b->X + 85, b->Y + 45) +
+                      "\nexpect state 0\n"))
+      << ::testing::PrintToString(run.failures);
+  ASSERT_EQ(b->X, 370);
+  for (const WirePoint* wp : {b->Inputs[0].Wire, c->Inputs[0].Wire})
+    for (const WirePoint* p = wp; p && p->Next; p = p->Next)
+      EXPECT_TRUE(p->X == p->Next->X || p->Y == p->Next->Y) << text(wp);
+  EXPECT_EQ(netFaults(), std::vector<std::string>{});
 }
 
 // Copy and paste through the clipboard script: every pasted wire starts on its
