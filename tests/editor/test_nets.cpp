@@ -6,6 +6,7 @@
 
 #include "editor/hooks.h"
 #include "editor/router.h"
+#include "editor/tables.h"
 #include "model/connections.h"
 #include "model/wires.h"
 
@@ -91,7 +92,10 @@ protected:
           faults.push_back(name + ": does not end at its pin");
         const int jx = in.Wire->X, jy = in.Wire->Y;
         if (!in.BranchOf) {
-          if (std::make_pair(jx, jy) != pinAt(in.Source, in.SourcePin, false))
+          // At the output pin, or 5 units out of it along its line (where a
+          // drawn wire leaves a coloured pin).
+          const auto [ox, oy] = pinAt(in.Source, in.SourcePin, false);
+          if (!((jx == ox || jy == oy) && std::abs(jx - ox) + std::abs(jy - oy) <= 5))
             faults.push_back(name + ": does not start at its output");
           continue;
         }
@@ -210,6 +214,47 @@ TEST_F(Nets, AWireTheRouterCannotLayAfterAMoveRunsSquare) {
     for (const WirePoint* p = wp; p && p->Next; p = p->Next)
       EXPECT_TRUE(p->X == p->Next->X || p->Y == p->Next->Y) << text(wp);
   EXPECT_EQ(netFaults(), std::vector<std::string>{});
+}
+
+// True when a stretch of the wire passes through the inside of the gate's box.
+bool crossesBox(const WirePoint* w, GateRecord* g) {
+  std::int16_t x, y, bw, bh;
+  model::gg_GateRect(g, x, y, bw, bh, false);
+  for (; w && w->Next; w = w->Next) {
+    const int lx = std::min(w->X, w->Next->X), hx = std::max(w->X, w->Next->X);
+    const int ly = std::min(w->Y, w->Next->Y), hy = std::max(w->Y, w->Next->Y);
+    if (hx > x && lx < x + bw && hy > y && ly < y + bh) return true;
+  }
+  return false;
+}
+
+TEST_F(Nets, ARoutedWireGoesAroundTheGateBoxes) {
+  // From the output of the upper gate to the input of the lower one, which
+  // lies left of that output: the wire runs around both boxes, whether the
+  // router lays a given wire or the user draws it in wiring mode.
+  shellFake.route.onoff = 1;
+  for (bool drawn : {false, true}) {
+    SCOPED_TRACE(drawn ? "drawn" : "routed");
+    while (logic->FirstGate) model::ge_DeleteGate(logic, logic->FirstGate);
+    GateRecord* a = make(logic, model::kKindAnd, 650, 275);
+    GateRecord* b = make(logic, model::kKindAnd, 650, 405);
+    const auto [ox, oy] = pinAt(a, 1, false);
+    const auto [ix, iy] = pinAt(b, 1, true);
+    if (drawn) {
+      editor::ctx().mainSlot = editor::ui_TableOfMode(7);
+      ScriptRunner run(host, w);
+      ASSERT_TRUE(run.run("down " + at(ox, oy) + "\nexpect state 5\ndown " + at(ix, iy) + "\nexpect state 0\n"))
+          << ::testing::PrintToString(run.failures);
+    } else {
+      connect(a, b, {{ox, oy}, {ix, iy}});
+      editor::route_Connection(b->Inputs[0].Wire, 1, 1);
+    }
+    const WirePoint* wp = b->Inputs[0].Wire;
+    ASSERT_EQ(b->Inputs[0].Source, a);
+    EXPECT_FALSE(crossesBox(wp, a)) << text(wp);
+    EXPECT_FALSE(crossesBox(wp, b)) << text(wp);
+    EXPECT_EQ(netFaults(), std::vector<std::string>{});
+  }
 }
 
 // Copy and paste through the clipboard script: every pasted wire starts on its
