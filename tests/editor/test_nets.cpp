@@ -322,5 +322,41 @@ TEST_F(PastedNets, APastedWireStartsOnItsSourcePin) {
     EXPECT_EQ(text(o->Inputs[0].Wire).substr(0, 8), std::to_string(ox) + "," + std::to_string(oy) + " ");
   }
 }
+TEST_F(PastedNets, APastedFeedbackKeepsItsWayAroundTheGates) {
+  // An And feeds an Or, the Or feeds back into the And around the top; both
+  // copied and pasted, the feedback runs around the pasted gates as well.
+  GateRecord* a = make(main, model::kKindAnd, 700, 100);
+  GateRecord* o = make(main, model::kKindOr, 850, 100);
+  ASSERT_TRUE(a && o);
+  const auto [aox, aoy] = pinAt(a, 1, false);
+  const auto [oix, oiy] = pinAt(o, 1, true);
+  const auto [oox, ooy] = pinAt(o, 1, false);
+  const auto [aix, aiy] = pinAt(a, 2, true);
+  WirePoint* forward = nullptr;
+  for (auto [x, y] : Points{{aox, aoy}, {aox + 40, aoy}, {aox + 40, oiy}, {oix, oiy}})
+    ASSERT_TRUE(model::ge_MoveWireEnd(x, y, forward, false));
+  WirePoint* back = nullptr;
+  for (auto [x, y] : Points{{oox, ooy}, {oox + 20, ooy}, {oox + 20, 60}, {aix - 20, 60}, {aix - 20, aiy}, {aix, aiy}})
+    ASSERT_TRUE(model::ge_MoveWireEnd(x, y, back, false));
+  model::CurrentDocument = model::TemplateDocument;
+  ASSERT_TRUE(model::ge_ConnectGates(main, o, 1, a, 1, nullptr, forward));
+  ASSERT_TRUE(model::ge_ConnectGates(main, a, 2, o, 1, nullptr, back));
+  script("down 710 110 ctrl\nup 710 110 ctrl\ndown 860 110 ctrl\nup 860 110 ctrl\nexpect state 21\n"
+         "cmd 373 ctrl\ncmd 374\nexpect state 24\ndown 600 400\nup 600 400\n");
+  GateRecord* pa = nullptr;
+  GateRecord* po = nullptr;
+  for (GateRecord* g = main->FirstGate; g; g = g->Next)
+    if (g != a && g != o) (g->Kind == a->Kind ? pa : po) = g;
+  ASSERT_TRUE(pa && po);
+  ASSERT_EQ(pa->Inputs[1].Source, po);
+  const WirePoint* w = pa->Inputs[1].Wire;
+  EXPECT_FALSE(crossesBox(w, pa)) << text(w);
+  EXPECT_FALSE(crossesBox(w, po)) << text(w);
+  EXPECT_EQ(w->Next->X, w->X + 20) << "it leaves the Or to the right: " << text(w);
+  const WirePoint* last = w;
+  while (last->Next->Next) last = last->Next;
+  EXPECT_LT(last->X, last->Next->X) << "it enters the And from the left: " << text(w);
+}
+
 } // namespace
 } // namespace editor_test
