@@ -216,6 +216,30 @@ TEST_F(Nets, AWireTheRouterCannotLayAfterAMoveRunsSquare) {
   EXPECT_EQ(netFaults(), std::vector<std::string>{});
 }
 
+TEST_F(Nets, MovingAFlowBlockLeavesNoSlantedWire) {
+  // A Step's sequence output (top) feeds the sequence input (bottom) of a
+  // Step above it; the lower Step is dragged 70 units right, routing on.
+  shellFake.route.onoff = 1;
+  for (int x : {0, 40, 200}) {
+    SCOPED_TRACE(x);
+    while (logic->FirstGate) model::ge_DeleteGate(logic, logic->FirstGate);
+    GateRecord* a = make(logic, model::kKindStep, x, 100);
+    GateRecord* b = make(logic, model::kKindStep, 150, 0);
+    ASSERT_TRUE(a && b && a->OutputCount >= 1 && b->InputCount >= 2);
+    model::CurrentDocument = model::TemplateDocument;
+    ASSERT_TRUE(model::ge_ConnectGates(logic, b, 2, a, 1, nullptr, wire({pinAt(a, 1, false), pinAt(b, 2, true)})));
+    ScriptRunner run(host, w);
+    ASSERT_TRUE(run.run("down " + at(a->X + 20, a->Y + 20) + "\nexpect result 4\nup " + at(a->X + 90, a->Y + 20) +
+                        "\nexpect state 0\n"))
+        << ::testing::PrintToString(run.failures);
+    ASSERT_EQ(a->X, x + 70);
+    const WirePoint* wp = b->Inputs[1].Wire;
+    for (const WirePoint* p = wp; p && p->Next; p = p->Next)
+      EXPECT_TRUE(p->X == p->Next->X || p->Y == p->Next->Y) << text(wp);
+    EXPECT_EQ(netFaults(), std::vector<std::string>{});
+  }
+}
+
 // True when a stretch of the wire passes through the inside of the gate's box.
 bool crossesBox(const WirePoint* w, GateRecord* g) {
   std::int16_t x, y, bw, bh;
