@@ -80,8 +80,9 @@ bool onWire(const WirePoint* w, int x, int y) {
 }
 
 // The point of the wire nearest to (x, y) (by the sum of the distances along
-// x and y), on whole units. The last unit before a pin end is left out, so a
-// junction never lands on another gate's input pin.
+// x and y), on whole units. The last 5 units before the pin end and the first
+// 5 after the start are left out, so a junction lands neither on another
+// gate's input pin nor on the output pin's stub.
 void nearestOnWire(const WirePoint* w, int x, int y, int& px, int& py) {
   int best = -1;
   px = w->X;
@@ -90,10 +91,12 @@ void nearestOnWire(const WirePoint* w, int x, int y, int& px, int& py) {
     const WirePoint* n = p->Next;
     const int len = std::max(std::abs(n->X - p->X), std::abs(n->Y - p->Y));
     const int sx = (n->X > p->X) - (n->X < p->X), sy = (n->Y > p->Y) - (n->Y < p->Y);
-    const int stop = (!n->Next && len > 5) ? len - 5 : len;
+    int first = p == w && len > 5 ? 5 : 0;
+    const int stop = (!n->Next && len - 5 > first) ? len - 5 : len;
+    if (first > stop) first = stop;
     // The parameter t runs along the segment in whole units.
     auto consider = [&](int t) {
-      t = std::clamp(t, 0, stop);
+      t = std::clamp(t, first, stop);
       const int cx = p->X + sx * t, cy = p->Y + sy * t;
       const int d = std::abs(cx - x) + std::abs(cy - y);
       if (best < 0 || d < best) {

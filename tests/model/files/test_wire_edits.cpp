@@ -62,6 +62,8 @@ TEST_F(WireEdits, MovingTheDrivingGateKeepsTheBranchOnItsParent) {
   ASSERT_TRUE(ge_MoveGateRedraw(firstLogicOf(doc->FirstModule), n.constant, 200, 100));
   std::string shown;
   EXPECT_TRUE(branchOnParentAfterReading(shown)) << shown;
+  EXPECT_EQ(shown, "290,110 400,110 | 295,110 295,40 300,40 ")
+      << "the junction goes along to the new start of A, clear of the output pin";
 }
 
 TEST_F(WireEdits, DraggingASegmentKeepsABranchOfTheNextSegmentOnItsParent) {
@@ -70,6 +72,8 @@ TEST_F(WireEdits, DraggingASegmentKeepsABranchOfTheNextSegmentOnItsParent) {
   ASSERT_TRUE(ge_RerouteWires(250, 150, n.constant, nullptr, n.far, n.far->Inputs[0].Wire->Next, n.far->Inputs[0].Wire, l));
   std::string shown;
   EXPECT_TRUE(branchOnParentAfterReading(shown)) << shown;
+  EXPECT_EQ(shown, "190,110 250,110 250,200 400,200 | 250,110 250,40 300,40 ")
+      << "the branch's first stretch moves along with the dragged segment";
 }
 
 } // namespace
