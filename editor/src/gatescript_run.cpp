@@ -292,7 +292,8 @@ void doSetWire(Run& r, std::string_view line, std::size_t pos) {
   for (std::size_t at = pos; at < close;) {
     std::size_t comma = line.find(',', at);
     if (comma == std::string_view::npos || comma > close) comma = close;
-    v.push_back(scr_Number(line.substr(at, comma - at)));
+    // Points are relative to where the script is run, as gate positions are.
+    v.push_back(scr_Number(line.substr(at, comma - at)) + ((v.size() % 2) ? r.dy : r.dx));
     at = comma + 1;
   }
   const unsigned in = pinByName(g, pinName, true);

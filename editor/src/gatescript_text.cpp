@@ -370,12 +370,15 @@ void writeConnection(ScriptBuffer* b, const GateRecord* g, unsigned i) {
 
 // The route of a connection written in reference form, so that a wire made
 // again between ends that did not move keeps it.
-void writeRoute(ScriptBuffer* b, const GateRecord* g, unsigned i) {
+// A copy writes it relative to the copied block's origin (ox, oy), as it
+// writes the gates' positions, so that the pasted wire keeps its shape.
+void writeRoute(ScriptBuffer* b, const GateRecord* g, unsigned i, int ox = 0, int oy = 0) {
   const model::WirePoint* w = g->Inputs[i].Wire;
   if (!w || !w->Next) return;
   std::string line = "setWire(" + gname(g) + "," + scr_PinName(g, i + 1, true);
   std::size_t points = 0;
-  for (; w && points < kScriptRoutePoints; w = w->Next, ++points) line += "," + num(w->X) + "," + num(w->Y);
+  for (; w && points < kScriptRoutePoints; w = w->Next, ++points)
+    line += "," + num(w->X - ox) + "," + num(w->Y - oy);
   // A longer route than a line carries is laid anew.
   if (!w) put(b, line + ");\n");
 }
@@ -455,7 +458,10 @@ void scr_AppendCopy(ScriptBuffer* b, int windowKind, GateRecord* first, GateInst
   for (std::size_t i : late) writeOne(i);
   for (GateRecord* g = first; g; g = g->Next)
     for (unsigned i = 0; i < g->InputCount; ++i)
-      if (g->Inputs[i].Source) writeConnection(b, g, i);
+      if (g->Inputs[i].Source) {
+        writeConnection(b, g, i);
+        if (indexOf(g->Inputs[i].Source) >= 0) writeRoute(b, g, i, minX, minY);
+      }
 }
 
 int scr_WriteSelection(WorksheetWindowData* window, GateRecord* first, GateInstance* instances) {

@@ -559,6 +559,17 @@ bool route_Search(WirePoint*& wire, int joinNet, int interactive) {
       }
       if (!(c == goalC && r == goalR)) ok = addPoint(c, r);
     }
+    // The goal cell lies out of the pin along its side (the stub): the run
+    // that reaches it turns there towards the pin, so it keeps a corner of
+    // its own, else the last stretch would cut slanted into the pin.
+    if (ok) {
+      const WirePoint* lastMade = made;
+      while (lastMade->Next) lastMade = lastMade->Next;
+      const int gx = search.x0 + kCell * goalC, gy = search.y0 + kCell * goalR;
+      if ((lastMade->X != gx || lastMade->Y != gy) && (goal->X != gx || goal->Y != gy) &&
+          lastMade->X != goal->X && lastMade->Y != goal->Y)
+        ok = addPoint(goalC, goalR);
+    }
     if (!ok) {
       freeList(made);
       return false;

@@ -9,6 +9,7 @@
 #include "model/services.h"
 #include "model/wires.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
@@ -294,6 +295,39 @@ void moveWireStartBy(WirePoint*& wire, int dx, int dy, bool& ok) {
   ok = ok && ge_MoveWireEnd(x + dx, y + dy, wire, true);
 }
 
+// A wire the router could not lay (or laid only in part) keeps a slanted
+// stretch: each one gets a corner, so the wire runs axis-parallel. The first
+// stretch leaves the source pin along the pin's side; every later one turns
+// square to the stretch before it.
+void squareSlantedStretches(LogicRecord* logic, WirePoint* wire) {
+  if (!wire) return;
+  bool alongXFirst = true;
+  for (GateRecord* g = logic->FirstGate; g; g = g->Next)
+    for (unsigned i = 0; g->Inputs && i < g->InputCount; ++i)
+      if (g->Inputs[i].Wire == wire && g->Inputs[i].Source && !g->Inputs[i].BranchOf) {
+        std::int16_t px, py;
+        std::uint16_t side = 0;
+        if (gg_OutputPinPos(g->Inputs[i].Source, g->Inputs[i].SourcePin, px, py, side))
+          alongXFirst = side != kSideTop && side != kSideBottom;
+      }
+  const WirePoint* before = nullptr;
+  for (WirePoint* p = wire; p && p->Next; before = p, p = p->Next) {
+    WirePoint* q = p->Next;
+    const int dx = q->X - p->X, dy = q->Y - p->Y;
+    if (dx == 0 || dy == 0 || std::abs(dx) == std::abs(dy)) continue;
+    bool alongX = alongXFirst;
+    if (before) alongX = before->Y != p->Y;   // after a vertical stretch: along x
+    WirePoint* c = nullptr;
+    if (!mm_New(c)) return;
+    c->X = alongX ? q->X : p->X;
+    c->Y = alongX ? p->Y : q->Y;
+    c->Next = q;
+    p->Next = c;
+    editor().ws_DirtyAddPoint(c->X, c->Y);
+  }
+  ge_CleanUpWire(wire);
+}
+
 // Cuts a wire to its first and last point.
 void cutToEnds(WirePoint*& wire) {
   if (!wire || !wire->Next) return;
@@ -326,7 +360,25 @@ template <class F> void forEachFed(LogicRecord* logic, const GateRecord* gate, c
       if (g->Inputs[i].Source == gate && !g->Inputs[i].BranchOf) f(g->Inputs[i]);
 }
 
+// After the wires of a moved gate changed, the branches of every net that
+// passes the gate are put back on their nets.
+void keepBranchesOfGate(LogicRecord* logic, GateRecord* gate) {
+  std::vector<std::pair<GateRecord*, unsigned>> nets;
+  for (unsigned i = 0; gate->Inputs && i < gate->InputCount; ++i)
+    if (gate->Inputs[i].Source) nets.emplace_back(gate->Inputs[i].Source, gate->Inputs[i].SourcePin);
+  for (unsigned o = 1; o <= gate->OutputCount; ++o) nets.emplace_back(gate, o);
+  for (auto [source, pin] : nets) ge_KeepBranchesOnNet(logic, source, pin);
+}
+
+bool moveGateWires(LogicRecord* logic, GateRecord* gate, int x, int y, const FeedIndex* feeds);
+
 bool moveGate(LogicRecord* logic, GateRecord* gate, int x, int y, const FeedIndex* feeds = nullptr) {
+  const bool ok = moveGateWires(logic, gate, x, y, feeds);
+  keepBranchesOfGate(logic, gate);
+  return ok;
+}
+
+bool moveGateWires(LogicRecord* logic, GateRecord* gate, int x, int y, const FeedIndex* feeds) {
   const int dx = x - gate->X, dy = y - gate->Y;
   if (dx == 0 && dy == 0) return true;
   const RouteOptions route = shell().blk_GetRouteOptions();
@@ -358,6 +410,7 @@ bool moveGate(LogicRecord* logic, GateRecord* gate, int x, int y, const FeedInde
     gate->Y = clamp16(y);
     for (WirePoint** w : aside) {
       editor().route_Connection(*w, 1, 0);
+      squareSlantedStretches(logic, *w);
       for (WirePoint* p = *w; p; p = p->Next) {
         editor().ws_DirtyAddPoint(p->X - 10, p->Y - 10);
         editor().ws_DirtyAddPoint(p->X + 10, p->Y + 10);

@@ -61,6 +61,106 @@ bool strictlyBetween(const WirePoint* a, const WirePoint* b, int x, int y) {
   return false;
 }
 
+
+// True when (x, y) lies on a segment of the wire (axis-parallel or 45 degrees),
+// ends included; a wire of one point holds only that point.
+bool onWire(const WirePoint* w, int x, int y) {
+  if (w && !w->Next) return w->X == x && w->Y == y;
+  for (; w && w->Next; w = w->Next) {
+    const WirePoint* n = w->Next;
+    const int ax = std::min<int>(w->X, n->X), bx = std::max<int>(w->X, n->X);
+    const int ay = std::min<int>(w->Y, n->Y), by = std::max<int>(w->Y, n->Y);
+    if (x < ax || x > bx || y < ay || y > by) continue;
+    if (w->X == n->X || w->Y == n->Y) return true;
+    if (std::abs(n->X - w->X) == std::abs(n->Y - w->Y) &&
+        (x - w->X) * (n->Y - w->Y) == (y - w->Y) * (n->X - w->X))
+      return true;
+  }
+  return false;
+}
+
+// The point of the wire nearest to (x, y) (by the sum of the distances along
+// x and y), on whole units. The last 5 units before the pin end and the first
+// 5 after the start are left out, so a junction lands neither on another
+// gate's input pin nor on the output pin's stub.
+void nearestOnWire(const WirePoint* w, int x, int y, int& px, int& py) {
+  int best = -1;
+  px = w->X;
+  py = w->Y;
+  for (const WirePoint* p = w; p && p->Next; p = p->Next) {
+    const WirePoint* n = p->Next;
+    const int len = std::max(std::abs(n->X - p->X), std::abs(n->Y - p->Y));
+    const int sx = (n->X > p->X) - (n->X < p->X), sy = (n->Y > p->Y) - (n->Y < p->Y);
+    int first = p == w && len > 5 ? 5 : 0;
+    const int stop = (!n->Next && len - 5 > first) ? len - 5 : len;
+    if (first > stop) first = stop;
+    // The parameter t runs along the segment in whole units.
+    auto consider = [&](int t) {
+      t = std::clamp(t, first, stop);
+      const int cx = p->X + sx * t, cy = p->Y + sy * t;
+      const int d = std::abs(cx - x) + std::abs(cy - y);
+      if (best < 0 || d < best) {
+        best = d;
+        px = cx;
+        py = cy;
+      }
+    };
+    if (sx == 0) consider(sy * (y - p->Y));
+    else if (sy == 0) consider(sx * (x - p->X));
+    else {
+      consider(sx * (x - p->X));
+      consider(sy * (y - p->Y));
+    }
+  }
+}
+
+// Puts the start of a branch wire onto (px, py). A first segment that lies
+// across the shift moves sideways with it (its far end gets a corner of its
+// own when it is the pin end or does not turn square), so the branch keeps
+// its shape; otherwise the start moves there through a square corner.
+bool moveBranchStart(WirePoint*& wire, int px, int py) {
+  WirePoint* j = wire;
+  WirePoint* s = j ? j->Next : nullptr;
+  if (!j) return true;
+  if (!s) {
+    dirty(j->X, j->Y, 5);
+    j->X = clamp16(px);
+    j->Y = clamp16(py);
+    return true;
+  }
+  const bool vertical = j->X == s->X && j->Y != s->Y;
+  const bool horizontal = j->Y == s->Y && j->X != s->X;
+  if ((vertical && px != j->X) || (horizontal && py != j->Y)) {
+    const WirePoint* t = s->Next;
+    const bool squareTurn = t && (vertical ? t->Y == s->Y : t->X == s->X);
+    if (!squareTurn) {
+      WirePoint* c = newPoint(s->X, s->Y);
+      if (!c) return false;
+      c->Next = s->Next;
+      s->Next = c;
+    }
+    dirty(j->X, j->Y, 5);
+    dirty(s->X, s->Y, 5);
+    if (vertical) j->X = s->X = clamp16(px);
+    else j->Y = s->Y = clamp16(py);
+    j->X = clamp16(px);
+    j->Y = clamp16(py);
+    dirty(s->X, s->Y, 5);
+    dirty(j->X, j->Y, 5);
+  } else if (px == j->X || py == j->Y) {
+    if (!ge_MoveWireEnd(px, py, wire, true)) return false;
+  } else {
+    WirePoint* keep = wire;
+    if (!ge_MoveWireEnd(j->X, py, wire, true)) return false;
+    if (!ge_MoveWireEnd(px, py, wire, true)) {
+      // Back to the wire as it was.
+      while (wire != keep) ge_FreeWire(wire, true);
+      return false;
+    }
+  }
+  ge_CleanUpWire(wire);
+  return true;
+}
 } // namespace
 
 unsigned wirePointCount(const WirePoint* w) {
@@ -212,6 +312,80 @@ bool ge_WireHandOver(GateRecord* gateA, unsigned pinA, GateRecord* gateB, unsign
   return true;
 }
 
+bool ge_KeepBranchesOnNet(LogicRecord* logic, GateRecord* sourceGate, unsigned sourcePin) {
+  if (!logic || !sourceGate) return true;
+  struct Member {
+    GateRecord* gate;
+    InputPin* pin;
+  };
+  std::vector<Member> net;
+  for (GateRecord* g = logic->FirstGate; g; g = g->Next)
+    for (unsigned i = 0; g->Inputs && i < g->InputCount; ++i)
+      if (g->Inputs[i].Source == sourceGate && g->Inputs[i].SourcePin == sourcePin && g->Inputs[i].Wire)
+        net.push_back({g, &g->Inputs[i]});
+  // The wire a branch names: the first input of that gate on this net.
+  auto wireOf = [&](const GateRecord* gate) -> Member* {
+    for (Member& m : net)
+      if (m.gate == gate) return &m;
+    return nullptr;
+  };
+  // True when m hangs, directly or through other branches, on the wire of b.
+  auto hangsOn = [&](const Member* m, const Member* b) {
+    for (std::size_t n = 0; m && n <= net.size(); ++n) {
+      if (m == b) return true;
+      m = m->pin->BranchOf ? wireOf(m->pin->BranchOf) : nullptr;
+    }
+    return false;
+  };
+  std::int16_t ox = 0, oy = 0;
+  std::uint16_t side = 0;
+  const bool havePin = gg_OutputPinPos(sourceGate, sourcePin, ox, oy, side);
+  const int outX = sourceGate->X + ox, outY = sourceGate->Y + oy;
+  bool ok = true;
+  for (std::size_t pass = 0; pass <= net.size(); ++pass) {
+    bool changed = false;
+    for (Member& b : net) {
+      if (!b.pin->BranchOf) continue;
+      const int jx = b.pin->Wire->X, jy = b.pin->Wire->Y;
+      Member* parent = wireOf(b.pin->BranchOf);
+      if (parent && (parent == &b || hangsOn(parent, &b))) parent = nullptr;
+      if (parent && onWire(parent->pin->Wire, jx, jy)) continue;
+      if (havePin && jx == outX && jy == outY) continue;   // at the output itself
+      // On another wire of the net: that one is its parent now.
+      Member* other = nullptr;
+      for (Member& m : net)
+        if (&m != &b && !hangsOn(&m, &b) && onWire(m.pin->Wire, jx, jy)) {
+          other = &m;
+          break;
+        }
+      if (other) {
+        b.pin->BranchOf = other->gate;
+        changed = true;
+        continue;
+      }
+      // In the air: the junction goes to the nearest point of its parent (or
+      // of a wire that starts at the output when the parent is gone).
+      if (!parent)
+        for (Member& m : net)
+          if (&m != &b && !m.pin->BranchOf) {
+            parent = &m;
+            break;
+          }
+      if (!parent) continue;
+      int px = 0, py = 0;
+      nearestOnWire(parent->pin->Wire, jx, jy, px, py);
+      if (!moveBranchStart(b.pin->Wire, px, py)) {
+        ok = false;
+        continue;
+      }
+      b.pin->BranchOf = parent->gate;
+      changed = true;
+    }
+    if (!changed) break;
+  }
+  return ok;
+}
+
 bool ge_RerouteWires(int x, int y, GateRecord* sourceGate, GateRecord* parentGate, GateRecord* ownerGate,
                      WirePoint* segment, WirePoint*& wire, LogicRecord* logic) {
   if (!segment || !segment->Next || !wire) return true;
@@ -294,6 +468,11 @@ bool ge_RerouteWires(int x, int y, GateRecord* sourceGate, GateRecord* parentGat
     }
   }
   ge_CleanUpWire(wire);
+  // Branches that started on a neighbouring segment the drag shortened go
+  // along to the wire's new route.
+  for (unsigned i = 0; ownerGate && ownerGate->Inputs && i < ownerGate->InputCount; ++i)
+    if (&ownerGate->Inputs[i].Wire == &wire)
+      return ge_KeepBranchesOnNet(logic, sourceGate, ownerGate->Inputs[i].SourcePin);
   return true;
 }
 

@@ -155,8 +155,8 @@ TEST_F(RecordAcceptance, IndicatorsShowTheValuesEnteredOnTheirWires) {
       "button Connect\nclick 410 100\nclick 570 120\nclick 485 210\nclick 570 220\nbutton Select\n"
       "menu \"View>Simulation Sheet\"\nwait 300\nmenu \"Simulation>Simulation ein\"\nwait 200\n"
       "menu \"Simulation>Start from Time Zero\"\nwait 200\nshot " + scriptWord(before.string()) + "\n"
-      "click 490 110\ndialog Zerlo\ncheck ON\npress OK\nwait 100\n"
-      "click 520 210\ndialog Zerlo\ncheck 0\ncheck 2\npress OK\nwait 200\n"
+      "click 490 130\ndialog Zerlo\ncheck ON\npress OK\nwait 100\n"
+      "click 520 230\ndialog Zerlo\ncheck 0\ncheck 2\npress OK\nwait 200\n"
       "shot " + scriptWord(entered.string()) + "\n"
       "menu \"Simulation>Next Step\"\nwait 100\nmenu \"Simulation>Next Step\"\nwait 300\n"
       "shot " + scriptWord(stepped.string()) + "\nbox 7\nclose\n";
@@ -231,7 +231,7 @@ TEST_F(RecordAcceptance, ClosingWhileAValueDialogIsOpenEndsItFirst) {
       "button Connect\nclick 410 100\nclick 570 120\nbutton Select\nmenu \"File>Save Project\"\nwait 200\n"
       "menu \"View>Simulation Sheet\"\nwait 300\nmenu \"Simulation>Simulation ein\"\nwait 200\n"
       "menu \"Simulation>Start from Time Zero\"\nwait 200\n"
-      "click 490 110\ndialog Zerlo\nnote ---open\nclose\nbox 7\nwait 2000\n";
+      "click 490 130\ndialog Zerlo\nnote ---open\nclose\nbox 7\nwait 2000\n";
   ASSERT_EQ(run(script, 60000), 0) << boxes() << output();
   const std::string log = boxes();
   EXPECT_NE(log.find("note ---open"), std::string::npos) << log;

@@ -24,6 +24,12 @@ bool ge_PlaceWireEndAtPin(GateRecord* gate, unsigned pin);
 // attached. False when a point could not be allocated (nothing changed).
 bool ge_RerouteWires(int x, int y, GateRecord* sourceGate, GateRecord* parentGate, GateRecord* ownerGate,
                      WirePoint* segment, WirePoint*& wire, LogicRecord* logic);
+// Keeps every branch of the net fed by output sourcePin of sourceGate on the
+// net after its wires changed: a branch whose junction left its parent wire
+// names the wire of the net it lies on now, or its junction goes to the
+// nearest point of its parent wire (its first segment moving sideways with
+// it). False when a point could not be allocated (that branch stays as it was).
+bool ge_KeepBranchesOnNet(LogicRecord* logic, GateRecord* sourceGate, unsigned sourcePin);
 // Input A loses its connection and input B is a branch of A's wire: B takes
 // A's route up to its junction. False only when the junction point could not
 // be allocated.
