@@ -185,8 +185,8 @@ bool settleNewGate(LogicRecord* logic, GateRecord* g, bool toFront) {
     std::uint16_t n = 1;
     model::ge_InsertInOrder(logic, g, n);
   } else if (g->Kind == model::kKindInput || g->Kind == model::kKindOutput) {
-    // The shell's default connector name: a new input of the subprogram is an Output gate.
-    model::gt_SetPortName(logic, g, model::shell().blk_DefaultConnectorName(logic, g->Kind == model::kKindOutput, nullptr));
+    // The shell's default connector name: a new input of the subprogram is an Input gate.
+    model::gt_SetPortName(logic, g, model::shell().blk_DefaultConnectorName(logic, g->Kind == model::kKindInput, nullptr));
   }
   return true;
 }

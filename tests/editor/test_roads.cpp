@@ -137,7 +137,8 @@ TEST_F(Roads, EveryRoadGivesTheSameRecords) {
   std::string module;
   subprogram("SUB", module);
   struct Road { const char* name; std::function<model::GateRecord*(int x, int y)> make; };
-  struct Case { const char* what; std::vector<Road> roads; std::size_t nameBytes; };
+  // kind: the gate's kind every road must give (0: not checked).
+  struct Case { const char* what; std::vector<Road> roads; std::size_t nameBytes; unsigned kind = 0; };
   auto ins = [&](const std::string& pick, std::function<void()> answers) {
     return [&, pick, answers](int x, int y) {
       answers();
@@ -157,10 +158,12 @@ TEST_F(Roads, EveryRoadGivesTheSameRecords) {
   };
   auto none = [] {};
   const std::vector<Case> cases = {
+      // Insert Block "Input" and the SubIn drop give the calls an input (an
+      // Input gate), "Output" and SubOut an output.
       {"a port in", {{"Ins", ins("Input", [&] { shellFake.ports = {{true, "A", 0}}; })},
-                     {"drop", drop("%STD", "Output", none)}, {"paste", paste}}, 17},
+                     {"drop", drop("%STD", "Input", none)}, {"paste", paste}}, 17, model::kKindInput},
       {"a port out", {{"Ins", ins("Output", [&] { shellFake.ports = {{true, "B", 0}}; })},
-                      {"drop", drop("%STD", "Input", none)}, {"paste", paste}}, 17},
+                      {"drop", drop("%STD", "Output", none)}, {"paste", paste}}, 17, model::kKindOutput},
       {"a call", {{"Ins", ins("Projekt/SUB", none)}, {"drop", drop(module, "SUB", none)}, {"paste", paste}}, 0},
       {"an And of 3 inputs", {{"Ins", ins("And", [&] { shellFake.integers = {3}; })}, {"paste", paste}}, 0},
       {"a text", {{"Ins", ins("Text", [&] { host.textAnswers = {"Motor on"}; })},
@@ -176,6 +179,9 @@ TEST_F(Roads, EveryRoadGivesTheSameRecords) {
       model::CurrentDocument = model::TemplateDocument;
       model::GateRecord* g = r.make(x, y);
       ASSERT_NE(g, nullptr);
+      if (c.kind) {
+        EXPECT_EQ(g->Kind, c.kind);
+      }
       last = g;
       std::string rec = record(g);
       // A port's name is what each road gave it (typed, the next free
@@ -271,8 +277,8 @@ TEST_F(Roads, APortPlacedByInsertBlockRebuildsTheCalls) {
   for (const Click& k : {Click{900, 353}, Click{900, 300}, Click{902, 402}}) {
     SCOPED_TRACE(std::to_string(k.x) + "," + std::to_string(k.y));
     shellFake.ports = {{true, "P" + std::to_string(inputs), 0}};
-    // "Output" with the first type choice: the port that is an input of the calls.
-    ASSERT_NE(insertBlock(w, "Output", k.x, k.y), nullptr);
+    // "Input" with the first type choice: an input of the calls.
+    ASSERT_NE(insertBlock(w, "Input", k.x, k.y), nullptr);
     ++inputs;
     model::GateRecord* call = callInMain();
     ASSERT_NE(call, nullptr);
