@@ -363,7 +363,8 @@ int ui_PlaceGateRelease(WorksheetWindowData* window, EngineEvent* event) {
   bool isText = g->Kind == model::kKindText;
   if (!isText && !model::gg_AreaIsFree(logic, x, y, 20, 20, g)) {
     markArea(x - 20, y - 20, x + doc->BoxW + 20, y + doc->BoxH + 20);
-    model::ge_DeleteGate(logic, g);
+    // Never placed: a port goes without a question and the calls stay.
+    model::ge_DeleteUnplacedGate(logic, g);
     endFollow(doc);
     ws_DirtyFlush();
     host().requestRedraw();
@@ -767,7 +768,7 @@ void ui_EndGesture() {
     LogicRecord* logic = currentLevelLogic();
     bool inLogic = false;
     for (GateRecord* g = logic ? logic->FirstGate : nullptr; g && !inLogic; g = g->Next) inLogic = g == pending;
-    if (inLogic) model::ge_DeleteGate(logic, pending);
+    if (inLogic) model::ge_DeleteUnplacedGate(logic, pending);
     endFollow(doc);
     break;
   }

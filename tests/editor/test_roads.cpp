@@ -290,6 +290,60 @@ TEST_F(Roads, APortPlacedByInsertBlockRebuildsTheCalls) {
   expectSound();
 }
 
+// A port of a called subprogram that never reaches the sheet (its click on
+// a taken spot, or its placing ended by a command) goes without a question:
+// the calls of the subprogram stay as they were, with their wires, and the
+// subprogram keeps the ports it had.
+TEST_F(Roads, APortNeverPlacedLeavesTheCallsAsTheyWere) {
+  model::LogicRecord* sub = nullptr;
+  model::GateRecord* src = editCalledSubprogram(sub);
+  // Three more calls beside the first.
+  for (int i = 1; i < 4; ++i) add(main, "", "SUB", 200, 100 + 150 * i, -1);
+  WorksheetWindowData* w = sheet();
+  model::GateRecord* taken = sub->FirstGate;   // one of its Input gates
+  ASSERT_NE(taken, nullptr);
+  auto calls = [&] {
+    std::vector<model::GateRecord*> out;
+    for (model::GateRecord* g = main->FirstGate; g; g = g->Next)
+      if (g->Kind == model::kKindCall) out.push_back(g);
+    return out;
+  };
+  struct Case { const char* what; std::function<void()> end; };
+  const std::vector<Case> cases = {
+      {"a click on a taken spot", [&] {
+         ScriptRunner run(host, w);
+         run.run("move " + std::to_string(taken->X) + " " + std::to_string(taken->Y) + "\ndown\nup\n");
+       }},
+      {"a command while placing", [&] { ScriptRunner(host, w).dispatch(kMsgCommand, 209); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    shellFake.calls.clear();
+    shellFake.yesNo = {true};   // a question would be answered Yes: every call would go
+    const int gates = count(sub);
+    for (const char* pick : {"Output", "Input"}) {
+      SCOPED_TRACE(pick);
+      shellFake.ports = {{true, "V5", 0}};
+      host.blockPicks.answers = {pick};
+      ScriptRunner run(host, w);
+      ASSERT_EQ(run.dispatch(kMsgCommand, 237), 4);
+      c.end();
+      EXPECT_EQ(count(sub), gates) << "the port is not placed";
+      EXPECT_EQ(sub->InputPortCount, 2);
+      EXPECT_EQ(sub->OutputPortCount, 0);
+      EXPECT_EQ(std::count(shellFake.calls.begin(), shellFake.calls.end(), "ask 40020"), 0)
+          << ::testing::PrintToString(shellFake.calls);
+      const auto now = calls();
+      ASSERT_EQ(now.size(), 4u) << "the calls stay";
+      for (model::GateRecord* call : now) EXPECT_EQ(call->InputCount, 2);
+      EXPECT_EQ(now[0]->Inputs[0].Source, src) << "with their wires";
+      EXPECT_EQ(editorState(), 0u);
+    }
+  }
+  model::EditLogic(*model::TemplateDocument) = main;
+  expectSound();
+}
+
 // A call of a subprogram chosen by Insert Block in that subprogram (or in
 // one it calls) is refused with the reason a paste gives (50050), and
 // nothing is placed.
