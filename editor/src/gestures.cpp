@@ -387,11 +387,11 @@ int ui_PlaceGateRelease(WorksheetWindowData* window, EngineEvent* event) {
   hk_EditBlock(under);
   if ((g->Kind == model::kKindInput || g->Kind == model::kKindOutput) && model::ge_FindMacroUser(logic)) {
     // The calls of this logic get the new port: each is rebuilt with its
-    // wiring, and the program's values stay.
+    // wiring and keeps its gate number, and the program's values stay. No
+    // gate is numbered anew (the model renumbers a logic only when its
+    // counter runs out).
     ws_RebuildCallsKeepingState(logic);
     hk_EnableThreads();
-    if (doc->FirstModule)
-      for (LogicRecord* l = model::firstLogicOf(doc->FirstModule); l; l = l->Next) model::ge_CompactInstanceNumbers(l);
     ws_DirtyAddGate(g, 12, true);
   }
   if (g->Kind == model::kKindText) {

@@ -344,6 +344,49 @@ TEST_F(Roads, APortNeverPlacedLeavesTheCallsAsTheyWere) {
   expectSound();
 }
 
+// A port placed in a subprogram called in two logics rebuilds the calls;
+// every gate keeps its number: the calls in both logics, the ports and gates
+// of the subprogram (numbers with gaps, as deletions leave them).
+TEST_F(Roads, APortPlacedKeepsEveryGateNumber) {
+  auto gap = [&](model::LogicRecord* l) { model::ge_DeleteGate(l, make(l, model::kKindAnd, 900, 900)); };
+  gap(main);
+  model::LogicRecord* sub = model::ge_NewLogic("SUBA");
+  gap(sub);
+  model::gt_SetPortName(sub, add(sub, "%STD", "Input", 0, 0, 1), "X");
+  model::gt_SetPortName(sub, add(sub, "%STD", "Output", 300, 0, 1), "Y");
+  model::LogicRecord* other = model::ge_NewLogic("SUBB");
+  gap(other);
+  add(other, "", "SUBA", 200, 100, -1);
+  add(other, "", "SUBA", 200, 300, -1);
+  add(main, "", "SUBA", 200, 100, -1);
+  add(main, "", "SUBA", 200, 300, -1);
+  add(main, "", "SUBB", 200, 500, -1);
+  auto numbers = [](const model::LogicRecord* l) {
+    std::vector<std::pair<int, int>> out;   // kind, number
+    for (const model::GateRecord* g = l->FirstGate; g; g = g->Next) out.emplace_back(g->Kind, g->GateNumber);
+    return out;
+  };
+  const auto mainBefore = numbers(main), otherBefore = numbers(other), subBefore = numbers(sub);
+  model::EditLogic(*model::TemplateDocument) = sub;
+  model::EditInstances(*model::TemplateDocument) = sub->FirstInstance;
+  WorksheetWindowData* w = sheet();
+  shellFake.ports = {{true, "V5", 0}};
+  model::GateRecord* port = insertBlock(w, "Input", 900, 300);
+  ASSERT_NE(port, nullptr);
+  EXPECT_EQ(sub->InputPortCount, 2);
+  EXPECT_EQ(numbers(main), mainBefore);
+  EXPECT_EQ(numbers(other), otherBefore);
+  auto subAfter = numbers(sub);
+  subAfter.erase(std::find(subAfter.begin(), subAfter.end(), std::pair<int, int>(port->Kind, port->GateNumber)));
+  EXPECT_EQ(subAfter, subBefore);
+  for (const model::GateRecord* g = main->FirstGate; g; g = g->Next)
+    if (g->Kind == model::kKindCall && g->Sub == sub) {
+      EXPECT_EQ(g->InputCount, 2) << "the calls were rebuilt";
+    }
+  model::EditLogic(*model::TemplateDocument) = main;
+  expectSound();
+}
+
 // A call of a subprogram chosen by Insert Block in that subprogram (or in
 // one it calls) is refused with the reason a paste gives (50050), and
 // nothing is placed.
