@@ -275,14 +275,21 @@ int fn_AddGate() {
     doc->BoxW = w;
     doc->BoxH = h;
   }
-  if (editorState() == 9 && isAndOrType(g, false)) {
+  if (editorState() == 9 && gc_HasInputCount(g)) {
     int n = 2;
-    hk_PromptInt("Anzahl der Eingaenge (2 - 8)", n);
-    n = std::clamp(n, 2, 8);
+    gc_AskInputCount(n);
     // The gate is made again with the answered count (pin rows and instances to match).
     if (unsigned(n) != g->InputCount && !gc_RemakeWithInputs(g, unsigned(n))) return 0;
   }
   return result;
+}
+
+bool gc_HasInputCount(const GateRecord* gate) { return isAndOrType(gate, false); }
+
+bool gc_AskInputCount(int& count) {
+  const bool answered = hk_PromptInt("Anzahl der Eingaenge (2 - 8)", count);
+  count = std::clamp(count, 2, 8);
+  return answered;
 }
 
 GateRecord* gc_RemakeWithInputs(GateRecord* g, unsigned inputs) {
