@@ -511,8 +511,10 @@ bool fn_LeaveLevel(WorksheetWindowData* window) {
   DocumentRecord* doc = model::CurrentDocument;
   if (!doc) return false;
   de_ClearSheetMark();
+  // Any view that entered a level (a run window, the parameter sheet's Next
+  // Subprogram) leaves it again.
   int level = ws_ShownLevel(*doc);
-  if (!doc->RunView || level < 2) return false;
+  if (level < 2) return false;
   if (LogicRecord* left = doc->LevelLogics[level]) hk_EndGates(left->FirstGate, doc->LevelInstances[level], false);
   // The level above comes back where it was left, the level left keeps its
   // own scroll position for the next time it is entered.

@@ -225,6 +225,24 @@ TEST_F(Views, NoSubprogramBelowLevel25) {
   d->MacroLevel = 1;
 }
 
+// A sheet that is no run view (the parameter sheet's document) enters a
+// subprogram by Next Subprogram; leaving the level works there too.
+TEST_F(Views, ALevelNextSubprogramEnteredCanBeLeftInAnyView) {
+  model::LogicRecord* a = model::ge_NewLogic("SUBA");
+  call(main, a, 100, 100);
+  model::DocumentRecord* d = model::TemplateDocument;
+  d->RunView = 0;
+  d->ShowValues = 1;
+  model::CurrentDocument = d;
+  ASSERT_TRUE(fn_NextSubprogram(w));
+  ASSERT_EQ(d->MacroLevel, 2);
+  EXPECT_TRUE(fn_LeaveLevel(w));
+  EXPECT_EQ(d->MacroLevel, 1);
+  EXPECT_EQ(d->LevelLogics[1], main);
+  EXPECT_FALSE(fn_LeaveLevel(w)) << "level 1 has no upper level";
+  d->ShowValues = 0;
+}
+
 TEST_F(Views, ParameterAndTrendWindows) {
   answerLogic("MAIN");
   WorksheetWindowData* params = sheet();
