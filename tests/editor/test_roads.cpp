@@ -387,6 +387,24 @@ TEST_F(Roads, APortPlacedKeepsEveryGateNumber) {
   expectSound();
 }
 
+// Insert Block with a name the chosen source does not hold places nothing
+// and says why.
+TEST_F(Roads, InsertBlockWithANameNotInTheSourceSaysSo) {
+  WorksheetWindowData* w = sheet();
+  shellFake.calls.clear();
+  EXPECT_EQ(insertBlock(w, "NOSUCHBLOCK", 300, 300), nullptr);
+  EXPECT_EQ(count(main), 0);
+  EXPECT_EQ(editorState(), 0u);
+  EXPECT_NE(std::find(shellFake.calls.begin(), shellFake.calls.end(),
+                      "notice \"NOSUCHBLOCK\" is no block of Standard: nothing was inserted."),
+            shellFake.calls.end())
+      << ::testing::PrintToString(shellFake.calls);
+  // Cancel says nothing.
+  shellFake.calls.clear();
+  EXPECT_EQ(insertBlock(w, "<cancel>", 300, 300), nullptr);
+  EXPECT_TRUE(shellFake.calls.empty()) << ::testing::PrintToString(shellFake.calls);
+}
+
 // A call of a subprogram chosen by Insert Block in that subprogram (or in
 // one it calls) is refused with the reason a paste gives (50050), and
 // nothing is placed.
