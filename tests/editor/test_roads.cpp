@@ -405,6 +405,43 @@ TEST_F(Roads, InsertBlockWithANameNotInTheSourceSaysSo) {
   EXPECT_TRUE(shellFake.calls.empty()) << ::testing::PrintToString(shellFake.calls);
 }
 
+// Calls of a subprogram pasted into a project that no longer holds it: nothing
+// of them is placed, and the paste says which subprogram is missing; the
+// other gates of the paste come in.
+TEST_F(Roads, PastedCallsOfAMissingSubprogramAreNamed) {
+  WorksheetWindowData* w = sheet();
+  std::string module;
+  model::LogicRecord* sub = subprogram("GONE", module);
+  model::GateRecord* call = add(main, module.c_str(), "GONE", 200, 200, -1);
+  model::GateRecord* text = add(main, "%STD", "Text", 200, 400, -1);
+  ASSERT_TRUE(call && text);
+  ScriptRunner run(host, w);
+  std::string steps;
+  for (model::GateRecord* g : {call, text}) {
+    std::int16_t bx, by, bw, bh;
+    model::gg_GateBox(g, bx, by, bw, bh, false);
+    const std::string at = std::to_string(bx + bw / 2) + " " + std::to_string(by + bh / 2);
+    steps += "down " + at + " ctrl\nup " + at + " ctrl\n";
+  }
+  ASSERT_TRUE(run.run(steps)) << ::testing::PrintToString(run.failures);
+  run.dispatch(kMsgCommand, 373);
+  run.run("down 2900 2900\nup 2900 2900\n");
+  model::CurrentDocument = model::TemplateDocument;
+  ASSERT_TRUE(model::ge_DeleteGate(main, call));
+  ASSERT_TRUE(model::ge_DeleteLogic(sub));
+  const int before = count(main);
+  shellFake.calls.clear();
+  run.dispatch(kMsgCommand, 374);
+  run.run("move 600 600\ndown\nup\n");
+  EXPECT_EQ(count(main), before + 1) << "the text comes in, the call does not";
+  for (model::GateRecord* g = main->FirstGate; g; g = g->Next) EXPECT_NE(g->Kind, model::kKindCall);
+  EXPECT_NE(std::find(shellFake.calls.begin(), shellFake.calls.end(),
+                      "notice Not in this project, not pasted:\nGONE (" + module + ")"),
+            shellFake.calls.end())
+      << ::testing::PrintToString(shellFake.calls);
+  expectSound();
+}
+
 // A call of a subprogram chosen by Insert Block in that subprogram (or in
 // one it calls) is refused with the reason a paste gives (50050), and
 // nothing is placed.
