@@ -543,7 +543,8 @@ void kindForm(Form& f, const ParamCall& c, bool withProc) {
   auto has = [&](std::size_t k) { return k <= n; };  // k slots present
   switch (g->Kind) {
     case model::kKindCall:
-      f.computeMode(g->AuxWord54, g->AuxWord66);
+      // Asked on the call's forms (a right press), not as a call is placed.
+      if (withProc || c.mode != ParamMode::Prompt) f.computeMode(g->AuxWord54, g->AuxWord66);
       break;
     case 4: case 5: case 6: case 62: case 67:
       if (has(1) && f.real(P(1), x[0]) && g->Kind <= 6) x[0] = std::fabs(x[0]);

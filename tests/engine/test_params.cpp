@@ -526,10 +526,17 @@ TEST(Params, MacroComputationModeHasAPromptForm) {
     ScriptDialogs d;
     d.answers = r.answers;
     ParamText none;
-    EXPECT_EQ(pf_EditBlock(m.call(ParamMode::Prompt), none, &d), r.ok);
+    ParamCall c = m.call(ParamMode::Prompt);
+    c.enable = true;
+    EXPECT_EQ(gp_GateParams(c, none, &d), r.ok);
     EXPECT_EQ(m.g.AuxWord54, std::uint16_t(0x2000 | r.flags));
     EXPECT_EQ(m.g.AuxWord66, r.steps);
     EXPECT_EQ(d.asked.size(), r.asked);
+    // Placing a call asks nothing.
+    ScriptDialogs placing;
+    placing.answers = {1, 5};
+    EXPECT_TRUE(pf_EditBlock(m.call(ParamMode::Prompt), none, &placing));
+    EXPECT_TRUE(placing.asked.empty());
   }
 }
 
