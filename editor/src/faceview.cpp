@@ -6,11 +6,13 @@
 #include "editor/context.h"
 #include "editor/documents.h"
 #include "editor/editor.h"
+#include "editor/gatescript.h"
 #include "editor/hooks.h"
 #include "editor/tables.h"
 #include "editor/titles.h"
 #include "editor/views.h"
 #include "editor/ws.h"
+#include "model/editing.h"
 #include "modelfiles/selection.h"
 #include "recorder/faceedit.h"
 
@@ -109,10 +111,20 @@ int facePress(WorksheetWindowData*, EngineEvent* event) {
   return 0;
 }
 
-int faceRelease(WorksheetWindowData*, EngineEvent* event) {
+int faceRelease(WorksheetWindowData* window, EngineEvent* event) {
   // Only a press that began a drag in the face editor has a release to take.
   LogicRecord* logic = faceLogic();
-  if (logic && rec::fe_State().state != 0) rec::fe_FaceEditor(logic, rec::FeEvent::Release, event->x, event->y);
+  if (!logic || rec::fe_State().state == 0) return 0;
+  // A port dragged on the face of a subprogram in use moves the pins of its
+  // calls: as for a new port, the calls are written aside with their wiring
+  // and made again after the move, so that every wire ends on its pin again.
+  bool written = false, refresh = false;
+  if (rec::fe_State().state == 1 && model::ge_FindMacroUser(logic)) refresh = scr_WritePortScript(window, written);
+  rec::fe_FaceEditor(logic, rec::FeEvent::Release, event->x, event->y);
+  if (written) {
+    scr_RunPortScript(window, nullptr, refresh);
+    host().requestRedraw();
+  }
   return 0;
 }
 

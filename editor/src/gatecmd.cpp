@@ -173,7 +173,7 @@ bool de_PlaceGateWrapper(const CreateParams& params, void* sub, int x, int y) {
   return de_PlaceGateAt(params, sub, nullptr, x, y, true);
 }
 
-bool gc_ChooseGate(model::GatePick& pick, void*) {
+bool gc_ChooseGate(model::GatePick& pick, void* context) {
   // The block dialog with its preview: a source ("Standard", "Projekt" or a
   // library) and an entry of it. Its name field stays free, so a built-in
   // kind that the "Standard" list does not show (And, Or, ...) is typed there.
@@ -191,6 +191,8 @@ bool gc_ChooseGate(model::GatePick& pick, void*) {
   // "Standard": a built-in gate may be named without the mark of the kind table.
   if (const std::string inTable = module ? std::string() : model::gt_KindTableName(name); !inTable.empty())
     pick.name = inTable;
+  // The caller may keep what was chosen (to say why a name found nothing).
+  if (context) *static_cast<model::GatePick*>(context) = pick;
   return true;
 }
 
@@ -210,7 +212,20 @@ int fn_InsertGateAt(bool byName, int x, int y) {
     // is refused with the reason a paste gives.
     model::ShellServices& shell = model::shell();
     shell.pendingDrop = 0;
-    const int made = model::gt_FindStdGate(gc_ChooseGate, nullptr, logic, kind, type) ? insertOf(kind, type, 50, 50) : 0;
+    model::GatePick chosen;
+    const bool found = model::gt_FindStdGate(gc_ChooseGate, &chosen, logic, kind, type);
+    if (!found && !chosen.name.empty() && shell.pendingDrop != 50050) {
+      // A name typed that the chosen source does not hold: nothing is placed,
+      // and the user is told why.
+      std::string source = "Standard";
+      if (chosen.source) {
+        source.assign(chosen.source->Name, strnlen(chosen.source->Name, sizeof chosen.source->Name));
+        while (!source.empty() && source.back() == ' ') source.pop_back();
+      }
+      shell.msg_Notice("\"" + chosen.name + "\" is no block of " + source + ": nothing was inserted.");
+      return 0;
+    }
+    const int made = found ? insertOf(kind, type, 50, 50) : 0;
     if (made != 1 && shell.pendingDrop == 50050) {
       shell.pendingDrop = 0;
       shell.bind_SW50_CallMBWithID(50050, 0);
@@ -275,14 +290,21 @@ int fn_AddGate() {
     doc->BoxW = w;
     doc->BoxH = h;
   }
-  if (editorState() == 9 && isAndOrType(g, false)) {
+  if (editorState() == 9 && gc_HasInputCount(g)) {
     int n = 2;
-    hk_PromptInt("Anzahl der Eingaenge (2 - 8)", n);
-    n = std::clamp(n, 2, 8);
+    gc_AskInputCount(n);
     // The gate is made again with the answered count (pin rows and instances to match).
     if (unsigned(n) != g->InputCount && !gc_RemakeWithInputs(g, unsigned(n))) return 0;
   }
   return result;
+}
+
+bool gc_HasInputCount(const GateRecord* gate) { return isAndOrType(gate, false); }
+
+bool gc_AskInputCount(int& count) {
+  const bool answered = hk_PromptInt("Anzahl der Eingaenge (2 - 8)", count);
+  count = std::clamp(count, 2, 8);
+  return answered;
 }
 
 GateRecord* gc_RemakeWithInputs(GateRecord* g, unsigned inputs) {

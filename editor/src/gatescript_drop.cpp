@@ -185,8 +185,8 @@ bool settleNewGate(LogicRecord* logic, GateRecord* g, bool toFront) {
     std::uint16_t n = 1;
     model::ge_InsertInOrder(logic, g, n);
   } else if (g->Kind == model::kKindInput || g->Kind == model::kKindOutput) {
-    // The shell's default connector name: a new input of the subprogram is an Output gate.
-    model::gt_SetPortName(logic, g, model::shell().blk_DefaultConnectorName(logic, g->Kind == model::kKindOutput, nullptr));
+    // The shell's default connector name: a new input of the subprogram is an Input gate.
+    model::gt_SetPortName(logic, g, model::shell().blk_DefaultConnectorName(logic, g->Kind == model::kKindInput, nullptr));
   }
   return true;
 }
@@ -208,9 +208,14 @@ bool askNewGate(LogicRecord* logic, GateRecord* g) {
   return endNewGate(g);
 }
 
-// The answers a gate was given (its text, its parameter rows) go to another
-// gate of its type.
-void takeAnswers(LogicRecord* logic, const GateRecord* from, GateRecord* to) {
+void deleteNewGate(LogicRecord* logic, GateRecord* g) {
+  ws_DirtyAddGate(g, 12, true);
+  model::ge_DeleteGate(logic, g);
+}
+
+} // namespace
+
+void scr_TakeAnswers(LogicRecord* logic, const GateRecord* from, GateRecord* to) {
   if (from->Kind == model::kKindText) {
     int height = 12;
     const std::string text = model::gt_GateText(from, &height);
@@ -230,13 +235,6 @@ void takeAnswers(LogicRecord* logic, const GateRecord* from, GateRecord* to) {
       std::memcpy(b->ExtraValues, a->ExtraValues, std::size_t(a->ExtraSlotCount) * 8);
   });
 }
-
-void deleteNewGate(LogicRecord* logic, GateRecord* g) {
-  ws_DirtyAddGate(g, 12, true);
-  model::ge_DeleteGate(logic, g);
-}
-
-} // namespace
 
 GateRecord* scr_DropService(WorksheetWindowData* window, const std::string& library, const std::string& type, int x,
                             int y, int creation) {
@@ -306,7 +304,7 @@ GateRecord* scr_DropItemAt(WorksheetWindowData* window, const std::string& libra
     for (LogicRecord* l = model::firstLogicOf(m); l; l = l->Next)
       for (GateRecord* o = l->FirstGate; o; o = o->Next) o->Selected = o->HeldSelected = 0;
   if (asked) {
-    if (g) takeAnswers(logic, asked, g);
+    if (g) scr_TakeAnswers(logic, asked, g);
     deleteNewGate(logic, asked);
   } else if (g && !settleNewGate(logic, g, false)) {
     g = nullptr;

@@ -14,6 +14,7 @@
 #include "model/document.h"
 #include "model/editing.h"
 #include "model/gatekinds.h"
+#include "model/services.h"
 #include "model/geometry.h"
 #include "model/instances.h"
 #include "model/memory.h"
@@ -206,6 +207,7 @@ struct Run {
   WorkingLogic* working = nullptr;   // the logic the statements place, wire and route on
   std::string ownModule;
   std::vector<std::pair<std::string, GateRecord*>> names;   // searched from the back
+  std::vector<std::string> missing;   // pasted blocks this project does not hold ("NAME (LIBRARY)")
 
   GateRecord* find(const std::string& name) const {
     for (auto it = names.rbegin(); it != names.rend(); ++it)
@@ -452,6 +454,17 @@ void doAddGate(Run& r, const ScriptHead& head, std::string_view line, bool refer
       fifth = -1;
     }
   }
+  if (r.source == kScriptClipboard && library != "%STD") {
+    // A call of a subprogram (or a block of a library) this project does not
+    // hold cannot be pasted: noted, to be told once the paste is done.
+    std::uint8_t kind = 0;
+    void* found = nullptr;
+    if (!model::gt_FindStdModule(library.c_str(), type.c_str(), r.logic, kind, found)) {
+      const std::string what = type + " (" + library + ")";
+      if (std::find(r.missing.begin(), r.missing.end(), what) == r.missing.end()) r.missing.push_back(what);
+      return;
+    }
+  }
   int creation = library == "%STD" ? fifth : -1;
   auto at = [](int v, int offset) { return int(model::clamp16(int(std::clamp<long long>(0LL + v + offset, -32768, 32767)))); };
   GateRecord* g = gInserter(r.logic, library, type, at(x, r.dx), at(y, r.dy), creation);
@@ -652,6 +665,11 @@ int scr_Execute(WorksheetWindowData* window, EngineEvent*, int x, int y, int sou
     if (std::find(ended.begin(), ended.end(), gate) != ended.end()) continue;
     ended.push_back(gate);
     hk_EndGateOf(gate, 3);
+  }
+  if (!r.missing.empty()) {
+    std::string text = "Not in this project, not pasted:";
+    for (const std::string& m : r.missing) text += "\n" + m;
+    model::shell().msg_Notice(text);
   }
   host().requestRedraw();
   return r.names.empty() ? 9 : 0;

@@ -363,7 +363,8 @@ int ui_PlaceGateRelease(WorksheetWindowData* window, EngineEvent* event) {
   bool isText = g->Kind == model::kKindText;
   if (!isText && !model::gg_AreaIsFree(logic, x, y, 20, 20, g)) {
     markArea(x - 20, y - 20, x + doc->BoxW + 20, y + doc->BoxH + 20);
-    model::ge_DeleteGate(logic, g);
+    // Never placed: a port goes without a question and the calls stay.
+    model::ge_DeleteUnplacedGate(logic, g);
     endFollow(doc);
     ws_DirtyFlush();
     host().requestRedraw();
@@ -386,11 +387,11 @@ int ui_PlaceGateRelease(WorksheetWindowData* window, EngineEvent* event) {
   hk_EditBlock(under);
   if ((g->Kind == model::kKindInput || g->Kind == model::kKindOutput) && model::ge_FindMacroUser(logic)) {
     // The calls of this logic get the new port: each is rebuilt with its
-    // wiring, and the program's values stay.
+    // wiring and keeps its gate number, and the program's values stay. No
+    // gate is numbered anew (the model renumbers a logic only when its
+    // counter runs out).
     ws_RebuildCallsKeepingState(logic);
     hk_EnableThreads();
-    if (doc->FirstModule)
-      for (LogicRecord* l = model::firstLogicOf(doc->FirstModule); l; l = l->Next) model::ge_CompactInstanceNumbers(l);
     ws_DirtyAddGate(g, 12, true);
   }
   if (g->Kind == model::kKindText) {
@@ -767,7 +768,7 @@ void ui_EndGesture() {
     LogicRecord* logic = currentLevelLogic();
     bool inLogic = false;
     for (GateRecord* g = logic ? logic->FirstGate : nullptr; g && !inLogic; g = g->Next) inLogic = g == pending;
-    if (inLogic) model::ge_DeleteGate(logic, pending);
+    if (inLogic) model::ge_DeleteUnplacedGate(logic, pending);
     endFollow(doc);
     break;
   }

@@ -4,6 +4,8 @@
 
 #include "editor/context.h"
 #include "editor/gatecmd.h"
+#include "editor/gatescript.h"
+#include "editor/gestures.h"
 #include "editor/ws.h"
 #include "model/connections.h"
 #include "model/editing.h"
@@ -141,6 +143,34 @@ void renumber(LogicRecord* logic, GateRecord* gate, std::uint16_t number) {
   gate->GateNumber = number;
 }
 
+// The input-count tool's new gate: the clicked block made again as the same
+// type (its subprogram or its gate type) without choosing a block; a block
+// whose number of inputs is free (AND, OR) asks it, with its present count
+// offered; the others take the inputs their type gives. 1 when made (the
+// document's current gate), 0 when refused or cancelled (nothing changed).
+int remakeSameType(DocumentRecord* doc, GateRecord* o, int x, int y) {
+  model::CreateParams p;
+  p.kind = o->Kind;
+  if (!model::gt_AskCreateParams(p, o->Sub, nullptr)) return 0;
+  if (!de_PlaceGateAt(p, o->Sub, nullptr, x, y, false) || !doc->CurrentGate) return 0;
+  GateRecord* n = doc->CurrentGate;
+  LogicRecord* logic = currentLevelLogic();
+  if (gc_HasInputCount(n)) {
+    int count = o->InputCount;
+    if (!gc_AskInputCount(count)) {
+      model::ge_DeleteGate(logic, n);
+      doc->CurrentGate = nullptr;
+      return 0;
+    }
+    if (unsigned(count) != n->InputCount) n = gc_RemakeWithInputs(n, unsigned(count));
+    if (!n) return 0;
+    doc->CurrentGate = n;
+  }
+  // The block keeps its parameters.
+  scr_TakeAnswers(logic, o, n);
+  return 1;
+}
+
 bool rebuild(Variant variant, GateRecord* old, const char* a, const char* b, int x, int y) {
   DocumentRecord* doc = model::CurrentDocument;
   // The model's per-call refresh shows each calling logic on level 1.
@@ -166,8 +196,11 @@ bool rebuild(Variant variant, GateRecord* old, const char* a, const char* b, int
   switch (variant) {
   case Variant::InputCount: {
     std::int16_t sx = doc->ScrollX, sy = doc->ScrollY;
-    made = fn_AddGate();
+    // Undo gives the block back as it was, with its wiring.
+    const bool undoTaken = ws_SaveUndoBufferBeforeDelete();
+    made = remakeSameType(doc, o, o->X - sx, o->Y - sy);
     if (made == 1) doc->ScrollX = sx, doc->ScrollY = sy;
+    else if (undoTaken) undo_DropBuffer();
     break;
   }
   case Variant::ParamChange:
@@ -220,7 +253,8 @@ bool rebuild(Variant variant, GateRecord* old, const char* a, const char* b, int
   std::uint16_t oldNumber = o->GateNumber;
   ws_RepointBranchGate(logic, o, n);
   model::ge_DeleteGate(logic, o);
-  if (variant != Variant::InputCount) renumber(logic, n, oldNumber);
+  // The block made again keeps its number.
+  renumber(logic, n, oldNumber);
   if (variant == Variant::InputCount) {
     ws_DirtyFlush();
     ws_DirtyReset();

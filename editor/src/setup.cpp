@@ -190,10 +190,11 @@ int mod_RenameLogic(WorksheetWindowData* window, const char* oldName, const char
     std::size_t n = 0;
     while (n < 16 && l->Name[n] && l->Name[n] != ' ') ++n;
     if (std::string(l->Name, n) != oldName) continue;
+    // Stored as a new logic's name: the name, then zeros (no blanks).
     std::size_t m = strnlen(newName, 16);
-    std::memset(l->Name, ' ', 16);
+    while (m > 0 && newName[m - 1] == ' ') --m;
+    std::memset(l->Name, 0, sizeof l->Name);
     std::memcpy(l->Name, newName, m);
-    l->Name[16] = 0;
     return 0;
   }
   return 9;

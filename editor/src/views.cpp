@@ -23,6 +23,7 @@
 #include "modelfiles/selection.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <new>
 
@@ -146,6 +147,20 @@ bool takeLevelOne(DocumentRecord& doc, int answer, LogicRecord* logic, const cha
     if (!create) return false;
     std::string name(field, strnlen(field, 16));
     while (!name.empty() && name.back() == ' ') name.pop_back();
+    // A subprogram of a loaded library is that library's element: the
+    // project gets no second logic of its name.
+    for (model::ProjectModule* m = doc.FirstModule ? doc.FirstModule->Next : nullptr; m; m = m->Next)
+      for (LogicRecord* l = model::firstLogicOf(m); l; l = l->Next) {
+        std::string other(l->Name, strnlen(l->Name, 16));
+        while (!other.empty() && other.back() == ' ') other.pop_back();
+        if (other.size() == name.size() &&
+            std::equal(other.begin(), other.end(), name.begin(), [](char a, char b) {
+              return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+            })) {
+          model::shell().bind_SW50_CallMBWithID(50054, 0);
+          return false;
+        }
+      }
     logic = model::ge_NewLogic(name.c_str());
     if (!logic) return false;
     // A new logic starts with a Text gate at the top left of the sheet (and
@@ -511,8 +526,10 @@ bool fn_LeaveLevel(WorksheetWindowData* window) {
   DocumentRecord* doc = model::CurrentDocument;
   if (!doc) return false;
   de_ClearSheetMark();
+  // Any view that entered a level (a run window, the parameter sheet's Next
+  // Subprogram) leaves it again.
   int level = ws_ShownLevel(*doc);
-  if (!doc->RunView || level < 2) return false;
+  if (level < 2) return false;
   if (LogicRecord* left = doc->LevelLogics[level]) hk_EndGates(left->FirstGate, doc->LevelInstances[level], false);
   // The level above comes back where it was left, the level left keeps its
   // own scroll position for the next time it is entered.

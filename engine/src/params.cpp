@@ -23,6 +23,11 @@
 
 namespace engine {
 namespace {
+// The question of a call's computation mode on its parameter form.
+constexpr const char* kComputeModePrompt = "Mode (0 Iter./Step, 1 Steps/Cycle, 2 at Time) ?";
+}  // namespace
+
+namespace {
 
 // How often a checked prompt asks again after a refused answer.
 constexpr int kCheckedRounds = 100;
@@ -209,7 +214,25 @@ public:
       end(";");
       return true;
     }
-    if (c_.mode == ParamMode::Prompt) return true;  // the mode dialog is elsewhere
+    if (c_.mode == ParamMode::Prompt) {
+      // The form of a call: its mode (0 iterations per step, 1 steps per
+      // cycle, 2 compute only at time), then, but for the last, its steps.
+      // Cancel stops the form and leaves both as they were.
+      if (!d_) return true;
+      std::int16_t mode = (flags & 0x8000) ? 1 : (flags & 0x4000) ? 2 : 0;
+      if (!d_->promptInt(kComputeModePrompt, mode)) return fail();
+      mode = std::int16_t(std::clamp<int>(mode, 0, 2));
+      if (mode == 2) {
+        flags = std::uint16_t((flags | 0x4000) & ~0x8000);
+        steps = 1;
+        return true;
+      }
+      auto n = std::int16_t(std::clamp<int>(steps, 1, 32767));
+      if (!d_->promptInt(mode == 1 ? "Max. stepno. per cycle" : "Iterations per step", n)) return fail();
+      flags = mode == 1 ? std::uint16_t((flags | 0x8000) & ~0x4000) : std::uint16_t(flags & ~0xC000);
+      steps = std::uint16_t(std::clamp<int>(n, 1, 32767));
+      return true;
+    }
     skipBlank();
     const char letter = t_.pos < t_.text.size() ? char(t_.text[t_.pos] & ~0x20) : 0;
     const int m = seekMark();
@@ -520,7 +543,8 @@ void kindForm(Form& f, const ParamCall& c, bool withProc) {
   auto has = [&](std::size_t k) { return k <= n; };  // k slots present
   switch (g->Kind) {
     case model::kKindCall:
-      f.computeMode(g->AuxWord54, g->AuxWord66);
+      // Asked on the call's forms (a right press), not as a call is placed.
+      if (withProc || c.mode != ParamMode::Prompt) f.computeMode(g->AuxWord54, g->AuxWord66);
       break;
     case 4: case 5: case 6: case 62: case 67:
       if (has(1) && f.real(P(1), x[0]) && g->Kind <= 6) x[0] = std::fabs(x[0]);

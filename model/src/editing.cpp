@@ -156,7 +156,7 @@ bool probeMemory(unsigned kind) {
 
 void freeUnlinkedGate(GateRecord*& g) { freeGateRecord(g); }
 
-bool deleteGate(LogicRecord* logic, GateRecord* gate, bool ask, int depth);
+bool deleteGate(LogicRecord* logic, GateRecord* gate, bool ask, int depth, bool keepCalls = false);
 
 // Deletes every call of the logic in every plain module without questions.
 bool deleteCalls(LogicRecord* logic, int depth) {
@@ -187,7 +187,9 @@ bool calledElsewhere(const LogicRecord* logic) {
   return found;
 }
 
-bool deleteGate(LogicRecord* logic, GateRecord* gate, bool ask, int depth) {
+// keepCalls: the gate never reached the sheet, so the calls of its logic were
+// never rebuilt for it and stay as they are (only its instance records go).
+bool deleteGate(LogicRecord* logic, GateRecord* gate, bool ask, int depth, bool keepCalls) {
   noteStructureChange();
   if (!logic || !gate || gateIndex(logic, gate) < 0 || depth > kMaxCallDepth) return false;
   const bool isPort = gate->Kind == kKindInput || gate->Kind == kKindOutput;
@@ -202,7 +204,7 @@ bool deleteGate(LogicRecord* logic, GateRecord* gate, bool ask, int depth) {
     gg_GateBox(gate, bx, by, bw, bh, false);
     editor().ws_DirtyAddPoint(gate->X + bw + 50, gate->Y + bh + 50);
   }
-  if (isPort && calledElsewhere(logic)) {
+  if (isPort && !keepCalls && calledElsewhere(logic)) {
     if (ask && !shell().dlg_AskYesNo(40020)) return false;
     deleteCalls(logic, depth);
   }
@@ -651,6 +653,8 @@ bool ge_CreateGateAsked(LogicRecord* logic, std::uint8_t kind, void* sub, GateRe
 }
 
 bool ge_DeleteGate(LogicRecord* logic, GateRecord* gate) { return deleteGate(logic, gate, true, 0); }
+
+bool ge_DeleteUnplacedGate(LogicRecord* logic, GateRecord* gate) { return deleteGate(logic, gate, false, 0, true); }
 
 bool ge_InsertInOrder(LogicRecord* logic, GateRecord* gate, std::uint16_t& n) {
   if (!logic || !gate || gateIndex(logic, gate) < 0) return false;

@@ -115,8 +115,9 @@ bool createParams(CreateParams& p, void* reference, GateRecord* attachedTo, Port
       if (!shell().dlg_AskOutputName(kind == kKindInput ? "Input" : "Output", name, choice, second, false))
         return false;
       p.portName = name.substr(0, 16);
+      // The answer names the port and sets its width; the port keeps the
+      // kind it was asked for (an Input gate is an input of the calls).
       dim = portDimension(choice);
-      if (choice == 0) p.kind = kind == kKindInput ? kKindOutput : kKindInput;
     } else {
       dim = givenDim;
     }

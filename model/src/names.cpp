@@ -86,7 +86,7 @@ bool gt_GateNameText(LogicRecord* logic, GateRecord* g) {
     // and only an OK stores the answer.
     std::string name = gt_PortName(g);
     std::uint16_t choice = 0, second = 0;
-    if (!shell().dlg_AskOutputName(g->Kind == kKindInput ? "Output" : "Input", name, choice, second, true))
+    if (!shell().dlg_AskOutputName(g->Kind == kKindInput ? "Input" : "Output", name, choice, second, true))
       return false;
     return gt_SetPortName(logic, g, name);
   }

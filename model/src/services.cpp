@@ -141,8 +141,8 @@ bool ShellServices::askInteger(const std::string& question, int& value) {
 }
 
 std::string ShellServices::blk_DefaultConnectorName(LogicRecord* logic, bool input, const char* proposal) {
-  // A new input of the subprogram is an Output gate inside it, named among the Output gates.
-  return gt_DefaultPortName(logic, input ? kKindOutput : kKindInput, proposal,
+  // A new input of the subprogram is an Input gate inside it, named among the Input gates.
+  return gt_DefaultPortName(logic, input ? kKindInput : kKindOutput, proposal,
                             [input](int n) { return (input ? "In" : "Out") + std::to_string(n); });
 }
 

@@ -315,11 +315,9 @@ std::intptr_t svc_PlaceItem(WorksheetWindowData& window, const BlockDropRecord& 
   } else {
     if (!findModule(2)) module = "%STD";
     if (name == "Text") {
-    } else if (name == "Input" && window.kind == 2) {
-      name = "Output";
-      parameter = 1;
-    } else if (name == "Output" && window.kind == 2) {
-      name = "Input";
+    } else if ((name == "Input" || name == "Output") && window.kind == 2) {
+      // SubIn places an input of the subprogram's calls (an Input gate),
+      // SubOut an output (an Output gate).
       parameter = 1;
     } else {
       return 0;

@@ -184,10 +184,10 @@ static void defaultName(char* out, model::LogicRecord* logic, const char* propos
 }
 
 void blk_DefaultInputName(char* out, model::LogicRecord* logic, const char* proposal) {
-  defaultName(out, logic, proposal, model::kKindOutput, 20, "In%d");
+  defaultName(out, logic, proposal, model::kKindInput, 20, "In%d");
 }
 void blk_DefaultOutputName(char* out, model::LogicRecord* logic, const char* proposal) {
-  defaultName(out, logic, proposal, model::kKindInput, 21, "Out%d");
+  defaultName(out, logic, proposal, model::kKindOutput, 21, "Out%d");
 }
 
 void path_CutExtension(std::string& name) {

@@ -119,9 +119,9 @@ int dlg_AskOutputName(const std::string& kind, std::string& name, std::int16_t& 
   char buf[17] = {0};
   if (withValues) std::strncpy(buf, name.c_str(), 16);
   // The names already used on the connector's own side of the active
-  // subprogram sheet: the dialog's "Output" (SubOut) is an Input gate of the
-  // sheet, its "Input" (SubIn) an Output gate.
-  NameChain names(mod_ListConnectorNames(kind == "Output" ? 1 : 0, nullptr));
+  // subprogram sheet: the dialog's "Input" (SubIn) is an Input gate of the
+  // sheet, its "Output" (SubOut) an Output gate.
+  NameChain names(mod_ListConnectorNames(kind == "Input" ? 1 : 0, nullptr));
   ConnectorParams p{};
   p.kind = kind.c_str();
   p.name = buf;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -23,6 +25,17 @@ std::string hexOf(const std::string& name) {
   return out;
 }
 
+// The kind of the port gate of that name in a logic's dump ("gate N kind K
+// ..." up to the next gate); -1 when there is none.
+int portKind(const std::string& logic, const std::string& name) {
+  const std::size_t at = logic.find("extra " + hexOf(name) + "00");
+  if (at == std::string::npos) return -1;
+  const std::size_t gate = logic.rfind("\n    gate ", at);
+  if (gate == std::string::npos) return -1;
+  const std::size_t kind = logic.find(" kind ", gate);
+  return kind == std::string::npos ? -1 : std::atoi(logic.c_str() + kind + 6);
+}
+
 TEST_F(ZerloProcess, ConnectorsDroppedOnASubprogramTakeTheNextFreeDefaultNames) {
   makeProgramDir();
   placeFolders();
@@ -37,9 +50,12 @@ TEST_F(ZerloProcess, ConnectorsDroppedOnASubprogramTakeTheNextFreeDefaultNames) 
   const std::size_t sub = dump.find("logic \"NEWSUB\"");
   ASSERT_NE(sub, std::string::npos) << dump;
   const std::string logic = dump.substr(sub, dump.find("\n  logic ", sub + 1) - sub);
-  // Two inputs (Output gates, kind 45) and one output (an Input gate, kind 44).
-  for (const char* name : {"In1", "In2", "Out1"})
-    EXPECT_NE(logic.find("extra " + hexOf(name) + "00"), std::string::npos) << name << "\n" << logic;
+  // SubIn gives the calls an input (an Input gate, kind 44), SubOut an
+  // output (an Output gate, kind 45): two inputs and one output.
+  EXPECT_EQ(portKind(logic, "In1"), 44) << logic;
+  EXPECT_EQ(portKind(logic, "In2"), 44) << logic;
+  EXPECT_EQ(portKind(logic, "Out1"), 45) << logic;
+  EXPECT_NE(logic.find(" ports 2/1 "), std::string::npos) << logic;
 }
 
 // Two inputs of a subprogram dropped from the insert box (In1, In2), the

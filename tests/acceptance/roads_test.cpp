@@ -119,9 +119,9 @@ TEST_F(Roads, EveryRoadGivesTheSameRecords) {
   };
   const std::vector<Case> cases = {
       {"a port in (Insert Block, SubIn, paste)", "SUBA",
-       suba + "drag SubIn 100 200\nwait 100\n" + copyPaste(100, 100, 100, 300), "kind 45 ", 3, true},
+       suba + "drag SubIn 100 200\nwait 100\n" + copyPaste(100, 100, 100, 300), "kind 44 ", 3, true},
       {"a port out (Insert Block, SubOut, paste)", "SUBA",
-       suba + "drag SubOut 400 200\nwait 100\n" + copyPaste(400, 100, 400, 300), "kind 44 ", 3, true},
+       suba + "drag SubOut 400 200\nwait 100\n" + copyPaste(400, 100, 400, 300), "kind 45 ", 3, true},
       {"a call (Insert Block, the Subprograms page, paste)", "$MAIN",
        suba + "key F6\nwait 200\nbutton Select\nmenu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\n"
               "choose Bibliothek Projekt\nchoose Baustein SUBA\npress OK\nmove 400 40\nclick 400 40\n"
@@ -260,9 +260,8 @@ TEST_F(Roads, APortPlacedByInsertBlockRebuildsTheCall) {
   std::smatch m;
   ASSERT_TRUE(std::regex_search(dump, m, std::regex(R"(logic "SUBA" .* ports (\d+)/(\d+))"))) << dump.substr(0, 4000);
   const std::string ports = m[1].str() + "/" + m[2].str();
-  // "Input" with the dialog's first type is an input of the calls' outputs
-  // (an Output gate), "Output" an input of the calls.
-  EXPECT_EQ(ports, "1/2");
+  // "Input" is an input of the calls (an Input gate), "Output" an output.
+  EXPECT_EQ(ports, "2/1");
   const std::vector<DumpGate> main = gatesOf(dump, "$MAIN");
   int calls = 0;
   for (const DumpGate& g : main)

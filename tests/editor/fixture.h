@@ -26,6 +26,10 @@ public:
     calls.push_back("msg " + std::to_string(number) + " " + a + "|" + b + "|" + c);
     return 1;
   }
+  int msg_Notice(const std::string& text) override {
+    calls.push_back("notice " + text);
+    return 1;
+  }
   // How often the auto-route options were read.
   int routeReads = 0;
   model::RouteOptions blk_GetRouteOptions() override {

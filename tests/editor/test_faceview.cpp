@@ -9,6 +9,9 @@
 #include "editor/context.h"
 #include "editor/faceview.h"
 #include "editor/rungate.h"
+#include "model/check.h"
+#include "model/connections.h"
+#include "model/wires.h"
 #include "modelfiles/selection.h"
 #include "recorder/faceedit.h"
 
@@ -209,6 +212,78 @@ TEST_F(FaceView, TheFaceSheetShowsEveryPortsNameUnderTheListTitles) {
   EXPECT_EQ(textAt("DONE"), std::vector<int>{200 + rec::kUnplacedOutputX + 5});
   EXPECT_FALSE(disp::currentView().showLeftPinLabels);
   EXPECT_FALSE(disp::currentView().showPinLabels) << "the I/O-label option is off";
+}
+
+// A port of a subprogram in use dragged onto an edge of its face moves the
+// pins of every call: the wire from one call's output to the other call's
+// input ends on the pin's new place, and the calls keep their wiring.
+TEST_F(FaceView, APortMovedOnTheFaceTakesTheCallsWiresAlong) {
+  LogicRecord* sub = model::ge_NewLogic("SUBW");
+  ASSERT_TRUE(port(sub, model::kKindInput, "OPEN") && port(sub, model::kKindOutput, "DONE"));
+  sub->Width = 60;
+  sub->Height = 40;
+  GateRecord* one = call(main, sub, 200, 100);
+  GateRecord* two = call(main, sub, 500, 300);
+  ASSERT_TRUE(one && two);
+  // A wire from call one's output to call two's input, with a corner.
+  auto pinAt = [](GateRecord* g, bool input, int& x, int& y) {
+    std::int16_t px, py;
+    std::uint16_t side;
+    if (input) model::gg_InputPinPos(g, 1, px, py, side);
+    else model::gg_OutputPinPos(g, 1, px, py, side);
+    x = g->X + px;
+    y = g->Y + py;
+  };
+  int sx, sy, ex, ey;
+  pinAt(one, false, sx, sy);
+  pinAt(two, true, ex, ey);
+  model::WirePoint *a = nullptr, *b = nullptr, *c = nullptr, *d = nullptr;
+  ASSERT_TRUE(model::mm_New(a) && model::mm_New(b) && model::mm_New(c) && model::mm_New(d));
+  *a = {b, std::int16_t(sx), std::int16_t(sy)};
+  *b = {c, std::int16_t(sx + 50), std::int16_t(sy)};
+  *c = {d, std::int16_t(sx + 50), std::int16_t(ey)};
+  *d = {nullptr, std::int16_t(ex), std::int16_t(ey)};
+  model::CurrentDocument = model::TemplateDocument;
+  ASSERT_TRUE(model::ge_ConnectGates(main, two, 1, one, 1, nullptr, a));
+  model::EditInstances(*model::TemplateDocument) = main->FirstInstance;
+  // The face of SUBW in its own window; DONE dragged from the list of
+  // outputs onto the box's top edge.
+  model::DocumentRecord* doc = doc_NewWindowDocument(*model::TemplateDocument);
+  ASSERT_NE(doc, nullptr);
+  doc->MacroLevel = 1;
+  doc->LevelLogics[1] = sub;
+  doc->LevelInstances[1] = sub->FirstInstance;
+  doc->ListSwitch4 = 1;
+  WorksheetWindowData* w = host.newWindow(kKindFaceEditor, doc);
+  ScriptRunner run(host, w);
+  EXPECT_TRUE(run.run("msg 1027\ndown 90 50\nup 228 66\n")) << ::testing::PrintToString(run.failures);
+  ASSERT_EQ(sub->OutputPorts[0].Slot, model::kSideTop) << "the port is on the top edge";
+  // The calls as they are now (made again or not), the wire between them.
+  std::vector<GateRecord*> calls;
+  for (GateRecord* g = main->FirstGate; g; g = g->Next)
+    if (g->Kind == model::kKindCall) calls.push_back(g);
+  ASSERT_EQ(calls.size(), 2u);
+  GateRecord* fed = nullptr;
+  for (GateRecord* g : calls)
+    if (g->Inputs[0].Source) fed = g;
+  ASSERT_NE(fed, nullptr) << "the calls keep their wire";
+  GateRecord* feeding = fed->Inputs[0].Source;
+  ASSERT_EQ(feeding->Kind, model::kKindCall);
+  int nx, ny, ix, iy;
+  pinAt(feeding, false, nx, ny);
+  pinAt(fed, true, ix, iy);
+  const model::WirePoint* first = fed->Inputs[0].Wire;
+  ASSERT_NE(first, nullptr);
+  const model::WirePoint* last = first;
+  while (last->Next) last = last->Next;
+  EXPECT_EQ(first->X, nx) << "the wire starts at the output's new place";
+  EXPECT_EQ(first->Y, ny);
+  EXPECT_EQ(last->X, ix);
+  EXPECT_EQ(last->Y, iy);
+  for (const model::WirePoint* p = first; p && p->Next; p = p->Next)
+    EXPECT_TRUE(p->X == p->Next->X || p->Y == p->Next->Y) << "no slanted segment";
+  model::CurrentDocument = model::TemplateDocument;
+  EXPECT_EQ(model::model_CheckLogic(*main), std::vector<std::string>{});
 }
 
 // A call of a subprogram on the sheet shows its port names while the

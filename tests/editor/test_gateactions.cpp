@@ -126,8 +126,10 @@ struct RightPressCase {
 
 TEST_F(GateActions, RightPressAsksNameOrParameters) {
   const RightPressCase cases[] = {
-      {model::kKindText, "text xName"}, {model::kKindInput, "port Output"},
-      {model::kKindOutput, "port Input"}, {model::kKindAnd, "pf_EditBlock"}};
+      // An Input gate is renamed in the dialog of the calls' inputs, an
+      // Output gate in that of their outputs.
+      {model::kKindText, "text xName"}, {model::kKindInput, "port Input"},
+      {model::kKindOutput, "port Output"}, {model::kKindAnd, "pf_EditBlock"}};
   int x = 100;
   for (const RightPressCase& c : cases) {
     shellFake.ports.push_back({true, "P" + std::to_string(x), 7});

@@ -522,12 +522,13 @@ TEST_F(DropServices, ADroppedOutputJoinsTheInputBeside) {
   model::GateRecord* out = scr_DropService(window, "%STD", "Output", x, y, 0);
   ASSERT_NE(out, nullptr);
   EXPECT_EQ(out->Inputs[0].Source, in);
-  EXPECT_EQ(model::gt_PortName(out), "In1");
+  // An Output gate is an output of the calls: named among the outputs.
+  EXPECT_EQ(model::gt_PortName(out), "Out1");
   // Farther than 50 units: nothing joins.
   model::GateRecord* far = scr_DropService(window, "%STD", "Output", x + 200, y + 200, 0);
   ASSERT_NE(far, nullptr);
   EXPECT_EQ(far->Inputs[0].Source, nullptr);
-  EXPECT_EQ(model::gt_PortName(far), "In2");
+  EXPECT_EQ(model::gt_PortName(far), "Out2");
   // A binary output beside a REAL input: another colour class, nothing joins
   // (and no pin type is changed by a connection the drop tries).
   model::GateRecord* binary = add(main, "%STD", "Input", 100, 500, 1);

@@ -1,12 +1,15 @@
 #include "fixture.h"
 
 #include "editor/gateactions.h"
+#include "editor/gestures.h"
+#include "editor/hooks.h"
 #include "model/check.h"
 #include "model/connections.h"
 #include "model/document.h"
 #include "model/editing.h"
 #include "model/gatekinds.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace editor_test {
@@ -223,6 +226,113 @@ TEST_F(Rebuild, LibraryChangeKeepsTheAndInputCountWithPinRows) {
   EXPECT_EQ(n->InputCount, 5) << "the old count, with a pin row for every input";
   EXPECT_EQ(n->Inputs[0].Source, src);
   for (GateRecord* g = main->FirstGate; g; g = g->Next) EXPECT_NE(g, o);
+  EXPECT_EQ(model::model_CheckLogic(*main), std::vector<std::string>{});
+}
+
+// The input-count tool on a block makes it again as its own type, without
+// choosing a block: a wired subprogram call keeps its subprogram, number and
+// wires and asks nothing; a compiled AND asks only its number of inputs (its
+// count offered) and keeps the wires that still fit. Undo gives the old
+// block back with its wires.
+TEST_F(Rebuild, TheInputCountToolRemakesTheBlockAsItsOwnType) {
+  static HeadlessHost* answering = nullptr;
+  answering = &host;
+  engineHooks().pf_PromptInt = [](const std::string& title, int& value) { return answering->promptInt(title, value); };
+  GateRecord* i1 = port(main, model::kKindInput, "I1", 20, 100);
+  GateRecord* i2 = port(main, model::kKindInput, "I2", 20, 200);
+  GateRecord* i3 = port(main, model::kKindInput, "I3", 20, 300);
+  model::CurrentDocument = model::TemplateDocument;
+  GateRecord* call = nullptr;
+  ASSERT_TRUE(model::ge_CreateGateAsked(main, model::kKindCall, sub, nullptr, 200, 150, call));
+  GateRecord* q1 = port(main, model::kKindOutput, "Q1", 500, 150);
+  model::GateTypeRecord* type = andType("LIB");
+  ASSERT_NE(type, nullptr);
+  model::CreateParams p;
+  p.kind = model::kKindCompiled;
+  ASSERT_TRUE(model::gt_AskCreateParams(p, type, nullptr));
+  std::uint16_t seq = 0;
+  GateRecord* gateAnd = nullptr;
+  model::GateInstance* inst = nullptr;
+  ASSERT_TRUE(model::ge_CreateGate(main, model::gateSpecFrom(p, type, nullptr, 200, 400), seq, gateAnd, inst));
+  GateRecord* src = nullptr;
+  ASSERT_TRUE(model::ge_CreateGate(main, model::gateSpecFrom(p, type, nullptr, 40, 400), seq, src, inst));
+  model::EditInstances(*model::TemplateDocument) = main->FirstInstance;
+  connect(i1, 1, call, 1);
+  connect(i2, 1, call, 2);
+  connect(i3, 1, call, 3);
+  connect(call, 1, q1, 1);
+  connect(src, 1, gateAnd, 1);
+  connect(src, 1, gateAnd, 2, gateAnd);
+  // A block chooser, were it opened, would be answered with "Text".
+  host.blockPicks.answers = {"Text"};
+  auto only = [&](std::uint8_t kind, const void* sub) {
+    GateRecord* found = nullptr;
+    for (GateRecord* g = main->FirstGate; g; g = g->Next)
+      if (g->Kind == kind && g->Sub == sub) {
+        EXPECT_EQ(found, nullptr) << "the old block is gone";
+        found = g;
+      }
+    return found;
+  };
+  // The call.
+  const std::uint16_t callNumber = call->GateNumber;
+  const std::int16_t cx = call->X, cy = call->Y;
+  setEditorState(12);
+  model::CurrentDocument = model::TemplateDocument;
+  EXPECT_TRUE(ws_RebuildAfterInputCount(call->X + 5, call->Y + 5));
+  GateRecord* n = only(model::kKindCall, sub);
+  ASSERT_NE(n, nullptr) << "still a call of its subprogram";
+  EXPECT_EQ(n->X, cx);
+  EXPECT_EQ(n->Y, cy);
+  EXPECT_EQ(n->GateNumber, callNumber);
+  ASSERT_EQ(n->InputCount, 3);
+  EXPECT_EQ(n->Inputs[0].Source, i1);
+  EXPECT_EQ(n->Inputs[1].Source, i2);
+  EXPECT_EQ(n->Inputs[2].Source, i3);
+  EXPECT_EQ(q1->Inputs[0].Source, n);
+  for (GateRecord* g = main->FirstGate; g; g = g->Next) EXPECT_NE(g->Kind, model::kKindText);
+  EXPECT_EQ(host.blockPicks.answers.size(), 1u) << "no block was chosen";
+  EXPECT_EQ(std::count(host.log.begin(), host.log.end(), "prompt Anzahl der Eingaenge (2 - 8)"), 0)
+      << "a call has the inputs of its subprogram: nothing is asked";
+  EXPECT_NE(model::TemplateDocument->UndoLogic, nullptr) << "the change can be undone";
+  EXPECT_EQ(model::model_CheckLogic(*main), std::vector<std::string>{});
+  // The AND: three inputs asked; its two wires stay.
+  host.intAnswers = {3};
+  model::CurrentDocument = model::TemplateDocument;
+  EXPECT_TRUE(ws_RebuildAfterInputCount(gateAnd->X + 5, gateAnd->Y + 5));
+  GateRecord* a = nullptr;
+  for (GateRecord* g = main->FirstGate; g; g = g->Next)
+    if (g->Kind == model::kKindCompiled && g != src) a = g;
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(model::subType(a), type);
+  ASSERT_EQ(a->InputCount, 3);
+  EXPECT_EQ(a->Inputs[0].Source, src);
+  EXPECT_EQ(a->Inputs[1].Source, src);
+  EXPECT_EQ(a->Inputs[2].Source, nullptr);
+  EXPECT_EQ(std::count(host.log.begin(), host.log.end(), "prompt Anzahl der Eingaenge (2 - 8)"), 1);
+  EXPECT_EQ(model::model_CheckLogic(*main), std::vector<std::string>{});
+  // Undo: the AND of two inputs with both wires.
+  model::CurrentDocument = model::TemplateDocument;
+  ASSERT_TRUE(ws_RestoreUndo());
+  int ands = 0;
+  for (GateRecord* g = main->FirstGate; g; g = g->Next)
+    if (g->Kind == model::kKindCompiled && g->InputCount == 2 && g->Inputs[0].Source && g->Inputs[1].Source) ++ands;
+  EXPECT_EQ(ands, 1) << "the AND as it was";
+  // Cancel of the count leaves the block as it is.
+  host.intAnswers.clear();
+  model::CurrentDocument = model::TemplateDocument;
+  const int before = [&] { int k = 0; for (GateRecord* g = main->FirstGate; g; g = g->Next) ++k; return k; }();
+  GateRecord* first = nullptr;
+  for (GateRecord* g = main->FirstGate; g; g = g->Next)
+    if (g->Kind == model::kKindCompiled && g->InputCount == 2 && g->Inputs[0].Source) first = g;
+  ASSERT_NE(first, nullptr);
+  EXPECT_FALSE(ws_RebuildAfterInputCount(first->X + 5, first->Y + 5));
+  int after = 0;
+  for (GateRecord* g = main->FirstGate; g; g = g->Next) ++after;
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(first->InputCount, 2);
+  EXPECT_NE(first->Inputs[0].Source, nullptr);
+  engineHooks().pf_PromptInt = nullptr;
   EXPECT_EQ(model::model_CheckLogic(*main), std::vector<std::string>{});
 }
 

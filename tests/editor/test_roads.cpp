@@ -137,7 +137,8 @@ TEST_F(Roads, EveryRoadGivesTheSameRecords) {
   std::string module;
   subprogram("SUB", module);
   struct Road { const char* name; std::function<model::GateRecord*(int x, int y)> make; };
-  struct Case { const char* what; std::vector<Road> roads; std::size_t nameBytes; };
+  // kind: the gate's kind every road must give (0: not checked).
+  struct Case { const char* what; std::vector<Road> roads; std::size_t nameBytes; unsigned kind = 0; };
   auto ins = [&](const std::string& pick, std::function<void()> answers) {
     return [&, pick, answers](int x, int y) {
       answers();
@@ -157,10 +158,12 @@ TEST_F(Roads, EveryRoadGivesTheSameRecords) {
   };
   auto none = [] {};
   const std::vector<Case> cases = {
+      // Insert Block "Input" and the SubIn drop give the calls an input (an
+      // Input gate), "Output" and SubOut an output.
       {"a port in", {{"Ins", ins("Input", [&] { shellFake.ports = {{true, "A", 0}}; })},
-                     {"drop", drop("%STD", "Output", none)}, {"paste", paste}}, 17},
+                     {"drop", drop("%STD", "Input", none)}, {"paste", paste}}, 17, model::kKindInput},
       {"a port out", {{"Ins", ins("Output", [&] { shellFake.ports = {{true, "B", 0}}; })},
-                      {"drop", drop("%STD", "Input", none)}, {"paste", paste}}, 17},
+                      {"drop", drop("%STD", "Output", none)}, {"paste", paste}}, 17, model::kKindOutput},
       {"a call", {{"Ins", ins("Projekt/SUB", none)}, {"drop", drop(module, "SUB", none)}, {"paste", paste}}, 0},
       {"an And of 3 inputs", {{"Ins", ins("And", [&] { shellFake.integers = {3}; })}, {"paste", paste}}, 0},
       {"a text", {{"Ins", ins("Text", [&] { host.textAnswers = {"Motor on"}; })},
@@ -176,6 +179,9 @@ TEST_F(Roads, EveryRoadGivesTheSameRecords) {
       model::CurrentDocument = model::TemplateDocument;
       model::GateRecord* g = r.make(x, y);
       ASSERT_NE(g, nullptr);
+      if (c.kind) {
+        EXPECT_EQ(g->Kind, c.kind);
+      }
       last = g;
       std::string rec = record(g);
       // A port's name is what each road gave it (typed, the next free
@@ -271,8 +277,8 @@ TEST_F(Roads, APortPlacedByInsertBlockRebuildsTheCalls) {
   for (const Click& k : {Click{900, 353}, Click{900, 300}, Click{902, 402}}) {
     SCOPED_TRACE(std::to_string(k.x) + "," + std::to_string(k.y));
     shellFake.ports = {{true, "P" + std::to_string(inputs), 0}};
-    // "Output" with the first type choice: the port that is an input of the calls.
-    ASSERT_NE(insertBlock(w, "Output", k.x, k.y), nullptr);
+    // "Input" with the first type choice: an input of the calls.
+    ASSERT_NE(insertBlock(w, "Input", k.x, k.y), nullptr);
     ++inputs;
     model::GateRecord* call = callInMain();
     ASSERT_NE(call, nullptr);
@@ -281,6 +287,158 @@ TEST_F(Roads, APortPlacedByInsertBlockRebuildsTheCalls) {
     EXPECT_EQ(call->Inputs[0].Source, src) << "and keeps its wiring";
   }
   model::EditLogic(*model::TemplateDocument) = main;
+  expectSound();
+}
+
+// A port of a called subprogram that never reaches the sheet (its click on
+// a taken spot, or its placing ended by a command) goes without a question:
+// the calls of the subprogram stay as they were, with their wires, and the
+// subprogram keeps the ports it had.
+TEST_F(Roads, APortNeverPlacedLeavesTheCallsAsTheyWere) {
+  model::LogicRecord* sub = nullptr;
+  model::GateRecord* src = editCalledSubprogram(sub);
+  // Three more calls beside the first.
+  for (int i = 1; i < 4; ++i) add(main, "", "SUB", 200, 100 + 150 * i, -1);
+  WorksheetWindowData* w = sheet();
+  model::GateRecord* taken = sub->FirstGate;   // one of its Input gates
+  ASSERT_NE(taken, nullptr);
+  auto calls = [&] {
+    std::vector<model::GateRecord*> out;
+    for (model::GateRecord* g = main->FirstGate; g; g = g->Next)
+      if (g->Kind == model::kKindCall) out.push_back(g);
+    return out;
+  };
+  struct Case { const char* what; std::function<void()> end; };
+  const std::vector<Case> cases = {
+      {"a click on a taken spot", [&] {
+         ScriptRunner run(host, w);
+         run.run("move " + std::to_string(taken->X) + " " + std::to_string(taken->Y) + "\ndown\nup\n");
+       }},
+      {"a command while placing", [&] { ScriptRunner(host, w).dispatch(kMsgCommand, 209); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    shellFake.calls.clear();
+    shellFake.yesNo = {true};   // a question would be answered Yes: every call would go
+    const int gates = count(sub);
+    for (const char* pick : {"Output", "Input"}) {
+      SCOPED_TRACE(pick);
+      shellFake.ports = {{true, "V5", 0}};
+      host.blockPicks.answers = {pick};
+      ScriptRunner run(host, w);
+      ASSERT_EQ(run.dispatch(kMsgCommand, 237), 4);
+      c.end();
+      EXPECT_EQ(count(sub), gates) << "the port is not placed";
+      EXPECT_EQ(sub->InputPortCount, 2);
+      EXPECT_EQ(sub->OutputPortCount, 0);
+      EXPECT_EQ(std::count(shellFake.calls.begin(), shellFake.calls.end(), "ask 40020"), 0)
+          << ::testing::PrintToString(shellFake.calls);
+      const auto now = calls();
+      ASSERT_EQ(now.size(), 4u) << "the calls stay";
+      for (model::GateRecord* call : now) EXPECT_EQ(call->InputCount, 2);
+      EXPECT_EQ(now[0]->Inputs[0].Source, src) << "with their wires";
+      EXPECT_EQ(editorState(), 0u);
+    }
+  }
+  model::EditLogic(*model::TemplateDocument) = main;
+  expectSound();
+}
+
+// A port placed in a subprogram called in two logics rebuilds the calls;
+// every gate keeps its number: the calls in both logics, the ports and gates
+// of the subprogram (numbers with gaps, as deletions leave them).
+TEST_F(Roads, APortPlacedKeepsEveryGateNumber) {
+  auto gap = [&](model::LogicRecord* l) { model::ge_DeleteGate(l, make(l, model::kKindAnd, 900, 900)); };
+  gap(main);
+  model::LogicRecord* sub = model::ge_NewLogic("SUBA");
+  gap(sub);
+  model::gt_SetPortName(sub, add(sub, "%STD", "Input", 0, 0, 1), "X");
+  model::gt_SetPortName(sub, add(sub, "%STD", "Output", 300, 0, 1), "Y");
+  model::LogicRecord* other = model::ge_NewLogic("SUBB");
+  gap(other);
+  add(other, "", "SUBA", 200, 100, -1);
+  add(other, "", "SUBA", 200, 300, -1);
+  add(main, "", "SUBA", 200, 100, -1);
+  add(main, "", "SUBA", 200, 300, -1);
+  add(main, "", "SUBB", 200, 500, -1);
+  auto numbers = [](const model::LogicRecord* l) {
+    std::vector<std::pair<int, int>> out;   // kind, number
+    for (const model::GateRecord* g = l->FirstGate; g; g = g->Next) out.emplace_back(g->Kind, g->GateNumber);
+    return out;
+  };
+  const auto mainBefore = numbers(main), otherBefore = numbers(other), subBefore = numbers(sub);
+  model::EditLogic(*model::TemplateDocument) = sub;
+  model::EditInstances(*model::TemplateDocument) = sub->FirstInstance;
+  WorksheetWindowData* w = sheet();
+  shellFake.ports = {{true, "V5", 0}};
+  model::GateRecord* port = insertBlock(w, "Input", 900, 300);
+  ASSERT_NE(port, nullptr);
+  EXPECT_EQ(sub->InputPortCount, 2);
+  EXPECT_EQ(numbers(main), mainBefore);
+  EXPECT_EQ(numbers(other), otherBefore);
+  auto subAfter = numbers(sub);
+  subAfter.erase(std::find(subAfter.begin(), subAfter.end(), std::pair<int, int>(port->Kind, port->GateNumber)));
+  EXPECT_EQ(subAfter, subBefore);
+  for (const model::GateRecord* g = main->FirstGate; g; g = g->Next)
+    if (g->Kind == model::kKindCall && g->Sub == sub) {
+      EXPECT_EQ(g->InputCount, 2) << "the calls were rebuilt";
+    }
+  model::EditLogic(*model::TemplateDocument) = main;
+  expectSound();
+}
+
+// Insert Block with a name the chosen source does not hold places nothing
+// and says why.
+TEST_F(Roads, InsertBlockWithANameNotInTheSourceSaysSo) {
+  WorksheetWindowData* w = sheet();
+  shellFake.calls.clear();
+  EXPECT_EQ(insertBlock(w, "NOSUCHBLOCK", 300, 300), nullptr);
+  EXPECT_EQ(count(main), 0);
+  EXPECT_EQ(editorState(), 0u);
+  EXPECT_NE(std::find(shellFake.calls.begin(), shellFake.calls.end(),
+                      "notice \"NOSUCHBLOCK\" is no block of Standard: nothing was inserted."),
+            shellFake.calls.end())
+      << ::testing::PrintToString(shellFake.calls);
+  // Cancel says nothing.
+  shellFake.calls.clear();
+  EXPECT_EQ(insertBlock(w, "<cancel>", 300, 300), nullptr);
+  EXPECT_TRUE(shellFake.calls.empty()) << ::testing::PrintToString(shellFake.calls);
+}
+
+// Calls of a subprogram pasted into a project that no longer holds it: nothing
+// of them is placed, and the paste says which subprogram is missing; the
+// other gates of the paste come in.
+TEST_F(Roads, PastedCallsOfAMissingSubprogramAreNamed) {
+  WorksheetWindowData* w = sheet();
+  std::string module;
+  model::LogicRecord* sub = subprogram("GONE", module);
+  model::GateRecord* call = add(main, module.c_str(), "GONE", 200, 200, -1);
+  model::GateRecord* text = add(main, "%STD", "Text", 200, 400, -1);
+  ASSERT_TRUE(call && text);
+  ScriptRunner run(host, w);
+  std::string steps;
+  for (model::GateRecord* g : {call, text}) {
+    std::int16_t bx, by, bw, bh;
+    model::gg_GateBox(g, bx, by, bw, bh, false);
+    const std::string at = std::to_string(bx + bw / 2) + " " + std::to_string(by + bh / 2);
+    steps += "down " + at + " ctrl\nup " + at + " ctrl\n";
+  }
+  ASSERT_TRUE(run.run(steps)) << ::testing::PrintToString(run.failures);
+  run.dispatch(kMsgCommand, 373);
+  run.run("down 2900 2900\nup 2900 2900\n");
+  model::CurrentDocument = model::TemplateDocument;
+  ASSERT_TRUE(model::ge_DeleteGate(main, call));
+  ASSERT_TRUE(model::ge_DeleteLogic(sub));
+  const int before = count(main);
+  shellFake.calls.clear();
+  run.dispatch(kMsgCommand, 374);
+  run.run("move 600 600\ndown\nup\n");
+  EXPECT_EQ(count(main), before + 1) << "the text comes in, the call does not";
+  for (model::GateRecord* g = main->FirstGate; g; g = g->Next) EXPECT_NE(g->Kind, model::kKindCall);
+  EXPECT_NE(std::find(shellFake.calls.begin(), shellFake.calls.end(),
+                      "notice Not in this project, not pasted:\nGONE (" + module + ")"),
+            shellFake.calls.end())
+      << ::testing::PrintToString(shellFake.calls);
   expectSound();
 }
 

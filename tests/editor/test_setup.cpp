@@ -99,7 +99,9 @@ TEST_F(Setup, RenameModuleForTheShell) {
   }
   EXPECT_EQ(ctx().projectChanged, 0);
   EXPECT_TRUE(ui_RenameModule("MAIN", "PLANT"));
-  EXPECT_EQ(std::string(main->Name), "PLANT           ");
+  // Stored as a new logic's name is: the name and zeros, no blanks.
+  EXPECT_EQ(std::string(main->Name), "PLANT");
+  for (std::size_t i = 5; i < sizeof main->Name; ++i) EXPECT_EQ(main->Name[i], 0) << i;
   EXPECT_EQ(ctx().projectChanged, 1);
 }
 
@@ -107,7 +109,7 @@ TEST_F(Setup, RenameLogicAndModules) {
   EXPECT_EQ(mod_RenameLogic(window, "NOSUCH", "X"), 9);
   EXPECT_STREQ(main->Name, "MAIN");
   EXPECT_EQ(mod_RenameLogic(window, "MAIN", "PLANT"), 0);
-  EXPECT_EQ(std::string(main->Name), "PLANT           ");
+  EXPECT_EQ(std::string(main->Name), "PLANT");
   EXPECT_EQ(mod_RenameLogic(window, "PLANT", "AGAIN"), 0);
   compiledType();
   ModuleIterator it;

@@ -225,6 +225,43 @@ TEST_F(Views, NoSubprogramBelowLevel25) {
   d->MacroLevel = 1;
 }
 
+// A new subprogram named as a subprogram of a loaded library: refused with
+// 50054 (a library element), no second logic of that name is made.
+TEST_F(Views, ANewSubprogramCannotTakeTheNameOfALibrarysSubprogram) {
+  model::ProjectModule* lib = model::doc_AddModule(*model::TemplateDocument, "PLIB", 0);
+  ASSERT_NE(lib, nullptr);
+  lib->List = model::ge_NewDetachedLogic("LSUB");
+  answerLogic("LSUB");
+  model::CurrentDocument = model::TemplateDocument;
+  EXPECT_FALSE(de_ChooseLevelOneLogic(true));
+  EXPECT_NE(std::find(shellFake.calls.begin(), shellFake.calls.end(), "msg 50054"), shellFake.calls.end())
+      << ::testing::PrintToString(shellFake.calls);
+  for (model::LogicRecord* l = model::firstLogicOf(model::TemplateDocument->FirstModule); l; l = l->Next)
+    EXPECT_NE(std::string(l->Name, strnlen(l->Name, 16)).substr(0, 4), "LSUB");
+  // A name no library holds is a new subprogram.
+  answerLogic("NSUB");
+  model::CurrentDocument = model::TemplateDocument;
+  EXPECT_TRUE(de_ChooseLevelOneLogic(true));
+}
+
+// A sheet that is no run view (the parameter sheet's document) enters a
+// subprogram by Next Subprogram; leaving the level works there too.
+TEST_F(Views, ALevelNextSubprogramEnteredCanBeLeftInAnyView) {
+  model::LogicRecord* a = model::ge_NewLogic("SUBA");
+  call(main, a, 100, 100);
+  model::DocumentRecord* d = model::TemplateDocument;
+  d->RunView = 0;
+  d->ShowValues = 1;
+  model::CurrentDocument = d;
+  ASSERT_TRUE(fn_NextSubprogram(w));
+  ASSERT_EQ(d->MacroLevel, 2);
+  EXPECT_TRUE(fn_LeaveLevel(w));
+  EXPECT_EQ(d->MacroLevel, 1);
+  EXPECT_EQ(d->LevelLogics[1], main);
+  EXPECT_FALSE(fn_LeaveLevel(w)) << "level 1 has no upper level";
+  d->ShowValues = 0;
+}
+
 TEST_F(Views, ParameterAndTrendWindows) {
   answerLogic("MAIN");
   WorksheetWindowData* params = sheet();

@@ -532,6 +532,41 @@ TEST(Params, MacroComputationModeIsReadByItsLetter) {
   }
 }
 
+// A call's parameter form asks its computation mode, then its steps (but
+// for "Compute only at Time"); Cancel leaves both as they were.
+TEST(Params, MacroComputationModeHasAPromptForm) {
+  struct Row { std::deque<double> answers; bool ok; std::uint16_t flags, steps; std::size_t asked; };
+  const Row rows[] = {
+      {{1, 5}, true, 0x8000, 5, 2},           // steps per cycle, 5
+      {{0, 3}, true, 0x0000, 3, 2},           // iterations per step, 3
+      {{2}, true, 0x4000, 1, 1},              // only at time: no steps asked
+      {{7, 0}, true, 0x4000, 1, 1},           // beyond the modes: the last
+      {{0, -4}, true, 0x0000, 1, 2},          // at least one step
+      {{std::nan("")}, false, 0x0000, 9, 1},  // Cancel: unchanged
+  };
+  for (const Row& r : rows) {
+    TestGate m(0, {});
+    std::strcpy(m.sub.Name, "MAC");
+    m.g.Sub = &m.sub;
+    m.g.AuxWord54 = 0x2000;   // bit 13 stays
+    m.g.AuxWord66 = 9;
+    ScriptDialogs d;
+    d.answers = r.answers;
+    ParamText none;
+    ParamCall c = m.call(ParamMode::Prompt);
+    c.enable = true;
+    EXPECT_EQ(gp_GateParams(c, none, &d), r.ok);
+    EXPECT_EQ(m.g.AuxWord54, std::uint16_t(0x2000 | r.flags));
+    EXPECT_EQ(m.g.AuxWord66, r.steps);
+    EXPECT_EQ(d.asked.size(), r.asked);
+    // Placing a call asks nothing.
+    ScriptDialogs placing;
+    placing.answers = {1, 5};
+    EXPECT_TRUE(pf_EditBlock(m.call(ParamMode::Prompt), none, &placing));
+    EXPECT_TRUE(placing.asked.empty());
+  }
+}
+
 TEST(Params, PresetOfAVectorRampIsAVector) {
   TestGate g(42, {0.5, 1.0, 9.0}, 22, {1.0, 2.0, 3.0});
   ParamText t;

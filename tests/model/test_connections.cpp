@@ -232,7 +232,7 @@ TEST_F(Connections, RemovingAWireWithTwoBranchesKeepsBothSources) {
 TEST_F(Connections, CallsLoseConnectionsTheirPortsNoLongerAccept) {
   LogicRecord* sub = ge_NewLogic("SUB");
   shellFake.ports = {{true, "IN", 0}};
-  GateRecord* port = make(sub, kKindOutput);   // answered 0: an Input port, output type 20
+  GateRecord* port = make(sub, kKindInput);   // an Input port, output type 20
   ASSERT_EQ(port->Kind, kKindInput);
   LogicRecord* main = ge_NewLogic("MAIN");
   shellFake.integers = {1};

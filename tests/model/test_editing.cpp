@@ -87,8 +87,8 @@ TEST_F(Editing, DeletingAnAttachedGateDeletesBoth) {
 TEST_F(Editing, DeletingAPortOfALogicCalledTwice) {
   LogicRecord* sub = ge_NewLogic("SUB");
   shellFake.ports = {{true, "X", 0}, {true, "Y", 0}};
-  GateRecord* p1 = make(sub, kKindOutput);   // answered 0: Inputs
-  make(sub, kKindOutput);
+  GateRecord* p1 = make(sub, kKindInput);   // two Inputs
+  make(sub, kKindInput);
   LogicRecord* main = ge_NewLogic("MAIN");
   make(main, kKindCall, 0, 0, sub);
   make(main, kKindCall, 200, 0, sub);
@@ -159,7 +159,7 @@ TEST_F(Editing, MovingAGateDragsItsWires) {
 TEST_F(Editing, CopyingALogicKeepsPortCountsAndValues) {
   LogicRecord* src = ge_NewLogic("SRC");
   shellFake.ports = {{true, "IN", 0}, {true, "OUT", 1}};
-  GateRecord* in = make(src, kKindOutput, 0, 0);    // an Input
+  GateRecord* in = make(src, kKindInput, 0, 0);     // an Input
   GateRecord* out = make(src, kKindInput, 300, 0);  // choice 1: an Input of dimension 5
   ASSERT_EQ(in->Kind, kKindInput);
   shellFake.integers = {1};
@@ -266,7 +266,7 @@ TEST_F(Editing, SharedParametersAreTheGatesOwn) {
 TEST_F(Editing, ReorderKeepsInstancesInStep) {
   LogicRecord* sub = ge_NewLogic("SUB");
   shellFake.ports = {{true, "I", 0}};
-  make(sub, kKindOutput);   // Input port first
+  make(sub, kKindInput);   // Input port first
   shellFake.integers = {2, 2, 2};
   GateRecord* a = make(sub, kKindAnd, 0, 0);
   GateRecord* b = make(sub, kKindOr, 0, 0);

@@ -145,7 +145,8 @@ TEST_F(GateKinds, CreationValuesByKind) {
     {29, {1, 1}, 1, 1, 3, 2, 20, 20},               // order clamped to 2
     {42, {1}, 1, 2, 3, 1, 20, 20},
     {43, {1}, 0, 1, 1, 2, -1, 20},
-    {45, {}, 0, 1, 1, 0, 20, 20},                   // port answered 0 turns it into an Input
+    {44, {}, 0, 1, 1, 0, 20, 20},                   // a port answered 0 keeps its kind: dimension 1
+    {45, {}, 1, 0, 1, 1, 20, 20},
     {47, {5}, 1, 0, 0, 1, 5, -1},
     {48, {3}, 1, 0, 1, 3, 22, -1},
     {51, {2}, 0, 1, 2, 0, -1, 21},
@@ -252,9 +253,16 @@ TEST_F(GateKinds, PortAnswersAndNames) {
   EXPECT_EQ(in->Outputs[0].Type, 23) << "choice 3 gives dimension 4";
   EXPECT_EQ(gt_PortName(in), "SPEED");
   EXPECT_EQ(l->InputPortCount, 1);
-  // Answering 0 turns a new Input gate into an Output gate of dimension 1.
+  // Answering 0 gives a port of dimension 1 of the kind asked for: an Input
+  // gate stays an input of the calls, an Output gate an output.
   shellFake.ports = {{true, "", 0}};
-  GateRecord* out = make(l, kKindInput);
+  GateRecord* in1 = make(l, kKindInput);
+  ASSERT_NE(in1, nullptr);
+  EXPECT_EQ(in1->Kind, kKindInput);
+  EXPECT_EQ(in1->Outputs[0].Type, 18) << "a port of dimension 1 stays open";
+  EXPECT_EQ(l->InputPortCount, 2);
+  shellFake.ports = {{true, "", 0}};
+  GateRecord* out = make(l, kKindOutput);
   ASSERT_NE(out, nullptr);
   EXPECT_EQ(out->Kind, kKindOutput);
   EXPECT_EQ(out->Inputs[0].Type, 18) << "a port of dimension 1 stays open";
@@ -269,17 +277,27 @@ TEST_F(GateKinds, PortAnswersAndNames) {
 TEST_F(GateKinds, RenamingAPortShowsItsNameAndCancelKeepsIt) {
   LogicRecord* l = ge_NewLogic("R");
   shellFake.ports = {{true, "FLOW", 0}};
-  GateRecord* out = make(l, kKindOutput);   // answered 0: an Input gate
-  ASSERT_EQ(out->Kind, kKindInput);
+  GateRecord* out = make(l, kKindOutput);   // answered 0: an Output gate of dimension 1
+  ASSERT_EQ(out->Kind, kKindOutput);
   shellFake.calls.clear();
   shellFake.ports = {{false, "", 0}};
   EXPECT_FALSE(gt_GateNameText(l, out));
   ASSERT_FALSE(shellFake.calls.empty());
+  // An Output gate is renamed in the dialog of the calls' outputs.
   EXPECT_EQ(shellFake.calls.back(), "port Output [FLOW]") << "the present name is shown";
   EXPECT_EQ(gt_PortName(out), "FLOW") << "Cancel changes nothing";
   shellFake.ports = {{true, "LEVEL_SENSOR_NUMBER_1", 0}};
   EXPECT_TRUE(gt_GateNameText(l, out));
   EXPECT_EQ(gt_PortName(out), "LEVEL_SENSOR_NUM");
+  // An Input gate, in the dialog of the calls' inputs.
+  shellFake.ports = {{true, "LEVEL", 0}};
+  GateRecord* in = make(l, kKindInput);
+  ASSERT_EQ(in->Kind, kKindInput);
+  shellFake.calls.clear();
+  shellFake.ports = {{false, "", 0}};
+  EXPECT_FALSE(gt_GateNameText(l, in));
+  ASSERT_FALSE(shellFake.calls.empty());
+  EXPECT_EQ(shellFake.calls.back(), "port Input [LEVEL]");
   expectSound();
 }
 

@@ -77,8 +77,8 @@ TEST_F(Geometry, AndGateWithFiveInputs) {
 TEST_F(Geometry, CallGatesUsePortTablesWithinTheirRows) {
   LogicRecord* sub = ge_NewLogic("SUB");
   shellFake.ports = {{true, "A", 0}, {true, "B", 0}};
-  make(sub, kKindOutput);   // answered 0: Inputs
-  make(sub, kKindOutput);
+  make(sub, kKindInput);   // two Inputs
+  make(sub, kKindInput);
   ASSERT_EQ(sub->InputPortCount, 2);
   EXPECT_EQ(sub->InputPorts[0].Y, -30);
   EXPECT_EQ(sub->InputPorts[1].Y, -10);

@@ -54,9 +54,15 @@ protected:
       static const std::uint8_t kinds[] = {1, 2, 3, 4, 8, 10, 11, 12, 13, 14, 15, 16, 17, 20, 21, 23, 25, 28,
                                            30, 42, 44, 45, 46, 47, 48, 49, 50, 51, 52, 54, 56, 58, 62, 63,
                                            65, 66, 68, 76, 81, 82, 85, 88, 89};
-      const std::uint8_t kind = kinds[pick(int(sizeof kinds))];
+      std::uint8_t kind = kinds[pick(int(sizeof kinds))];
       for (int i = 0; i < 4; ++i) shellFake.integers.push_back(1 + pick(6));
-      shellFake.ports.push_back({true, "P" + std::to_string(pick(100)), std::uint16_t(pick(7))});
+      const std::string portName = "P" + std::to_string(pick(100));
+      const auto choice = std::uint16_t(pick(7));
+      shellFake.ports.push_back({true, portName, choice});
+      // Type choice 0 stands for a port of dimension 1 of the other kind:
+      // the walk's seeds were chosen with its Input and Output gates so.
+      if (choice == 0 && kind == kKindInput) kind = kKindOutput;
+      else if (choice == 0 && kind == kKindOutput) kind = kKindInput;
       GateRecord* g = nullptr;
       if (ge_CreateGateAsked(l, kind, nullptr, nullptr, pick(800), pick(600), g) && g) ++created;
       shellFake.integers.clear();

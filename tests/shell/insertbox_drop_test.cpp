@@ -115,8 +115,8 @@ TEST_F(InsertBoxDrops, APortDroppedOnASubprogramSheetRebuildsItsCalls) {
   model::EditLogic(*model::TemplateDocument) = sub;
   model::EditInstances(*model::TemplateDocument) = sub->FirstInstance;
   seam.sheet = host.newWindow(editor::kKindSubFromList, model::TemplateDocument);
-  // "Output" of the box is the sheet's Input gate (the subprogram's input).
-  ASSERT_EQ(drop("Standard", "Output", 0, 100, false), 1);
+  // "Input" of the box (SubIn) is the sheet's Input gate (the subprogram's input).
+  ASSERT_EQ(drop("Standard", "Input", 0, 100, false), 1);
   EXPECT_EQ(count(sub, model::kKindInput), 2);
   GateRecord* call = nullptr;
   for (GateRecord* g = main->FirstGate; g; g = g->Next)

@@ -316,8 +316,9 @@ TEST_F(Services, PlacementByLibrary) {
   const Case cases[] = {
       {"Text", "Standard", &main, "insert %STD Text 0 7,9"},
       {"Input", "Standard", &main, nullptr},
-      {"Input", "Standard", &sub, "insert %STD Output 1 7,9"},
-      {"Output", "Standard", &sub, "insert %STD Input 1 7,9"},
+      // SubIn places an input of the calls (an Input gate), SubOut an output.
+      {"Input", "Standard", &sub, "insert %STD Input 1 7,9"},
+      {"Output", "Standard", &sub, "insert %STD Output 1 7,9"},
       {"Pump", "Standard", &sub, nullptr},
       {"AND", "LOGIC", &main, "insert LOGIC AND 0 7,9"},
       {"PUMP", "Projekt", &main, "insert plant.mdl PUMP 0 7,9"},

@@ -145,9 +145,10 @@ TEST_F(ProjectNames, Subprograms) {
 
 TEST_F(ProjectNames, DefaultConnectorNames) {
   model::LogicRecord* l = model::ge_NewLogic("SUB");
-  ASSERT_NE(port(l, model::kKindOutput, "In1"), nullptr);
-  ASSERT_NE(port(l, model::kKindOutput, "In2"), nullptr);
-  ASSERT_NE(port(l, model::kKindInput, "LONGNAM"), nullptr);
+  // Input gates are the inputs of the calls, Output gates their outputs.
+  ASSERT_NE(port(l, model::kKindInput, "In1"), nullptr);
+  ASSERT_NE(port(l, model::kKindInput, "In2"), nullptr);
+  ASSERT_NE(port(l, model::kKindOutput, "LONGNAM"), nullptr);
   char out[32];
   blk_DefaultInputName(out, l, nullptr);
   EXPECT_STREQ(out, "In3");
@@ -159,10 +160,10 @@ TEST_F(ProjectNames, DefaultConnectorNames) {
   blk_DefaultOutputName(out, l, "LONGNAMEX");
   EXPECT_STREQ(out, "Out1");
   NameList ins = mod_ListConnectorNames(1, l);
-  EXPECT_EQ(nl_Names(&ins), (std::vector<std::string>{"LONGNAM"}));
+  EXPECT_EQ(nl_Names(&ins), (std::vector<std::string>{"In1", "In2"}));
   nl_FreeAll(&ins);
   NameList outs = mod_ListConnectorNames(0, l);
-  EXPECT_EQ(nl_Names(&outs), (std::vector<std::string>{"In1", "In2"}));
+  EXPECT_EQ(nl_Names(&outs), (std::vector<std::string>{"LONGNAM"}));
   nl_FreeAll(&outs);
   NameList none = mod_ListConnectorNames(0, nullptr);
   EXPECT_EQ(none.first, nullptr);

@@ -44,6 +44,12 @@ bool fn_SetGateNumber(model::GateRecord* gate, int number, model::LogicRecord* l
 // placed (or when no gate is there), 0 when refused.
 int fn_EditGateAt(int x, int y);
 
+// True for a block whose number of inputs is asked when it is placed (the
+// compiled AND and OR blocks).
+bool gc_HasInputCount(const model::GateRecord* gate);
+// Asks that number ("Anzahl der Eingaenge (2 - 8)", count the default) and
+// keeps it within 2..8; false when the question was cancelled.
+bool gc_AskInputCount(int& count);
 // Makes the gate again with another input count (the creation values of the
 // last placement, the same position); the new gate, or null when it could not
 // be made (the old one is gone then).

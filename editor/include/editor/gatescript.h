@@ -115,6 +115,9 @@ model::GateRecord* scr_DropService(WorksheetWindowData* window, const std::strin
 // wiring; the new gate or null.
 model::GateRecord* scr_DropItemAt(WorksheetWindowData* window, const std::string& library,
                                   const std::string& type, int x, int y);
+// The answers a gate was given (a Text gate's text, its parameter rows in the
+// gate and in every instance) go to another gate of its type.
+void scr_TakeAnswers(model::LogicRecord* logic, const model::GateRecord* from, model::GateRecord* to);
 // Inserts one library gate into the window's current logic at a window
 // position (creation 0 means -1).
 model::GateRecord* scr_InsertLibraryGate(WorksheetWindowData* window, const std::string& library,

@@ -54,6 +54,10 @@ bool ge_CreateGateAsked(LogicRecord* logic, std::uint8_t kind, void* sub, GateRe
 // Deletes a gate with everything attached to it. Deleting a port of a logic
 // that is called elsewhere asks 40020 first (No keeps everything).
 bool ge_DeleteGate(LogicRecord* logic, GateRecord* gate);
+// Deletes a gate made for placing that never reached the sheet (dropped on a
+// taken spot, or its placing abandoned): nothing is asked, and the calls of
+// its logic, never rebuilt for it, keep their pins and wires.
+bool ge_DeleteUnplacedGate(LogicRecord* logic, GateRecord* gate);
 // Moves a gate to place n among the counted gates; n receives the place reached.
 bool ge_InsertInOrder(LogicRecord* logic, GateRecord* gate, std::uint16_t& n);
 bool ge_MoveGateRedraw(LogicRecord* logic, GateRecord* gate, int x, int y);

@@ -51,7 +51,7 @@ public:
   virtual bool askInteger(const std::string& question, int& value);
   virtual RouteOptions blk_GetRouteOptions() { return {}; }
   // The name of a new port of a subprogram (gt_DefaultPortName): a new input
-  // (an Output gate inside the subprogram) or output (an Input gate), "In%d"
+  // (an Input gate inside the subprogram) or output (an Output gate), "In%d"
   // and "Out%d" here; the program's shell numbers them by its language.
   virtual std::string blk_DefaultConnectorName(LogicRecord* logic, bool input, const char* proposal);
 

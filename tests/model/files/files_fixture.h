@@ -279,10 +279,10 @@ protected:
     LogicRecord* deep = ge_NewLogic("DEEP");
     std::memcpy(doc->FirstModule->Name, "SAMPLE.MDL", 10);
     shellFake.ports = {{true, "DIN", 0}, {true, "DOUT", 0}};
-    GateRecord* din = make(deep, kKindOutput, 0, 0);
+    GateRecord* din = make(deep, kKindInput, 0, 0);
     shellFake.integers = {2};
     GateRecord* andg = make(deep, kKindAnd, 100, 0);
-    make(deep, kKindInput, 300, 0);
+    make(deep, kKindOutput, 300, 0);
     ASSERT_TRUE(ge_ConnectGates(deep, andg, 1, din, 1, nullptr, wire({{10, 0}, {50, 0}, {50, 20}, {90, 20}})));
 
     LogicRecord* mid = ge_NewLogic("MID");

@@ -12,10 +12,10 @@ protected:
     newDocument();
     LogicRecord* l = ge_NewLogic(logicName);
     shellFake.ports = {{true, "A", 0}, {true, "Q", 0}};
-    GateRecord* in = make(l, kKindOutput, 0, 0);
+    GateRecord* in = make(l, kKindInput, 0, 0);
     shellFake.integers = {2};
     GateRecord* g = make(l, kKindAnd, 100, 0);
-    make(l, kKindInput, 200, 0);
+    make(l, kKindOutput, 200, 0);
     EXPECT_TRUE(ge_ConnectGates(l, g, 1, in, 1, nullptr, nullptr));
     ASSERT_EQ(mdl_SaveProjectAs(where.empty() ? path("LIB.MDL") : where), 1);
     newDocument();
