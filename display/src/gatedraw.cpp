@@ -421,6 +421,14 @@ void gd_DrawGateList(GateRecord* gates, GateInstance* insts, bool withConstants)
                        k == 88 || k == 89 || k == model::kKindCompiled || k == model::kKindCompiledNative;
     if (!shows) continue;
     setTextHeight(14);
+    // The values of the indicators, constants and record gates stay inside
+    // their box: an opaque value cell is taller than the room below it at
+    // some zooms and would wipe the frame's bottom line.
+    const bool boxed = (k >= 46 && k <= 51) || k == 88 || k == 89;
+    if (boxed) {
+      const BoxSize b = gs_BoxSize(g);
+      gdi_ClipInside(p16(x, y), p16(x + b.w - 1, y + b.h - 1));
+    }
     switch (k) {
       case 46: case 47: {
         const model::PinSignalType t = g->InputCount ? g->Inputs[0].Type : 0;
@@ -497,14 +505,19 @@ void gd_DrawGateList(GateRecord* gates, GateInstance* insts, bool withConstants)
         break;
       case 88: case 89:
         if (withConstants) {
+          // The channel rows lie 10 units apart: their numbers in the small
+          // text height, so that each stays readable in its own row.
+          setTextHeight(v.smallTextHeight);
           int channels = k == 88 ? g->OutputCount : g->InputCount;
           int offset = 0;
-          int values = v.recordValueCount ? v.recordValueCount(g, &offset) : -1;
+          int values = v.recordValueCount ? v.recordValueCount(g, inst, &offset) : -1;
+          if (k == 89 || offset < 0) offset = 0;
           for (int c = 0; c < channels; ++c) {
+            // A channel beyond the file's values per record reads nothing.
             std::string text = "--";
-            if (values >= 0 && c < values) {
+            if (values >= 0 && c + offset < values) {
               char buf[16];
-              model::nc_FormatInt(static_cast<std::int16_t>(c + 1 + (k == 88 ? offset : 0)), buf, sizeof buf, 2);
+              model::nc_FormatInt(static_cast<std::int16_t>(c + 1 + offset), buf, sizeof buf, 2);
               text = buf;
             }
             vdi_JustifiedText(0, x + 8, by + 7 + 10 * c, text, 2 * v.charWidth, 0);
@@ -513,6 +526,7 @@ void gd_DrawGateList(GateRecord* gates, GateInstance* insts, bool withConstants)
         break;
       default: break;
     }
+    if (boxed) gdi_ClipOff();
   }
 }
 

@@ -159,25 +159,27 @@ void drawPinNotes(const GateRecord* g, int x, int y) {
   const bool mir = mirrored(g);
   const DrawView& v = currentView();
   setTextHeight(v.smallTextHeight);
+  // Each note's point is its baseline: placed by the font's own ascent, a
+  // small note stays inside the box, below its top edge.
   for (const Note& n : pinNotes(g->Kind)) {
     int dx = mir && n.mirroredDx >= 0 ? n.mirroredDx : n.dx;
-    vdi_Text(0, x + dx, y + n.dy, n.text);
+    gdi_TextAtBaseline(x + dx, y + n.dy, n.text);
   }
   if (g->Kind == 65) {
     if (mir) {
-      vdi_Text(0, x + 10, y + 46, "=1");
-      vdi_Text(0, x + 63, y + 46, "?");
+      gdi_TextAtBaseline(x + 10, y + 46, "=1");
+      gdi_TextAtBaseline(x + 63, y + 46, "?");
     } else {
-      vdi_Text(0, x + 10, y + 46, "?");
-      vdi_Text(0, x + 55, y + 46, "=1");
+      gdi_TextAtBaseline(x + 10, y + 46, "?");
+      gdi_TextAtBaseline(x + 55, y + 46, "=1");
     }
-    vdi_Text(0, x + 32, y + 65, "=0");
+    gdi_TextAtBaseline(x + 32, y + 65, "=0");
   }
   const char* in = nullptr;
   const char* out = nullptr;
   if (converterLetters(g->Kind, in, out)) {
-    vdi_Text(0, x + 6, y + 12, mir ? out : in);
-    vdi_Text(0, x + 17, y + 24, mir ? in : out);
+    gdi_TextAtBaseline(x + 6, y + 12, mir ? out : in);
+    gdi_TextAtBaseline(x + 17, y + 24, mir ? in : out);
   }
   // Order numbers of the integrating and polynomial kinds.
   int number = -1000;
@@ -193,7 +195,7 @@ void drawPinNotes(const GateRecord* g, int x, int y) {
     int nx = x + (g->Kind == 78 ? 30 : 25), ny = y + 30;
     std::string text = std::to_string(number);
     if (number >= 10) nx -= 4;
-    vdi_Text(0, nx, ny, text);
+    gdi_TextAtBaseline(nx, ny, text);
   }
 }
 

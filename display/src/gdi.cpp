@@ -546,6 +546,28 @@ void gdi_Text(int x, int y, const std::string& text) {
 
 void gdi_JustifiedText(int x, int y, const std::string& text, int, int) { gdi_Text(x, y, text); }
 
+void gdi_TextAtBaseline(int x, int y, const std::string& text) {
+  if (!canDraw() || text.empty()) return;
+  auto& s = st();
+  int ascent = s.dc->textAscent();
+  // Without the device's metrics: the ascent of a usual face, 4/5 of the cell.
+  if (ascent < 0) ascent = gdi_ScaleY(kFontHeights[s.textClass]) * 4 / 5;
+  s.dc->textOut(gdi_ScaleX(x), gdi_ScaleY(y) - ascent, text);
+}
+
+void gdi_ClipInside(Pt16 a, Pt16 b) {
+  if (!canDraw()) return;
+  const int l = gdi_ScaleX(std::min(a.x, b.x)), r = gdi_ScaleX(std::max(a.x, b.x));
+  const int t = gdi_ScaleY(std::min(a.y, b.y)), bt = gdi_ScaleY(std::max(a.y, b.y));
+  // A frame's line is one pixel wide at every zoom: the inside begins one
+  // pixel in from it.
+  st().dc->setClip(true, l + 1, t + 1, std::max(l + 1, r), std::max(t + 1, bt));
+}
+
+void gdi_ClipOff() {
+  if (canDraw()) st().dc->setClip(false, 0, 0, 0, 0);
+}
+
 int gdi_TextWidth(const std::string& text) {
   auto& s = st();
   if (!s.dc || !s.fonts[s.textClass])

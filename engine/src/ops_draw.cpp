@@ -148,7 +148,7 @@ void Vm::opDraw(const Instr& I) {
       } else {
         const std::int16_t v = rdInt(addr(I, 0) + 2 * k);
         if (stopped()) return;
-        model::nc_FormatInt(v, buf, sizeof buf, width);
+        model::nc_FormatIntFit(v, buf, sizeof buf, width);   // too wide: stars, as for a REAL
       }
       // The width goes with this text alone (the justified text call does not
       // use it); nothing of it is left in the drawing layer for later texts.
@@ -203,14 +203,16 @@ void Vm::runDrawing(model::GateRecord* gate, model::GateInstance* instance, cons
   disp::TextHeight th;
   disp::vdi_SetTextHeight(th, textHeight);
   const std::int16_t sx = originX_, sy = originY_;
-  // A text width limit or rotation the code sets (instructions 107, 104)
-  // holds for this run only: what is drawn afterwards is whole and upright.
+  // A text width limit, rotation or text class the code sets (instructions
+  // 107, 104, 106, or the reset of 108) holds for this run only: what is
+  // drawn afterwards is whole, upright and in the run's text height.
   const disp::GdiAttributes before = disp::gdi_Attributes();
   originX_ = clip16(originX);
   originY_ = clip16(originY);
   runProcedure(gate, instance, *p);
   disp::gdi_SetTextWidthLimit(before.textWidthLimit);
   disp::gdi_SetTextRotation(before.rotation);
+  disp::gdi_SelectFont(before.textClass);
   disp::gdi_SetLineType(0);
   disp::gdi_SetWriteMode(1);
   disp::gdi_SetLineWidth(1);

@@ -273,7 +273,7 @@ void Vm::opFile(const Instr& I) {
     } else if (op == 131) {
       const std::int16_t v = rdInt(addr(I, 0));
       if (stopped()) return;
-      model::nc_FormatInt(v, buf, sizeof buf, digits);
+      model::nc_FormatIntFit(v, buf, sizeof buf, digits);   // too wide: stars, as for a REAL
     } else {
       for (std::int32_t k = 0; k < digits; ++k) {
         const std::uint16_t w = rdWord(addr(I, 0) + 2 * std::uint32_t(k / 16));

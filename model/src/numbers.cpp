@@ -235,6 +235,18 @@ void nc_FormatInt(std::int16_t value, char* b, std::size_t size, int width) {
   b[len] = 0;
 }
 
+void nc_FormatIntFit(std::int16_t value, char* b, std::size_t size, int width) {
+  if (!b || size == 0) return;
+  nc_FormatInt(value, b, size, width);
+  const int n = fitWidth(size, width, true);
+  char whole[8];
+  nc_FormatInt(value, whole, sizeof whole, 7);
+  if (std::strlen(whole) > std::size_t(n)) {
+    stars(b, n);
+    b[n] = 0;
+  }
+}
+
 void nc_FormatRealRange(double value, char* b, std::size_t size, int n) { formatReal(value, b, size, n, false); }
 void nc_FormatRealRange2(double value, char* b, std::size_t size, int n) { formatReal(value, b, size, n, true); }
 

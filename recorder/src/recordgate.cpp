@@ -431,6 +431,13 @@ bool vdb_LoadState(const model::GateRecord* gate, const model::GateInstance* ins
   return true;
 }
 
+int vdb_ShownValueCount(const model::GateRecord* gate, const model::GateInstance* inst, int* channelOffset) {
+  RecordFileState st;
+  if (!gate || !vdb_LoadState(gate, inst, st) || st.handle < 0) return -1;
+  if (channelOffset) *channelOffset = st.skip;
+  return st.valueCount;
+}
+
 bool vdb_StoreState(const model::GateRecord* gate, model::GateInstance* inst, const RecordFileState& st) {
   std::size_t slots = 0;
   double* store = storageOf(gate, inst, slots);

@@ -667,10 +667,13 @@ std::string& inputDialog(const std::string& caption, std::string& text, int maxL
 }
 
 // ---- templates 31 and 32 ----
-void flagDialog(bool bits, const std::string& text, std::uint8_t* value, std::uint16_t* ok) {
+void flagDialog(bool bits, const std::string& text, std::uint8_t* value, std::uint16_t* ok, int width = 8) {
   if (ok) *ok = 0;
   if (!value) return;
-  std::uint8_t answer = *value;
+  // As many boxes as the word has bits: a box for a bit the word does not
+  // have would be dropped from the answer without a word.
+  const int count = std::clamp(width, 1, 8);
+  std::uint8_t answer = std::uint8_t(*value & ((1u << count) - 1u));
   const int r = runDialog(bits ? 32 : 31, 0, [&](QWidget* parent) -> QDialog* {
     auto* d = new ZDialog(parent, "Zerlo");
     if (const std::string& title = dlg_FormTitle(); !title.empty()) d->setWindowTitle(q(title));
@@ -679,7 +682,7 @@ void flagDialog(bool bits, const std::string& text, std::uint8_t* value, std::ui
     std::vector<QAbstractButton*> boxes;
     auto* row = new QHBoxLayout;
     if (bits) {
-      for (int n = 0; n < 8; ++n) {
+      for (int n = 0; n < count; ++n) {
         auto* b = named(new QCheckBox(QString::number(n), d), 132 + n);
         b->setChecked((answer >> n) & 1);
         row->addWidget(b);
@@ -701,10 +704,10 @@ void flagDialog(bool bits, const std::string& text, std::uint8_t* value, std::ui
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
     QObject::connect(cancel, &QPushButton::clicked, d, &QDialog::reject);
-    QObject::connect(okB, &QPushButton::clicked, d, [d, boxes, bits, &answer] {
+    QObject::connect(okB, &QPushButton::clicked, d, [d, boxes, bits, count, &answer] {
       if (bits) {
         answer = 0;
-        for (int n = 0; n < 8; ++n)
+        for (int n = 0; n < count; ++n)
           if (boxes[std::size_t(n)]->isChecked()) answer = std::uint8_t(answer | (1u << n));
       } else {
         answer = boxes[1]->isChecked() ? 1 : 0;
@@ -896,7 +899,9 @@ bool dlg_PromptWholeNumber(const std::string& caption, int& value, int min, int 
   return false;
 }
 void dlg_AskOnOff(const std::string& text, std::uint8_t* value, std::uint16_t* ok) { flagDialog(false, text, value, ok); }
-void dlg_AskBits(const std::string& text, std::uint8_t* value, std::uint16_t* ok) { flagDialog(true, text, value, ok); }
+void dlg_AskBits(const std::string& text, std::uint8_t* value, std::uint16_t* ok, int bits) {
+  flagDialog(true, text, value, ok, bits);
+}
 
 // ---- the parameter dialogs of block code ----
 
@@ -993,7 +998,7 @@ bool ShellParamDialogs::promptWord(const std::string& prompt, std::uint16_t& val
   }
   std::uint8_t v = std::uint8_t(value);
   std::uint16_t ok = 0;
-  dlg_AskBits(prompt, &v, &ok);
+  dlg_AskBits(prompt, &v, &ok, bits);
   if (ok) value = v;
   return ok != 0;
 }

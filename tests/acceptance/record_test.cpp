@@ -219,6 +219,53 @@ TEST_F(RecordAcceptance, AnalogIndicatorShowsTheValueOnItsWire) {
   }
 }
 
+// Record gates show their channels while their files are open: a Read-Record
+// gate of two channels (first channel 1) reading IN.VDB of two values per
+// record and a Write-Record gate of two channels writing OUT.VDB, on the
+// simulation sheet after two steps, show the channel numbers " 1" and " 2"
+// one under the other (never "--" in both rows, which reads as no file).
+TEST_F(RecordAcceptance, RecordGatesShowTheirChannelsWhileTheirFilesAreOpen) {
+  const fs::path project = folder / "CHAN.MDL";
+  ASSERT_TRUE(writeEmptyProject(project));
+  {
+    std::ofstream f(folder / "IN.VDB", std::ios::binary);
+    const std::uint16_t count = 2;
+    f.write(reinterpret_cast<const char*>(&count), 2);
+    for (int k = 0; k < 50; ++k) {
+      const double rec[3] = {0.1 * k, 1.0 * k, -1.0 * k};
+      f.write(reinterpret_cast<const char*>(rec), sizeof rec);
+    }
+  }
+  const fs::path shot = folder / "channels.png";
+  std::string script = openByFileSelector(project) + "button Select\n" +
+      insertBlock("Read-Record", 200, 200, "prompt 2\n") + "dialog *\nfields\nfill * 1\npress OK\n"
+      "dialog *\nfill \"File name\" " + scriptWord((folder / "IN.VDB").string()) + "\npress Open\nwait 100\n" +
+      insertBlock("Write-Record", 350, 200, "prompt 2\n") +
+      "dialog *\nfill \"File name\" " + scriptWord((folder / "OUT.VDB").string()) + "\npress Save\nwait 100\n"
+      "menu \"View>Simulation Sheet\"\nwait 300\nmenu \"Simulation>Simulation ein\"\nwait 200\n"
+      "menu \"Simulation>Start from Time Zero\"\nwait 200\n"
+      "menu \"Simulation>Next Step\"\nwait 100\nmenu \"Simulation>Next Step\"\nwait 300\n"
+      "shot " + scriptWord(shot.string()) + "\nmenu \"Simulation>Simulation aus\"\nwait 200\nbox 7\nclose\n";
+  ASSERT_EQ(run(script, 60000), 0) << boxes() << output();
+  const QImage img(QString::fromStdString(shot.string()));
+  ASSERT_FALSE(img.isNull()) << boxes();
+  // The sheet's origin in the picture: the top edge of the reader's box.
+  const int edge = boxTop(img, 200, 30, 80, 500);
+  ASSERT_GE(edge, 0);
+  const int oy = edge - 200;
+  // The upper part of each channel's cell, 10 units apart from 8 units in.
+  auto cell = [&](int x, int c) { return img.copy(QRect(x + 8, oy + 200 + 9 + 10 * c, 20, 7)); };
+  for (int x : {200, 350}) {
+    SCOPED_TRACE(x == 200 ? "Read-Record" : "Write-Record");
+    EXPECT_NE(cell(x, 0), cell(x, 1)) << "both channels show the same text";
+    bool drawn = false;
+    const QImage first = cell(x, 0);
+    for (int py = 0; py < first.height(); ++py)
+      for (int px = 0; px < first.width(); ++px) drawn = drawn || qGray(first.pixel(px, py)) < 128;
+    EXPECT_TRUE(drawn) << "the first channel's number";
+  }
+}
+
 // The program closed while the on/off dialog of a value entry is open (as
 // the instance protocol's WM_CLOSE or the end of the session close it): the
 // dialog ends as with Cancel, the value stays as it was, and the program

@@ -77,10 +77,12 @@ TEST_F(GateDraw, MirroredFlipFlopLettersAndBar) {
   g->Flags = model::kGateMirrored;
   gs_DrawGateKind(g);
   EXPECT_TRUE(has("polyline 2: 37,0 37,39"));  // input bar at x + w - 3
+  // Each letter's point is its baseline: its top lies the small font's
+  // ascent (9 of its 12 units without the device's metrics) above it.
   auto t = texts();
-  EXPECT_NE(std::find(t.begin(), t.end(), "text 28,1 \"S\""), t.end());
-  EXPECT_NE(std::find(t.begin(), t.end(), "text 28,21 \"R\""), t.end());
-  EXPECT_NE(std::find(t.begin(), t.end(), "text 16,24 \"C\""), t.end());
+  EXPECT_NE(std::find(t.begin(), t.end(), "text 28,4 \"S\""), t.end());
+  EXPECT_NE(std::find(t.begin(), t.end(), "text 28,24 \"R\""), t.end());
+  EXPECT_NE(std::find(t.begin(), t.end(), "text 16,27 \"C\""), t.end());
 }
 
 TEST_F(GateDraw, TextGateHasNoBox) {

@@ -780,3 +780,63 @@ TEST(InstructionsDrawing, ShownVectorWidthEndsWithTheInstruction) {
 }
 
 } // namespace engine::test
+
+namespace engine::test {
+
+// An INT that does not fit the width it is shown or converted in shows as
+// stars, as a REAL does; never as its first digits, which read as another
+// number.
+TEST(InstructionsDrawing, IntTooWideForItsWidthShowsStars) {
+  const char* consts =
+      "xyw: int 0 20 5\n"
+      "iv: int 7 -32768 12345\n";
+  Harness h;
+  RecordingTarget target;
+  disp::RecordingDevice& dev = target.dev;
+  std::string err;
+  ASSERT_TRUE(h.loadStep("showi/3 const:iv, const:xyw, const:xyw+2, const:xyw+4\nend", consts, "", &err)) << err;
+  h.gate.Kind = model::kKindCompiled;
+  h.gate.Sub = h.type();
+  vm().runDrawing(&h.gate, &h.inst, h.type()->StepProc, 0, 0);
+  EXPECT_EQ(h.doc->runError, 0) << vm().lastError();
+  const std::vector<std::string> texts = dev.withPrefix("text");
+  ASSERT_EQ(texts.size(), 3u) << ::testing::PrintToString(dev.calls);
+  const char* shown[] = {"\"7\"", "\"*****\"", "\"12345\""};
+  for (int k = 0; k < 3; ++k) EXPECT_NE(texts[k].find(shown[k]), std::string::npos) << texts[k];
+}
+
+TEST(InstructionsMore, IntToTextTooWideForItsDigitsGivesStars) {
+  struct Row { const char* value; const char* op; const char* text; };
+  const Row rows[] = {{"12345", "itotext/3", "***"}, {"-32768", "itotext/5", "*****"},
+                      {"-32768", "itotext/6", "-32768"}, {"42", "itotext/3", "42"},
+                      {"-5", "itotext/2", "-5"}, {"-50", "itotext/2", "**"}};
+  for (const Row& r : rows) {
+    Harness h;
+    h.state.assign(8, -1.0);
+    std::string err;
+    ASSERT_TRUE(h.loadStep(std::string(r.op) + " const:i, state:0\nend", std::string("i: int ") + r.value + "\n", "", &err))
+        << err;
+    EXPECT_EQ(h.runStep(), 0) << vm().lastError();
+    EXPECT_STREQ(reinterpret_cast<const char*>(h.state.data()), r.text) << r.op << " " << r.value;
+  }
+}
+
+// A text class the drawing code chooses (106) or the reset of the attributes
+// (108) holds for that run only: the run's text height (14 here) comes back.
+TEST(InstructionsDrawing, TextClassEndsWithTheDrawingRun) {
+  const char* consts = "v: int 3 1\n";
+  for (const char* code : {"attr106 const:v\nend", "attr108 const:v+2\nend"}) {
+    SCOPED_TRACE(code);
+    Harness h;
+    RecordingTarget target;
+    std::string err;
+    ASSERT_TRUE(h.loadStep(code, consts, "", &err)) << err;
+    h.gate.Kind = model::kKindCompiled;
+    h.gate.Sub = h.type();
+    vm().runDrawing(&h.gate, &h.inst, h.type()->StepProc, 0, 0, 14);
+    EXPECT_EQ(h.doc->runError, 0) << vm().lastError();
+    EXPECT_EQ(disp::gdi_Attributes().textClass, 2);
+  }
+}
+
+} // namespace engine::test

@@ -64,6 +64,9 @@ public:
   virtual void roundRect(int l, int t, int r, int b, int ellipseW, int ellipseH) = 0;
   virtual void textOut(int x, int y, const std::string& text) = 0;
   virtual int textWidth(const std::string& text) = 0;       // in the current font
+  // The current font's ascent (from the top of its cell to its baseline) in
+  // device pixels; -1 where the device does not know it.
+  virtual int textAscent() { return -1; }
   virtual void setPixel(int x, int y, Rgb color) = 0;
   // Many pixels of one colour (grid dots); backends may write them directly.
   virtual void setPixels(const P32* pts, int n, Rgb color) {

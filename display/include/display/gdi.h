@@ -153,6 +153,14 @@ void gdi_PieIfEnabled(int x, int y, int radius, int start, int end);
 void gdi_RoundedBox(Pt16 a, Pt16 b);
 void gdi_RoundedFrame(Pt16 a, Pt16 b);
 void gdi_Text(int x, int y, const std::string& text);
+// A text whose baseline lies at y, whatever its height (gdi_Text places the
+// bottom of a 12-unit cell at y), uncut.
+void gdi_TextAtBaseline(int x, int y, const std::string& text);
+// Keeps what is drawn next inside the frame whose lines run through the
+// corners a and b, off the lines themselves (a value cell never wipes a
+// gate's frame); gdi_ClipOff ends it.
+void gdi_ClipInside(Pt16 a, Pt16 b);
+void gdi_ClipOff();
 // The width of a text in the current font, in worksheet units (the device's
 // width scaled back by the x factor); the class's cell width per character
 // without a device.

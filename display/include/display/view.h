@@ -41,9 +41,11 @@ struct DrawView {
   // Runs a compiled gate's face (which = 0) or display (which = 1) code;
   // false when the module has no such code.
   std::function<bool(model::GateRecord*, model::GateInstance*, int which)> runModuleCode;
-  // A value record gate's file state (88, 89): channel offset and value
-  // count, or -1 when its file is closed.
-  std::function<int(const model::GateRecord*, int* channelOffset)> recordValueCount;
+  // A value record gate's file state (88, 89) for one of its instances: the
+  // values per record of its file, with the file's channel offset (the
+  // values passed over at the start of a record), or -1 when its file is
+  // closed. The program installs it (the record files live above this layer).
+  std::function<int(const model::GateRecord*, const model::GateInstance*, int* channelOffset)> recordValueCount;
 };
 
 // Sets the view's text metrics from the cell the layer selects for its

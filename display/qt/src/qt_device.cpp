@@ -303,6 +303,11 @@ void QtDevice::textOut(int x, int y, const std::string& text) {
   painter_->setPen(keep);
 }
 
+int QtDevice::textAscent() {
+  if (current_) return current_->ascent;
+  return QFontMetrics(font_).ascent();
+}
+
 QtDevice::Prepared& QtDevice::prepared(const std::string& text) {
   auto it = current_->texts.find(text);
   if (it != current_->texts.end()) return it->second;

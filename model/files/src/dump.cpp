@@ -1,6 +1,7 @@
 #include "modelfiles/dump.h"
 
 #include "model/instances.h"
+#include "model/slotvalue.h"
 #include "platform/numtext.h"
 
 #include <cstdio>
@@ -69,6 +70,22 @@ void values(std::string& out, const char* what, const double* v, unsigned n) {
   out += "]";
 }
 
+// Input or output slots as the program reads them, each by the type of the
+// pin it belongs to (a pin takes as many slots as its type has elements): a
+// word type's slot gives its word masked to its width, a REAL slot its f64.
+// Slots beyond the pins, or without the gate's record, are shown as f64.
+void pinValues(std::string& out, const char* what, const double* v, unsigned n, const GateRecord* g, bool inputs) {
+  out += std::string(" ") + what + "[";
+  unsigned at = 0;
+  const unsigned pins = !g ? 0u : inputs ? (g->Inputs ? g->InputCount : 0u) : (g->Outputs ? g->OutputCount : 0u);
+  for (unsigned p = 0; p < pins && v && at < n; ++p) {
+    const PinSignalType t = inputs ? g->Inputs[p].Type : g->Outputs[p].Type;
+    for (unsigned e = 0; e < elementCount(t) && at < n; ++e, ++at) out += (at ? " " : "") + num(slot_Value(v + at, t));
+  }
+  for (; at < n && v; ++at) out += (at ? " " : "") + num(v[at]);
+  out += "]";
+}
+
 void dumpInstances(std::string& out, const LogicRecord* l, const GateInstance* head, const DumpOptions& o,
                    int depth) {
   const std::string pad(std::size_t(4 + 2 * depth), ' ');
@@ -76,8 +93,8 @@ void dumpInstances(std::string& out, const LogicRecord* l, const GateInstance* h
   for (const GateInstance* gi = head; gi; gi = gi->Next) {
     while (g && g->GateNumber != gi->GateNumber) g = g->Next;
     out += pad + "instance " + std::to_string(gi->GateNumber);
-    values(out, "in", gi->InputValues, gi->InputSlotCount);
-    values(out, "out", gi->OutputValues, gi->OutputSlotCount);
+    pinValues(out, "in", gi->InputValues, gi->InputSlotCount, g, true);
+    pinValues(out, "out", gi->OutputValues, gi->OutputSlotCount, g, false);
     values(out, "extra", gi->ExtraValues, gi->ExtraSlotCount ? gi->ExtraSlotCount : (g ? g->ExtraCount : 0));
     if (gi->StateSlotCount) values(out, "state", gi->StateValues, gi->StateSlotCount);
     if (o.runFields) out += " run " + hex(gi->RunFields, sizeof gi->RunFields);

@@ -19,6 +19,10 @@ void nc_FormatIntField(std::int16_t value, char* buffer, std::size_t size, int n
 void nc_FormatHex2(std::uint16_t value, char* buffer, std::size_t size, int n);
 // INT by "%d" into at most n characters, zero-terminated within size.
 void nc_FormatInt(std::int16_t value, char* buffer, std::size_t size, int n);
+// The same, but a number that needs more than n characters shows as n "*"
+// (as a REAL field does), never as the digits that fit: a cut number would
+// read as another value. Zero-terminated within size.
+void nc_FormatIntFit(std::int16_t value, char* buffer, std::size_t size, int n);
 // REAL in a field of width n: plain or with a "D" exponent.
 // nc_FormatRealRange is zero-terminated; nc_FormatRealRange2 writes the same
 // characters (its zero byte too, the REAL field always has one).

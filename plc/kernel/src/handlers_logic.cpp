@@ -15,8 +15,9 @@ void andOr(Exec& e, bool isAnd) {
   int n = static_cast<int>(w & 0x7FFF);
   bool all = true, any = false;
   for (int i = 0; i < n && !e.fault; ++i) {
+    // An inverted input counts as true exactly when it is zero.
     bool v = e.in<B>(2 + i) != 0;
-    if (!v && i < 32 && (inv >> i) & 1u) v = true;
+    if (i < 32 && (inv >> i) & 1u) v = !v;
     all = all && v;
     any = any || v;
   }

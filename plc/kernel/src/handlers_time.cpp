@@ -3,6 +3,8 @@
 
 #include "platform/ports.h"
 
+#include <algorithm>
+
 namespace plc::h {
 
 namespace {
@@ -101,8 +103,14 @@ void TG(Exec& e) {
     e.out<L>(2, clampLong(static_cast<std::int64_t>(rem) - el));
     e.out<B>(1, 0);
   } else {
-    // The period is added with no cap (a clock of 2000 s pulses every 2000 s).
-    std::int64_t next = static_cast<std::int64_t>(rem) + msTruncated(e.in<F>(0));
+    // The next pulse is due one period after this one was: the run's
+    // overshoot past the due time is carried, so the period holds on average
+    // whatever the task period. A clock more than one period late starts its
+    // period afresh from now instead of catching up in a burst. The period
+    // has no cap (a clock of 2000 s pulses every 2000 s).
+    const std::int64_t period = std::max<std::int64_t>(msTruncated(e.in<F>(0)), 0);
+    std::int64_t next = static_cast<std::int64_t>(rem) - el + period;
+    if (next <= 0) next = period;
     e.out<L>(2, clampLong(next));
     e.out<B>(1, 255);
   }

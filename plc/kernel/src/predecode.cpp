@@ -88,7 +88,9 @@ template <class S, class D> inline std::uint32_t xMove(std::uint8_t* m, const DB
 // the inputs (bits 0 and 1) and the negation of the result (bit 31).
 template <bool isAnd> inline std::uint32_t xAndOr2(std::uint8_t* m, const DBlock& b) {
   const std::uint32_t flags = b.in[0];
-  const bool x = ld<B>(m, b.in[1]) != 0 || (flags & 1u), y = ld<B>(m, b.in[2]) != 0 || (flags & 2u);
+  // An inverted input counts as true exactly when it is zero.
+  const bool x = (ld<B>(m, b.in[1]) != 0) != ((flags & 1u) != 0);
+  const bool y = (ld<B>(m, b.in[2]) != 0) != ((flags & 2u) != 0);
   bool r = isAnd ? x && y : x || y;
   if (flags & 0x80000000u) r = !r;
   st<B>(m, b.in[3], r ? 255 : 0);
@@ -101,7 +103,7 @@ template <bool isAnd> std::uint32_t fAndOr(DCtx& c, const DBlock& b) {
   bool all = true, any = false;
   for (int i = 0; i < n; ++i) {
     bool v = ld<B>(c.mem, o[2 + i]) != 0;
-    if (!v && i < 32 && (inv >> i) & 1u) v = true;
+    if (i < 32 && (inv >> i) & 1u) v = !v;   // inverted: true exactly when zero
     all = all && v;
     any = any || v;
   }

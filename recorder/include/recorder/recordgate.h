@@ -52,6 +52,10 @@ struct RecordFileState {
 // handle is the open file of this process for that state, -1 when none.
 bool vdb_LoadState(const model::GateRecord* gate, const model::GateInstance* inst, RecordFileState& st);
 bool vdb_StoreState(const model::GateRecord* gate, model::GateInstance* inst, const RecordFileState& st);
+// What a record gate shows per channel: the values per record of its open
+// file, with the file's channel offset (the values passed over at the start
+// of a record); -1 when its file is closed. The drawing layer's hook.
+int vdb_ShownValueCount(const model::GateRecord* gate, const model::GateInstance* inst, int* channelOffset);
 // Closes every record file this process holds (a project that goes away):
 // a Write-Record gate's last record is written, its file takes its own name.
 // Call while the gates' storage is still there.

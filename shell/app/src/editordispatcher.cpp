@@ -243,6 +243,8 @@ void EditorDispatcher::mainInit() {
     const disp::DrawView& v = disp::currentView();
     return engine::drawGateFace(g, inst, which, v.scrollX, v.scrollY);
   };
+  // Record gates show their channels while their files are open.
+  disp::currentView().recordValueCount = rec::vdb_ShownValueCount;
   g_running = this;
   started_ = true;
 }
@@ -254,6 +256,7 @@ void EditorDispatcher::shutDown() {
   engine::vm_ForgetDocument(model::TemplateDocument);
   modelfiles::mdl_FreeDocumentCode(model::TemplateDocument);
   disp::currentView().runModuleCode = nullptr;
+  disp::currentView().recordValueCount = nullptr;
   modelfiles::setModuleLinker(previousLinker_);
   previousLinker_ = nullptr;
   g_trends.clear();

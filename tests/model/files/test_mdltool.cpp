@@ -3,6 +3,7 @@
 #include "files_fixture.h"
 
 #include "commands.h"
+#include "model/slotvalue.h"
 
 #include <fstream>
 #include <sstream>
@@ -43,6 +44,52 @@ TEST_F(MdlTool, DumpAndResave) {
 
   ASSERT_EQ(run({"dump", path("BLK.MCO")}, out, err), 0) << err;
   EXPECT_NE(out.find("type \"GAIN\""), std::string::npos);
+}
+
+// The dump shows each input and output slot as the program reads it, by the
+// type of the pin it belongs to: a word slot as its word masked to its width
+// (never its bits read as a REAL), a REAL slot as its value; a vector pin
+// takes as many slots as it has elements.
+TEST_F(MdlTool, DumpShowsEachSlotByItsPinsType) {
+  ProjectModule* m = doc_MainModule(*doc);
+  std::memcpy(m->Name, "WORD.MDL", 8);
+  GateRecord* g = nullptr;
+  ASSERT_TRUE(mm_New(g));
+  g->Kind = 31;
+  g->GateNumber = 1;
+  g->UseCount = 1;
+  g->VectorDimension = 1;
+  g->InputCount = 3;
+  g->OutputCount = 2;
+  ASSERT_TRUE(mm_New(g->Inputs, 3));
+  ASSERT_TRUE(mm_New(g->Outputs, 2));
+  const PinSignalType in[3] = {8, 21, 1};   // an 8-bit word, a REAL pair, a bit
+  for (unsigned i = 0; i < 3; ++i) g->Inputs[i].Type = in[i];
+  g->Outputs[0] = OutputPin{1, PinSignalType(16), 0};
+  g->Outputs[1] = OutputPin{2, PinSignalType(20), 0};
+  LogicRecord* l = nullptr;
+  ASSERT_TRUE(mm_New(l));
+  std::strcpy(l->Name, "WORD");
+  l->StepBlock.interval = 0.25;
+  l->GateCounter = 1;
+  l->FirstGate = g;
+  m->List = l;
+  doc->FirstLogic = doc->LastLogic = l;
+  rebuildInstances();
+  GateInstance* gi = l->FirstInstance;
+  ASSERT_NE(gi, nullptr);
+  ASSERT_EQ(gi->InputSlotCount, 4u);
+  ASSERT_EQ(gi->OutputSlotCount, 2u);
+  slot_SetWord(&gi->InputValues[0], 128);
+  gi->InputValues[1] = 2.5;
+  gi->InputValues[2] = -1.25;
+  slot_SetWord(&gi->InputValues[3], 3);   // a bit reads its lowest bit only
+  slot_SetWord(&gi->OutputValues[0], 65535);
+  gi->OutputValues[1] = 1e-300;
+  writeBytes("WORD.MDL", mdl_EncodeProject(*doc));
+  std::string out, err;
+  ASSERT_EQ(run({"dump", path("WORD.MDL")}, out, err), 0) << err;
+  EXPECT_NE(out.find("instance 1 in[128 2.5 -1.25 1] out[65535 1e-300]"), std::string::npos) << out;
 }
 
 #ifdef ZERLO_MDLTOOL_STEP

@@ -160,19 +160,58 @@ TEST_P(TimeBlocks, ClockAndRamp) {
   EXPECT_EQ(get<float>(DF(4)), 0.0f);
 }
 
-// TG adds period x 1000 to the remaining time at every pulse, with no cap: a
-// clock of 2000 s pulses every 2000 s, not every 999.9 s.
+// TG carries a run's overshoot past the due time into the next period, with no
+// cap on the period: a clock of 2000 s pulses every 2000 s, not every 999.9 s.
 TEST_P(TimeBlocks, ClockOfALongPeriodIsNotCapped) {
   build("TG", {DF(1), M(2), DL(1), DL(2)});
   set<float>(DF(1), 2000.0f);
   struct Step { std::uint32_t t; std::uint8_t out; std::int32_t remaining; };
-  // At a pulse the period is added to what remains (here 1 ms).
+  // A pulse due at 2000000 and seen 1 ms late leaves 1999999 ms to the next.
   const Step steps[] = {{0, 255, 2000000},      {999900, 0, 1000100}, {1999999, 0, 1},
-                        {2000000, 255, 2000001}, {4000000, 0, 1},      {4000001, 255, 2000001}};
+                        {2000001, 255, 1999999}, {3999999, 0, 1},      {4000000, 255, 2000000}};
   for (const Step& s : steps) {
     at(s.t);
     EXPECT_EQ(b(M(2)), s.out) << s.t;
     EXPECT_EQ(get<std::int32_t>(DL(1)), s.remaining) << s.t;
+  }
+}
+
+// A task that runs every 10 ms for 5 s: the clock keeps its period on average,
+// never one task run longer per period.
+TEST_P(TimeBlocks, ClockKeepsItsPeriodWhateverTheTaskPeriod) {
+  struct Row { float period; std::uint32_t task; int pulses; std::uint32_t first[5]; };
+  const Row rows[] = {
+      {1.0f, 10, 5, {0, 1000, 2000, 3000, 4000}},
+      {0.1f, 10, 50, {0, 100, 200, 300, 400}},
+      {0.02f, 10, 250, {0, 20, 40, 60, 80}},
+      {0.025f, 10, 200, {0, 30, 50, 80, 100}},   // due at 25, 50, 75, ...: seen at the next run
+      {0.015f, 10, 333, {0, 20, 30, 50, 60}},
+      {0.005f, 10, 500, {0, 10, 20, 30, 40}},    // faster than the task: every run
+  };
+  for (const Row& r : rows) {
+    set<float>(DF(1), r.period);
+    set<std::int32_t>(DL(1), 0);
+    set<std::int32_t>(DL(2), 0);
+    build("TG", {DF(1), M(2), DL(1), DL(2)});
+    std::vector<std::uint32_t> seen;
+    for (std::uint32_t t = 0; t < 5000; t += r.task) {
+      at(t);
+      if (b(M(2))) seen.push_back(t);
+    }
+    EXPECT_EQ(static_cast<int>(seen.size()), r.pulses) << r.period;
+    for (std::size_t i = 0; i < 5 && i < seen.size(); ++i) EXPECT_EQ(seen[i], r.first[i]) << r.period << " #" << i;
+  }
+  // More than one period late (the task stalled): one pulse, then the period
+  // starts afresh from that run, without a burst to catch up.
+  set<float>(DF(1), 1.0f);
+  set<std::int32_t>(DL(1), 0);
+  set<std::int32_t>(DL(2), 0);
+  build("TG", {DF(1), M(2), DL(1), DL(2)});
+  struct Step { std::uint32_t t; std::uint8_t out; };
+  const Step steps[] = {{0, 255}, {10, 0}, {3500, 255}, {3510, 0}, {4490, 0}, {4500, 255}, {4510, 0}};
+  for (const Step& s : steps) {
+    at(s.t);
+    EXPECT_EQ(b(M(2)), s.out) << s.t;
   }
 }
 

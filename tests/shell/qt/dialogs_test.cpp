@@ -5,6 +5,8 @@
 #include "shell/utilities.h"
 
 #include "display/gdi.h"
+#include "engine/params.h"
+#include "model/slotvalue.h"
 #include "modelfiles/operands.h"
 #include "modelfiles/project.h"
 #include "editor/setup.h"
@@ -707,6 +709,39 @@ TEST_F(Dialogs, FormPromptsRefuseWhatIsNoNumberOfTheirType) {
   EXPECT_EQ(word, -32768);
   EXPECT_EQ(real, 2.5);
   msg_SetHook(nullptr);
+}
+
+// The value of a word narrower than eight bits is asked with as many bit
+// boxes as the word has: none for a bit it does not have, which the answer
+// would drop without a word. An I/O value of a 4-bit word alike.
+TEST_F(Dialogs, BitDialogOffersTheBitsOfTheWord) {
+  ShellParamDialogs form;
+  struct Row { int bits; std::vector<int> check; std::uint16_t before, after; };
+  const Row rows[] = {{4, {3}, 0x1, 0x9}, {1, {0}, 0x0, 0x1}, {8, {7}, 0x0, 0x80}, {3, {}, 0x5, 0x5}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.bits);
+    int offered = -1;
+    driver->onShown = [&](QDialog* d) {
+      offered = int(d->findChildren<QCheckBox*>().size());
+      for (int n = 0; n < 8; ++n)
+        EXPECT_EQ(d->findChild<QCheckBox*>(QStringLiteral("c%1").arg(132 + n)) != nullptr, n < r.bits) << "bit " << n;
+      for (int n : r.check) child<QCheckBox>(d, 132 + n)->setChecked(true);
+      click(d, 1);
+    };
+    std::uint16_t value = r.before;
+    EXPECT_TRUE(form.promptWord("Digital Value ?", value, r.bits));
+    EXPECT_EQ(offered, r.bits);
+    EXPECT_EQ(value, r.after);
+  }
+  // Through the I/O value prompt: a 4-bit word keeps every bit answered.
+  driver->onShown = [&](QDialog* d) {
+    EXPECT_EQ(int(d->findChildren<QCheckBox*>().size()), 4);
+    child<QCheckBox>(d, 132 + 3)->setChecked(true);
+    click(d, 1);
+  };
+  double slot = 0;
+  ASSERT_TRUE(engine::pf_PromptIoValue(form, 4, slot));
+  EXPECT_EQ(model::slot_Word(&slot), 0x8);
 }
 
 TEST_F(Dialogs, EditorHostPromptsAndMenus) {

@@ -42,6 +42,7 @@ public:
   void roundRect(int l, int t, int r, int b, int ew, int eh) override;
   void textOut(int x, int y, const std::string& text) override;
   int textWidth(const std::string& text) override;
+  int textAscent() override;
   void setPixel(int x, int y, Rgb color) override;
   void setPixels(const P32* pts, int n, Rgb color) override;
   void floodFill(int x, int y, Rgb border) override;

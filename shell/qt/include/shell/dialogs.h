@@ -71,7 +71,9 @@ void dlg_AskOnOff(const std::string& text, std::uint8_t* value, std::uint16_t* o
 // the field (label #108, the field's buddy). Empty otherwise: the plain
 // dialogs (the question as title).
 const std::string& dlg_FormTitle();
-void dlg_AskBits(const std::string& text, std::uint8_t* value, std::uint16_t* ok);
+// The bit dialog: one check box per bit of a word of `bits` bits (1..8),
+// bit 0 first; the answer holds those bits only.
+void dlg_AskBits(const std::string& text, std::uint8_t* value, std::uint16_t* ok, int bits = 8);
 // A whole number from min to max through the input dialog (dlg_InputB): text
 // that is none, or one beyond the range, is refused with 50048 and asked for
 // again as it was typed; false on Cancel (the value then stays).
