@@ -328,6 +328,36 @@ TEST_F(Commands, DelDeletesTheSelectionOnlyAsItsHelpPageSays) {
   EXPECT_FALSE(has(said, "under the pointer")) << said;
 }
 
+// While online the simulation switch reads "Simulation aus": the display
+// runs on the target's values. Switching it off leaves the online mode as F9
+// does (the user is not left with a frozen sheet, Start and Online Mode
+// disabled and Online Mode still checked); afterwards the switch starts the
+// simulation as usual and switches it off again.
+TEST_F(Commands, SimulationOffWhileOnlineLeavesTheOnlineMode) {
+  const fs::path project = sampleProject("SIMOFF.MDL");
+  const std::string script = openByFileSelector(project) +
+                             "menu \"View>Simulation Sheet\"\nwait 300\n"
+                             "menu \"Target>Start: Compile, Download, Go Online\"\nwait 1500\n"
+                             "note ---online\nmenustate Target\nmenustate Simulation\n"
+                             "menu \"Simulation>Simulation aus\"\nwait 300\n"
+                             "note ---off\nmenustate Target\nmenustate Simulation\n"
+                             "menu \"Simulation>Simulation ein\"\nwait 300\n"
+                             "note ---simulation\nmenustate Simulation\n"
+                             "menu \"Simulation>Simulation aus\"\nwait 300\nnote ---end\nmenustate Target\n"
+                             "close\nbox 7\n";
+  EXPECT_EQ(run(script, 90000), 0) << boxes() << output();
+  const std::string log = boxes();
+  const std::string online = between("online", "off"), off = between("off", "simulation"),
+                    simulation = between("simulation", "end"), end = between("end");
+  ASSERT_EQ(stateOf(online, "Target>Online Mode"), "e c") << "not online\n" << log;
+  EXPECT_EQ(stateOf(off, "Target>Online Mode"), "d") << log;
+  EXPECT_EQ(stateOf(off, "Target>Start: Compile, Download, Go Online"), "e") << log;
+  EXPECT_EQ(stateOf(off, "Simulation>Simulation ein"), "e") << log;
+  EXPECT_EQ(stateOf(simulation, "Simulation>Simulation aus"), "e") << log;
+  EXPECT_EQ(stateOf(end, "Target>Start: Compile, Download, Go Online"), "e") << log;
+  EXPECT_EQ(stateOf(end, "Target>Online Mode"), "d") << log;
+}
+
 // The frame's questions show the buttons their styles give and no symbol
 // the styles do not give: the restart question of a language change (40000,
 // Yes/No/Cancel), the quit question while online (40006, Yes/No) and the

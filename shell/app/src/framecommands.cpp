@@ -732,6 +732,13 @@ void Frame::onCommand(int cmd) {
     return;
   }
   case 282:
+    // While online the switch shows the target's values: switched off, the
+    // online mode ends as F9 ends it (the display alone stopped would leave
+    // a frozen sheet over a running target, and the online mode locked).
+    if (app().online) {
+      toggleOnline();
+      return;
+    }
     if (!app().simulation) setupIfStale(active());
     // The shell's simulation flag, then the editor switches the display.
     app().simulation = !app().simulation;
