@@ -318,6 +318,8 @@ void DiagWindow::resetCaches() {
 void DiagWindow::toggleTopmost() {
   topmost_ = !topmost_;
   topAction_->setChecked(topmost_);
+Instrument* DiagWindow::instrument(int i) const { return i == 0 ? ex_ : i == 1 ? ey_ : nullptr; }
+void DiagWindow::showTab(int t) { tabs_->setCurrentIndex(t); }
   const bool visible = isVisible();
   setWindowFlag(Qt::WindowStaysOnTopHint, topmost_);
   if (visible) show();
@@ -483,6 +485,12 @@ void DiagWindow::updateTest() {
       // bits changed, the others as read.
       std::uint8_t w[8];
       std::memcpy(w, pair, sizeof w);
+  // Restored from its minimised state, by the user or by the program: the
+  // window shows the values again, every element read anew.
+  if (!shown_ && isVisible() && !isMinimized()) {
+    shown_ = true;
+    resetCaches();
+  }
       w[0] = static_cast<std::uint8_t>(p < 0 ? 1 : 0);
       w[1] = static_cast<std::uint8_t>(p > 0 ? 1 : 0);
       st_.writeValue("A", n, w);

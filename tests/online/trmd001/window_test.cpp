@@ -192,6 +192,33 @@ TEST_F(Window, ModeOneSwitchesToTheTerminalAndEscapeMinimises) {
 }
 
 // The four parameter fields of the terminal show DW101..DW104 as the program
+// The terminal minimised by Escape, then the program back in the test mode
+// and the window restored: the lamps and the instruments show the program's
+// values again, not the dark lamps and zeros of the layout change.
+TEST_F(Window, ARestoredWindowShowsTheValuesAgain) {
+  st.interfaceError(0);
+  trmd::DiagWindow w(st, ini);
+  w.show();
+  w.tick();
+  g_mode = 1;
+  w.tick();
+  ASSERT_EQ(w.layout(), 1);
+  key(w, Qt::Key_Escape);
+  EXPECT_FALSE(w.isShownFlag());
+  g_mode = 4;
+  w.tick();
+  w.tick();
+  EXPECT_EQ(w.layout(), 0);
+  w.showNormal();
+  QApplication::processEvents();
+  g_image[{"E", 1}] = bytes({1});
+  g_image[{"DW", 105}] = bytes({200, 0});
+  w.tick();
+  EXPECT_TRUE(w.isShownFlag());
+  EXPECT_EQ(w.lamp(0)->state(), 1);
+  EXPECT_FLOAT_EQ(w.instrument(0)->value(), 200.0f);
+}
+
 // has them, and a value the user enters is written to its data word.
 TEST_F(Window, ParameterFieldsReadAndWriteTheirDataWords) {
   st.interfaceError(0);
