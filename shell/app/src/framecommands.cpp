@@ -505,16 +505,23 @@ void Frame::startTarget() {
   setupStructure = model::structureChanges();
   helpContext = 60;
   app_LogStep("compile");
-  if (shell::dlg_Compile() != 1) return;
-  shell::programFlags().downloaded = false;
-  app_LogStep("download");
-  if (shell::dlg_Download() != 1) return;
+  const bool compiled = shell::dlg_Compile() == 1;
+  if (compiled) {
+    shell::programFlags().downloaded = false;
+    app_LogStep("download");
+  }
+  const bool downloaded = compiled && shell::dlg_Download() == 1;
+  helpContext = sheetContext;
+  if (!downloaded) return;
   setMenuState(5);
   // Online after the download, unless block code wrote a target value while
   // offline meanwhile.
   if (engine::externState().goOnlineAfterDownload && !app().online) onCommand(262);
 }
 
+  // The compile's context (and status text) holds while the compile and the
+  // download run; refused or done, the sheet's comes back.
+  const int sheetContext = helpContext;
 bool Frame::runSetup(Worksheet* w) {
   // Setup writes the target program text into the temporary folder: made
   // when missing, as Start does, or the user is told why it cannot be.
