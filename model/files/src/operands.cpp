@@ -123,6 +123,29 @@ void va_SetModeSearch() {
   table().mode = kModeSearch;
   clearWriter();
 }
+std::vector<ParameterSlot> va_ParameterSlots() {
+  std::vector<ParameterSlot> out;
+  Table& t = table();
+  for (unsigned c = kClassPF; c <= kClassPT; ++c)
+    for (unsigned i = 1; i < kAddressSlots; ++i) {
+      const Slot& s = t.at(c, i);
+      if (s.used && s.descriptor && s.descriptor->value) out.push_back({c, i, s.descriptor->value});
+    }
+  return out;
+}
+
+void va_RetakeParameters(const std::vector<ParameterSlot>& slots) {
+  for (const ParameterSlot& p : slots) {
+    if (p.cls < kClassPF || p.cls > kClassPT || p.index == 0 || p.index >= kAddressSlots) continue;
+    Slot& s = table().at(p.cls, p.index);
+    if (s.used) continue;
+    IoDescriptor* d = va_EnsureDescriptor(p.cls, p.index);
+    if (!d) continue;
+    s.used = 1;
+    d->value = p.value;
+  }
+}
+
 
 void va_SetModeFixed() { table().mode = kModeFixed; }
 void va_Nop() {}

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace modelfiles {
 
@@ -54,6 +55,19 @@ void va_ClearReserved();
 // Marks the reserved slots of every class (1 up to its reserved count) used,
 // as a reset does, without freeing anything allocated since.
 void va_TakeReserved();
+// The parameter declarations in the table: the slots of the parameter
+// classes (PF, PW, B, PL, PT) in use whose descriptor carries a value. Block
+// code makes some of them in the text pass alone; a reset for a simulation
+// run (start from time zero) keeps them through these two.
+struct ParameterSlot {
+  unsigned cls = 0;
+  unsigned index = 0;
+  std::uint32_t value = 0;
+};
+std::vector<ParameterSlot> va_ParameterSlots();
+// Takes each of them again where the table has it free, with its value;
+// a slot taken since (by an allocation after the reset) stays its taker's.
+void va_RetakeParameters(const std::vector<ParameterSlot>& slots);
 void va_SetModeSearch();
 void va_SetModeFixed();
 void va_Nop();
