@@ -156,6 +156,9 @@ int startRun(bool resetAddresses) {
   hk_AllocateSheet(doc);
   modelfiles::va_RetakeParameters(parameters);
   host().endWaitCursor();
+  // The program does not fit its operand slots (the allocation told what
+  // ran out): it does not run.
+  if (modelfiles::va_Refused()) return 9;
   modelfiles::va_SetModeFixed();
   host().setCursor(14);
   model::RunDocument = doc;

@@ -75,6 +75,14 @@ void va_Nop();
 // result is written back through index (0: nothing allocated).
 void va_AllocRange(unsigned cls, unsigned fallback, std::uint16_t& index, unsigned count);
 
+// Whether an allocation of the current pass was refused because its class
+// ran out (the pass's first refusal is told with va_RefusalText); cleared
+// by the resets and by the search mode that starts a pass. A road that made
+// the pass stops: the program does not fit its operand slots.
+bool va_Refused();
+// What ran out, in the user's words ("" when nothing was refused).
+std::string va_RefusalText();
+
 // Access for the extern functions, the dialogs and the parameter transfer.
 std::uint16_t va_Mode();
 bool va_Used(unsigned cls, unsigned index);
