@@ -112,6 +112,24 @@ TEST(QtSink, ButtonsAnswerFromGuiThreadAndWorker) {
   EXPECT_EQ(obs.d->timeouts.load(), 1);
 }
 
+// A box whose text is shorter than its caption (the quit question under
+// "Zerlo") opens wide enough for the whole caption.
+TEST(QtSink, ABoxKeepsRoomForItsCaption) {
+  app();
+  ScopedObserver obs;
+  ScopedSink sink(std::make_shared<kit::QtSink>());
+  int width = 0, need = 0;
+  obs.d->onShown = [&](const DialogShown& d) {
+    auto* w = static_cast<QWidget*>(d.widget);
+    width = w->width();
+    need = kit::captionWidth(w);
+    click(d, "c6");
+  };
+  EXPECT_EQ(messageBox("Quit program?", "Zerlo", MB_YESNO | MB_ICONQUESTION), IDYES);
+  EXPECT_GT(need, 0);
+  EXPECT_GE(width, need);
+}
+
 TEST(QtSink, HelpOpensTheIndexedPage) {
   app();
   std::string opened;
