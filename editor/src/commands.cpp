@@ -142,6 +142,11 @@ int openRunWindow(WorksheetWindowData* window) {
 int startRun(bool resetAddresses) {
   DocumentRecord* doc = model::CurrentDocument;
   if (!doc || !topLogic(*doc)) return 0;
+  // The parameters the text pass declared stay the target's: the reset
+  // would drop them until the next Setup, and Write and Read Parameters
+  // would then move none of them without a word.
+  const std::vector<modelfiles::ParameterSlot> parameters =
+      resetAddresses ? modelfiles::va_ParameterSlots() : std::vector<modelfiles::ParameterSlot>{};
   if (resetAddresses) modelfiles::va_ResetAll();
   hk_InitOpSizes();
   host().beginWaitCursor();
@@ -149,7 +154,11 @@ int startRun(bool resetAddresses) {
   doc->iterationCounter = 1;
   modelfiles::va_SetModeSearch();
   hk_AllocateSheet(doc);
+  modelfiles::va_RetakeParameters(parameters);
   host().endWaitCursor();
+  // The program does not fit its operand slots (the allocation told what
+  // ran out): it does not run.
+  if (modelfiles::va_Refused()) return 9;
   modelfiles::va_SetModeFixed();
   host().setCursor(14);
   model::RunDocument = doc;

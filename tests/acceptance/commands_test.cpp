@@ -328,6 +328,58 @@ TEST_F(Commands, DelDeletesTheSelectionOnlyAsItsHelpPageSays) {
   EXPECT_FALSE(has(said, "under the pointer")) << said;
 }
 
+// Start from Time Zero keeps the parameters the target program declares:
+// Write Parameters to Target tries the sample's WAIT time before it and
+// after it alike (without a target it tells both times that it could not
+// write it), and so does Next Step's run afterwards.
+TEST_F(Commands, ParametersStayAfterStartFromTimeZero) {
+  const fs::path project = sampleProject("ZERO.MDL");
+  const std::string write = "menu \"Target>Write Parameters to Target\"\nbox 6\nbox 1\nwait 300\n";
+  const std::string script = openByFileSelector(project) +
+                             "menu \"View>Simulation Sheet\"\nwait 300\nmenu \"Simulation>Simulation ein\"\nwait 300\n"
+                             "note ---first\n" + write +
+                             "menu \"Simulation>Start from Time Zero\"\nwait 300\nnote ---zero\n" + write +
+                             "menu \"Simulation>Next Step\"\nwait 200\nnote ---step\n" + write + "note ---end\n"
+                             "menu \"Simulation>Simulation aus\"\nwait 100\nclose\nbox 7\n";
+  EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
+  const std::string refused = "] Error!   Parameters cannot be written into the software PLC or the interface.";
+  for (const char* part : {"first", "zero", "step"}) {
+    const std::string seen = between(part, part == std::string("first") ? "zero" : part == std::string("zero") ? "step" : "end");
+    EXPECT_TRUE(has(seen, "] Should the parameters be loaded to the interface?")) << part << "\n" << boxes();
+    EXPECT_TRUE(has(seen, refused)) << part << "\n" << boxes();
+  }
+}
+
+// While online the simulation switch reads "Simulation aus": the display
+// runs on the target's values. Switching it off leaves the online mode as F9
+// does (the user is not left with a frozen sheet, Start and Online Mode
+// disabled and Online Mode still checked); afterwards the switch starts the
+// simulation as usual and switches it off again.
+TEST_F(Commands, SimulationOffWhileOnlineLeavesTheOnlineMode) {
+  const fs::path project = sampleProject("SIMOFF.MDL");
+  const std::string script = openByFileSelector(project) +
+                             "menu \"View>Simulation Sheet\"\nwait 300\n"
+                             "menu \"Target>Start: Compile, Download, Go Online\"\nwait 1500\n"
+                             "note ---online\nmenustate Target\nmenustate Simulation\n"
+                             "menu \"Simulation>Simulation aus\"\nwait 300\n"
+                             "note ---off\nmenustate Target\nmenustate Simulation\n"
+                             "menu \"Simulation>Simulation ein\"\nwait 300\n"
+                             "note ---simulation\nmenustate Simulation\n"
+                             "menu \"Simulation>Simulation aus\"\nwait 300\nnote ---end\nmenustate Target\n"
+                             "close\nbox 7\n";
+  EXPECT_EQ(run(script, 90000), 0) << boxes() << output();
+  const std::string log = boxes();
+  const std::string online = between("online", "off"), off = between("off", "simulation"),
+                    simulation = between("simulation", "end"), end = between("end");
+  ASSERT_EQ(stateOf(online, "Target>Online Mode"), "e c") << "not online\n" << log;
+  EXPECT_EQ(stateOf(off, "Target>Online Mode"), "d") << log;
+  EXPECT_EQ(stateOf(off, "Target>Start: Compile, Download, Go Online"), "e") << log;
+  EXPECT_EQ(stateOf(off, "Simulation>Simulation ein"), "e") << log;
+  EXPECT_EQ(stateOf(simulation, "Simulation>Simulation aus"), "e") << log;
+  EXPECT_EQ(stateOf(end, "Target>Start: Compile, Download, Go Online"), "e") << log;
+  EXPECT_EQ(stateOf(end, "Target>Online Mode"), "d") << log;
+}
+
 // The frame's questions show the buttons their styles give and no symbol
 // the styles do not give: the restart question of a language change (40000,
 // Yes/No/Cancel), the quit question while online (40006, Yes/No) and the

@@ -187,7 +187,8 @@ TEST_F(FirstHour, StartWithARefusedFormulaStopsBeforeTheDownload) {
   ASSERT_TRUE(patchField(project, std::string("VAR1\0\0\0\0\0\0" "0\0\0\0", 14), std::string("VAR1\0\0\0\0\0\0" "1+*2", 14)));
   const std::string script = openByFileSelector(project) + "menu \"View>Simulation Sheet\"\nwait 300\n" +
                              "menu \"Target>Start: Compile, Download, Go Online\"\nbox 1\nwait 1500\n" +
-                             "dialog \"Errors and Warnings\"\nfields\npress Close\nwait 500\nmenustate Target\nbox 7\nclose\n";
+                             "dialog \"Errors and Warnings\"\nfields\npress Close\nwait 500\nmenustate Target\nstatus\n"
+                             "box 7\nclose\n";
   ASSERT_EQ(run(script, 90000), 0) << boxes() << output();
   const std::string log = boxes();
   EXPECT_NE(log.find("] Error!   Executable program could not be created."), std::string::npos) << log;
@@ -198,6 +199,13 @@ TEST_F(FirstHour, StartWithARefusedFormulaStopsBeforeTheDownload) {
   EXPECT_EQ(log.find("download"), std::string::npos) << "Start went on to the download\n" << log;
   EXPECT_EQ(log.find("online on"), std::string::npos) << log;
   EXPECT_NE(log.find("state Target>Online Mode d"), std::string::npos) << log;
+  // The status line tells of the simulation sheet again: the compile is
+  // over.
+  const std::size_t after = log.rfind("\nstatus ");
+  ASSERT_NE(after, std::string::npos) << log;
+  const std::string status = log.substr(after + 1, log.find('\n', after + 1) - after - 1);
+  EXPECT_EQ(status.find("Compiling"), std::string::npos) << log;
+  EXPECT_EQ(status, "status Simulation sheet: Simulation > Start from Time Zero, then Next Step.") << log;
 }
 
 // Write and Read Parameters move the project's parameters as they are now:

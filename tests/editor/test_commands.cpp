@@ -3,6 +3,7 @@
 #include "engine/levels.h"
 #include "engine/timestep.h"
 #include "model/instances.h"
+#include "modelfiles/operands.h"
 
 #include <algorithm>
 #include <cstring>
@@ -384,6 +385,22 @@ TEST_F(RunCommands, StartFromZeroStepsOnceAndSetsTheRunDocument) {
   EXPECT_TRUE(run.run("cmd 506\n"));
   EXPECT_EQ(top->StepBlock.simTime, -1.0);
   EXPECT_EQ(model::TemplateDocument->iterationCounter, 1);
+}
+
+// A run whose allocation pass found a class of operands run out does not
+// step: Start from Time Zero answers 9 and the time stays at its start.
+TEST_F(RunCommands, StartFromZeroStopsWhenTheOperandsRanOut) {
+  ScriptRunner run(host, w);
+  model::LogicRecord* top = model::EditLogic(*model::TemplateDocument);
+  top->StepBlock.simTime = 5.0;
+  engineHooks().pc_AllocateSheet = [](model::DocumentRecord*) {
+    std::uint16_t index = 0;
+    modelfiles::va_AllocRange(modelfiles::kClassPL, modelfiles::kClassPL, index, modelfiles::kAddressSlots);
+    return true;
+  };
+  EXPECT_TRUE(run.run("cmd 320\nexpect result 9\n")) << ::testing::PrintToString(run.failures);
+  engineHooks().pc_AllocateSheet = nullptr;
+  EXPECT_EQ(top->StepBlock.simTime, -1.0) << "the run stepped";
 }
 
 TEST_F(RunCommands, FreshRunWindowAndAWindowWithoutLevel) {

@@ -475,6 +475,12 @@ bool zcd_WriteProgram(model::DocumentRecord& doc, std::string* error) {
   modelfiles::va_ResetAll();
   modelfiles::va_SetModeSearch();
   allocateList(logic->FirstGate, instances, true);
+  // The program does not fit its operand slots: no text is made for it.
+  if (modelfiles::va_Refused()) {
+    model::CurrentDocument = previous;
+    if (error) *error = modelfiles::va_RefusalText();
+    return false;
+  }
   co_OpenOutput();
   const bool open = co_IsOpen();
   logic->StepBlock.simTime = -1.0;

@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -188,6 +189,11 @@ int showBox(const std::string& text, const std::string& caption, unsigned style)
     case BoxIcon::None: break;
   }
   if (bs.topmost) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  // A short text must not narrow the box below its caption: a row of the
+  // caption's width under the box's contents keeps the title whole.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(captionWidth(&box), 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(),
+                  0, 1, grid->columnCount());
   observeDialog(&box, {"box", 0});
   OwnerHelpKey help(&box, owner ? qobject_cast<QDialog*>(owner->window()) : nullptr);
   qApp->installEventFilter(&help);

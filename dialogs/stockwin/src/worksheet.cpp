@@ -70,6 +70,10 @@ public:
     for (int i = 0; i < 6; ++i) {
       auto* b = new QPushButton(QStringLiteral("%1").arg(i + 1), format);
       b->setObjectName(QStringLiteral("c%1").arg(1086 + i));
+      // A button that shows only its symbol is named for the screen reader
+      // and the tool tip by its group and number ("Format 1").
+      b->setAccessibleName(format->title() + QStringLiteral(" %1").arg(i + 1));
+      b->setToolTip(b->accessibleName());
       b->setCheckable(true);
       b->setAutoExclusive(true);
       b->setMinimumSize(40, 40);
@@ -121,7 +125,11 @@ private:
     auto* s = new TickedSlider(std::move(ticks), box);
     s->setObjectName(QStringLiteral("c%1").arg(id));
     s->setRange(lo, hi);
+    // The smallest value at the top, as the scale reads; the arrow keys and
+    // the wheel move the handle their own way (Down moves it down).
     s->setInvertedAppearance(true);
+    s->setInvertedControls(true);
+    s->setAccessibleName(box->title());
     s->setMinimumHeight(120);
     text = new QLabel(box);
     text->setObjectName(QStringLiteral("c%1").arg(textId));

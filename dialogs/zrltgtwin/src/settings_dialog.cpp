@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -41,7 +42,11 @@ public:
     form->addRow(QString::fromStdString(dialogText(kDlgSettings, 1102)), ports_);
     form->addRow(QString::fromStdString(dialogText(kDlgSettings, 1103)), count_);
     form->addRow(QString::fromStdString(dialogText(kDlgSettings, 1104)), cycle_);
-    form->addRow(QString::fromStdString(dialogText(kDlgSettings, 1108)), minVis_);
+    const QString minVisLabel = QString::fromStdString(dialogText(kDlgSettings, 1108));
+    form->addRow(minVisLabel, minVis_);
+    // The box has no text of its own: its row's label names it (without the
+    // label's colon) for the screen reader.
+    minVis_->setAccessibleName(QString(minVisLabel).remove(QLatin1Char('&')).remove(QRegularExpression(":\\s*$")));
     lay->addLayout(form);
     auto* buttons = new QDialogButtonBox(this);
     auto* ok = buttons->addButton(QString::fromStdString(dialogText(kDlgSettings, 1)), QDialogButtonBox::AcceptRole);

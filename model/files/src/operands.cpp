@@ -23,6 +23,8 @@ struct Table {
   std::vector<Slot> slots = std::vector<Slot>(std::size_t(kAddressRows) * kAddressSlots);
   std::int16_t reserved[kAddressRows] = {};
   std::uint16_t mode = kModeReset;
+  // The class whose slots ran out in the current allocation pass (-1: none).
+  int refused = -1;
   Slot& at(unsigned cls, unsigned index) { return slots[std::size_t(cls) * kAddressSlots + index]; }
 };
 
@@ -66,6 +68,7 @@ void reset(bool dropDescriptors) {
     }
   }
   t.mode = kModeReset;
+  t.refused = -1;
   clearWriter();
 }
 
@@ -106,6 +109,7 @@ void va_ClearAll() {
     s.used = 0;
   }
   for (auto& r : t.reserved) r = 0;
+  t.refused = -1;
   clearWriter();
 }
 
@@ -119,8 +123,32 @@ void va_TakeReserved() {
     for (unsigned i = 1; t.reserved[c] > 0 && i <= unsigned(t.reserved[c]) && i < kAddressSlots; ++i) t.at(c, i).used = 1;
 }
 
+std::vector<ParameterSlot> va_ParameterSlots() {
+  std::vector<ParameterSlot> out;
+  Table& t = table();
+  for (unsigned c = kClassPF; c <= kClassPT; ++c)
+    for (unsigned i = 1; i < kAddressSlots; ++i) {
+      const Slot& s = t.at(c, i);
+      if (s.used && s.descriptor && s.descriptor->value) out.push_back({c, i, s.descriptor->value});
+    }
+  return out;
+}
+
+void va_RetakeParameters(const std::vector<ParameterSlot>& slots) {
+  for (const ParameterSlot& p : slots) {
+    if (p.cls < kClassPF || p.cls > kClassPT || p.index == 0 || p.index >= kAddressSlots) continue;
+    Slot& s = table().at(p.cls, p.index);
+    if (s.used) continue;
+    IoDescriptor* d = va_EnsureDescriptor(p.cls, p.index);
+    if (!d) continue;
+    s.used = 1;
+    d->value = p.value;
+  }
+}
+
 void va_SetModeSearch() {
   table().mode = kModeSearch;
+  table().refused = -1;
   clearWriter();
 }
 
@@ -159,7 +187,12 @@ void va_AllocRange(unsigned cls, unsigned fallback, std::uint16_t& index, unsign
   if (mode == kModeSearch || mode == kModeFixed) {
     for (unsigned start = cls == kClassM ? 8 : 1;; ++start) {
       if (start + count > kAddressSlots) {
-        showMessage(50029);
+        // The first refusal of a pass is told, naming what ran out; the
+        // pass's road asks va_Refused and stops.
+        if (t.refused < 0) {
+          t.refused = int(cls);
+          showMessage(50029, va_RefusalText());
+        }
         index = 0;
         return;
       }
@@ -171,6 +204,18 @@ void va_AllocRange(unsigned cls, unsigned fallback, std::uint16_t& index, unsign
     }
   }
   index = 0;
+}
+
+bool va_Refused() { return table().refused >= 0; }
+
+std::string va_RefusalText() {
+  const int cls = table().refused;
+  if (cls < 0) return std::string();
+  static const char* const kNames[kAddressRows] = {"", "M", "E", "A", "DF", "DW", "DL", "DT", "PF", "PW", "B", "PL", "PT"};
+  const char* name = kNames[cls] && *kNames[cls] ? kNames[cls] : nullptr;
+  const std::string what = name ? std::string("operands ") + name : "operands of class " + std::to_string(cls);
+  return "The program needs more " + what + " than the target has (" + std::to_string(kAddressSlots - 1) +
+         " at most).";
 }
 
 std::uint16_t va_Mode() { return table().mode; }

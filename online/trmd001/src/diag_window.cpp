@@ -13,6 +13,7 @@
 #include "platform/profile.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -177,8 +178,25 @@ DiagWindow::DiagWindow(DiagState& state, std::string interfaceIni, std::string p
     tg->addWidget(motorNames_[i], 2 * i, 2, 2, 1);
     tg->addWidget(rotaries_[i], 2 * i, 3, 2, 1);
   }
+  // The names of both interfaces fit their columns: a change of the tab
+  // changes the texts, not the places.
+  {
+    const QFontMetrics fm(lampNames_[0]->font());
+    int lampWidth = 0, motorWidth = 0;
+    for (unsigned k = 0; k < 16; ++k) lampWidth = std::max(lampWidth, fm.horizontalAdvance(text(kStrFirstInput + k)));
+    for (unsigned k = 0; k < 8; ++k) motorWidth = std::max(motorWidth, fm.horizontalAdvance(text(kStrFirstMotor + k)));
+    for (QLabel* l : lampNames_) l->setMinimumWidth(lampWidth);
+    for (QLabel* l : motorNames_) l->setMinimumWidth(motorWidth);
+  }
   ex_ = new Instrument(text(kStrEx), testPage_);
   ey_ = new Instrument(text(kStrEy), testPage_);
+  // The second interface has no instruments: their place stays, so that its
+  // lamps and switches stand where those of the first interface stand.
+  for (Instrument* i : {ex_, ey_}) {
+    QSizePolicy keep = i->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    i->setSizePolicy(keep);
+  }
   tg->addWidget(ex_, 0, 4, 4, 1);
   tg->addWidget(ey_, 4, 4, 4, 1);
   outer->addWidget(testPage_);
@@ -300,6 +318,8 @@ std::uint32_t DiagWindow::messageTextColour() const { return message_->textColou
 std::string DiagWindow::messageTextShown() const { return message_->text().toStdString(); }
 Rotary* DiagWindow::rotary(int i) const { return i >= 0 && i < 4 ? rotaries_[i] : nullptr; }
 Lamp* DiagWindow::lamp(int i) const { return i >= 0 && i < 8 ? lamps_[i] : nullptr; }
+Instrument* DiagWindow::instrument(int i) const { return i == 0 ? ex_ : i == 1 ? ey_ : nullptr; }
+void DiagWindow::showTab(int t) { tabs_->setCurrentIndex(t); }
 Key* DiagWindow::terminalKey(int i) const { return i >= 0 && i < 5 ? keys_[i] : nullptr; }
 QWidget* DiagWindow::terminalSwitch(int i) const { return i >= 0 && i < 5 ? switches_[i] : nullptr; }
 
@@ -465,6 +485,12 @@ void DiagWindow::tick() {
     }
   }
   lastMode_ = mode;
+  // Restored from its minimised state, by the user or by the program: the
+  // window shows the values again, every element read anew.
+  if (!shown_ && isVisible() && !isMinimized()) {
+    shown_ = true;
+    resetCaches();
+  }
   if (shown_ && st_.interfaceState() == 0) {
     if (layout_ == 0) updateTest();
     else updateTerminal();

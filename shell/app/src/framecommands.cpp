@@ -16,6 +16,7 @@
 #include "model/gatekinds.h"
 #include "model/instances.h"
 #include "model/geometry.h"
+#include "modelfiles/messages.h"
 #include "modelfiles/operands.h"
 #include "modelfiles/project.h"
 #include "modelfiles/selection.h"
@@ -456,6 +457,16 @@ void Frame::selectDefaultTool(Worksheet* w) {
   else if (kind == 6) editor::ui_SelectDocument(&w->data, 10);
 }
 
+namespace {
+// A program whose last allocation pass ran out of operand slots does not
+// run, compile or step: the road stops and the user is told what ran out.
+bool refusedProgram() {
+  if (!modelfiles::va_Refused()) return false;
+  modelfiles::showMessage(50029, modelfiles::va_RefusalText());
+  return true;
+}
+} // namespace
+
 void Frame::startTarget() {
   auto runSheet = [this]() -> Worksheet* {
     for (Worksheet* w : worksheets())
@@ -500,15 +511,23 @@ void Frame::startTarget() {
     app_Message(40007, ui::MB_OK | ui::MB_ICONHAND);
     return;
   }
+  if (refusedProgram()) return;
   sendEngineEvent(sheet, editor::kMsgCommand, 260);
   setupDocument = sheet->data.document;
   setupStructure = model::structureChanges();
+  // The compile's context (and status text) holds while the compile and the
+  // download run; refused or done, the sheet's comes back.
+  const int sheetContext = helpContext;
   helpContext = 60;
   app_LogStep("compile");
-  if (shell::dlg_Compile() != 1) return;
-  shell::programFlags().downloaded = false;
-  app_LogStep("download");
-  if (shell::dlg_Download() != 1) return;
+  const bool compiled = shell::dlg_Compile() == 1;
+  if (compiled) {
+    shell::programFlags().downloaded = false;
+    app_LogStep("download");
+  }
+  const bool downloaded = compiled && shell::dlg_Download() == 1;
+  helpContext = sheetContext;
+  if (!downloaded) return;
   setMenuState(5);
   // Online after the download, unless block code wrote a target value while
   // offline meanwhile.
@@ -732,13 +751,24 @@ void Frame::onCommand(int cmd) {
     return;
   }
   case 282:
-    if (!app().simulation) setupIfStale(active());
+    // While online the switch shows the target's values: switched off, the
+    // online mode ends as F9 ends it (the display alone stopped would leave
+    // a frozen sheet over a running target, and the online mode locked).
+    if (app().online) {
+      toggleOnline();
+      return;
+    }
+    if (!app().simulation) {
+      setupIfStale(active());
+      if (refusedProgram()) return;
+    }
     // The shell's simulation flag, then the editor switches the display.
     app().simulation = !app().simulation;
     setMenuState(app().simulation ? 11 : 5);
     break;
   case 268: case 269: transferParameters(cmd == 268); return;
   case 260:
+    if (refusedProgram()) return;
     if (active()) {
       runSetup(active());
       return;
@@ -751,6 +781,8 @@ void Frame::onCommand(int cmd) {
     break;
   case 320: case 512:
     setupIfStale(active());
+    // From time zero allocates anew (and tells a refusal itself).
+    if (cmd == 512 && refusedProgram()) return;
     break;
   case 261: startTarget(); return;
   case 262: toggleOnline(); return;

@@ -18,6 +18,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -110,6 +112,27 @@ TEST(QtSink, ButtonsAnswerFromGuiThreadAndWorker) {
   obs.d->deadline = 200;
   EXPECT_EQ(messageBox("Nobody", "Zerlo", MB_OKCANCEL), IDCANCEL);
   EXPECT_EQ(obs.d->timeouts.load(), 1);
+}
+
+// A box whose text and button are narrower than its caption (the quit
+// question under "Zerlo", OK only) opens wide enough for the whole caption.
+TEST(QtSink, ABoxKeepsRoomForItsCaption) {
+  app();
+  ScopedObserver obs;
+  ScopedSink sink(std::make_shared<kit::QtSink>());
+  int width = 0, need = 0;
+  obs.d->onShown = [&](const DialogShown& d) {
+    // Measured once the box has laid itself out, as a user sees it.
+    QTimer::singleShot(200, [&width, &need, d] {
+      auto* w = static_cast<QWidget*>(d.widget);
+      width = w->width();
+      need = kit::captionWidth(w);
+      click(d, "c1");
+    });
+  };
+  EXPECT_EQ(messageBox("Quit program?", "Zerlo", MB_OK), IDOK);
+  EXPECT_GT(need, 0);
+  EXPECT_GE(width, need);
 }
 
 TEST(QtSink, HelpOpensTheIndexedPage) {

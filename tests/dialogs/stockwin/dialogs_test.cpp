@@ -18,6 +18,8 @@
 #include <QPixmap>
 #include <QLabel>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -502,6 +504,45 @@ TEST_F(Dialogs, WorksheetSetupShowsAndWrites) {
     click(d, 1);
   };
   EXPECT_EQ(call(ownerId_, nullptr), 1);
+}
+
+// The arrow keys move a slider's handle their own way: Down moves it down
+// (the scale grows downwards: the zoom from 1.0 to 1.1), Up moves it up.
+// The format buttons show only their symbols and are named by the group.
+TEST_F(Dialogs, WorksheetSetupKeysAndNames) {
+  WorkSheetSetup r{0, 1.0f, 0, 300};
+  int down = 0, up = 0, handleDown = 0, handleUp = 0;
+  QStringList names;
+  driver_->onDialog = [&](QDialog* d) {
+    auto* zoom = d->findChild<QSlider*>("c1093");
+    auto handleY = [zoom] {
+      QStyleOptionSlider opt;
+      opt.initFrom(zoom);
+      opt.orientation = zoom->orientation();
+      opt.minimum = zoom->minimum();
+      opt.maximum = zoom->maximum();
+      opt.sliderPosition = zoom->sliderPosition();
+      opt.sliderValue = zoom->value();
+      opt.upsideDown = zoom->invertedAppearance() != (zoom->orientation() == Qt::Vertical);
+      return zoom->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, zoom).center().y();
+    };
+    const int start = handleY();
+    key(zoom, Qt::Key_Down);
+    down = zoom->value();
+    handleDown = handleY() - start;
+    key(zoom, Qt::Key_Up);
+    key(zoom, Qt::Key_Up);
+    up = zoom->value();
+    handleUp = handleY() - start;
+    for (int i = 0; i < 6; ++i) names << child<QPushButton>(d, 1086 + i)->accessibleName();
+    click(d, 2);
+  };
+  EXPECT_EQ(fn<SW20_CallWorkSheetSetupDlgFn>(h_, "SW20_CallWorkSheetSetupDlg")(ownerId_, &r), 2);
+  EXPECT_EQ(down, 11);
+  EXPECT_GT(handleDown, 0) << "Down moved the handle up";
+  EXPECT_EQ(up, 9);
+  EXPECT_LT(handleUp, 0) << "Up moved the handle down";
+  EXPECT_EQ(names, QStringList({"Format 1", "Format 2", "Format 3", "Format 4", "Format 5", "Format 6"}));
 }
 
 namespace {

@@ -13,7 +13,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace tw;
@@ -46,7 +48,8 @@ struct FakeTool : Tool {
   bool map(std::string& o, int) override { return set(o, p("TMP.LST")); }
   bool dlf(std::string& o, int) override { return set(o, p("TMP.MVL")); }
   bool ddf(std::string& o) override { return set(o, p("TMP.ATT")); }
-  bool serverPath(std::string& o) override { return set(o, "/nowhere/ONL32NS.EXE"); }
+  std::string server = "/nowhere/ONL32NS.EXE";
+  bool serverPath(std::string& o) override { return set(o, server); }
   bool serverName(std::string& o, int n) override { return set(o, n == 2 ? online : loader); }
   bool interfaceIni(std::string& o) override { return set(o, p("INTERFACE.INI")); }
   bool binPath(std::string& o) override { return set(o, dir.string()); }
@@ -188,6 +191,25 @@ TEST_F(Fixture, LoginLogoutAndCurrentServer) {
   EXPECT_TRUE(interfaceDiagnose(1));
   ASSERT_FALSE(s.cmds().empty());
   EXPECT_EQ(s.cmds().back(), "MODE=TEST");
+}
+
+// A server program that never shows its endpoint: the login gives up after
+// its 50 looks 100 ms apart, while the program still runs (it is left
+// alone), instead of holding the caller, the interface thread, until the
+// program ends.
+TEST_F(Fixture, LoginGivesUpOnAServerThatNeverAnswers) {
+  const fs::path script = t.dir / "SLOWSRV";
+  const fs::path pidFile = t.dir / "started.pid";
+  std::ofstream(script) << "#!/bin/sh\necho $$ > '" << pidFile.string() << "'\nexec sleep 15\n";
+  fs::permissions(script, fs::perms::owner_all);
+  t.server = script.string();
+  EXPECT_EQ(loginByServer(0, 77), 0);
+  pid_t pid = 0;
+  std::ifstream(pidFile) >> pid;
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "the login waited until the program ended";
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
 }
 
 TEST_F(Fixture, GetDffDeletesFirstAndNeedsTheFile) {

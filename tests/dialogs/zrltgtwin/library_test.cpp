@@ -351,6 +351,7 @@ TEST_F(Dialogs, SettingsClampValidateStoreAndCancelAfterClamp) {
     EXPECT_EQ(w->findChild<QComboBox*>("c1002")->currentText(), "LPT1");
     EXPECT_EQ(count->currentText(), "3");
     EXPECT_TRUE(button(d, "c1006")->isVisibleTo(w));
+    EXPECT_EQ(w->findChild<QCheckBox*>("c1008")->accessibleName(), "Minimum screen visualization");
     cycle->setText("150");
     button(d, "c1")->click();
     EXPECT_TRUE(w->isVisible());

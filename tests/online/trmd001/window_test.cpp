@@ -30,6 +30,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 #include "../../support/private_runtime_dir.h"
 
@@ -191,6 +192,33 @@ TEST_F(Window, ModeOneSwitchesToTheTerminalAndEscapeMinimises) {
   EXPECT_EQ(result, 100);
 }
 
+// The terminal minimised by Escape, then the program back in the test mode
+// and the window restored: the lamps and the instruments show the program's
+// values again, not the dark lamps and zeros of the layout change.
+TEST_F(Window, ARestoredWindowShowsTheValuesAgain) {
+  st.interfaceError(0);
+  trmd::DiagWindow w(st, ini);
+  w.show();
+  w.tick();
+  g_mode = 1;
+  w.tick();
+  ASSERT_EQ(w.layout(), 1);
+  key(w, Qt::Key_Escape);
+  EXPECT_FALSE(w.isShownFlag());
+  g_mode = 4;
+  w.tick();
+  w.tick();
+  EXPECT_EQ(w.layout(), 0);
+  w.showNormal();
+  QApplication::processEvents();
+  g_image[{"E", 1}] = bytes({1});
+  g_image[{"DW", 105}] = bytes({200, 0});
+  w.tick();
+  EXPECT_TRUE(w.isShownFlag());
+  EXPECT_EQ(w.lamp(0)->state(), 1);
+  EXPECT_FLOAT_EQ(w.instrument(0)->value(), 200.0f);
+}
+
 // The four parameter fields of the terminal show DW101..DW104 as the program
 // has them, and a value the user enters is written to its data word.
 TEST_F(Window, ParameterFieldsReadAndWriteTheirDataWords) {
@@ -328,6 +356,25 @@ TEST_F(Window, TabsFollowTheNumberOfInterfaces) {
   g_mode = 10;
   w.tick();
   EXPECT_EQ(w.tabCount(), 2);
+}
+
+// The second interface's tab shows its lamps and switches where the first
+// tab shows them: only the instruments, which it has not, are left out.
+TEST_F(Window, TheSecondTabKeepsThePlacesOfTheFirst) {
+  writeIfaces(2);
+  trmd::DiagWindow w(st, ini);
+  w.show();
+  QApplication::processEvents();
+  ASSERT_EQ(w.tabCount(), 2);
+  std::vector<QPoint> first;
+  for (int i = 0; i < 8; ++i) first.push_back(w.lamp(i)->pos());
+  for (int i = 0; i < 4; ++i) first.push_back(w.rotary(i)->pos());
+  const QSize size = w.size();
+  w.showTab(1);
+  QApplication::processEvents();
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(w.lamp(i)->pos(), first[std::size_t(i)]) << "lamp " << i;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(w.rotary(i)->pos(), first[std::size_t(8 + i)]) << "switch " << i;
+  EXPECT_EQ(w.size(), size);
 }
 
 TEST_F(Window, SetupInterfaceCallsTheTargetDialogsAndWaitsForStop) {

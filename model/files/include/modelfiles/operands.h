@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace modelfiles {
 
@@ -54,12 +55,33 @@ void va_ClearReserved();
 // Marks the reserved slots of every class (1 up to its reserved count) used,
 // as a reset does, without freeing anything allocated since.
 void va_TakeReserved();
+// The parameter declarations in the table: the slots of the parameter
+// classes (PF, PW, B, PL, PT) in use whose descriptor carries a value. Block
+// code makes some of them in the text pass alone; a reset for a simulation
+// run (start from time zero) keeps them through these two.
+struct ParameterSlot {
+  unsigned cls = 0;
+  unsigned index = 0;
+  std::uint32_t value = 0;
+};
+std::vector<ParameterSlot> va_ParameterSlots();
+// Takes each of them again where the table has it free, with its value;
+// a slot taken since (by an allocation after the reset) stays its taker's.
+void va_RetakeParameters(const std::vector<ParameterSlot>& slots);
 void va_SetModeSearch();
 void va_SetModeFixed();
 void va_Nop();
 // Takes count consecutive slots of a class (see the allocation rules); the
 // result is written back through index (0: nothing allocated).
 void va_AllocRange(unsigned cls, unsigned fallback, std::uint16_t& index, unsigned count);
+
+// Whether an allocation of the current pass was refused because its class
+// ran out (the pass's first refusal is told with va_RefusalText); cleared
+// by the resets and by the search mode that starts a pass. A road that made
+// the pass stops: the program does not fit its operand slots.
+bool va_Refused();
+// What ran out, in the user's words ("" when nothing was refused).
+std::string va_RefusalText();
 
 // Access for the extern functions, the dialogs and the parameter transfer.
 std::uint16_t va_Mode();

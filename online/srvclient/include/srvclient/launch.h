@@ -1,16 +1,16 @@
 #pragma once
 // Finding a named server and starting it when it does not run: the program is
 // started with "/n<name>" and "/c<configuration>" and its endpoint is looked
-// for every 100 ms, at most 150 times (about 15 s: a server starts in well
-// under a second, but a machine busy enough can take several), and no longer
-// once the program has ended. A started program that never shows its endpoint
-// is left alone.
+// for every 100 ms, at most 50 times (about 5 s: a server starts in well under
+// a second; the login that starts it runs on the interface thread, which must
+// not stand still longer), and no longer once the program has ended. A started
+// program that never shows its endpoint is left alone.
 #include <string>
 
 namespace srv {
 
 struct StartOptions {
-  int polls = 150;
+  int polls = 50;
   int pollMs = 100;
 };
 

@@ -77,6 +77,9 @@ public:
   bool isShownFlag() const { return shown_; }
   Rotary* rotary(int i) const;          // 0..3 on the current tab
   Lamp* lamp(int i) const;              // 0..7
+  Instrument* instrument(int i) const;  // 0 EX, 1 EY
+  // Chooses a tab of the test layout as a click on it does.
+  void showTab(int t);
   Key* terminalKey(int i) const;        // 0..4: E17..E21
   QWidget* terminalSwitch(int i) const; // 0..4: E22..E26
 
