@@ -498,9 +498,7 @@ Frame::Frame(Dispatcher& d) : dispatcher(d) {
     // Where the pointer was on this sheet before is no longer known.
     ws->forgetMousePosition();
     sendEngineEvent(ws, editor::kMsgActivate, 0);
-    static constexpr int kStates[] = {3, 3, 3, 5, 5, 10, 4, 12};
-    if (ws->data.kind <= 2) shell::ins_OnWorksheetActivated(ws->data.kind);
-    setMenuState(kStates[ws->data.kind & 7]);
+    applySheetState(ws);
     helpContext = ws->data.kind == 3 && app().online ? 609 : helpOfKind(ws->data.kind);
   });
   installAccelerators();
@@ -542,6 +540,17 @@ Frame::~Frame() {
   engineHookEnvironment().dialogs = nullptr;
   shell::setWindowHost(nullptr);
   g_host.reset();
+}
+
+int Frame::sheetState(int kind) {
+  static constexpr int kStates[] = {3, 3, 3, 5, 5, 10, 4, 12};
+  return kStates[kind & 7];
+}
+
+void Frame::applySheetState(Worksheet* front) {
+  if (!front) return setMenuState(worksheets().empty() ? 2 : menuState);
+  if (front->data.kind <= 2) shell::ins_OnWorksheetActivated(front->data.kind);
+  setMenuState(sheetState(front->data.kind));
 }
 
 void Frame::setMenuState(int state) {

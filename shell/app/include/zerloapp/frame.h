@@ -181,6 +181,13 @@ public:
   int menuState = 1;
   // Stores the program state and applies it to menus, bars and the insert box.
   void setMenuState(int state);
+  // The program state of a sheet in front, by its kind: the editing, face
+  // editor, simulation, trend and value sheets' states, the running
+  // simulation's while it runs on a sheet that shows it.
+  static int sheetState(int kind);
+  // The menus, the bars and the insert box of the sheet in front (the
+  // state without a sheet when there is none).
+  void applySheetState(Worksheet* front);
   std::function<void()> onStarted;  // once the start screen is over
   std::function<void(const std::string&)> messageLine;  // a line for the message window
   // The template context's record: sheet-opening commands go to the editor

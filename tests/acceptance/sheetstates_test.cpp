@@ -1,0 +1,88 @@
+// Acceptance tests of the menus after sequences of sheets opened, closed,
+// restored and switched: the menus, the mode buttons and the insert box
+// always belong to the sheet in front, read back from the menus by label.
+#include "menutable.h"
+#include "zerlo_process.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using zerlotest::ZerloProcess;
+
+class SheetStates : public ZerloProcess {
+protected:
+  // The sample project, opened from the command line.
+  void startWithSample() {
+    makeProgramDir();
+    placeFolders();
+    const fs::path project = base / "PROJECT" / "SAMPLE.MDL";
+    fs::copy_file(ZERLO_SAMPLE_PROJECT, project);
+    arguments = {project.string()};
+  }
+  // The read-back after the note "---NAME".
+  static std::map<std::string, bool> itemsAfter(const std::string& log, const std::string& name) {
+    const std::string note = "note ---" + name + "\n";
+    const std::size_t at = log.find(note);
+    if (at == std::string::npos) return {};
+    return zerlotest::readBackItems(log.substr(at + note.size()));
+  }
+  // "label e|d|missing" for each label, one a line.
+  static std::string shown(const std::map<std::string, bool>& items, const std::vector<std::string>& labels) {
+    std::string out;
+    for (const std::string& l : labels) {
+      const auto it = zerlotest::findItem(items, l);
+      out += l + (it == items.end() ? " missing" : it->second ? " e" : " d") + "\n";
+    }
+    return out;
+  }
+};
+
+// The sheet in front after another one closed decides the menus: the main
+// program's second window closed leaves the editing menus and the insert
+// box (a block can be dropped); the value sheet closed beside the
+// simulation sheet leaves the simulation's commands; the main program
+// closed beside the trend sheet leaves the trend sheet's menus.
+TEST_F(SheetStates, TheSheetLeftInFrontKeepsItsMenusAfterAnotherCloses) {
+  startWithSample();
+  struct Case {
+    std::string name, steps;
+    int state;                          // the table's state of the sheet left
+    std::vector<std::string> enabled;   // items a user needs there
+  };
+  const std::vector<Case> cases = {
+      {"main", "menu \"View>Main Program in New Window\"\nwait 300\nmenu \"Window>Close Window\"\nwait 300\n", 3,
+       {"Edit>Select and Move Mode", "Edit>Connect Mode", "Window>Close Window", "Window>Tile"}},
+      {"simulation",
+       "menu \"View>Simulation Sheet\"\nwait 300\nmenu \"View>Value Sheet\"\nwait 300\n"
+       "menu \"Window>Close Window\"\nwait 300\n",
+       5, {"Simulation>Simulation ein", "Simulation>Start from Time Zero", "Simulation>Next Step"}},
+      {"trend",
+       "menu \"View>Trend Sheet\"\nwait 300\nmenu \"Window>1: $MAIN\"\nwait 300\nmenu \"Window>Close Window\"\nwait 300\n", 10,
+       {"Window>Tile", "Window>Close Window", "Simulation>Simulation ein", "View>Trend Sheet"}},
+  };
+  std::string script = "wait 1000\n";
+  for (const Case& c : cases) script += c.steps + "note ---" + c.name + "\nmenustate\n";
+  // The insert box of the main program's sheet still takes a block.
+  script += "menu \"View>Main Program\"\nwait 300\nmenu \"View>Main Program in New Window\"\nwait 300\n"
+            "menu \"Window>Close Window\"\nwait 300\ndrag Wait 400 500\ndialog Wait\npress OK\nwait 300\nnote ---dropped\n"
+            "close\nbox 7\n";
+  EXPECT_EQ(run(script, 90000), 0) << boxes() << output();
+  const std::string log = boxes();
+  EXPECT_NE(log.find("note ---dropped"), std::string::npos) << log << output();
+  for (const Case& c : cases) {
+    const std::map<std::string, bool> items = itemsAfter(log, c.name);
+    ASSERT_FALSE(items.empty()) << c.name << " not read back\n" << log << output();
+    std::string want;
+    for (const std::string& l : c.enabled) want += l + " e\n";
+    EXPECT_EQ(shown(items, c.enabled), want) << c.name;
+    EXPECT_EQ(zerlotest::differencesFromTable(items, c.state, false, false), "") << c.name;
+  }
+}
+
+} // namespace
