@@ -85,4 +85,19 @@ TEST_F(SheetStates, TheSheetLeftInFrontKeepsItsMenusAfterAnotherCloses) {
   }
 }
 
+// A second window of the main program takes blocks from the insert box as
+// the first does, at once and after a click into it and its choice from
+// the Window menu.
+TEST_F(SheetStates, ASecondWindowOfTheMainProgramTakesBlocksFromTheInsertBox) {
+  startWithSample();
+  const std::string drop = "dialog Wait\npress OK\nwait 300\n";
+  EXPECT_EQ(run("wait 1000\nmenu \"View>Main Program in New Window\"\nwait 300\ndrag Wait 400 500\n" + drop +
+                    "note ---first\nclick 300 300\nmenu \"Window>2: $MAIN\"\nwait 300\ndrag Wait 400 300\n" + drop +
+                    "note ---second\nclose\nbox 7\n",
+                60000),
+            0)
+      << boxes() << output();
+  EXPECT_NE(boxes().find("note ---second"), std::string::npos) << boxes();
+}
+
 } // namespace
