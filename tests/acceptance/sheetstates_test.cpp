@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,31 @@ TEST_F(SheetStates, ASecondWindowOfTheMainProgramTakesBlocksFromTheInsertBox) {
             0)
       << boxes() << output();
   EXPECT_NE(boxes().find("note ---second"), std::string::npos) << boxes();
+}
+
+// A sheet opens as the sheet in front shows: restored by its button, the
+// next one opens restored too; maximised again, the next one opens
+// maximised.
+TEST_F(SheetStates, ANewSheetOpensAsTheSheetInFrontShows) {
+  startWithSample();
+  EXPECT_EQ(run("wait 1000\nmenu \"View>Simulation Sheet\"\nwait 300\nsheet restore\nwait 200\n"
+                "menu \"View>Value Sheet\"\nwait 300\nnote ---restored\nsheets\nsheet maximise\nwait 200\n"
+                "menu \"View>Trend Sheet\"\nwait 300\nnote ---maximised\nsheets\nclose\nbox 7\n",
+                60000),
+            0)
+      << boxes() << output();
+  const std::string log = boxes();
+  auto front = [&](const std::string& note) {
+    const std::size_t at = log.find("note ---" + note + "\n");
+    if (at == std::string::npos) return std::string("not read back");
+    std::istringstream in(log.substr(at));
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("sheet [", 0) == 0 && line.size() > 6 && line.compare(line.size() - 6, 6, " front") == 0)
+        return line.substr(line.find("] ") + 2);
+    return std::string("no sheet in front");
+  };
+  EXPECT_EQ(front("restored"), "normal front") << log;
+  EXPECT_EQ(front("maximised"), "maximised front") << log;
 }
 
 } // namespace

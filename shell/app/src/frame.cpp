@@ -749,6 +749,7 @@ void Frame::notifyValueSheet() {
 
 Worksheet* Frame::createWorksheet() {
   const int kind = templateKind;
+  Worksheet* const front = active();
   auto* w = new Worksheet(*this, kind);
   static const char* kTitles[] = {"$MAIN", "$MAIN", "$MAIN", "Simulation", "Parameter Sheet", "Trend", "Face", "Values"};
   w->title = kTitles[kind & 7];
@@ -778,7 +779,10 @@ Worksheet* Frame::createWorksheet() {
   const int pending = shell::dlg_PendingKind();
   if (pending != 507 && pending != 0 && sendEngineEvent(w, editor::kMsgCommand, pending) == 0) selectDefaultTool(w);
   shell::dlg_SetPendingKind(0);
-  const bool max = !maximise && mdi->subWindowList().size() == 1 ? true : maximise;
+  // The first sheet opens maximised; a further one as the sheet in front
+  // shows now, maximised or not (its maximise and restore buttons decide).
+  if (front && front != w) maximise = front->isMaximized();
+  const bool max = !front || front == w ? true : maximise;
   if (max) {
     maximise = true;
     w->showMaximized();

@@ -296,6 +296,32 @@ bool UiDriver::perform(const UiStep& s, std::string& why) {
     for (const std::string& line : menuState(frame, arg(0))) log("state " + line);
     return true;
   }
+  if (v == "sheet") {
+    // The title-bar buttons of the sheet in front: restore, minimise,
+    // maximise (and its close box).
+    Worksheet* w = frame->active();
+    if (!w) {
+      why = "no worksheet is open to " + arg(0);
+      return false;
+    }
+    if (arg(0) == "restore") w->showNormal();
+    else if (arg(0) == "minimise") w->showMinimized();
+    else if (arg(0) == "maximise") w->showMaximized();
+    else if (arg(0) == "close") w->close();
+    else {
+      why = "sheet takes restore, minimise, maximise or close, not \"" + arg(0) + "\"";
+      return false;
+    }
+    return true;
+  }
+  if (v == "sheets") {
+    // Each sheet: its title, how it shows, and whether it is in front.
+    for (Worksheet* w : frame->worksheets())
+      log("sheet [" + w->windowTitle().toStdString() + "] " +
+          (w->isMinimized() ? "minimised" : w->isMaximized() ? "maximised" : "normal") +
+          (w == frame->active() ? " front" : ""));
+    return true;
+  }
   if (v == "windows") {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (w->isVisible()) {
