@@ -126,4 +126,80 @@ TEST_F(SheetStates, ANewSheetOpensAsTheSheetInFrontShows) {
   EXPECT_EQ(front("maximised"), "maximised front") << log;
 }
 
+// The value sheet beside the simulation sheet shows the simulated project's
+// parameters (the sample's PL49 of 200), and the simulation's switch and
+// steps chosen there act on the one simulation the simulation sheet shows:
+// the switch's text and the steps it enables follow it.
+TEST_F(SheetStates, TheValueSheetShowsTheSimulatedParametersAndSwitchesTheOneSimulation) {
+  startWithSample();
+  const std::string sim = "menustate Simulation>\n";
+  EXPECT_EQ(run("wait 1000\nmenu \"View>Simulation Sheet\"\nwait 300\nmenu \"View>Value Sheet\"\nwait 300\n"
+                "note ---opened\nvalues\n" + sim +
+                "menu \"Simulation>Simulation ein\"\nwait 300\nnote ---on\n" + sim +
+                "menu \"Simulation>Next Step\"\nwait 300\nmenu \"Simulation>Next Step\"\nwait 300\n"
+                "note ---stepped\nvalues\nsheets\n" + sim +
+                "menu \"Simulation>Simulation aus\"\nwait 300\nnote ---off\n" + sim + "close\nbox 7\n",
+                60000),
+            0)
+      << boxes() << output();
+  const std::string log = boxes();
+  // The lines after a note up to the next note.
+  auto after = [&](const std::string& note) {
+    const std::size_t at = log.find("note ---" + note + "\n");
+    if (at == std::string::npos) return std::string("not read back");
+    const std::size_t from = log.find('\n', at) + 1;
+    const std::size_t to = log.find("note ", from);
+    return log.substr(from, to == std::string::npos ? std::string::npos : to - from);
+  };
+  const std::string listed = "value PL49  200 \n";
+  EXPECT_NE(after("opened").find(listed), std::string::npos) << log;
+  EXPECT_NE(after("stepped").find(listed), std::string::npos) << log;
+  const std::vector<std::string> sw = {"Simulation>Simulation ", "Simulation>Start from Time Zero", "Simulation>Next Step"};
+  auto shownAfter = [&](const std::string& note) {
+    std::string out;
+    for (const std::string& l : sw) {
+      const std::string text = after(note);
+      const std::size_t at = text.find("state " + l);
+      out += at == std::string::npos ? l + " missing\n" : text.substr(at + 6, text.find('\n', at) - at - 6) + "\n";
+    }
+    return out;
+  };
+  EXPECT_EQ(shownAfter("opened"),
+            "Simulation>Simulation ein e\nSimulation>Start from Time Zero d\nSimulation>Next Step d\n");
+  const std::string running =
+      "Simulation>Simulation aus e\nSimulation>Start from Time Zero e\nSimulation>Next Step e\n";
+  EXPECT_EQ(shownAfter("on"), running);
+  EXPECT_EQ(shownAfter("stepped"), running);
+  EXPECT_EQ(shownAfter("off"), shownAfter("opened"));
+}
+
+// The running simulation seen on its trend sheet and on its simulation
+// sheet: whichever is in front, the menus offer the same commands, and the
+// steps chosen on the trend sheet step the simulation sheet's run.
+TEST_F(SheetStates, TheTrendSheetAndTheSimulationSheetOfferTheSameRunningCommands) {
+  startWithSample();
+  const std::string read = "menustate\n";
+  EXPECT_EQ(run("wait 1000\nmenu \"View>Simulation Sheet\"\nwait 300\nmenu \"View>Trend Sheet\"\nwait 300\n"
+                "menu \"Simulation>Simulation ein\"\nwait 300\nnote ---trend1\n" + read +
+                "menu \"Simulation>Start from Time Zero\"\nwait 200\nmenu \"Simulation>Next Step\"\nwait 200\n"
+                "menu \"Simulation>Next Step\"\nwait 200\nmenu \"Window>1: $MAIN\"\nwait 300\nnote ---main\n" + read +
+                "menu \"Simulation>Next Step\"\nwait 300\nmenu \"Window>2: Trend - SAMPLE.MDL\"\nwait 300\n"
+                "note ---trend2\n" + read + "menu \"Simulation>Next Step\"\nwait 300\n"
+                "menu \"Simulation>Simulation aus\"\nwait 300\nnote ---trend3\n" + read + "close\nbox 7\n",
+                60000),
+            0)
+      << boxes() << output();
+  const std::string log = boxes();
+  const auto trend1 = itemsAfter(log, "trend1"), main = itemsAfter(log, "main"), trend2 = itemsAfter(log, "trend2");
+  ASSERT_FALSE(trend1.empty()) << log;
+  EXPECT_EQ(main, trend1) << log;
+  EXPECT_EQ(trend2, trend1) << log;
+  EXPECT_EQ(zerlotest::differencesFromTable(trend2, 11, false, true), "") << log;
+  const std::vector<std::string> steps = {"Simulation>Simulation aus", "Simulation>Start from Time Zero",
+                                          "Simulation>Next Step"};
+  EXPECT_EQ(shown(trend2, steps), "Simulation>Simulation aus e\nSimulation>Start from Time Zero e\nSimulation>Next Step e\n");
+  // Switched off, the trend sheet's own menus again.
+  EXPECT_EQ(zerlotest::differencesFromTable(itemsAfter(log, "trend3"), 10, false, false), "") << log;
+}
+
 } // namespace

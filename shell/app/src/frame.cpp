@@ -542,9 +542,42 @@ Frame::~Frame() {
   g_host.reset();
 }
 
-int Frame::sheetState(int kind) {
+int Frame::sheetState(int kind) const {
   static constexpr int kStates[] = {3, 3, 3, 5, 5, 10, 4, 12};
+  // While the simulation runs, each sheet that shows it (the simulation,
+  // trend and value sheets) offers the same commands: those of the running
+  // simulation.
+  if (app().simulation && !app().online && (kind == 3 || kind == 5 || kind == 7)) return 11;
   return kStates[kind & 7];
+}
+
+namespace {
+bool isSimulationCommand(int cmd) { return cmd == 282 || cmd == 320 || cmd == 383 || cmd == 512 || cmd == 513; }
+} // namespace
+
+Worksheet* Frame::commandTarget(int cmd) const {
+  Worksheet* a = active();
+  if (!a || (a->data.kind != 5 && a->data.kind != 7) || !isSimulationCommand(cmd)) return a;
+  for (Worksheet* w : worksheets())
+    if (w->data.kind == 3) return w;
+  // The value sheet alone has no simulation to act on.
+  return a->data.kind == 7 ? nullptr : a;
+}
+
+void Frame::routeToSheet(Worksheet* w, int cmd) {
+  if (!w) return;
+  const QPointer<Worksheet> sheet(w);
+  Worksheet* const previous = routedTo;
+  routedTo = w;
+  w->wndProc(kWmCommand, cmd, 0);
+  routedTo = previous;
+  // The values a step or a fresh start computed show on the value sheet,
+  // with what the engine's deferred calls (the blocks' parameter slots
+  // among them) left, as after a click into the running sheet.
+  if (!sheet || (cmd != 320 && cmd != 512)) return;
+  if (shell::ui_RunDeferredCalls())
+    for (Worksheet* s : worksheets()) s->wndProc(kWmUser0 + 19, 0, 0);
+  notifyValueSheet();
 }
 
 void Frame::applySheetState(Worksheet* front) {
@@ -592,7 +625,8 @@ Worksheet* Frame::worksheetOf(const WorksheetWindowData* d) const {
 }
 
 bool Frame::startSheetTimer(int ms) {
-  Worksheet* a = active();
+  // The sheet a routed command works on, else the one in front.
+  Worksheet* a = routedTo ? routedTo : active();
   if (!a || a->data.kind == 7 || timerWindow) return false;
   timerWindow = a;
   sheetTimer.start(std::max(1, ms));
@@ -623,7 +657,7 @@ void Frame::onSheetTimer() {
   if (!quitQuestionOpen && !transferringParameters) {
     ++timerTicks;
     // The engine's deferred calls run first, then the display steps.
-    shell::ui_RunDeferredCalls();
+    if (shell::ui_RunDeferredCalls()) notifyValueSheet();
     sendEngineEvent(w, editor::kMsgTimer, 0);
     if (app().online) helpContext = 609;
   }

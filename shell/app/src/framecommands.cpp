@@ -732,10 +732,12 @@ void Frame::onCommand(int cmd) {
     return;
   }
   case 282:
-    if (!app().simulation) setupIfStale(active());
+    // The value sheet alone shows no simulation to switch.
+    if (!commandTarget(cmd)) return;
+    if (!app().simulation) setupIfStale(commandTarget(cmd));
     // The shell's simulation flag, then the editor switches the display.
     app().simulation = !app().simulation;
-    setMenuState(app().simulation ? 11 : 5);
+    applySheetState(active());
     break;
   case 268: case 269: transferParameters(cmd == 268); return;
   case 260:
@@ -750,7 +752,7 @@ void Frame::onCommand(int cmd) {
     }
     break;
   case 320: case 512:
-    setupIfStale(active());
+    setupIfStale(commandTarget(cmd));
     break;
   case 261: startTarget(); return;
   case 262: toggleOnline(); return;
@@ -828,6 +830,9 @@ void Frame::onCommand(int cmd) {
       }
     // The value sheet is the shell's own window: the editor makes nothing for it.
     if (!shell::wnd_CheckFreeSlot(true)) return;
+    // The simulated project's parameters are known once its target program
+    // is set up: the sheet lists them from the start.
+    if (Worksheet* run = commandTarget(282); run && run->data.kind == 3) setupIfStale(run);
     templateRecord = WorksheetWindowData{};
     shell::ws_OpenKindViewNow(7, 0);
     helpContext = 607;
@@ -898,8 +903,8 @@ void Frame::onCommand(int cmd) {
   // the help of the command (as the command's menu item does) under F1.
   std::optional<shell::CommandHelpScope> help;
   if (cmd == 287 || cmd == 288 || cmd == 290 || cmd == 291) help.emplace(std::uint16_t(cmd));
-  if (Worksheet* w = active()) {
-    w->wndProc(kWmCommand, cmd, 0);
+  if (active()) {
+    routeToSheet(commandTarget(cmd), cmd);
     return;
   }
   templateKind = 3;

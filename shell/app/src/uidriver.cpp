@@ -7,6 +7,7 @@
 #include "uifind.h"
 #include "zerloapp/frame.h"
 #include "zerloapp/startup.h"
+#include "zerloapp/valuesheet.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -19,6 +20,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QLabel>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -321,6 +324,23 @@ bool UiDriver::perform(const UiStep& s, std::string& why) {
           (w->isMinimized() ? "minimised" : w->isMaximized() ? "maximised" : "normal") +
           (w == frame->active() ? " front" : ""));
     return true;
+  }
+  if (v == "values") {
+    // The value sheet's list as it shows: its heading, then one line a row.
+    for (Worksheet* w : frame->worksheets()) {
+      if (!w->values) continue;
+      if (auto* heading = w->values->findChild<QLabel*>(QStringLiteral("ValueSheetHeading")))
+        log("values " + heading->text().toStdString());
+      QTreeWidget* t = w->values->table();
+      for (int r = 0; r < t->topLevelItemCount(); ++r) {
+        std::string line = "value";
+        for (int c = 0; c < t->columnCount(); ++c) line += " " + t->topLevelItem(r)->text(c).toStdString();
+        log(line);
+      }
+      return true;
+    }
+    why = "no value sheet is open to read";
+    return false;
   }
   if (v == "windows") {
     for (QWidget* w : QApplication::topLevelWidgets())

@@ -225,6 +225,7 @@ Worksheet::~Worksheet() {
   // The record is always freed and the Window-menu entry removed, also while
   // online or simulating: a destroyed window must not stay in the table.
   if (frame_.timerWindow == this) frame_.stopSheetTimer();
+  if (frame_.routedTo == this) frame_.routedTo = nullptr;
   if (frame_.lastActive == this) frame_.lastActive = nullptr;
   model::DocumentRecord* document = data.document;
   frame_.sendEngineEvent(this, editor::kMsgDestroy, 0);
