@@ -70,6 +70,9 @@ const Row kRows[] = {
     {"Edit>Input Count Tool", "DDE=DDDD==DD"},
     {"Target>Online Mode", "DDDDDDDDECDD"},
     {"Simulation>Simulation ", "DD=DEEEEEEEE"},   // "ein" or "aus"
+    // The simulation's steps: on its sheets while not online.
+    {"Simulation>Start from Time Zero", "DDDDEEEEDDED"},
+    {"Simulation>Next Step", "DDDDEEEEDDED"},
     // The languages and the interface settings are not for the online mode
     // (nor the languages for a running simulation); the interface diagnosis
     // always is, named the online diagnosis while online.

@@ -122,8 +122,8 @@ TEST_F(SheetStates, ANewSheetOpensAsTheSheetInFrontShows) {
         return line.substr(line.find("] ") + 2);
     return std::string("no sheet in front");
   };
-  EXPECT_EQ(front("restored"), "normal front") << log;
-  EXPECT_EQ(front("maximised"), "maximised front") << log;
+  EXPECT_EQ(front("restored"), "kind 7 normal front") << log;
+  EXPECT_EQ(front("maximised"), "kind 5 maximised front") << log;
 }
 
 // The value sheet beside the simulation sheet shows the simulated project's

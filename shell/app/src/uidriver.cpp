@@ -318,9 +318,9 @@ bool UiDriver::perform(const UiStep& s, std::string& why) {
     return true;
   }
   if (v == "sheets") {
-    // Each sheet: its title, how it shows, and whether it is in front.
+    // Each sheet: its title, its kind, how it shows, and whether it is in front.
     for (Worksheet* w : frame->worksheets())
-      log("sheet [" + w->windowTitle().toStdString() + "] " +
+      log("sheet [" + w->windowTitle().toStdString() + "] kind " + std::to_string(w->data.kind) + " " +
           (w->isMinimized() ? "minimised" : w->isMaximized() ? "maximised" : "normal") +
           (w == frame->active() ? " front" : ""));
     return true;
