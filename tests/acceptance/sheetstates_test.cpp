@@ -202,4 +202,34 @@ TEST_F(SheetStates, TheTrendSheetAndTheSimulationSheetOfferTheSameRunningCommand
   EXPECT_EQ(zerlotest::differencesFromTable(itemsAfter(log, "trend3"), 10, false, false), "") << log;
 }
 
+// A minimised sheet chosen from the Window list is the sheet in front: the
+// next command (Close Window) acts on it, not on another sheet.
+TEST_F(SheetStates, AMinimisedSheetChosenFromTheWindowListIsTheOneCommandsActOn) {
+  startWithSample();
+  EXPECT_EQ(run("wait 1000\nmenu \"View>Simulation Sheet\"\nwait 300\nmenu \"View>Value Sheet\"\nwait 300\n"
+                "menu \"Window>1: $MAIN\"\nwait 300\nsheet minimise\nwait 200\nmenu \"Window>1: $MAIN\"\nwait 300\n"
+                "note ---chosen\nsheets\nmenu \"Window>Close Window\"\nwait 300\nnote ---closed\nsheets\n"
+                "close\nbox 7\n",
+                60000),
+            0)
+      << boxes() << output();
+  const std::string log = boxes();
+  auto sheetsAfter = [&](const std::string& note) {
+    const std::size_t at = log.find("note ---" + note + "\n");
+    if (at == std::string::npos) return std::string("not read back");
+    std::istringstream in(log.substr(log.find('\n', at) + 1));
+    std::string out;
+    // "kind K" and, for the sheet in front, " front"; minimised ones say so.
+    for (std::string line; std::getline(in, line) && line.rfind("sheet [", 0) == 0;) {
+      std::istringstream words(line.substr(line.find("] kind ") + 2));
+      std::string kind, k, shows, front;
+      words >> kind >> k >> shows >> front;
+      out += kind + " " + k + (shows == "minimised" ? " minimised" : "") + (front.empty() ? "" : " front") + "\n";
+    }
+    return out;
+  };
+  EXPECT_EQ(sheetsAfter("chosen"), "kind 3 front\nkind 7\n") << log;
+  EXPECT_EQ(sheetsAfter("closed"), "kind 7 front\n") << log;
+}
+
 } // namespace

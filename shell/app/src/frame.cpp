@@ -832,6 +832,10 @@ Worksheet* Frame::createWorksheet() {
 
 void Frame::activateSheet(Worksheet* w) {
   if (!w) return;
+  // A minimised sheet chosen (from the Window list, or by the command that
+  // would open it) is shown again: left minimised, it would not keep the
+  // front, and the next command would act on another sheet.
+  if (w->isMinimized()) w->showNormal();
   mdi->setActiveSubWindow(w);
   // The sheet's own part takes the keyboard: when the frame becomes the
   // active window again (a menu or a dialog closed), the focus comes back
