@@ -2,7 +2,8 @@
 // simulation: open and close the editing, simulation, trend and value
 // sheets and a second window of the main program, switch between them by
 // the Window menu, tile, cascade, minimise, restore and maximise, switch the
-// simulation on and off and step it. After every step the sheets open are
+// simulation on and off and step it, start the software PLC (F5) and leave
+// its online mode (F9). After every step the sheets open are
 // those the walk expects, and every menu item the program state's table
 // governs is enabled or disabled as the table's cell for the state of the
 // sheet in front (and the running simulation) says.
@@ -35,9 +36,10 @@ int envNumber(const char* name, int fallback) {
 }
 
 // The program state of the sheet in front (no sheet: the project's own).
-int stateOf(int frontKind, bool running) {
+int stateOf(int frontKind, bool running, bool online) {
   if (frontKind < 0) return 2;
-  if (running && (frontKind == 3 || frontKind == 5 || frontKind == 7)) return 11;
+  if (online && (frontKind == 3 || frontKind == 4)) return 9;
+  if (running && !online && (frontKind == 3 || frontKind == 5 || frontKind == 7)) return 11;
   static constexpr int kStates[] = {3, 3, 3, 5, 5, 10, 4, 12};
   return kStates[frontKind & 7];
 }
@@ -48,9 +50,10 @@ struct Model {
   std::vector<int> sheets{1};   // the project opens on its main program
   int front = 0;                // index into sheets, -1 for none
   bool running = false;
+  bool online = false;   // started on the software PLC (F5), until F9
 
   int frontKind() const { return front >= 0 && front < int(sheets.size()) ? sheets[std::size_t(front)] : -1; }
-  int state() const { return stateOf(frontKind(), running); }
+  int state() const { return stateOf(frontKind(), running, online); }
   int find(int kind) const {
     for (std::size_t i = 0; i < sheets.size(); ++i)
       if (sheets[i] == kind) return int(i);
@@ -71,7 +74,7 @@ struct Model {
   bool enabled(const std::string& label) const {
     for (const zerlotest::Row& r : zerlotest::kRows)
       if (label == r.label) {
-        const auto want = zerlotest::expectedEnabled(r, state(), false, running);
+        const auto want = zerlotest::expectedEnabled(r, state(), online, running);
         return want && *want;
       }
     return false;
@@ -107,11 +110,16 @@ Step nextStep(Model& m, std::mt19937& rng) {
   offer("restore", 1, m.front >= 0);
   offer("maximise", 1, m.front >= 0);
   // The switch acts where a simulation is to be had: on the simulation and
-  // trend sheets, and on the value sheet beside a simulation sheet.
+  // trend sheets, and on the value sheet beside a simulation sheet (while
+  // online it is the online display's, which F9 ends).
   offer("Simulation>Simulation ", 4,
-        m.enabled("Simulation>Simulation ") && m.state() != 3 && (m.frontKind() != 7 || m.has(3)));
+        m.enabled("Simulation>Simulation ") && m.state() != 3 && !m.online && (m.frontKind() != 7 || m.has(3)));
   offer("Simulation>Start from Time Zero", 2, m.enabled("Simulation>Start from Time Zero"));
   offer("Simulation>Next Step", 3, m.enabled("Simulation>Next Step"));
+  // The software PLC: started (compiled, downloaded, online) and left.
+  offer("Target>Start: Compile, Download, Go Online", 1,
+        m.enabled("Target>Start: Compile, Download, Go Online") && !m.running);
+  offer("Target>Online Mode", 3, m.online && m.enabled("Target>Online Mode"));
   int total = 0;
   for (const auto& c : choices) total += c.second;
   int pick = std::uniform_int_distribution<int>(0, total - 1)(rng);
@@ -180,6 +188,18 @@ Step nextStep(Model& m, std::mt19937& rng) {
     s.script = "sheet " + what + "\nwait 150\n";
     // A minimised sheet is chosen again from the Window list.
     if (what == "minimise") s.script += "note ---between\nsheets\nmenustate\n" + activate(m.front);
+  } else if (what == "Target>Start: Compile, Download, Go Online") {
+    // On the simulation sheet, opened first when there is none.
+    s.script = "menu \"" + what + "\"\nwait 2000\n";
+    if (!m.has(3)) {
+      m.closeKinds({0, 1, 2, 6});
+      m.open(3);
+    }
+    m.front = m.find(3);
+    m.online = true;
+  } else if (what == "Target>Online Mode") {
+    s.script = menu(what);
+    m.online = false;
   } else if (what == "Simulation>Simulation ") {
     s.what = what + (m.running ? "aus" : "ein");
     s.script = menu(s.what);
@@ -243,9 +263,10 @@ TEST_F(SheetWalk, EveryStepLeavesTheSheetsAndTheMenusOfTheProgramsState) {
     expected.push_back(m);
   }
   // The end: the simulation off, the program closed.
+  if (m.online) script += menu("Target>Online Mode");
   if (m.running) script += menu("Simulation>Simulation aus");
   script += "close\nbox 7\n";
-  const int deadline = 60000 + steps * 2500;
+  const int deadline = 60000 + steps * 3000;
   EXPECT_EQ(run(script, deadline), 0) << boxes() << output();
   const std::string log = boxes();
 
@@ -273,13 +294,18 @@ TEST_F(SheetWalk, EveryStepLeavesTheSheetsAndTheMenusOfTheProgramsState) {
       differ += "the sheet in front is of kind " + std::to_string(r.frontKind) + ", the walk expects " +
                 std::to_string(e.frontKind()) + "\n";
     if (r.items.empty()) differ += "the menus were not read back\n";
-    else differ += zerlotest::differencesFromTable(r.items, stateOf(r.frontKind, e.running), false, e.running);
+    else
+      differ += zerlotest::differencesFromTable(r.items, stateOf(r.frontKind, e.running, e.online), e.online, e.running);
     if (!differ.empty())
       fault = "step " + std::to_string(n) + " (" + walk[std::size_t(n)].what + "), seed " + std::to_string(seed) +
               ":\n" + differ;
     else ++clean;
   }
   std::printf("[ walk ] seed %d: %d of %d steps ran clean\n", seed, clean, steps + 1);
+  // How often each kind of step was taken.
+  std::map<std::string, int> taken;
+  for (const Step& s : walk) ++taken[s.what.rfind("Window>", 0) == 0 && s.what.size() < 10 ? "Window>N" : s.what];
+  for (const auto& [what, count] : taken) std::printf("[ walk ]   %3d x %s\n", count, what.c_str());
   EXPECT_EQ(fault, "") << "--- the walk:\n" << trace;
 }
 
