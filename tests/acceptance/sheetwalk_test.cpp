@@ -8,8 +8,9 @@
 // governs is enabled or disabled as the table's cell for the state of the
 // sheet in front (and the running simulation) says.
 //
-// The suite runs a short walk; ZERLO_SHEET_WALK_STEPS and
-// ZERLO_SHEET_WALK_SEED choose a longer one and its seed.
+// The suite runs a short walk (50 steps, seed 7: each kind of step is taken);
+// ZERLO_SHEET_WALK_STEPS and ZERLO_SHEET_WALK_SEED choose a longer one and
+// its seed.
 #include "menutable.h"
 #include "zerlo_process.h"
 
@@ -241,8 +242,8 @@ ReadBack readBack(const std::string& log, std::size_t at) {
 class SheetWalk : public ZerloProcess {};
 
 TEST_F(SheetWalk, EveryStepLeavesTheSheetsAndTheMenusOfTheProgramsState) {
-  const int steps = envNumber("ZERLO_SHEET_WALK_STEPS", 40);
-  const int seed = envNumber("ZERLO_SHEET_WALK_SEED", 1);
+  const int steps = envNumber("ZERLO_SHEET_WALK_STEPS", 50);
+  const int seed = envNumber("ZERLO_SHEET_WALK_SEED", 7);
   makeProgramDir();
   placeFolders();
   const fs::path project = base / "PROJECT" / "SAMPLE.MDL";
