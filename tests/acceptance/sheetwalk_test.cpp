@@ -49,6 +49,9 @@ int stateOf(int frontKind, bool running, bool online) {
 // opened (their kinds), the one in front, and the simulation switch.
 struct Model {
   std::vector<int> sheets{1};   // the project opens on its main program
+  // Each sheet's entry of the open-window table: a sheet takes the first
+  // free one, and the Window list numbers the used entries in table order.
+  std::vector<int> entries{0};
   int front = 0;                // index into sheets, -1 for none
   bool running = false;
   bool online = false;   // started on the software PLC (F5), until F9
@@ -62,14 +65,31 @@ struct Model {
   }
   bool has(int kind) const { return find(kind) >= 0; }
   void closeKinds(std::initializer_list<int> kinds) {
-    std::vector<int> left;
-    for (int k : sheets)
-      if (std::find(kinds.begin(), kinds.end(), k) == kinds.end()) left.push_back(k);
+    std::vector<int> left, leftEntries;
+    for (std::size_t i = 0; i < sheets.size(); ++i)
+      if (std::find(kinds.begin(), kinds.end(), sheets[i]) == kinds.end()) {
+        left.push_back(sheets[i]);
+        leftEntries.push_back(entries[i]);
+      }
     sheets = left;
+    entries = leftEntries;
+  }
+  void close(int index) {
+    sheets.erase(sheets.begin() + index);
+    entries.erase(entries.begin() + index);
   }
   void open(int kind) {
+    int entry = 0;
+    while (std::find(entries.begin(), entries.end(), entry) != entries.end()) ++entry;
     sheets.push_back(kind);
+    entries.push_back(entry);
     front = int(sheets.size()) - 1;
+  }
+  // The number of the sheet's item in the Window list (from 0).
+  int listed(int index) const {
+    int n = 0;
+    for (int e : entries) n += e < entries[std::size_t(index)];
+    return n;
   }
   // Whether the menu item is enabled in the model's state (the table's cell).
   bool enabled(const std::string& label) const {
@@ -136,7 +156,7 @@ Step nextStep(Model& m, std::mt19937& rng) {
   // The n-th entry of the Window list (the sheets in the order they opened).
   auto activate = [&](int index) {
     m.front = index;
-    return "cmd " + std::to_string(400 + index) + "\nwait 150\n";
+    return "cmd " + std::to_string(400 + m.listed(index)) + "\nwait 150\n";
   };
   if (what == "View>Main Program in New Window") {
     s.script = menu(what);
@@ -165,7 +185,7 @@ Step nextStep(Model& m, std::mt19937& rng) {
   } else if (what == "Window>Close Window") {
     // The sheet in front closes; the one the window system brings to the
     // front is then chosen from the Window list, as a user picks it.
-    m.sheets.erase(m.sheets.begin() + m.front);
+    m.close(m.front);
     m.front = m.sheets.empty() ? -1 : 0;
     s.script = menu(what);
     s.frontKnown = false;
@@ -177,12 +197,13 @@ Step nextStep(Model& m, std::mt19937& rng) {
   } else if (what == "Window>Close All Windows") {
     s.script = menu(what);
     m.sheets.clear();
+    m.entries.clear();
     m.front = -1;
   } else if (what == "Window>Tile" || what == "Window>Cascade") {
     s.script = menu(what);
   } else if (what == "window") {
     const int index = std::uniform_int_distribution<int>(0, int(m.sheets.size()) - 1)(rng);
-    s.what = "Window>" + std::to_string(index + 1);
+    s.what = "Window>" + std::to_string(m.listed(index) + 1);
     s.script = activate(index);
   } else if (what == "minimise" || what == "restore" || what == "maximise") {
     s.what = "the sheet's " + what + " button";
