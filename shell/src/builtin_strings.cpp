@@ -103,9 +103,9 @@ const kit::StringEntry kStrings[] = {
     {60626, "Selected blocks: drag one of them to move them all."},
     {60627, "Disconnect Mode: click a wire to take it away."},
     {60650, "For help, press F1."},
-    // The main program in a window of its own (230): the toolbox serves the
-    // main sheet of 231 and the subprograms, not this one.
-    {60651, "Main program in a window of its own: move and wire its blocks; Edit > Insert Block adds one."},
+    // The main program in a window of its own (230): edited as its first
+    // window is, with the toolbox.
+    {60651, "Main program in a window of its own: place blocks from the toolbox and wire them."},
     {60652, "Worksheet: place blocks from the toolbox and wire them."},
     {60653, "Subprogram: place blocks from the toolbox and wire them."},
     {60654, "Online: the target's values are shown."},

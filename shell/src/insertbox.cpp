@@ -239,7 +239,10 @@ void ins_OnBoxClosed(long wParam) {
 
 void ins_OnWorksheetActivated(int kind) {
   if (kind < 0 || kind > 2) return;
-  ins_SetSheetClass(kind + 1);
+  // A further window of the main program (kind 0) is edited as the main
+  // program's own sheet (kind 1): it takes the same blocks. The box's first
+  // class would leave it disabled on a sheet the menus offer for editing.
+  ins_SetSheetClass(kind == 0 ? 2 : kind + 1);
   ins_PushState();
 }
 

@@ -3,6 +3,7 @@
 // simulation running, trend sheet, value sheet, online) every menu item the
 // table governs is enabled or disabled as the table says, read back from the
 // menus by their labels.
+#include "menutable.h"
 #include "zerlo_process.h"
 
 #include <gtest/gtest.h>
@@ -36,96 +37,12 @@ const std::string kFaceEditor =
     "menu \"Options>Design Subprogram Face...\"\ndialog \"Subprogram Design\"\nchoose \"#1081\" FACE1\npress OK\n"
     "wait 300\n";
 
-// The File, View, ... items the table governs, by label, with their row of
-// the table (states 1..12; E enabled, D disabled, = as before, and the
-// conditional cells: U enabled unless online, O enabled if online).
-struct Row {
-  const char* label;
-  const char* cells;
-};
-const Row kRows[] = {
-    {"File>Open Project...", "EEEEEEEEDDDD"},
-    {"File>Save Project", "DEEEEEEEDDDU"},
-    {"File>Close Project", "DEEEEEEEDDDD"},
-    {"File>Save Project As...", "DEEEEEEEDDDD"},
-    {"File>Load Library into Project...", "DEDDDDDDDDDD"},
-    {"File>Remove Module from Project...", "DEDDDDDDDDDD"},
-    {"File>Print Worksheet", "DDEEEEEEDDDD"},
-    {"File>Print Project...", "DEEEEEEEDDDD"},
-    {"File>Exit", "EEEEEEEEEEEE"},
-    {"File>New Project...", "EEEEEEEEDDDD"},
-    {"View>Main Program in New Window", "DEEEEEEEDUDU"},
-    {"View>Main Program", "DEEEEEEEDUDU"},
-    {"View>Subprogram...", "DEEEEEEEDUDU"},
-    {"View>Simulation Sheet", "DEEEEEEEDUDU"},
-    {"View>Parameter Sheet", "DEEEEEEEDUDU"},
-    {"View>Trend Sheet", "DDDDEEEEDUDU"},
-    {"Window>Close Window", "DDEEEEEEDEDU"},
-    {"Edit>Insert Block", "DDMDDDDDDDDD"},
-    {"Edit>Delete Selection or Gate", "DDEDDDDDDDDD"},
-    {"Window>Copy Window Picture", "DDEEEEEEEEED"},
-    {"Edit>Select and Move Mode", "DDEDDDDDDDDD"},
-    {"Edit>Delete Mode", "DDEDDDDDDDDD"},
-    {"Edit>Replace Mode", "DDEDDDDDDDDD"},
-    {"Edit>Connect Mode", "DDEDDDDDDDDD"},
-    {"Edit>Disconnect Mode", "DDEDDDDDDDDD"},
-    {"Options>Copy Subprogram...", "DEEEEEEEDDDD"},
-    {"Options>Design Subprogram Face...", "DEEEEEEEDDDD"},
-    {"Options>Delete Subprogram...", "DEDDDDDDDDDD"},
-    {"Edit>Clear Gate Marks", "DDEEEEEEDDDD"},
-    {"Options>Rename Subprogram...", "DEEEDDDDDDDU"},
-    {"Simulation>Setup: Write Target Program", "DDDDEEEEDDDD"},
-    {"Target>Start: Compile, Download, Go Online", "DEEEEEEEDDDD"},
-    {"View>Value Sheet", "DDDDEEEEDDDD"},
-    {"Target>Read Parameters from Target", "DDDDDDDDEDEO"},
-    {"Target>Write Parameters to Target", "DDDDDDDDEDEO"},
-    {"Target>Save Parameter List with Heading...", "DDDDEEEEDDDD"},
-    {"Target>Save Plain Parameter List (.LPA)...", "DDDDEEEEDDDD"},
-    {"Options>Worksheet Setup...", "DEEEEEEEDDDD"},
-    {"View>I/O Labels", "DDEDEEEEDDDD"},
-    {"View>Pointer Shows What Lies Under It", "DEEDDDDDDDDD"},
-    {"Help>About Zerlo...", "EEEEEEEEEEEE"},
-    {"Window>Cascade", "DDEEEEEEEEEE"},
-    {"Window>Tile", "DDEEEEEEEEEE"},
-    {"Window>Arrange Icons", "DDEEEEEEEEEE"},
-    {"Window>Close All Windows", "DDEEEEEEEEDE"},
-    {"Simulation>Back to Upper Level", "DDDDEEEEEDED"},
-    {"Edit>Select All", "DDMDDDDDDDDD"},
-    {"Edit>Trend Tool", "DDEDDDDD==DD"},
-    {"Edit>Input Count Tool", "DDE=DDDD==DD"},
-    {"Target>Online Mode", "DDDDDDDDECDD"},
-    {"Simulation>Simulation ", "DD=DEEEEEEEE"},   // "ein" or "aus"
-    // The languages and the interface settings are not for the online mode
-    // (nor the languages for a running simulation); the interface diagnosis
-    // always is, named the online diagnosis while online.
-    {"Options>Language: English", "EEEEEEEEDEDE"},
-    {"Options>Interface Settings...", "EEEEEEEEDEEE"},
-    {"Options>Interface Diagnosis", "EEEEEEEE=EEE"},
-    {"Options>Online Diagnosis", "========E==="},
-};
-
-const std::set<std::string> kOffWhileRunning = {
-    "View>Main Program in New Window", "View>Main Program", "View>Subprogram...", "View>Parameter Sheet",
-    "View>Trend Sheet", "Window>Close Window", "View>Value Sheet", "Window>Close All Windows"};
-const std::set<std::string> kOnWhileRunning = {"Target>Read Parameters from Target",
-                                               "Target>Write Parameters to Target"};
-
-// The read-back lines of the menus after the note "---stateN".
+// The read-back of the menus after the note "---stateN".
 std::map<std::string, bool> itemsOfState(const std::string& log, int state) {
-  std::map<std::string, bool> items;
   const std::string note = "note ---state" + std::to_string(state) + "\n";
-  std::size_t at = log.find(note);
-  if (at == std::string::npos) return items;
-  std::istringstream in(log.substr(at + note.size()));
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("state ", 0) != 0) break;
-    line.erase(0, 6);
-    if (line.rfind("button ", 0) == 0) continue;
-    if (line.size() > 2 && line.compare(line.size() - 2, 2, " c") == 0) line.resize(line.size() - 2);
-    if (line.size() < 3) continue;
-    items[line.substr(0, line.size() - 2)] = line.back() == 'e';
-  }
-  return items;
+  const std::size_t at = log.find(note);
+  if (at == std::string::npos) return {};
+  return zerlotest::readBackItems(log.substr(at + note.size()));
 }
 
 TEST_F(MenuStates, EveryMenuItemFollowsTheProgramStatesTable) {
@@ -156,25 +73,7 @@ TEST_F(MenuStates, EveryMenuItemFollowsTheProgramStatesTable) {
   for (const Step& s : steps) {
     const std::map<std::string, bool> items = itemsOfState(log, s.state);
     ASSERT_FALSE(items.empty()) << "state " << s.state << " not read back\n" << log;
-    const bool online = s.state == 9, running = online || s.state == 11;
-    for (const Row& r : kRows) {
-      const char cell = r.cells[s.state - 1];
-      if (cell == '=') continue;
-      bool want = cell == 'E' || (cell == 'U' && !online) || (cell == 'O' && online) ||
-                  cell == 'M';   // the sheet opens in edit mode 1
-      // While online or simulating the sheets' and the windows' commands
-      // are off, the parameter transfers on.
-      if (running && kOffWhileRunning.count(r.label)) want = false;
-      if (running && kOnWhileRunning.count(r.label)) want = true;
-      // The item by its label (the simulation switch by the start of it).
-      auto it = items.find(r.label);
-      if (it == items.end())
-        for (auto i = items.begin(); i != items.end(); ++i)
-          if (i->first.rfind(r.label, 0) == 0) it = i;
-      if (it == items.end()) differ += std::string(r.label) + " not in the menus\n";
-      else if (it->second != want)
-        differ += "state " + std::to_string(s.state) + ": " + r.label + (want ? " disabled\n" : " enabled\n");
-    }
+    differ += zerlotest::differencesFromTable(items, s.state, s.state == 9, s.state == 11);
   }
   EXPECT_EQ(differ, "") << log;
 }

@@ -258,8 +258,8 @@ TEST_F(ZerloProcess, StatusAtTheStartAndSaveAsUnderItsOwnHelp) {
 
 // With Options > Pointer Shows What Lies Under It on, the status line tells
 // what lies under the pointer and what a press would do there, not that
-// something is being moved; the main program in a window of its own, whose
-// insert box is greyed, does not send the user to the insert box.
+// something is being moved; the main program in a window of its own takes
+// blocks from the insert box as its first window does.
 TEST_F(ZerloProcess, StatusTextsFollowWhatTheyName) {
   makeProgramDir();
   placeFolders();
@@ -280,9 +280,11 @@ TEST_F(ZerloProcess, StatusTextsFollowWhatTheyName) {
   EXPECT_TRUE(has(block, "status A block: drag it to move it")) << log;
   EXPECT_FALSE(has(between(log, "free", "window"), "status Moving")) << "nothing moves\n" << log;
   const std::string window = between(log, "window", "end");
-  EXPECT_TRUE(has(window, "window [Toolbox]") && has(window, " disabled\n")) << log;
+  // The toolbox's line of the windows' read-back: shown, not disabled.
+  const std::size_t box = window.find("window [Toolbox]");
+  ASSERT_NE(box, std::string::npos) << log;
+  EXPECT_EQ(window.substr(box, window.find('\n', box) - box).find(" disabled"), std::string::npos) << log;
   EXPECT_TRUE(has(window, "status Main program in a window of its own")) << log;
-  EXPECT_FALSE(has(window, "insert box")) << log;
 }
 
 // A tool's pointer comes with its help: choosing the Connect, Disconnect,

@@ -270,11 +270,12 @@ void FlatButton::setState(bool hot, bool pressed, bool keepTip) {
 // window) is active: the button becomes hot and takes the focus. The window
 // system gives no focus to a widget of a window that is not active, so the
 // hot state is set here and does not wait for a focus event that would come
-// only while the toolbox itself is active.
+// only while the toolbox itself is active. While no window of the program
+// is active (another program is) the button stays as it is.
 void FlatButton::enterEvent(QEnterEvent*) {
   Toolbox* box = toolbox();
   QWidget* active = QApplication::activeWindow();
-  if (!active || active == box || (box && active == box->parentWidget())) setState(true, false, true);
+  if (box && active && (active == box || active == box->parentWidget())) setState(true, false, true);
 }
 void FlatButton::leaveEvent(QEvent*) {
   if (!pressed_) setState(false, false, false);

@@ -498,9 +498,7 @@ Frame::Frame(Dispatcher& d) : dispatcher(d) {
     // Where the pointer was on this sheet before is no longer known.
     ws->forgetMousePosition();
     sendEngineEvent(ws, editor::kMsgActivate, 0);
-    static constexpr int kStates[] = {3, 3, 3, 5, 5, 10, 4, 12};
-    if (ws->data.kind <= 2) shell::ins_OnWorksheetActivated(ws->data.kind);
-    setMenuState(kStates[ws->data.kind & 7]);
+    applySheetState(ws);
     helpContext = ws->data.kind == 3 && app().online ? 609 : helpOfKind(ws->data.kind);
   });
   installAccelerators();
@@ -544,6 +542,50 @@ Frame::~Frame() {
   g_host.reset();
 }
 
+int Frame::sheetState(int kind) const {
+  static constexpr int kStates[] = {3, 3, 3, 5, 5, 10, 4, 12};
+  // While the simulation runs, each sheet that shows it (the simulation,
+  // trend and value sheets) offers the same commands: those of the running
+  // simulation.
+  if (app().simulation && !app().online && (kind == 3 || kind == 5 || kind == 7)) return 11;
+  return kStates[kind & 7];
+}
+
+namespace {
+bool isSimulationCommand(int cmd) { return cmd == 282 || cmd == 320 || cmd == 383 || cmd == 512 || cmd == 513; }
+} // namespace
+
+Worksheet* Frame::commandTarget(int cmd) const {
+  Worksheet* a = active();
+  if (!a || (a->data.kind != 5 && a->data.kind != 7) || !isSimulationCommand(cmd)) return a;
+  for (Worksheet* w : worksheets())
+    if (w->data.kind == 3) return w;
+  // The value sheet alone has no simulation to act on.
+  return a->data.kind == 7 ? nullptr : a;
+}
+
+void Frame::routeToSheet(Worksheet* w, int cmd) {
+  if (!w) return;
+  const QPointer<Worksheet> sheet(w);
+  Worksheet* const previous = routedTo;
+  routedTo = w;
+  w->wndProc(kWmCommand, cmd, 0);
+  routedTo = previous;
+  // The values a step or a fresh start computed show on the value sheet,
+  // with what the engine's deferred calls (the blocks' parameter slots
+  // among them) left, as after a click into the running sheet.
+  if (!sheet || (cmd != 320 && cmd != 512)) return;
+  if (shell::ui_RunDeferredCalls())
+    for (Worksheet* s : worksheets()) s->wndProc(kWmUser0 + 19, 0, 0);
+  notifyValueSheet();
+}
+
+void Frame::applySheetState(Worksheet* front) {
+  if (!front) return setMenuState(worksheets().empty() ? 2 : menuState);
+  if (front->data.kind <= 2) shell::ins_OnWorksheetActivated(front->data.kind);
+  setMenuState(sheetState(front->data.kind));
+}
+
 void Frame::setMenuState(int state) {
   menuState = state;
   shell::ProgramFlags& f = shell::programFlags();
@@ -583,7 +625,8 @@ Worksheet* Frame::worksheetOf(const WorksheetWindowData* d) const {
 }
 
 bool Frame::startSheetTimer(int ms) {
-  Worksheet* a = active();
+  // The sheet a routed command works on, else the one in front.
+  Worksheet* a = routedTo ? routedTo : active();
   if (!a || a->data.kind == 7 || timerWindow) return false;
   timerWindow = a;
   sheetTimer.start(std::max(1, ms));
@@ -614,7 +657,7 @@ void Frame::onSheetTimer() {
   if (!quitQuestionOpen && !transferringParameters) {
     ++timerTicks;
     // The engine's deferred calls run first, then the display steps.
-    shell::ui_RunDeferredCalls();
+    if (shell::ui_RunDeferredCalls()) notifyValueSheet();
     sendEngineEvent(w, editor::kMsgTimer, 0);
     if (app().online) helpContext = 609;
   }
@@ -740,6 +783,7 @@ void Frame::notifyValueSheet() {
 
 Worksheet* Frame::createWorksheet() {
   const int kind = templateKind;
+  Worksheet* const front = active();
   auto* w = new Worksheet(*this, kind);
   static const char* kTitles[] = {"$MAIN", "$MAIN", "$MAIN", "Simulation", "Parameter Sheet", "Trend", "Face", "Values"};
   w->title = kTitles[kind & 7];
@@ -769,7 +813,10 @@ Worksheet* Frame::createWorksheet() {
   const int pending = shell::dlg_PendingKind();
   if (pending != 507 && pending != 0 && sendEngineEvent(w, editor::kMsgCommand, pending) == 0) selectDefaultTool(w);
   shell::dlg_SetPendingKind(0);
-  const bool max = !maximise && mdi->subWindowList().size() == 1 ? true : maximise;
+  // The first sheet opens maximised; a further one as the sheet in front
+  // shows now, maximised or not (its maximise and restore buttons decide).
+  if (front && front != w) maximise = front->isMaximized();
+  const bool max = !front || front == w ? true : maximise;
   if (max) {
     maximise = true;
     w->showMaximized();
@@ -785,6 +832,10 @@ Worksheet* Frame::createWorksheet() {
 
 void Frame::activateSheet(Worksheet* w) {
   if (!w) return;
+  // A minimised sheet chosen (from the Window list, or by the command that
+  // would open it) is shown again: left minimised, it would not keep the
+  // front, and the next command would act on another sheet.
+  if (w->isMinimized()) w->showNormal();
   mdi->setActiveSubWindow(w);
   // The sheet's own part takes the keyboard: when the frame becomes the
   // active window again (a menu or a dialog closed), the focus comes back

@@ -758,13 +758,15 @@ void Frame::onCommand(int cmd) {
       toggleOnline();
       return;
     }
+    // The value sheet alone shows no simulation to switch.
+    if (!commandTarget(cmd)) return;
     if (!app().simulation) {
-      setupIfStale(active());
+      setupIfStale(commandTarget(cmd));
       if (refusedProgram()) return;
     }
     // The shell's simulation flag, then the editor switches the display.
     app().simulation = !app().simulation;
-    setMenuState(app().simulation ? 11 : 5);
+    applySheetState(active());
     break;
   case 268: case 269: transferParameters(cmd == 268); return;
   case 260:
@@ -780,7 +782,7 @@ void Frame::onCommand(int cmd) {
     }
     break;
   case 320: case 512:
-    setupIfStale(active());
+    setupIfStale(commandTarget(cmd));
     // From time zero allocates anew (and tells a refusal itself).
     if (cmd == 512 && refusedProgram()) return;
     break;
@@ -860,6 +862,9 @@ void Frame::onCommand(int cmd) {
       }
     // The value sheet is the shell's own window: the editor makes nothing for it.
     if (!shell::wnd_CheckFreeSlot(true)) return;
+    // The simulated project's parameters are known once its target program
+    // is set up: the sheet lists them from the start.
+    if (Worksheet* run = commandTarget(282); run && run->data.kind == 3) setupIfStale(run);
     templateRecord = WorksheetWindowData{};
     shell::ws_OpenKindViewNow(7, 0);
     helpContext = 607;
@@ -930,8 +935,8 @@ void Frame::onCommand(int cmd) {
   // the help of the command (as the command's menu item does) under F1.
   std::optional<shell::CommandHelpScope> help;
   if (cmd == 287 || cmd == 288 || cmd == 290 || cmd == 291) help.emplace(std::uint16_t(cmd));
-  if (Worksheet* w = active()) {
-    w->wndProc(kWmCommand, cmd, 0);
+  if (active()) {
+    routeToSheet(commandTarget(cmd), cmd);
     return;
   }
   templateKind = 3;

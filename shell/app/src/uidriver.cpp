@@ -7,6 +7,7 @@
 #include "uifind.h"
 #include "zerloapp/frame.h"
 #include "zerloapp/startup.h"
+#include "zerloapp/valuesheet.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -19,6 +20,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QLabel>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -295,6 +298,49 @@ bool UiDriver::perform(const UiStep& s, std::string& why) {
   if (v == "menustate") {
     for (const std::string& line : menuState(frame, arg(0))) log("state " + line);
     return true;
+  }
+  if (v == "sheet") {
+    // The title-bar buttons of the sheet in front: restore, minimise,
+    // maximise (and its close box).
+    Worksheet* w = frame->active();
+    if (!w) {
+      why = "no worksheet is open to " + arg(0);
+      return false;
+    }
+    if (arg(0) == "restore") w->showNormal();
+    else if (arg(0) == "minimise") w->showMinimized();
+    else if (arg(0) == "maximise") w->showMaximized();
+    else if (arg(0) == "close") w->close();
+    else {
+      why = "sheet takes restore, minimise, maximise or close, not \"" + arg(0) + "\"";
+      return false;
+    }
+    return true;
+  }
+  if (v == "sheets") {
+    // Each sheet: its title, its kind, how it shows, and whether it is in front.
+    for (Worksheet* w : frame->worksheets())
+      log("sheet [" + w->windowTitle().toStdString() + "] kind " + std::to_string(w->data.kind) + " " +
+          (w->isMinimized() ? "minimised" : w->isMaximized() ? "maximised" : "normal") +
+          (w == frame->active() ? " front" : ""));
+    return true;
+  }
+  if (v == "values") {
+    // The value sheet's list as it shows: its heading, then one line a row.
+    for (Worksheet* w : frame->worksheets()) {
+      if (!w->values) continue;
+      if (auto* heading = w->values->findChild<QLabel*>(QStringLiteral("ValueSheetHeading")))
+        log("values " + heading->text().toStdString());
+      QTreeWidget* t = w->values->table();
+      for (int r = 0; r < t->topLevelItemCount(); ++r) {
+        std::string line = "value";
+        for (int c = 0; c < t->columnCount(); ++c) line += " " + t->topLevelItem(r)->text(c).toStdString();
+        log(line);
+      }
+      return true;
+    }
+    why = "no value sheet is open to read";
+    return false;
   }
   if (v == "windows") {
     for (QWidget* w : QApplication::topLevelWidgets())

@@ -225,6 +225,7 @@ Worksheet::~Worksheet() {
   // The record is always freed and the Window-menu entry removed, also while
   // online or simulating: a destroyed window must not stay in the table.
   if (frame_.timerWindow == this) frame_.stopSheetTimer();
+  if (frame_.routedTo == this) frame_.routedTo = nullptr;
   if (frame_.lastActive == this) frame_.lastActive = nullptr;
   model::DocumentRecord* document = data.document;
   frame_.sendEngineEvent(this, editor::kMsgDestroy, 0);
@@ -232,7 +233,14 @@ Worksheet::~Worksheet() {
   // of this window bound to it, must not read it at the next module link.
   if (document && engine::vm().document() == document) engine::vm().attachDocument(nullptr);
   shell::wnd_RemoveFromWindowTable(shell::Hwnd(data.id));
-  if (frame_.worksheets().size() <= 1) frame_.setMenuState(2);
+  // This window has left the frame's list: the menus are those of the
+  // sheet now in front, or those of a project without a sheet.
+  const std::vector<Worksheet*> left = frame_.worksheets();
+  Worksheet* front = frame_.active();
+  if (front == this || std::find(left.begin(), left.end(), front) == left.end())
+    front = left.empty() ? nullptr : left.back();
+  if (!front) frame_.setMenuState(2);
+  else frame_.applySheetState(front);
 }
 
 void Worksheet::paintSheet() {

@@ -330,8 +330,15 @@ TEST_F(ToolboxTest, ABlockTheMainProgramCannotBuildShows519) {
   EXPECT_TRUE(FakeServices::drops.empty());
 }
 
+// The toolbox (or the main window, its parent) is the active window: made
+// so as the window system makes it when the user clicks into it.
+void makeActive(QWidget* w) {
+  w->activateWindow();
+  for (int i = 0; i < 100 && QApplication::activeWindow() != w; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
 TEST_F(ToolboxTest, HotButtonShowsItsTooltipBelowAndPressSinks) {
-  create(3);
+  makeActive(create(3));
   auto* b = button(1032);
   // The pointer comes onto the button: it becomes hot (without waiting for
   // a focus the window system gives only to an active window).
@@ -351,6 +358,37 @@ TEST_F(ToolboxTest, HotButtonShowsItsTooltipBelowAndPressSinks) {
   EXPECT_FALSE(tip->isVisible());
   mouse(b, QEvent::MouseButtonRelease, local, b->mapToGlobal(local));
   EXPECT_TRUE(FakeServices::drops.empty());
+}
+
+// While another program is active (no window of this one is) the pointer
+// passing over a button leaves it as it is: no hot button, no tooltip.
+// Once the toolbox is active the same pointer lights the button.
+TEST_F(ToolboxTest, AButtonLightsUpOnlyWhileTheToolboxOrItsParentIsActive) {
+  QDialog* d = create(3);
+  auto* b = button(1032);
+  ASSERT_TRUE(b);
+  auto* tip = b->findChild<QLabel*>("tooltip");
+  ASSERT_TRUE(tip);
+  const QPoint local(20, 20);
+  auto pass = [&] {
+    QEnterEvent enter{QPointF(local), QPointF(local), QPointF(b->mapToGlobal(local))};
+    QCoreApplication::sendEvent(b, &enter);
+    mouse(b, QEvent::MouseMove, local, b->mapToGlobal(local));
+  };
+  if (QWidget* active = QApplication::activeWindow()) {
+    // The deactivation another program's window brings.
+    QEvent out(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(active, &out);
+  }
+  ASSERT_EQ(QApplication::activeWindow(), nullptr);
+  pass();
+  EXPECT_FALSE(tip->isVisible());
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(b, &leave);
+  makeActive(d);
+  ASSERT_EQ(QApplication::activeWindow(), d);
+  pass();
+  EXPECT_TRUE(tip->isVisible());
 }
 
 // The standard library's page as the user sees it: the seventeen block

@@ -181,6 +181,22 @@ public:
   int menuState = 1;
   // Stores the program state and applies it to menus, bars and the insert box.
   void setMenuState(int state);
+  // The program state of a sheet in front, by its kind: the editing, face
+  // editor, simulation, trend and value sheets' states, the running
+  // simulation's while it runs on a sheet that shows it.
+  int sheetState(int kind) const;
+  // The sheet a command chosen now acts on: the sheet in front, but the
+  // simulation's switch, steps and level walks chosen while its trend or
+  // value sheet is in front act on the simulation sheet, which runs the one
+  // simulation those sheets show.
+  Worksheet* commandTarget(int cmd) const;
+  // The command to the sheet (WM_COMMAND); the simulation display's timer
+  // that it starts runs on that sheet; a simulation step shows on the value
+  // sheet.
+  void routeToSheet(Worksheet* w, int cmd);
+  // The menus, the bars and the insert box of the sheet in front (the
+  // state without a sheet when there is none).
+  void applySheetState(Worksheet* front);
   std::function<void()> onStarted;  // once the start screen is over
   std::function<void(const std::string&)> messageLine;  // a line for the message window
   // The template context's record: sheet-opening commands go to the editor
@@ -190,6 +206,7 @@ public:
   // started it, re-armed with the online cycle time until stopped.
   QTimer sheetTimer;
   Worksheet* timerWindow = nullptr;
+  Worksheet* routedTo = nullptr;   // the sheet a routed command is working on
   int timerTicks = 0;
   bool quitQuestionOpen = false;
   bool startSheetTimer(int ms);

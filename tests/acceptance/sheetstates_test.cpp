@@ -1,0 +1,235 @@
+// Acceptance tests of the menus after sequences of sheets opened, closed,
+// restored and switched: the menus, the mode buttons and the insert box
+// always belong to the sheet in front, read back from the menus by label.
+#include "menutable.h"
+#include "zerlo_process.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using zerlotest::ZerloProcess;
+
+class SheetStates : public ZerloProcess {
+protected:
+  // The sample project, opened from the command line.
+  void startWithSample() {
+    makeProgramDir();
+    placeFolders();
+    const fs::path project = base / "PROJECT" / "SAMPLE.MDL";
+    fs::copy_file(ZERLO_SAMPLE_PROJECT, project);
+    arguments = {project.string()};
+  }
+  // The read-back after the note "---NAME".
+  static std::map<std::string, bool> itemsAfter(const std::string& log, const std::string& name) {
+    const std::string note = "note ---" + name + "\n";
+    const std::size_t at = log.find(note);
+    if (at == std::string::npos) return {};
+    return zerlotest::readBackItems(log.substr(at + note.size()));
+  }
+  // "label e|d|missing" for each label, one a line.
+  static std::string shown(const std::map<std::string, bool>& items, const std::vector<std::string>& labels) {
+    std::string out;
+    for (const std::string& l : labels) {
+      const auto it = zerlotest::findItem(items, l);
+      out += l + (it == items.end() ? " missing" : it->second ? " e" : " d") + "\n";
+    }
+    return out;
+  }
+};
+
+// The sheet in front after another one closed decides the menus: the main
+// program's second window closed leaves the editing menus and the insert
+// box (a block can be dropped); the value sheet closed beside the
+// simulation sheet leaves the simulation's commands; the main program
+// closed beside the trend sheet leaves the trend sheet's menus.
+TEST_F(SheetStates, TheSheetLeftInFrontKeepsItsMenusAfterAnotherCloses) {
+  startWithSample();
+  struct Case {
+    std::string name, steps;
+    int state;                          // the table's state of the sheet left
+    std::vector<std::string> enabled;   // items a user needs there
+  };
+  const std::vector<Case> cases = {
+      {"main", "menu \"View>Main Program in New Window\"\nwait 300\nmenu \"Window>Close Window\"\nwait 300\n", 3,
+       {"Edit>Select and Move Mode", "Edit>Connect Mode", "Window>Close Window", "Window>Tile"}},
+      {"simulation",
+       "menu \"View>Simulation Sheet\"\nwait 300\nmenu \"View>Value Sheet\"\nwait 300\n"
+       "menu \"Window>Close Window\"\nwait 300\n",
+       5, {"Simulation>Simulation ein", "Simulation>Start from Time Zero", "Simulation>Next Step"}},
+      {"trend",
+       "menu \"View>Trend Sheet\"\nwait 300\nmenu \"Window>1: $MAIN\"\nwait 300\nmenu \"Window>Close Window\"\nwait 300\n", 10,
+       {"Window>Tile", "Window>Close Window", "Simulation>Simulation ein", "View>Trend Sheet"}},
+  };
+  std::string script = "wait 1000\n";
+  for (const Case& c : cases) script += c.steps + "note ---" + c.name + "\nmenustate\n";
+  // The insert box of the main program's sheet still takes a block.
+  script += "menu \"View>Main Program\"\nwait 300\nmenu \"View>Main Program in New Window\"\nwait 300\n"
+            "menu \"Window>Close Window\"\nwait 300\ndrag Wait 400 500\ndialog Wait\npress OK\nwait 300\nnote ---dropped\n"
+            "close\nbox 7\n";
+  EXPECT_EQ(run(script, 90000), 0) << boxes() << output();
+  const std::string log = boxes();
+  EXPECT_NE(log.find("note ---dropped"), std::string::npos) << log << output();
+  for (const Case& c : cases) {
+    const std::map<std::string, bool> items = itemsAfter(log, c.name);
+    ASSERT_FALSE(items.empty()) << c.name << " not read back\n" << log << output();
+    std::string want;
+    for (const std::string& l : c.enabled) want += l + " e\n";
+    EXPECT_EQ(shown(items, c.enabled), want) << c.name;
+    EXPECT_EQ(zerlotest::differencesFromTable(items, c.state, false, false), "") << c.name;
+  }
+}
+
+// A second window of the main program takes blocks from the insert box as
+// the first does, at once and after a click into it and its choice from
+// the Window menu.
+TEST_F(SheetStates, ASecondWindowOfTheMainProgramTakesBlocksFromTheInsertBox) {
+  startWithSample();
+  const std::string drop = "dialog Wait\npress OK\nwait 300\n";
+  EXPECT_EQ(run("wait 1000\nmenu \"View>Main Program in New Window\"\nwait 300\ndrag Wait 400 500\n" + drop +
+                    "note ---first\nclick 300 300\nmenu \"Window>2: $MAIN\"\nwait 300\ndrag Wait 400 300\n" + drop +
+                    "note ---second\nclose\nbox 7\n",
+                60000),
+            0)
+      << boxes() << output();
+  EXPECT_NE(boxes().find("note ---second"), std::string::npos) << boxes();
+}
+
+// A sheet opens as the sheet in front shows: restored by its button, the
+// next one opens restored too; maximised again, the next one opens
+// maximised.
+TEST_F(SheetStates, ANewSheetOpensAsTheSheetInFrontShows) {
+  startWithSample();
+  EXPECT_EQ(run("wait 1000\nmenu \"View>Simulation Sheet\"\nwait 300\nsheet restore\nwait 200\n"
+                "menu \"View>Value Sheet\"\nwait 300\nnote ---restored\nsheets\nsheet maximise\nwait 200\n"
+                "menu \"View>Trend Sheet\"\nwait 300\nnote ---maximised\nsheets\nclose\nbox 7\n",
+                60000),
+            0)
+      << boxes() << output();
+  const std::string log = boxes();
+  auto front = [&](const std::string& note) {
+    const std::size_t at = log.find("note ---" + note + "\n");
+    if (at == std::string::npos) return std::string("not read back");
+    std::istringstream in(log.substr(at));
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("sheet [", 0) == 0 && line.size() > 6 && line.compare(line.size() - 6, 6, " front") == 0)
+        return line.substr(line.find("] ") + 2);
+    return std::string("no sheet in front");
+  };
+  EXPECT_EQ(front("restored"), "kind 7 normal front") << log;
+  EXPECT_EQ(front("maximised"), "kind 5 maximised front") << log;
+}
+
+// The value sheet beside the simulation sheet shows the simulated project's
+// parameters (the sample's PL49 of 200), and the simulation's switch and
+// steps chosen there act on the one simulation the simulation sheet shows:
+// the switch's text and the steps it enables follow it.
+TEST_F(SheetStates, TheValueSheetShowsTheSimulatedParametersAndSwitchesTheOneSimulation) {
+  startWithSample();
+  const std::string sim = "menustate Simulation>\n";
+  EXPECT_EQ(run("wait 1000\nmenu \"View>Simulation Sheet\"\nwait 300\nmenu \"View>Value Sheet\"\nwait 300\n"
+                "note ---opened\nvalues\n" + sim +
+                "menu \"Simulation>Simulation ein\"\nwait 300\nnote ---on\n" + sim +
+                "menu \"Simulation>Next Step\"\nwait 300\nmenu \"Simulation>Next Step\"\nwait 300\n"
+                "note ---stepped\nvalues\nsheets\n" + sim +
+                "menu \"Simulation>Simulation aus\"\nwait 300\nnote ---off\n" + sim + "close\nbox 7\n",
+                60000),
+            0)
+      << boxes() << output();
+  const std::string log = boxes();
+  // The lines after a note up to the next note.
+  auto after = [&](const std::string& note) {
+    const std::size_t at = log.find("note ---" + note + "\n");
+    if (at == std::string::npos) return std::string("not read back");
+    const std::size_t from = log.find('\n', at) + 1;
+    const std::size_t to = log.find("note ", from);
+    return log.substr(from, to == std::string::npos ? std::string::npos : to - from);
+  };
+  const std::string listed = "value PL49  200 \n";
+  EXPECT_NE(after("opened").find(listed), std::string::npos) << log;
+  EXPECT_NE(after("stepped").find(listed), std::string::npos) << log;
+  const std::vector<std::string> sw = {"Simulation>Simulation ", "Simulation>Start from Time Zero", "Simulation>Next Step"};
+  auto shownAfter = [&](const std::string& note) {
+    std::string out;
+    for (const std::string& l : sw) {
+      const std::string text = after(note);
+      const std::size_t at = text.find("state " + l);
+      out += at == std::string::npos ? l + " missing\n" : text.substr(at + 6, text.find('\n', at) - at - 6) + "\n";
+    }
+    return out;
+  };
+  EXPECT_EQ(shownAfter("opened"),
+            "Simulation>Simulation ein e\nSimulation>Start from Time Zero d\nSimulation>Next Step d\n");
+  const std::string running =
+      "Simulation>Simulation aus e\nSimulation>Start from Time Zero e\nSimulation>Next Step e\n";
+  EXPECT_EQ(shownAfter("on"), running);
+  EXPECT_EQ(shownAfter("stepped"), running);
+  EXPECT_EQ(shownAfter("off"), shownAfter("opened"));
+}
+
+// The running simulation seen on its trend sheet and on its simulation
+// sheet: whichever is in front, the menus offer the same commands, and the
+// steps chosen on the trend sheet step the simulation sheet's run.
+TEST_F(SheetStates, TheTrendSheetAndTheSimulationSheetOfferTheSameRunningCommands) {
+  startWithSample();
+  const std::string read = "menustate\n";
+  EXPECT_EQ(run("wait 1000\nmenu \"View>Simulation Sheet\"\nwait 300\nmenu \"View>Trend Sheet\"\nwait 300\n"
+                "menu \"Simulation>Simulation ein\"\nwait 300\nnote ---trend1\n" + read +
+                "menu \"Simulation>Start from Time Zero\"\nwait 200\nmenu \"Simulation>Next Step\"\nwait 200\n"
+                "menu \"Simulation>Next Step\"\nwait 200\nmenu \"Window>1: $MAIN\"\nwait 300\nnote ---main\n" + read +
+                "menu \"Simulation>Next Step\"\nwait 300\nmenu \"Window>2: Trend - SAMPLE.MDL\"\nwait 300\n"
+                "note ---trend2\n" + read + "menu \"Simulation>Next Step\"\nwait 300\n"
+                "menu \"Simulation>Simulation aus\"\nwait 300\nnote ---trend3\n" + read + "close\nbox 7\n",
+                60000),
+            0)
+      << boxes() << output();
+  const std::string log = boxes();
+  const auto trend1 = itemsAfter(log, "trend1"), main = itemsAfter(log, "main"), trend2 = itemsAfter(log, "trend2");
+  ASSERT_FALSE(trend1.empty()) << log;
+  EXPECT_EQ(main, trend1) << log;
+  EXPECT_EQ(trend2, trend1) << log;
+  EXPECT_EQ(zerlotest::differencesFromTable(trend2, 11, false, true), "") << log;
+  const std::vector<std::string> steps = {"Simulation>Simulation aus", "Simulation>Start from Time Zero",
+                                          "Simulation>Next Step"};
+  EXPECT_EQ(shown(trend2, steps), "Simulation>Simulation aus e\nSimulation>Start from Time Zero e\nSimulation>Next Step e\n");
+  // Switched off, the trend sheet's own menus again.
+  EXPECT_EQ(zerlotest::differencesFromTable(itemsAfter(log, "trend3"), 10, false, false), "") << log;
+}
+
+// A minimised sheet chosen from the Window list is the sheet in front: the
+// next command (Close Window) acts on it, not on another sheet.
+TEST_F(SheetStates, AMinimisedSheetChosenFromTheWindowListIsTheOneCommandsActOn) {
+  startWithSample();
+  EXPECT_EQ(run("wait 1000\nmenu \"View>Simulation Sheet\"\nwait 300\nmenu \"View>Value Sheet\"\nwait 300\n"
+                "menu \"Window>1: $MAIN\"\nwait 300\nsheet minimise\nwait 200\nmenu \"Window>1: $MAIN\"\nwait 300\n"
+                "note ---chosen\nsheets\nmenu \"Window>Close Window\"\nwait 300\nnote ---closed\nsheets\n"
+                "close\nbox 7\n",
+                60000),
+            0)
+      << boxes() << output();
+  const std::string log = boxes();
+  auto sheetsAfter = [&](const std::string& note) {
+    const std::size_t at = log.find("note ---" + note + "\n");
+    if (at == std::string::npos) return std::string("not read back");
+    std::istringstream in(log.substr(log.find('\n', at) + 1));
+    std::string out;
+    // "kind K" and, for the sheet in front, " front"; minimised ones say so.
+    for (std::string line; std::getline(in, line) && line.rfind("sheet [", 0) == 0;) {
+      std::istringstream words(line.substr(line.find("] kind ") + 2));
+      std::string kind, k, shows, front;
+      words >> kind >> k >> shows >> front;
+      out += kind + " " + k + (shows == "minimised" ? " minimised" : "") + (front.empty() ? "" : " front") + "\n";
+    }
+    return out;
+  };
+  EXPECT_EQ(sheetsAfter("chosen"), "kind 3 front\nkind 7\n") << log;
+  EXPECT_EQ(sheetsAfter("closed"), "kind 7 front\n") << log;
+}
+
+} // namespace
