@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <system_error>
 #include <csignal>
 #include <thread>
 #include <vector>
@@ -28,6 +30,19 @@ std::string resolveProgram(const std::string& path) {
   std::string ext = plat::path::toUpper(plat::path::extension(path));
   if (ext == "EXE") return plat::path::resolveExisting(plat::path::withExtension(path, ""));
   return {};
+}
+
+// Waits for the end of a started program on a thread of its own.
+void reapLater(pid_t pid) {
+  try {
+    std::thread([pid] {
+      int status = 0;
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had: the child is reaped when the starter ends.
+  }
 }
 
 } // namespace
@@ -49,16 +64,22 @@ std::string findOrStart(const std::string& programPath, const std::string& serve
 
   std::string a0 = program, a1 = "/n" + serverName, a2 = "/c" + configPath;
   std::vector<char*> argv{a0.data(), a1.data(), a2.data(), nullptr};
-  // The server outlives its starter: it is not waited for here. A child that
-  // ends is reaped by the system once the starter exits; SIGCHLD is left as is.
+  // The server outlives this call: once its endpoint shows (or the wait for
+  // it is given up) a thread of its own waits for its end, so that a server
+  // that ends while the starter runs leaves no zombie behind. SIGCHLD is left
+  // as is.
   pid_t pid = 0;
   if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return {};
   for (int i = 0; i < opt.polls; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(opt.pollMs));
-    if (plat::ipc::exists(ep)) return ep;
+    if (plat::ipc::exists(ep)) {
+      reapLater(pid);
+      return ep;
+    }
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid) return {};  // it ended without an endpoint
   }
+  reapLater(pid);
   return {};
 }
 
