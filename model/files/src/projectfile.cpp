@@ -705,6 +705,11 @@ int mdl_SaveProjectAs(const std::string& path, bool placeholdersAgreed) {
   }
 }
 
+std::string mdl_ProjectSaveName(const std::string& chosen) {
+  if (chosen.empty() || upper(plat::path::extension(chosen)) == "MDL") return chosen;
+  return chosen + ".MDL";
+}
+
 int mdl_SaveProjectFile(int saveAs) {
   DocumentRecord* d = CurrentDocument;
   if (mdl_NothingToSave(d)) return 1;
@@ -715,7 +720,7 @@ int mdl_SaveProjectFile(int saveAs) {
     const bool chosen = gem_FileSelect(path, ".MDL");
     FileCommandCode = savedCommand;
     if (!chosen) return 0;
-    return mdl_SaveProjectAs(path);
+    return mdl_SaveProjectAs(mdl_ProjectSaveName(path));
   }
   std::string path = ProjectPath;
   if (path.empty()) path = fieldText(d->FirstModule->Name, 12);

@@ -381,7 +381,8 @@ bool Frame::saveProject(bool saveAs) {
     // in that folder.
     std::string chosen = plat::path::dirName(path);
     if (!saveAsDialog || !saveAsDialog(chosen) || chosen.empty()) return false;
-    dispatcher.openName = chosen;
+    // Written under a name the program opens again (".MDL" added).
+    dispatcher.openName = modelfiles::mdl_ProjectSaveName(chosen);
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);
   modelfiles::SaveDeclined = false;
