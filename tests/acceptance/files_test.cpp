@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+
+#include <algorithm>
 #include <fstream>
 #include <regex>
+#include <vector>
 
 namespace {
 
@@ -19,6 +23,37 @@ using zerlotest::scriptWord;
 using zerlotest::ZerloProcess;
 
 bool has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+
+// The decompressed streams of a PDF file (page contents, fonts), sorted:
+// two printouts of the same picture on the same day hold the same streams,
+// whatever their creation times and object numbers.
+std::vector<std::string> pdfStreams(const fs::path& pdf) {
+  const std::string bytes = readAll(pdf);
+  std::vector<std::string> out;
+  for (std::size_t at = bytes.find("stream"); at != std::string::npos; at = bytes.find("stream", at)) {
+    std::size_t begin = at + 6;
+    if (bytes.compare(at - 3, 3, "end") == 0) {
+      at = begin;
+      continue;
+    }
+    if (begin < bytes.size() && bytes[begin] == '\r') ++begin;
+    if (begin < bytes.size() && bytes[begin] == '\n') ++begin;
+    const std::size_t end = bytes.find("endstream", begin);
+    if (end == std::string::npos) break;
+    std::string raw = bytes.substr(begin, end - begin);
+    // zlib data with the 4-byte size prefix qUncompress reads (a bound).
+    QByteArray packed;
+    const quint32 bound = 64u << 20;
+    packed.append(char(bound >> 24)).append(char(bound >> 16)).append(char(bound >> 8)).append(char(bound));
+    packed.append(raw.data(), qsizetype(raw.size()));
+    // Streams that are not compressed (or not with zlib) are taken as they are.
+    const QByteArray plain = raw.size() > 2 && (std::uint8_t(raw[0]) & 0x0F) == 8 ? qUncompress(packed) : QByteArray();
+    out.push_back(plain.isEmpty() ? raw : plain.toStdString());
+    at = end + 9;
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
 
 class Files : public ZerloProcess {
 protected:
@@ -88,6 +123,30 @@ TEST_F(Files, LibraryWithAnEmptyMainSheetLoads) {
   const std::string dump = mdltoolDump(project);
   EXPECT_TRUE(has(dump, "LIBP.MDL")) << dump;
   EXPECT_TRUE(has(dump, "\"LSUB\"")) << dump;
+}
+
+// Print Worksheet prints what the sheet shows: after a simulation run (the
+// editing sheet shown again without step marks or values) the printout is
+// that of the editing sheet, as printed before any simulation.
+TEST_F(Files, PrintWorksheetAfterASimulationPrintsTheEditingSheet) {
+  const fs::path project = sampleProject("SAMPLE.MDL");
+  auto print = [&](const fs::path& pdf) {
+    return "menu \"File>Print Worksheet\"\ndialog Print\nfill \"Output file\" " + scriptWord(pdf.string()) +
+           "\npress Print\nwait 500\n";
+  };
+  const fs::path plain = base / "plain.pdf", after = base / "after.pdf";
+  ASSERT_EQ(run(openByFileSelector(project) + "menu \"View>Main Program\"\nwait 300\n" + print(plain) + "close\n",
+                60000),
+            0)
+      << boxes() << output();
+  std::string script = openByFileSelector(project) + "menu \"View>Main Program\"\nwait 300\nkey F8\nwait 300\nmenu \"Simulation>Simulation ein\"\nwait 200\n"
+                       "menu \"Simulation>Start from Time Zero\"\nwait 300\n";
+  for (int n = 0; n < 3; ++n) script += "menu \"Simulation>Next Step\"\nwait 300\n";
+  script += "menu \"Simulation>Simulation aus\"\nwait 200\nkey F6\nwait 300\ntitle\n" + print(after) + "box 7\nclose\n";
+  EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
+  const auto want = pdfStreams(plain), got = pdfStreams(after);
+  ASSERT_FALSE(want.empty()) << readAll(plain).size();
+  EXPECT_TRUE(want == got) << "the printout differs from the editing sheet's\n" << boxes();
 }
 
 } // namespace
