@@ -125,6 +125,19 @@ TEST_F(Files, LibraryWithAnEmptyMainSheetLoads) {
   EXPECT_TRUE(has(dump, "\"LSUB\"")) << dump;
 }
 
+// A project named on the command line with a path too long to open: the user
+// is told so in a box, as File > Open tells it.
+TEST_F(Files, ATooLongPathOnTheCommandLineIsTold) {
+  fs::path deep = folder();
+  while (deep.string().size() < 140) deep /= "subfolder";
+  const fs::path project = deep / "LONGPATH.MDL";
+  fs::create_directories(deep);
+  fs::copy_file(ZERLO_SAMPLE_PROJECT, project);
+  arguments = {project.string()};
+  EXPECT_EQ(run("box 1\nwait 500\ntitle\nclose\n", 60000), 0) << boxes() << output();
+  EXPECT_TRUE(has(boxes(), "File path is too long.")) << boxes();
+}
+
 // Print Worksheet prints what the sheet shows: after a simulation run (the
 // editing sheet shown again without step marks or values) the printout is
 // that of the editing sheet, as printed before any simulation.

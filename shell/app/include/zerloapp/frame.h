@@ -147,6 +147,9 @@ public:
   int templateKind = 3;       // window kind of the template context
   bool maximise = false;
   bool openPending = false, openedByName = false;
+  // A project named on the command line with a path too long to open: the
+  // user is told once the frame shows.
+  std::string tooLongName;
   bool closeRefused = false;
   bool firstPaint = true;
   bool enabledOnce = false;
