@@ -138,6 +138,19 @@ TEST_F(Files, ATooLongPathOnTheCommandLineIsTold) {
   EXPECT_TRUE(has(boxes(), "File path is too long.")) << boxes();
 }
 
+// New Project cancelled leaves the open project open: it is closed only once
+// the new one is made.
+TEST_F(Files, NewProjectCancelledKeepsTheOpenProject) {
+  const fs::path project = sampleProject("SAMPLE.MDL");
+  EXPECT_EQ(run(openByFileSelector(project) + "note ---new\nmenu \"File>New Project...\"\ndialog \"New Project\"\n"
+                "press Cancel\nwait 300\ntitle\nmenustate File\nclose\n", 60000),
+            0)
+      << boxes() << output();
+  const std::string after = between("new");
+  EXPECT_TRUE(has(after, "title Zerlo - [SAMPLE]")) << after;
+  EXPECT_TRUE(has(after, "state File>Close Project e")) << after;
+}
+
 // Print Worksheet prints what the sheet shows: after a simulation run (the
 // editing sheet shown again without step marks or values) the printout is
 // that of the editing sheet, as printed before any simulation.

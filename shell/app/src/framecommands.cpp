@@ -218,9 +218,9 @@ void Frame::openSheet(int id, int kind, int pending, bool running) {
   else if (kind == 6) helpContext = 604;
 }
 
-bool Frame::closeProject() {
+bool Frame::closeProject(bool ask) {
   closeRefused = false;
-  if (!askThreads() || !askSaveChanges()) {
+  if (ask && (!askThreads() || !askSaveChanges())) {
     closeRefused = true;
     return false;
   }
@@ -298,7 +298,14 @@ void Frame::loadProject() {
 }
 
 void Frame::newProject() {
-  if (!closeProject()) return;
+  // The open project is asked about first, but closed only once the new one
+  // is there: a cancelled dialog, or a new project that cannot be made,
+  // leaves it open.
+  closeRefused = false;
+  if (!askThreads() || !askSaveChanges()) {
+    closeRefused = true;
+    return;
+  }
   std::string path;
   const std::uint16_t previous = shell::help_SetContext(43);
   const int answer = newProjectDialog ? newProjectDialog(path) : 2;
@@ -331,6 +338,7 @@ void Frame::newProject() {
       return;
     }
   }
+  if (!closeProject(false)) return;
   shell::fsel_SetPendingOpen(path);
   openPending = openedByName = true;
   onCommand(201);

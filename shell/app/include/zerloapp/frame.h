@@ -246,7 +246,9 @@ public:
   // 362: the minimised worksheets in a row along the bottom.
   void arrangeIcons();
   void cascadeSheets();
-  bool closeProject();                 // 204: false when refused
+  // 204: false when refused; asked false when the user has already been
+  // asked (threads, unsaved changes) for this close.
+  bool closeProject(bool ask = true);
   // 203 / 207: false when nothing was saved (cancelled or failed).
   bool saveProject(bool saveAs);
   // The recent files of the File menu (224..228).
