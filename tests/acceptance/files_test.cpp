@@ -151,6 +151,18 @@ TEST_F(Files, NewProjectCancelledKeepsTheOpenProject) {
   EXPECT_TRUE(has(after, "state File>Close Project e")) << after;
 }
 
+// Edit > Trend Tool says what the trend shows and where to see it.
+TEST_F(Files, TrendToolSaysWhatTheTrendShows) {
+  const fs::path project = sampleProject("SAMPLE.MDL");
+  EXPECT_EQ(run(openByFileSelector(project) + "menu \"View>Main Program\"\nwait 300\nnote ---tool\n"
+                "menu \"Edit>Trend Tool\"\nwait 200\nstatus\nclose\n", 60000),
+            0)
+      << boxes() << output();
+  const std::string after = between("tool");
+  EXPECT_TRUE(has(after, "status Trend Tool: pins are not picked here.")) << after;
+  EXPECT_TRUE(has(after, "View > Trend Sheet")) << after;
+}
+
 // Print Worksheet prints what the sheet shows: after a simulation run (the
 // editing sheet shown again without step marks or values) the printout is
 // that of the editing sheet, as printed before any simulation.

@@ -297,6 +297,11 @@ void Frame::loadProject() {
   openPending = openedByName = false;
 }
 
+// What the Trend Tool tells on the status line.
+const char* const kTrendToolText =
+    "Trend Tool: pins are not picked here. During a simulation, View > Trend Sheet draws the first output of "
+    "each of the first 8 blocks of the simulated sheet over the simulated time.";
+
 void Frame::newProject() {
   // The open project is asked about first, but closed only once the new one
   // is there: a cancelled dialog, or a new project that cannot be made,
@@ -711,10 +716,21 @@ void Frame::onCommand(int cmd) {
     setMenuState(10);
     return;
   }
-  case 208: case 212: case 223: case 240:
+  case 208: case 212: case 223:
     // Deselect, then routed.
     sendEngineEvent(nullptr, editor::kMsgCommand, 371);
     break;
+  case 240: {
+    // Deselect, then routed; the status line tells what the trend shows and
+    // where: the tool picks no pins, the trend sheet records the outputs of
+    // the simulated sheet's blocks.
+    sendEngineEvent(nullptr, editor::kMsgCommand, 371);
+    Worksheet* w = active();
+    if (w) w->wndProc(kWmCommand, cmd, 0);
+    else templateCommand(cmd);
+    shell::bind_SB01_SetStatusBarText(0, kTrendToolText);
+    return;
+  }
   case 243: {
     // Deselect, then routed; the status line tells what the tool does, or
     // where it works: it gives blocks and subprograms another number of
