@@ -759,6 +759,69 @@ int openOwnFolder(std::string_view path, unsigned forbidden, std::string* err) {
   return fd;
 }
 
+int openOwnFolderPath(std::string_view path, unsigned forbidden, std::string* err) {
+  const std::string p = normalize(path);
+  if (p.empty() || p[0] != '/') return failWith(err, std::string(path), "not an absolute path", EINVAL);
+  std::vector<std::string> parts;
+  for (std::size_t at = 1; at < p.size();) {
+    std::size_t end = p.find('/', at);
+    if (end == std::string::npos) end = p.size();
+    if (end > at && p.compare(at, end - at, ".") != 0) parts.push_back(p.substr(at, end - at));
+    at = end + 1;
+  }
+  if (parts.empty()) return failWith(err, p, "no folder name", EINVAL);
+  int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return failWith(err, "/", std::strerror(errno), errno);
+  const uid_t me = ::geteuid();
+  std::string at = "";
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::string& name = parts[i];
+    const std::string here = at + "/" + name;
+    const std::string in = at.empty() ? "/" : at;
+    struct stat folder {}, entry {};
+    int next = -1, e = 0;
+    std::string why;
+    if (::fstat(fd, &folder) != 0) {
+      e = errno;
+      why = std::strerror(e);
+    } else {
+      const bool shared = (folder.st_mode & 022) != 0;
+      const bool sticky = (folder.st_mode & S_ISVTX) != 0;
+      const bool last = i + 1 == parts.size();
+      if (::fstatat(fd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 || last) {
+        // Missing (made here) or the folder itself: this user's, no link.
+        next = ownFolderAt(fd, name, here, forbidden, err);
+        if (next < 0) {
+          e = errno;
+          ::close(fd);
+          errno = e;
+          return -1;
+        }
+      } else if (shared && !sticky) {
+        e = EPERM;
+        why = "lies in " + in + ", which another user can change";
+      } else if (shared && entry.st_uid != me && entry.st_uid != 0) {
+        e = EPERM;
+        why = "belongs to another user in the shared folder " + in;
+      } else if (S_ISLNK(entry.st_mode) && entry.st_uid != me && entry.st_uid != 0) {
+        e = EPERM;
+        why = "is a symbolic link of another user";
+      } else {
+        next = ::openat(fd, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (next < 0) {
+          e = errno;
+          why = std::strerror(e);
+        }
+      }
+    }
+    ::close(fd);
+    if (next < 0) return failWith(err, here, why, e);
+    fd = next;
+    at = here;
+  }
+  return fd;
+}
+
 int createHeldFile(std::string_view path, unsigned mode, std::string* err) {
   const std::string p = resolveForWrite(normalize(path));
   const std::string leaf = baseName(p);

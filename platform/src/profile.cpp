@@ -15,6 +15,8 @@
 #include <cstring>
 #include <optional>
 #include <thread>
+#include <set>
+#include <mutex>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -176,6 +178,12 @@ int openLockFile(const std::string& lockPath, std::string& why) {
   return -1;
 }
 
+// The lock files this process waited for in vain: a holder that kept one
+// past the wait (a stalled or hostile program) is not waited for again; the
+// later writes of that file try once and fail at once until the lock is had.
+std::mutex g_stalledMutex;
+std::set<std::string> g_stalled;
+
 // Holds the cross-process lock of a profile file while it lives.
 class FileLock {
 public:
@@ -183,17 +191,30 @@ public:
     const std::string lockPath = file + ".lock";
     fd_ = openLockFile(lockPath, why_);
     if (fd_ < 0) return;
-    const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+    bool stalled = false;
+    {
+      std::lock_guard<std::mutex> guard(g_stalledMutex);
+      stalled = g_stalled.count(lockPath) != 0;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + (stalled ? std::chrono::seconds(0) : kLockWait);
     while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
       const int e = errno;
       if ((e == EWOULDBLOCK || e == EINTR) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(e == EINTR ? 0 : 10));
         continue;
       }
+      if (e == EWOULDBLOCK) {
+        std::lock_guard<std::mutex> guard(g_stalledMutex);
+        g_stalled.insert(lockPath);
+      }
       why_ = lockPath + (e == EWOULDBLOCK ? std::string(": held by another program") : ": " + std::string(std::strerror(e)));
       ::close(fd_);
       fd_ = -1;
       return;
+    }
+    if (stalled) {
+      std::lock_guard<std::mutex> guard(g_stalledMutex);
+      g_stalled.erase(lockPath);
     }
   }
   ~FileLock() {

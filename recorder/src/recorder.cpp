@@ -409,7 +409,10 @@ void tr_DrawSample(Recorder& r, bool draw, double t, const double* values) {
   }
   if (r.recTimePerColumn <= 0 || !std::isfinite(r.recColumnTime)) return;
   const double page = r.recTimePerColumn * (r.recWidth + 1);
-  if (t - r.recColumnTime > 2 * page) r.recColumnTime = t - page;
+  // Far ahead: the page before t is drawn, the columns on the way are not;
+  // rolling, the window moves there at once instead of a division at a time.
+  if (t - r.recColumnTime > 2 * page && !(r.recRoll && !r.recReplaying && tr_RollToPage(r, draw, t)))
+    r.recColumnTime = t - page;
   for (int columns = 0; columns <= r.recWidth + 1 && r.recColumnTime + r.recTimePerColumn * 0.005 <= t &&
                         r.recColumnTime <= t;
        ++columns) {
@@ -419,6 +422,7 @@ void tr_DrawSample(Recorder& r, bool draw, double t, const double* values) {
       else r.recColumn = 0;
     }
     tr_DrawColumn(r, draw, t, values);
+    const double drawnAt = r.recColumnTime;
     r.recColumnTime += r.recTimePerColumn;
     ++r.recColumn;
     ++r.recRingIndex;
@@ -433,6 +437,9 @@ void tr_DrawSample(Recorder& r, bool draw, double t, const double* values) {
       }
       if (r.recTrigger != 0) break;
     }
+    // A time so large that a column's time no longer adds to it: the column
+    // time stands still, one column is all this record draws.
+    if (r.recColumnTime == drawnAt) break;
   }
   r.redrawRequest = true;
 }

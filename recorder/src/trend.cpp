@@ -428,6 +428,34 @@ void tr_RollDivision(Recorder& r, bool draw) {
   tr_DrawTimeAxis(r);
 }
 
+bool tr_RollToPage(Recorder& r, bool draw, double t) {
+  const double tpd = r.recTimePerDivision, tpc = r.recTimePerColumn;
+  if (!(tpd > 0) || !(tpc > 0)) return false;
+  // The time of the left edge before any roll: the divisions count from it.
+  const double origin = r.recColumnTime - r.recColumn * tpc - r.recTime;
+  const double page = tpc * (r.recWidth + 1);
+  const double k = std::ceil((t - page - origin) / tpd);
+  const double left = k * tpd;
+  if (!std::isfinite(origin) || !std::isfinite(k) || !std::isfinite(left) || k <= 0 ||
+      !std::isfinite(origin + left))
+    return false;
+  r.recTime = left;
+  r.recColumnTime = origin + left;
+  if (std::fmod(k, 2.0) != 0) r.recPhase = r.recPhase ? 0 : 1;
+  r.recColumn = 0;
+  r.recRingStart = r.recRingIndex;
+  r.recLastRows.fill(-999);
+  for (auto& c : r.channels) {
+    c->samples.assign(c->samples.size(), kNoValue);
+    c->lastRow = -2;
+  }
+  if (draw && canDraw(r)) {
+    clearBox(r.recX0, r.recTop, rightEdge(r) + 1, r.recBottom + 1);
+    tr_DrawTimeAxis(r);
+  }
+  return true;
+}
+
 // ---- probe marks ----
 
 void tr_DrawProbeMarks(const Recorder& r, const model::LogicRecord* logic, int scrollX, int scrollY) {

@@ -225,12 +225,6 @@ void menu_SetText(int id, const std::string& text) { g_bars->setText(id, text); 
 
 // ---- recent files ----
 namespace {
-bool sameIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return std::toupper(x) == std::toupper(y);
-         });
-}
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 std::string keyOf(int n) {
   char key[8];
@@ -299,7 +293,7 @@ void mru_Add(RecentFileList& list, const std::string& path) {
   if (path.empty()) return;
   std::string p = path.substr(0, kRecentPathMax);
   auto it = std::find_if(list.paths.begin(), list.paths.end(),
-                         [&](const std::string& e) { return sameIgnoringCase(e, p); });
+                         [&](const std::string& e) { return e == p; });
   if (it != list.paths.end()) list.paths.erase(it);
   list.paths.insert(list.paths.begin(), p);
   if (list.paths.size() > std::size_t(kRecentFiles)) list.paths.resize(kRecentFiles);

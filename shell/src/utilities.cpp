@@ -191,47 +191,24 @@ static void backupExisting(const std::string& dest) {
   std::rename(dest.c_str(), backup.c_str());   // a failed rename leaves both; the copy goes on
 }
 
-static bool writeAll(int fd, const char* data, std::size_t n, int& blocks) {
-  if (g_faults.failWriteAfter >= 0 && blocks >= g_faults.failWriteAfter) return false;
-  ++blocks;
-  while (n > 0) {
-    ssize_t w = ::write(fd, data, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    data += w;
-    n -= std::size_t(w);
-  }
-  return true;
+// Writes a copy through the platform's safe write: a new file beside the
+// destination renamed into place, never through another's link, never into a
+// FIFO or device at the name, nothing half-written left on failure.
+static bool writeCopy(const std::string& to, const std::string& data) {
+  if (g_faults.failWriteAfter >= 0 && data.size() > std::size_t(g_faults.failWriteAfter) * 512u) return false;
+  return !to.empty() && plat::path::writeFileAtomic(to, data);
 }
 
 int file_CopyBinary(const char* dest, const char* src) {
   std::string from = plat::path::resolveExisting(src ? src : "");
-  int in = from.empty() ? -1 : ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) {
+  std::string data;
+  if (from.empty() || !plat::path::readFile(from, data)) {
     msg_Box(50011, 0);
     return 0;
   }
   std::string to = plat::path::resolveForWrite(dest ? dest : "");
   backupExisting(to);
-  int out = to.empty() ? -1 : ::open(to.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (out < 0) {
-    ::close(in);
-    msg_Box(50012, 0);
-    return 0;
-  }
-  char block[512];
-  bool ok = true;
-  int blocks = 0;
-  for (;;) {
-    ssize_t r = ::read(in, block, sizeof block);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) { ok = false; break; }
-    if (r == 0) break;
-    if (!writeAll(out, block, std::size_t(r), blocks)) { ok = false; break; }
-  }
-  ::close(in);
-  if (::close(out) != 0) ok = false;
-  if (!ok) {
+  if (!writeCopy(to, data)) {
     msg_Box(50012, 0);
     return 0;
   }
@@ -245,12 +222,7 @@ int file_CopyText(const char* dest, const char* src) {
   std::string to = plat::path::resolveForWrite(dest ? dest : "");
   if (to.empty()) return 0;
   backupExisting(to);
-  int out = ::open(to.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (out < 0) return 0;
-  int blocks = 0;
-  bool ok = writeAll(out, data.data(), data.size(), blocks);
-  if (::close(out) != 0) ok = false;
-  return ok ? 1 : 0;
+  return writeCopy(to, data) ? 1 : 0;
 }
 
 // ---- cursor, dialogs, text ----

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -140,6 +143,54 @@ TEST(Profile, APlantedLinkAtTheLockIsNotFollowed) {
   ASSERT_EQ(::mkfifo((f + ".lock").c_str(), 0600), 0);
   EXPECT_FALSE(profile::writeString(f, "SYSTEM", "LANGUAGE", "3"));
   EXPECT_EQ(profile::getString(f, "system", "language", ""), "2");
+}
+
+// A lock another program keeps past the wait fails the write, and the later
+// writes of that file do not wait for it again (they fail at once while it
+// is held); once it is free, writes succeed again.
+TEST(Profile, ALockHeldPastTheWaitIsNotWaitedForAgain) {
+  plattest::TempDir t;
+  const std::string f = t / "OBEL.INI";
+  ASSERT_TRUE(profile::writeString(f, "SYSTEM", "LANGUAGE", "1"));
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    // The other program: holds the lock until the test closes the pipe.
+    ::close(pipeFds[1]);
+    const int fd = ::open((f + ".lock").c_str(), O_RDWR | O_CREAT, 0666);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+    char c;
+    while (::read(pipeFds[0], &c, 1) > 0) {
+    }
+    ::_exit(0);
+  }
+  ::close(pipeFds[0]);
+  // Wait (bounded) until the holder has the lock.
+  for (int i = 0; i < 500; ++i) {
+    const int fd = ::open((f + ".lock").c_str(), O_RDWR);
+    const bool free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!free) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  using Clock = std::chrono::steady_clock;
+  std::string err;
+  const auto t0 = Clock::now();
+  EXPECT_FALSE(profile::writeString(f, "SYSTEM", "LANGUAGE", "2", &err));
+  const auto waited = Clock::now() - t0;
+  EXPECT_NE(err.find("held by another program"), std::string::npos) << err;
+  const auto t1 = Clock::now();
+  for (int n = 0; n < 5; ++n) EXPECT_FALSE(profile::writeString(f, "SYSTEM", "LANGUAGE", "3"));
+  const auto again = Clock::now() - t1;
+  // Five later writes together take a small part of the one wait.
+  EXPECT_LT(again * 10, waited);
+  ::close(pipeFds[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+  EXPECT_TRUE(profile::writeString(f, "SYSTEM", "LANGUAGE", "4"));
+  EXPECT_EQ(profile::getString(f, "system", "language", ""), "4");
 }
 
 TEST(Profile, TwoProcessesWritingKeysLoseNothing) {

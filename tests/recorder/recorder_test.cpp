@@ -1,6 +1,7 @@
 // The recorder's model: channel list, sample values by type, trigger, paging,
 // layout and the ring of samples.
 #include "fixture.h"
+#include "display/recording_device.h"
 
 #include "display/gdi.h"
 #include "recorder/recfiles.h"
@@ -209,6 +210,40 @@ TEST_F(RecorderTest, RollModeRollsByADivision) {
   EXPECT_GT(r.recTime, 0.0);
   EXPECT_LE(r.recColumn, r.recWidth + 1);
   EXPECT_GE(r.recColumn, r.recWidth - r.recPxPerDivisionX + 1);
+}
+
+// Rolling costs what the window shows: records far ahead (a page or more
+// apart, or at times so large that a column's time no longer adds to them)
+// move the picture at most a few times each, never a roll per division
+// passed or a page of rolls per record.
+TEST_F(RecorderTest, RollWorkIsBoundedByTheWindow) {
+  struct Case { const char* what; double tpd; double first; double step; double at; };
+  for (const Case c : {Case{"records far apart", 0.001, 0.0, 0.5, 0.0}, Case{"huge times", 1.0, 0.0, 0.0, 1e308},
+                       Case{"huge times after small ones", 0.001, 0.0, 0.5, 1e308}}) {
+    SCOPED_TRACE(c.what);
+    disp::gdi_ResetAll();
+    disp::RecordingDevice dev;
+    disp::gdi_SetCurrent(&dev, nullptr);
+    Recorder r;
+    tr_SetLayout(r, 0, 0, 800, 450);
+    r.recRoll = 1;
+    r.recTimePerDivision = c.tpd;
+    tr_SetLayout(r, 0, 0, 800, 450);
+    ASSERT_TRUE(tr_BindChannelTo(r, *r.channel(1), logic, source, instanceOf(source), 1, 1));
+    std::size_t reads = 0;
+    double t = c.first;
+    const int records = 200;
+    for (int i = 0; i < records; ++i) {
+      sourceValue() = double(i % 7);
+      tr_TakeSample(r, true, i >= 10 && c.at > 0 ? c.at : t);
+      t += c.step;
+      reads += dev.withPrefix("read ").size();
+      dev.clear();
+    }
+    EXPECT_LE(reads, std::size_t(2 * records)) << "a roll per division passed";
+    EXPECT_LE(r.recColumn, r.recWidth + 1);
+    disp::gdi_SetCurrent(nullptr, nullptr);
+  }
 }
 
 TEST_F(RecorderTest, GateChannelPausesWithOneGapRecord) {

@@ -269,19 +269,23 @@ TEST(RecentFiles, LoadsWithoutGapsAddsAndSaves) {
   EXPECT_EQ(list.paths[1], "/home/u/Two.MDL");
   std::vector<std::string> expected = {"insert 216 224 &1 C:\\Proj\\One.mdl", "insert 216 225 &2 /home/u/Two.MDL"};
   EXPECT_EQ(bars.calls, expected);
-  // A loaded project already in the list moves to "&1", compared ignoring case.
+  // A loaded project already in the list moves to "&1"; a project whose name
+  // differs only in case is another file and gets its own entry.
   bars.calls.clear();
-  mru_Add(list, "/HOME/U/two.mdl");
+  mru_Add(list, "/home/u/Two.MDL");
   ASSERT_EQ(list.paths.size(), 2u);
-  EXPECT_EQ(list.paths[0], "/HOME/U/two.mdl");
+  EXPECT_EQ(list.paths[0], "/home/u/Two.MDL");
   EXPECT_EQ(bars.calls.back(), "insert 216 225 &2 C:\\Proj\\One.mdl");
-  for (const char* p : {"/a/3.MDL", "/a/4.MDL", "/a/5.MDL", "/a/6.MDL"}) mru_Add(list, p);
+  mru_Add(list, "/home/u/two.mdl");
+  ASSERT_EQ(list.paths.size(), 3u);
+  EXPECT_EQ(list.paths, (std::vector<std::string>{"/home/u/two.mdl", "/home/u/Two.MDL", "C:\\Proj\\One.mdl"}));
+  for (const char* p : {"/a/3.MDL", "/a/4.MDL", "/a/5.MDL"}) mru_Add(list, p);
   ASSERT_EQ(list.paths.size(), 5u);
-  EXPECT_EQ(list.paths[0], "/a/6.MDL");
-  EXPECT_EQ(list.paths[4], "/HOME/U/two.mdl");
+  EXPECT_EQ(list.paths[0], "/a/5.MDL");
+  EXPECT_EQ(list.paths[4], "/home/u/Two.MDL");
   char buf[6];
   EXPECT_TRUE(mru_GetEntry(list, buf, sizeof buf, 0));
-  EXPECT_STREQ(buf, "/a/6.");
+  EXPECT_STREQ(buf, "/a/5.");
   EXPECT_FALSE(mru_GetEntry(list, buf, sizeof buf, 5));
   ASSERT_TRUE(mru_SaveToIni(list, ini.string()));
   RecentFileList again;

@@ -12,6 +12,8 @@
 #include "platform/paths.h"
 #include "platform/uisink.h"
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -147,6 +149,23 @@ TEST_F(Utilities, CopyFailures) {
   EXPECT_EQ(file_CopyBinary(dest.c_str(), (dir_ / "missing").c_str()), 0);
   ASSERT_EQ(sink->shown().size(), 1u);
   EXPECT_EQ(sink->shown()[0].text, "Error!   Source file cannot be opened.");
+}
+
+// A FIFO at the destination (its backup rename failing) is no file to copy
+// into: refused, not written into; the copies go through the safe write.
+TEST_F(Utilities, CopiesNeverWriteIntoWhatIsNoFile) {
+  auto src = dir_ / "SRC.q", dest = dir_ / "PLANT.q";
+  write(src, std::string(2000, 'y'));
+  ASSERT_EQ(::mkfifo(dest.c_str(), 0600), 0);
+  auto sink = std::make_shared<plat::ui::ScriptedSink>();
+  plat::ui::ScopedSink scoped(sink);
+  setCopyFaults({true, -1});
+  EXPECT_EQ(file_CopyBinary(dest.c_str(), src.c_str()), 0);
+  EXPECT_EQ(file_CopyText(dest.c_str(), src.c_str()), 0);
+  setCopyFaults({});
+  EXPECT_FALSE(std::filesystem::is_regular_file(dest));
+  ASSERT_EQ(sink->shown().size(), 1u);
+  EXPECT_EQ(sink->shown()[0].text, "Error!   Destination file cannot be opened.");
 }
 
 TEST_F(Utilities, CopyText) {

@@ -1208,11 +1208,11 @@ TEST_F(FrameTest, NewProjectOpensWhatTheDialogMade) {
     path = answerPath;
     return answer;
   };
-  // Cancel: the project is closed, nothing opened.
+  // Cancel: the open project stays open, nothing opened.
   answer = 2;
   frame->onCommand(222);
   EXPECT_EQ(asked, 1);
-  EXPECT_TRUE(logged("event 273 204"));
+  EXPECT_FALSE(logged("event 273 204"));
   EXPECT_FALSE(logged("event 273 201"));
   // OK: the new file is opened by name, no open dialog between.
   answer = 1;

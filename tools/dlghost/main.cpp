@@ -42,6 +42,7 @@
 #include <climits>
 #include <cstring>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cstdint>
 #include <cstdio>
@@ -329,7 +330,14 @@ int main(int argc, char** argv) {
     plat::ui::setSink(std::make_shared<kit::QtSink>());
   }
   if (!shotDir.empty()) {
+    // The pictures go into a folder: a file, FIFO or device at the name (or
+    // a folder that cannot be made) is refused before anything shows.
     QDir().mkpath(QString::fromStdString(shotDir));
+    struct stat st {};
+    if (::stat(shotDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      std::fprintf(stderr, "dlghost: --shot %s: not a folder, no shot can be written\n", shotDir.c_str());
+      return 2;
+    }
     auto s = std::make_shared<Shooter>();
     s->dir = QString::fromStdString(shotDir);
     s->press = press;

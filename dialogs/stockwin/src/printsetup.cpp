@@ -32,6 +32,9 @@ ZERLO_EXPORT uint32_t SW52_PrintSetup(PrintSetupParams* p) {
     d->setOption(QAbstractPrintDialog::PrintToFile, true);
     d->setMinMax(1, std::max(1, lastPage));
     d->setFromTo(1, std::max(1, lastPage));
+    // Every page is printed: no page range is offered (setting the pages
+    // above offers one again, so it is switched off after them).
+    d->setOption(QAbstractPrintDialog::PrintPageRange, false);
     return d;
   });
   if (r != QDialog::Accepted || !*printer) return 0;

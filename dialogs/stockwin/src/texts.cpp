@@ -28,7 +28,7 @@ const kit::StringEntry kStrings[] = {
     {61, "*.bmp"},
     {62, "Zerlo projects [*.mdl]|*.mdl||"},
     {63, "*.mdl"},
-    {64, "Zerlo libraries [*.mco]|*.mco|Zerlo projects [*.mdl]|*.mdl||"},
+    {64, "Zerlo libraries and projects [*.mco;*.mdl]|*.mco;*.mdl|Zerlo libraries [*.mco]|*.mco|Zerlo projects [*.mdl]|*.mdl||"},
     {65, "*.mco"},
     {70, "UNTITLED %02d"},
     {71, ".MDL"},

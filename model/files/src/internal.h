@@ -79,6 +79,12 @@ bool parseProject(ByteReader& r, StagedFile& out);
 bool readProject(const std::uint8_t* data, std::size_t size, bool openProject,
                  std::unordered_set<const model::LogicRecord*>* unreferencing);
 
+// The library logics the reads of one load took in full from their files
+// without any gate (a library's empty main sheet): no placeholders left
+// unfilled, so the load drops them without a version conflict. The load
+// empties it before and after.
+std::unordered_set<const model::LogicRecord*>& emptyLibraryLogics();
+
 // Encodes a document as a project file into w, which hands its bytes to its
 // sink as they come when it has one (mdl_EncodeProject keeps them all).
 void encodeProject(const model::DocumentRecord& doc, ByteWriter& w);

@@ -218,8 +218,10 @@ int finishLoad(DocumentRecord& d, const std::unordered_set<const LogicRecord*>& 
                   return -1;
                 }
           callsDeleted |= ge_DeleteLogicCalls(l);
+          // A placeholder its library did not fill is a change; a library's
+          // own empty sheet read from its file is not.
+          if (!emptyLibraryLogics().count(l)) LoadStatus.changed = true;
           ge_DeleteLogic(l);
-          LoadStatus.changed = true;
         }
         l = next;
       }
@@ -261,6 +263,14 @@ int failLoad(DocumentRecord& d, const Snapshot& s, const std::string& path) {
   return 0;
 }
 
+// Whether path names an existing regular file of no bytes (the file layer
+// opens no empty file for reading).
+bool isEmptyFile(const std::string& path) {
+  const std::string found = plat::path::resolveExisting(gem_ChosenName(path));
+  struct stat st {};
+  return !found.empty() && ::stat(found.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+}
+
 // A load that ran out of memory: told as any shortage is, and failed.
 void noteShortage() {
   model::shell().msg_OutOfMemory();
@@ -272,6 +282,10 @@ int loadFile(std::string path, int openProject, bool withSelector) {
   if (!dp) return 0;
   DocumentRecord& d = *dp;
   LoadStatus.clear();
+  emptyLibraryLogics().clear();
+  struct ForgetEmpty {
+    ~ForgetEmpty() { emptyLibraryLogics().clear(); }
+  } forgetEmpty;
   ReleaseModeGuard releaseMode;
   const Snapshot snap = takeSnapshot(d);
   if (openProject) {
@@ -307,6 +321,11 @@ int loadFile(std::string path, int openProject, bool withSelector) {
     errno = 0;
     if (readAll(path, bytes)) break;
     const int readError = errno;
+    if (isEmptyFile(path)) {
+      // The file is there and opens; its read comes up short at once.
+      model::shell().msg_FileError(fileDetail(path, "the file is empty"));
+      return failLoad(d, snap, path);
+    }
     if (!d.FirstModule) {
       ProjectModule* m = doc_AddModule(d, "", kModuleCurrentSizes);
       if (m) setMainModuleName(m, path);
@@ -686,6 +705,11 @@ int mdl_SaveProjectAs(const std::string& path, bool placeholdersAgreed) {
   }
 }
 
+std::string mdl_ProjectSaveName(const std::string& chosen) {
+  if (chosen.empty() || upper(plat::path::extension(chosen)) == "MDL") return chosen;
+  return chosen + ".MDL";
+}
+
 int mdl_SaveProjectFile(int saveAs) {
   DocumentRecord* d = CurrentDocument;
   if (mdl_NothingToSave(d)) return 1;
@@ -696,7 +720,7 @@ int mdl_SaveProjectFile(int saveAs) {
     const bool chosen = gem_FileSelect(path, ".MDL");
     FileCommandCode = savedCommand;
     if (!chosen) return 0;
-    return mdl_SaveProjectAs(path);
+    return mdl_SaveProjectAs(mdl_ProjectSaveName(path));
   }
   std::string path = ProjectPath;
   if (path.empty()) path = fieldText(d->FirstModule->Name, 12);

@@ -258,6 +258,11 @@ ModuleLinker setModuleLinker(ModuleLinker linker) {
   return prev;
 }
 
+std::unordered_set<const LogicRecord*>& detail::emptyLibraryLogics() {
+  static std::unordered_set<const LogicRecord*> logics;
+  return logics;
+}
+
 bool mdl_ReadProject(const std::uint8_t* data, std::size_t size, bool openProject) {
   return readProject(data, size, openProject, nullptr);
 }
@@ -362,6 +367,13 @@ bool detail::readProject(const std::uint8_t* data, std::size_t size, bool openPr
     std::set<const ProjectModule*>* local;
     ~ResetTried() { if (g_tried == local) g_tried = saved; }
   } resetTried{savedTried, &localTried};
+  // A library whose file this read took in full has its contents, even when
+  // its first logic (its main sheet) holds no gate: it is not read again.
+  if (!openProject) {
+    g_tried->insert(target);
+    for (auto& [logic, sl] : placed)
+      if (!logic->FirstGate) emptyLibraryLogics().insert(logic);
+  }
   for (bool again = true; again;) {
     again = false;
     for (ProjectModule* m = d.FirstModule ? d.FirstModule->Next : nullptr; m; m = m->Next) {

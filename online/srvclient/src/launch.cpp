@@ -5,10 +5,12 @@
 #include "srvclient/client.h"
 #include "srvclient/protocol.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -30,6 +32,38 @@ std::string resolveProgram(const std::string& path) {
   return {};
 }
 
+// Starts the program detached: a child starts it and ends at once, so the
+// server is no child of this process and leaves no zombie here when it ends
+// (its new parent reaps it). The server's process id, or -1.
+pid_t startDetached(const std::string& program, char* const argv[]) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return -1;
+  const pid_t middle = ::fork();
+  if (middle < 0) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return -1;
+  }
+  if (middle == 0) {
+    // Only async-signal-safe calls between the fork and the exec.
+    const pid_t server = ::fork();
+    if (server == 0) {
+      ::execve(program.c_str(), argv, environ);
+      ::_exit(127);
+    }
+    (void)!::write(fds[1], &server, sizeof server);
+    ::_exit(server > 0 ? 0 : 1);
+  }
+  ::close(fds[1]);
+  pid_t server = -1;
+  if (::read(fds[0], &server, sizeof server) != ssize_t(sizeof server)) server = -1;
+  ::close(fds[0]);
+  int status = 0;
+  while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+  }
+  return server;
+}
+
 } // namespace
 
 std::string find(const std::string& windowClass, const std::string& serverName, const std::string& configPath) {
@@ -49,15 +83,15 @@ std::string findOrStart(const std::string& programPath, const std::string& serve
 
   std::string a0 = program, a1 = "/n" + serverName, a2 = "/c" + configPath;
   std::vector<char*> argv{a0.data(), a1.data(), a2.data(), nullptr};
-  // The server outlives its starter: it is not waited for here. A child that
-  // ends is reaped by the system once the starter exits; SIGCHLD is left as is.
-  pid_t pid = 0;
-  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return {};
+  // The server outlives this call and is no child of this process: a server
+  // that ends while the starter runs leaves no zombie behind. SIGCHLD is left
+  // as is.
+  const pid_t pid = startDetached(program, argv.data());
+  if (pid <= 0) return {};
   for (int i = 0; i < opt.polls; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(opt.pollMs));
     if (plat::ipc::exists(ep)) return ep;
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return {};  // it ended without an endpoint
+    if (::kill(pid, 0) != 0 && errno == ESRCH) return {};  // it ended without an endpoint
   }
   return {};
 }

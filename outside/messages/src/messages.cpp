@@ -2,6 +2,10 @@
 #include "messages/messages.h"
 #include "obeltool/msgwnd_protocol.h"
 #include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -86,7 +90,20 @@ bool EventLog::open(const std::string& path) {
   if (f_) std::fclose(f_);
   f_ = nullptr;
   if (path.empty()) return true;
-  f_ = std::fopen(path.c_str(), "a");
+  // Only a regular file is a log: a FIFO, device or socket at the name is
+  // refused at once (the open never waits for a reader).
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return false;
+  }
+  const int fl = ::fcntl(fd, F_GETFL);
+  if (fl >= 0) (void)::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  f_ = ::fdopen(fd, "a");
+  if (!f_) ::close(fd);
   return f_ != nullptr;
 }
 

@@ -118,6 +118,15 @@ PLATFORM_API int createHeldFile(std::string_view path, unsigned mode = 0666, std
 // folder and what is wrong with it ("is a symbolic link, not a folder",
 // "belongs to another user ...", "can be written into by other users ...").
 PLATFORM_API int openOwnFolder(std::string_view path, unsigned forbidden, std::string* err = nullptr);
+// The same for an absolute path, with the way to it: walking from the root,
+// the folders missing on the way are made as openOwnFolder makes the last
+// (never through a link); an entry in a folder other users may write into
+// must belong to this user or root, and such a folder must be sticky (else
+// anyone could rename what lies in it); a symbolic link on the way is
+// followed only when it belongs to this user or root. So no other user can
+// lead the folder elsewhere. The descriptor, or -1 with err naming the part
+// of the path and what is wrong with it ("... another user ...").
+PLATFORM_API int openOwnFolderPath(std::string_view path, unsigned forbidden, std::string* err = nullptr);
 // The same for the folder `name` inside the folder dirfd (one component).
 PLATFORM_API int openOwnFolderAt(int dirfd, std::string_view name, unsigned forbidden, std::string* err = nullptr);
 // The same for a name kept inside `folder`, also after links are resolved

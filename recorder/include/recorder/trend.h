@@ -49,6 +49,12 @@ void tr_DrawGridColumn(const Recorder& r, int column);
 void tr_DrawColumn(Recorder& r, bool draw, double t, const double* values);
 void tr_DrawXYColumn(Recorder& r, bool draw, int column, double fraction, const double* values);
 void tr_RollDivision(Recorder& r, bool draw);
+// Rolls on by whole divisions at once, to the page whose left edge lies at
+// most a page before time t (the state that many single rolls leave, the
+// plot cleared once and drawn anew from its left edge): a time far ahead
+// costs one clearing, not a roll per division passed. False (nothing
+// changed) when those divisions are no finite time.
+bool tr_RollToPage(Recorder& r, bool draw, double t);
 // Probe marks of the channels bound to a logic and instance list, drawn on a
 // worksheet with the view offset.
 void tr_DrawProbeMarks(const Recorder& r, const model::LogicRecord* logic, int scrollX, int scrollY);

@@ -1091,6 +1091,12 @@ void Frame::paintEvent(QPaintEvent* e) {
   if (firstPaint) {
     firstPaint = false;
     if (openPending) QMetaObject::invokeMethod(this, [this] { onCommand(201); }, Qt::QueuedConnection);
+    if (!tooLongName.empty())
+      QMetaObject::invokeMethod(this, [this] {
+        const std::string name = std::move(tooLongName);
+        tooLongName.clear();
+        shell::msg_BoxWithString(520, name, 0);
+      }, Qt::QueuedConnection);
   }
 }
 

@@ -219,9 +219,9 @@ void Frame::openSheet(int id, int kind, int pending, bool running) {
   else if (kind == 6) helpContext = 604;
 }
 
-bool Frame::closeProject() {
+bool Frame::closeProject(bool ask) {
   closeRefused = false;
-  if (!askThreads() || !askSaveChanges()) {
+  if (ask && (!askThreads() || !askSaveChanges())) {
     closeRefused = true;
     return false;
   }
@@ -298,8 +298,20 @@ void Frame::loadProject() {
   openPending = openedByName = false;
 }
 
+// What the Trend Tool tells on the status line.
+const char* const kTrendToolText =
+    "Trend Tool: pins are not picked here. During a simulation, View > Trend Sheet draws the first output of "
+    "each of the first 8 blocks of the simulated sheet over the simulated time.";
+
 void Frame::newProject() {
-  if (!closeProject()) return;
+  // The open project is asked about first, but closed only once the new one
+  // is there: a cancelled dialog, or a new project that cannot be made,
+  // leaves it open.
+  closeRefused = false;
+  if (!askThreads() || !askSaveChanges()) {
+    closeRefused = true;
+    return;
+  }
   std::string path;
   const std::uint16_t previous = shell::help_SetContext(43);
   const int answer = newProjectDialog ? newProjectDialog(path) : 2;
@@ -332,6 +344,7 @@ void Frame::newProject() {
       return;
     }
   }
+  if (!closeProject(false)) return;
   shell::fsel_SetPendingOpen(path);
   openPending = openedByName = true;
   onCommand(201);
@@ -382,7 +395,8 @@ bool Frame::saveProject(bool saveAs) {
     // in that folder.
     std::string chosen = plat::path::dirName(path);
     if (!saveAsDialog || !saveAsDialog(chosen) || chosen.empty()) return false;
-    dispatcher.openName = chosen;
+    // Written under a name the program opens again (".MDL" added).
+    dispatcher.openName = modelfiles::mdl_ProjectSaveName(chosen);
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);
   modelfiles::SaveDeclined = false;
@@ -721,10 +735,21 @@ void Frame::onCommand(int cmd) {
     setMenuState(10);
     return;
   }
-  case 208: case 212: case 223: case 240:
+  case 208: case 212: case 223:
     // Deselect, then routed.
     sendEngineEvent(nullptr, editor::kMsgCommand, 371);
     break;
+  case 240: {
+    // Deselect, then routed; the status line tells what the trend shows and
+    // where: the tool picks no pins, the trend sheet records the outputs of
+    // the simulated sheet's blocks.
+    sendEngineEvent(nullptr, editor::kMsgCommand, 371);
+    Worksheet* w = active();
+    if (w) w->wndProc(kWmCommand, cmd, 0);
+    else templateCommand(cmd);
+    shell::bind_SB01_SetStatusBarText(0, kTrendToolText);
+    return;
+  }
   case 243: {
     // Deselect, then routed; the status line tells what the tool does, or
     // where it works: it gives blocks and subprograms another number of

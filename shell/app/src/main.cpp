@@ -250,7 +250,10 @@ int main(int argc, char** argv) {
     shell::bind_AppendMsgLine(line.c_str());
     std::fprintf(stderr, "Zerlo: %s\n", line.c_str());
   };
-  if (cl.tooLong) frame.messageLine("The name on the command line is too long: " + cl.name);
+  if (cl.tooLong) {
+    frame.messageLine("The name on the command line is too long: " + cl.name);
+    frame.tooLongName = cl.name;
+  }
   if (cl.openPending) shell::fsel_SetPendingOpen(cl.name);
   frame.openPending = cl.openPending;
   frame.openedByName = cl.openPending;

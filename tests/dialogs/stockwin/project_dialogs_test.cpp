@@ -447,6 +447,8 @@ TEST_F(Dialogs, PrintSetupHandsOverAPrinterOrNothing) {
     auto* pd = dynamic_cast<QPrintDialog*>(d);
     ASSERT_TRUE(pd);
     EXPECT_EQ(pd->maxPage(), 3);
+    // Every page is printed: no page range is offered that would be ignored.
+    EXPECT_FALSE(pd->testOption(QAbstractPrintDialog::PrintPageRange));
     d->reject();
   };
   EXPECT_EQ(setup(&p), 0u);

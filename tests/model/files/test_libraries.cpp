@@ -7,9 +7,12 @@ namespace {
 
 class Libraries : public FilesFixture {
 protected:
-  // LIB.MDL with the logic LIBL (an And gate between an Input and an Output).
-  void writeLibrary(const char* logicName = "LIBL", const std::string& where = std::string()) {
+  // LIB.MDL with the logic LIBL (an And gate between an Input and an Output),
+  // after an empty main sheet when emptyMain names one.
+  void writeLibrary(const char* logicName = "LIBL", const std::string& where = std::string(),
+                    const char* emptyMain = nullptr) {
     newDocument();
+    if (emptyMain) ge_NewLogic(emptyMain);
     LogicRecord* l = ge_NewLogic(logicName);
     shellFake.ports = {{true, "A", 0}, {true, "Q", 0}};
     GateRecord* in = make(l, kKindInput, 0, 0);
@@ -115,6 +118,35 @@ TEST_F(Libraries, LogicGoneFromTheLibraryUnlinksItsCalls) {
   EXPECT_TRUE(shown("Subprogram call-up is being deleted!"));
   EXPECT_TRUE(shown("Error!   Version conflict in loaded data or library."));
   EXPECT_EQ(firstLogicOf(doc->FirstModule)->FirstGate, nullptr);
+  expectSound();
+}
+
+// The usual library: an empty main sheet and its subprograms. Loaded into a
+// project it gives the subprograms (the empty sheet is read in full, not a
+// placeholder to fill from the file again), and the project that calls one
+// opens with it, quietly in both cases.
+TEST_F(Libraries, LibraryWithAnEmptyMainSheetLoads) {
+  writeLibrary("LSUB", path("LIB.MDL"), "$MAIN");
+  ge_NewLogic("MAIN");
+  std::memcpy(doc->FirstModule->Name, "P.MDL", 5);
+  ASSERT_EQ(load("LIB.MDL", 0), 1) << testing::PrintToString(messages());
+  EXPECT_TRUE(messages().empty()) << testing::PrintToString(messages());
+  ProjectModule* lib = doc->FirstModule->Next;
+  ASSERT_NE(lib, nullptr);
+  LogicRecord* lsub = firstLogicOf(lib);
+  ASSERT_NE(lsub, nullptr);
+  EXPECT_EQ(std::string(lsub->Name), "LSUB");
+  EXPECT_NE(lsub->FirstGate, nullptr);
+  EXPECT_EQ(lsub->Next, nullptr) << "the library's empty main sheet is no subprogram";
+  expectSound();
+  ASSERT_NE(make(firstLogicOf(doc->FirstModule), kKindCall, 50, 50, lsub), nullptr);
+  ASSERT_EQ(mdl_SaveProjectAs(path("P.MDL")), 1);
+  newDocument();
+  sink->clear();
+  ASSERT_EQ(load("P.MDL", 1), 1) << testing::PrintToString(messages());
+  EXPECT_TRUE(messages().empty()) << testing::PrintToString(messages());
+  ASSERT_NE(doc->FirstModule->Next, nullptr);
+  EXPECT_NE(firstLogicOf(doc->FirstModule->Next)->FirstGate, nullptr);
   expectSound();
 }
 

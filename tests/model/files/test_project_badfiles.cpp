@@ -246,6 +246,28 @@ TEST_F(ProjectBadFiles, MissingFileInAnEmptyDocumentGivesAnEmptyMainModule) {
   EXPECT_EQ(doc->FirstModule->List, nullptr);
 }
 
+// An empty file exists and opens: its read comes up short, a file error,
+// never "could not be found" nor "cannot be loaded"; nothing is added.
+TEST_F(ProjectBadFiles, EmptyFileIsAFileError) {
+  struct Case { const char* name; int openProject; bool inProject; bool selector; int result; };
+  for (const Case c : {Case{"E.MDL", 1, false, false, -1}, Case{"E.MDL", 1, false, true, -1},
+                       Case{"E.MCO", 0, true, true, 0}, Case{"E.MDL", 0, true, true, 0}}) {
+    SCOPED_TRACE(std::string(c.name) + (c.selector ? " by the selector" : " by path"));
+    newDocument();
+    sink->clear();
+    if (c.inProject) openOther();
+    const std::string before = mdl_DumpDocument(*doc);
+    writeBytes(c.name, {});
+    ProjectPath = path(c.inProject ? "OTHER.MDL" : "NEW.MDL");
+    LibraryPath.clear();
+    files.answers = {c.name};
+    EXPECT_EQ(c.selector ? mdl_LoadProjectFile(c.openProject) : load(c.name, c.openProject), c.result);
+    EXPECT_EQ(messages(), std::vector<std::string>{"File error!\n" + path(c.name) + ": the file is empty"});
+    if (c.inProject) EXPECT_EQ(mdl_DumpDocument(*doc), before);
+    else EXPECT_EQ(doc->FirstModule->List, nullptr);
+  }
+}
+
 TEST_F(ProjectBadFiles, WrongExtensionIsAnInvalidFile) {
   writeBytes("X.TXT", {1, 2, 3});
   EXPECT_EQ(load("X.TXT", 1), 0);

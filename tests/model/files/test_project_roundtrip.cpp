@@ -240,6 +240,21 @@ TEST_F(ProjectRoundTrip, NothingToSaveSucceedsWithoutAFile) {
   EXPECT_FALSE(std::filesystem::exists(path("NONE.MDL")));
 }
 
+// Save As under a name of another extension writes a project file that opens
+// again: ".MDL" is added; a name of ".MDL" in any case stays.
+TEST_F(ProjectRoundTrip, SaveAsWritesAProjectFileName) {
+  buildSample(false);
+  for (const auto& [chosen, written] : {std::pair<std::string, std::string>{"odd.txt", "odd.txt.MDL"},
+                                        {"plain", "plain.MDL"}, {"low.mdl", "low.mdl"}}) {
+    files.answers = {chosen};
+    ASSERT_EQ(mdl_SaveProjectFile(1), 1) << chosen;
+    EXPECT_FALSE(std::filesystem::exists(path(chosen)) && chosen != written) << chosen;
+    EXPECT_TRUE(std::filesystem::exists(path(written))) << chosen;
+    EXPECT_EQ(ProjectPath, path(written));
+  }
+  EXPECT_EQ(mdl_ProjectSaveName("/x/A.Mdl"), "/x/A.Mdl");
+}
+
 TEST_F(ProjectRoundTrip, SaveFailureKeepsTheOriginal) {
   buildSample(false);
   ASSERT_EQ(mdl_SaveProjectAs(path("SAMPLE.MDL")), 1);

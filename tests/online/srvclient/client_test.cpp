@@ -3,10 +3,14 @@
 #include "onl32ns/server_core.h"
 #include "platform/endpoint.h"
 #include "srvclient/kc.h"
+#include "srvclient/launch.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <chrono>
 #include <thread>
 #include <unistd.h>
@@ -177,3 +181,48 @@ TEST(ServerClient, ClassFromProgramPath) {
 
 } // namespace
 } // namespace srv
+
+namespace {
+// The children of this process that are still there, running or ended and
+// not waited for.
+int childrenLeft() {
+  int n = 0;
+  const std::string self = std::to_string(::getpid());
+  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream f(e.path() / "stat");
+    std::string line;
+    if (!std::getline(f, line)) continue;
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 1));
+    std::string state, ppid;
+    rest >> state >> ppid;
+    if (ppid == self) ++n;
+  }
+  return n;
+}
+} // namespace
+
+// A started server that ends later (after its endpoint was looked for) is
+// waited for: no zombie stays while the starter runs.
+TEST(ServerClient, StartedServerThatEndsLeavesNoZombie) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("srvzombie_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path program = dir / "SRVZ";
+  {
+    std::ofstream f(program);
+    f << "#!/bin/sh\nsleep 0.3\n";
+  }
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  ASSERT_EQ(childrenLeft(), 0);
+  srv::StartOptions quick;
+  quick.polls = 2;
+  quick.pollMs = 10;
+  EXPECT_EQ(srv::findOrStart(program.string(), "zombie", (dir / "INTERFACE.INI").string(), quick), "");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (childrenLeft() > 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(childrenLeft(), 0) << "the ended server was reaped";
+  std::filesystem::remove_all(dir);
+}

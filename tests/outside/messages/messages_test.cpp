@@ -1,6 +1,8 @@
 // The message window program: its handling of the protocol, its event log,
 // and the program itself started as a second process.
 #include "program_fixture.h"
+
+#include <sys/stat.h>
 #include "messages/messages.h"
 #include "obeltool/msgwnd_protocol.h"
 #include <algorithm>
@@ -142,6 +144,27 @@ TEST(MessagesArgs, Owner) {
   messages::OwnerWatch none(0);
   EXPECT_FALSE(none.watching());
   EXPECT_TRUE(none.alive());
+}
+
+// A log named by a FIFO (or a device) is no log file: refused at once, not
+// waited on with the ending signals blocked.
+TEST_F(Program, RefusesALogThatIsNoRegularFile) {
+  for (const std::string& at : {dir + "/fifo", std::string("/dev/null")}) {
+    SCOPED_TRACE(at);
+    if (at == dir + "/fifo") {
+      ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
+    }
+    log = at;
+    pid = start();
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(waitExit(pid), 1);
+    if (pid > 0) {
+      // Still waiting in the open: only SIGKILL ends it.
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+      pid = -1;
+    }
+  }
 }
 
 TEST_F(Program, RefusesABadCommandLine) {

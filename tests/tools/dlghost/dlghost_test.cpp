@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -63,6 +64,23 @@ TEST(Dlghost, RunsFromTheCommandLine) {
     EXPECT_EQ(r.rc, c.rc) << c.args << "\n" << r.out;
     for (const std::string& e : c.expected) EXPECT_NE(r.out.find(e), std::string::npos) << c.args << "\n" << r.out;
   }
+}
+
+// --shot names the folder of the pictures: a file, FIFO or device there is
+// refused before any dialog shows, and the run fails.
+TEST(Dlghost, ShotsIntoWhatIsNoFolderFail) {
+  const fs::path dir = fs::temp_directory_path() / ("dlghost-shot-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "file") << "x";
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  for (const std::string& at : {(dir / "file").string(), (dir / "fifo").string(), std::string("/dev/null")}) {
+    Outcome r = dlghost("--shot '" + at + "' STOCKWIN.DLL SW04_CallStartAuswahlDlg");
+    EXPECT_NE(r.rc, 0) << at << "\n" << r.out;
+    EXPECT_NE(r.out.find("not a folder"), std::string::npos) << at << "\n" << r.out;
+    EXPECT_EQ(r.out.find("result:"), std::string::npos) << at << "\n" << r.out;
+  }
+  fs::remove_all(dir);
 }
 
 // The interface settings dialog on a program folder of its own whose

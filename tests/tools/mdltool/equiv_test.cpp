@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -202,6 +203,30 @@ TEST_F(MdltoolEquiv, AWorkFolderIsNeverWrittenThroughLinks) {
     EXPECT_EQ(r.code, 2) << r.out;
     EXPECT_NE(r.out.find("belongs to another user"), std::string::npos) << r.out;
     EXPECT_TRUE(fs::is_empty(theirs));
+  }
+}
+
+// The way to the work folder is checked too: a link another user planted in
+// a shared folder on the way is not followed, nor is a folder of theirs there
+// taken (only root can plant as another user).
+TEST_F(MdltoolEquiv, AWorkFolderIsNeverReachedThroughAnotherUsersLink) {
+  if (::geteuid() != 0 || std::system("id nobody > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "needs root and the user nobody";
+  const fs::path shared = dir / "SHARED", victim = dir / "V";
+  fs::create_directories(shared);
+  fs::create_directories(victim);
+  ::chmod(shared.c_str(), 01777);
+  ::chmod(dir.c_str(), 0755);
+  const std::string as = "su nobody -s /bin/sh -c ";
+  ASSERT_EQ(std::system((as + "'ln -s \"" + victim.string() + "\" \"" + (shared / "x").string() + "\"'").c_str()), 0);
+  ASSERT_EQ(std::system((as + "'mkdir \"" + (shared / "theirs").string() + "\"'").c_str()), 0);
+  for (const fs::path& work : {shared / "x" / "sub", shared / "theirs" / "sub"}) {
+    SCOPED_TRACE(work.string());
+    const ToolRun r = mdltool("equiv " + demo("demoa.mdl") + " 3 --work '" + work.string() + "'");
+    EXPECT_EQ(r.code, 2) << r.out;
+    EXPECT_NE(r.out.find("another user"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::is_empty(victim)) << "nothing made where the link points";
+    EXPECT_FALSE(fs::exists(shared / "theirs" / "sub"));
   }
 }
 

@@ -46,6 +46,15 @@ bool ownFolder(const std::string& path, std::string& why) {
   return true;
 }
 
+// The same for the run's folder with the way to it: no other user can lead
+// it elsewhere (a link or folder of theirs on the way).
+bool ownFolderPath(const std::string& path, std::string& why) {
+  const int fd = plat::path::openOwnFolderPath(path, 022, &why);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
 } // namespace
 
 // ---- target text ----
@@ -493,9 +502,7 @@ RunResult runDocument(model::DocumentRecord& doc, const RunOptions& o) {
   // The run's folder (made when missing below the folders given): this
   // user's, and nobody else may write into it, so that nothing of the run
   // can be taken through a file or link that another puts there.
-  std::error_code ec;
-  fs::create_directories(dir.parent_path(), ec);
-  if (!ownFolder(dir.string(), res.error)) return res;
+  if (!ownFolderPath(dir.string(), res.error)) return res;
   model::LogicRecord* main = programLogic(doc);
   if (!main) {
     res.error = "the project has no logic";

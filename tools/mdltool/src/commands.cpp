@@ -61,13 +61,12 @@ bool WorkDir::make(const std::string& given, const char* what, std::ostream& err
       err << "mdltool: " << given << ": " << ec.message() << "\n";
       return false;
     }
-    // The folders above it as given; the folder itself is made or taken only
-    // as a folder of this user that nobody else can write into (checked as
-    // it is opened): a file or link another put into it could take the run's
-    // files.
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    // The folder is made or taken only as a folder of this user that nobody
+    // else can write into, reached on a way no other user can change
+    // (checked as it is opened): a file or link another put there could take
+    // the run's files.
     std::string why;
-    const int fd = plat::path::openOwnFolder(path, 022, &why);
+    const int fd = plat::path::openOwnFolderPath(path, 022, &why);
     if (fd < 0) {
       err << "mdltool: " << why << "\n";
       return false;

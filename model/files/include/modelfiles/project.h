@@ -82,6 +82,10 @@ bool mdl_NothingToSave(const model::DocumentRecord* doc);
 // ".MD~" backup and the new one takes its place. On failure the original
 // stays and 50037 is shown.
 int mdl_SaveProjectFile(int saveAs);
+// The name a project chosen in a save-as selector is written under: a name
+// that does not end in ".MDL" (any case) gets ".MDL" added, so the saved file
+// is one the program opens again.
+std::string mdl_ProjectSaveName(const std::string& chosen);
 // Saves to a given path (save without selector). A document with libraries
 // kept as placeholders is saved only after the user agrees (default No),
 // unless placeholdersAgreed.

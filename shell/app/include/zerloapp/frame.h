@@ -147,6 +147,9 @@ public:
   int templateKind = 3;       // window kind of the template context
   bool maximise = false;
   bool openPending = false, openedByName = false;
+  // A project named on the command line with a path too long to open: the
+  // user is told once the frame shows.
+  std::string tooLongName;
   bool closeRefused = false;
   bool firstPaint = true;
   bool enabledOnce = false;
@@ -260,7 +263,9 @@ public:
   // 362: the minimised worksheets in a row along the bottom.
   void arrangeIcons();
   void cascadeSheets();
-  bool closeProject();                 // 204: false when refused
+  // 204: false when refused; asked false when the user has already been
+  // asked (threads, unsaved changes) for this close.
+  bool closeProject(bool ask = true);
   // 203 / 207: false when nothing was saved (cancelled or failed).
   bool saveProject(bool saveAs);
   // The recent files of the File menu (224..228).

@@ -1,0 +1,190 @@
+// Acceptance tests of the files a user names and the printouts: each file
+// opens or the user is told why, saved files open again, what is printed is
+// what the sheet shows. Zerlo is worked through its menus and dialogs, the
+// files are read back with `mdltool dump`.
+#include "emptyproject.h"
+#include "zerlo_process.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using zerlotest::openByFileSelector;
+using zerlotest::readAll;
+using zerlotest::scriptWord;
+using zerlotest::ZerloProcess;
+
+bool has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+
+// The decompressed streams of a PDF file (page contents, fonts), sorted:
+// two printouts of the same picture on the same day hold the same streams,
+// whatever their creation times and object numbers.
+std::vector<std::string> pdfStreams(const fs::path& pdf) {
+  const std::string bytes = readAll(pdf);
+  std::vector<std::string> out;
+  for (std::size_t at = bytes.find("stream"); at != std::string::npos; at = bytes.find("stream", at)) {
+    std::size_t begin = at + 6;
+    if (bytes.compare(at - 3, 3, "end") == 0) {
+      at = begin;
+      continue;
+    }
+    if (begin < bytes.size() && bytes[begin] == '\r') ++begin;
+    if (begin < bytes.size() && bytes[begin] == '\n') ++begin;
+    const std::size_t end = bytes.find("endstream", begin);
+    if (end == std::string::npos) break;
+    std::string raw = bytes.substr(begin, end - begin);
+    // zlib data with the 4-byte size prefix qUncompress reads (a bound).
+    QByteArray packed;
+    const quint32 bound = 64u << 20;
+    packed.append(char(bound >> 24)).append(char(bound >> 16)).append(char(bound >> 8)).append(char(bound));
+    packed.append(raw.data(), qsizetype(raw.size()));
+    // Streams that are not compressed (or not with zlib) are taken as they are.
+    const QByteArray plain = raw.size() > 2 && (std::uint8_t(raw[0]) & 0x0F) == 8 ? qUncompress(packed) : QByteArray();
+    out.push_back(plain.isEmpty() ? raw : plain.toStdString());
+    at = end + 9;
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+class Files : public ZerloProcess {
+protected:
+  void SetUp() override {
+    ZerloProcess::SetUp();
+    makeProgramDir();
+    placeFolders();
+  }
+  fs::path folder() const { return base / "PROJECT"; }
+  // The sample project (a counting loop of the standard blocks).
+  fs::path sampleProject(const std::string& name) {
+    const fs::path p = folder() / name;
+    fs::create_directories(p.parent_path());
+    fs::copy_file(ZERLO_SAMPLE_PROJECT, p, fs::copy_options::overwrite_existing);
+    return p;
+  }
+  // The part of the log between the note lines "---from" and "---to" (to
+  // "": up to the end).
+  std::string between(const std::string& from, const std::string& to = "") {
+    const std::string log = boxes();
+    const std::size_t a = log.find("note ---" + from);
+    if (a == std::string::npos) return "";
+    const std::size_t b = to.empty() ? std::string::npos : log.find("note ---" + to, a);
+    return log.substr(a, b == std::string::npos ? std::string::npos : b - a);
+  }
+};
+
+// Save Project As under a name without ".MDL": the project is written as a
+// file the program opens again (".MDL" added), and the recent-files entry
+// opens it.
+TEST_F(Files, SaveAsWithAnotherExtensionWritesAProjectFile) {
+  const fs::path project = sampleProject("SAMPLE.MDL");
+  const fs::path odd = folder() / "odd.txt";
+  const std::string script = openByFileSelector(project) +
+                             "menu \"File>Save Project As...\"\ndialog *\nfill \"File name\" " +
+                             scriptWord(odd.string()) + "\npress Save\nwait 300\nmenu \"File>Close Project\"\n"
+                             "wait 300\nnote ---reopen\nmenu \"File>1 .../PROJECT/odd.txt.MDL\"\nwait 500\ntitle\n"
+                             "close\n";
+  EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
+  EXPECT_FALSE(fs::exists(odd)) << "no file the program refuses";
+  ASSERT_TRUE(fs::exists(folder() / "odd.txt.MDL")) << boxes();
+  EXPECT_FALSE(has(between("reopen"), "Invalid file")) << boxes();
+  EXPECT_TRUE(has(between("reopen"), "odd.txt")) << boxes();
+  EXPECT_TRUE(has(mdltoolDump(folder() / "odd.txt.MDL"), "$MAIN")) << "the sample's main sheet";
+}
+
+// The usual library, an empty main sheet and a subprogram, loaded into a
+// project through File > Load Library into Project...: it loads without a
+// word, and the saved project holds its subprogram.
+TEST_F(Files, LibraryWithAnEmptyMainSheetLoads) {
+  const fs::path library = folder() / "LIBP.MDL";
+  ASSERT_TRUE(zerlotest::writeProject(library, [](model::DocumentRecord& doc) {
+    model::LogicRecord* main = model::ge_NewLogic("$MAIN");
+    model::LogicRecord* sub = model::ge_NewLogic("LSUB");
+    if (!main || !sub) return false;
+    model::EditLogic(doc) = main;
+    model::GateRecord* g = nullptr;
+    return model::ge_CreateGateAsked(sub, model::kKindStart, nullptr, nullptr, 100, 100, g);
+  }));
+  const fs::path project = sampleProject("USER.MDL");
+  const std::string script = openByFileSelector(project) + "menu \"Window>Close All Windows\"\nwait 200\n"
+                             "note ---load\nmenu \"File>Load Library into Project...\"\ndialog \"Open Zerlo Library\"\n"
+                             "fill \"File name\" " + scriptWord(library.string()) + "\npress Open\nwait 500\n"
+                             "note ---save\nmenu \"File>Save Project\"\nwait 300\nclose\n";
+  EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
+  EXPECT_FALSE(has(between("load", "save"), "box ")) << boxes();
+  const std::string dump = mdltoolDump(project);
+  EXPECT_TRUE(has(dump, "LIBP.MDL")) << dump;
+  EXPECT_TRUE(has(dump, "\"LSUB\"")) << dump;
+}
+
+// A project named on the command line with a path too long to open: the user
+// is told so in a box, as File > Open tells it.
+TEST_F(Files, ATooLongPathOnTheCommandLineIsTold) {
+  fs::path deep = folder();
+  while (deep.string().size() < 140) deep /= "subfolder";
+  const fs::path project = deep / "LONGPATH.MDL";
+  fs::create_directories(deep);
+  fs::copy_file(ZERLO_SAMPLE_PROJECT, project);
+  arguments = {project.string()};
+  EXPECT_EQ(run("box 1\nwait 500\ntitle\nclose\n", 60000), 0) << boxes() << output();
+  EXPECT_TRUE(has(boxes(), "File path is too long.")) << boxes();
+}
+
+// New Project cancelled leaves the open project open: it is closed only once
+// the new one is made.
+TEST_F(Files, NewProjectCancelledKeepsTheOpenProject) {
+  const fs::path project = sampleProject("SAMPLE.MDL");
+  EXPECT_EQ(run(openByFileSelector(project) + "note ---new\nmenu \"File>New Project...\"\ndialog \"New Project\"\n"
+                "press Cancel\nwait 300\ntitle\nmenustate File\nclose\n", 60000),
+            0)
+      << boxes() << output();
+  const std::string after = between("new");
+  EXPECT_TRUE(has(after, "title Zerlo - [SAMPLE]")) << after;
+  EXPECT_TRUE(has(after, "state File>Close Project e")) << after;
+}
+
+// Edit > Trend Tool says what the trend shows and where to see it.
+TEST_F(Files, TrendToolSaysWhatTheTrendShows) {
+  const fs::path project = sampleProject("SAMPLE.MDL");
+  EXPECT_EQ(run(openByFileSelector(project) + "menu \"View>Main Program\"\nwait 300\nnote ---tool\n"
+                "menu \"Edit>Trend Tool\"\nwait 200\nstatus\nclose\n", 60000),
+            0)
+      << boxes() << output();
+  const std::string after = between("tool");
+  EXPECT_TRUE(has(after, "status Trend Tool: pins are not picked here.")) << after;
+  EXPECT_TRUE(has(after, "View > Trend Sheet")) << after;
+}
+
+// Print Worksheet prints what the sheet shows: after a simulation run (the
+// editing sheet shown again without step marks or values) the printout is
+// that of the editing sheet, as printed before any simulation.
+TEST_F(Files, PrintWorksheetAfterASimulationPrintsTheEditingSheet) {
+  const fs::path project = sampleProject("SAMPLE.MDL");
+  auto print = [&](const fs::path& pdf) {
+    return "menu \"File>Print Worksheet\"\ndialog Print\nfill \"Output file\" " + scriptWord(pdf.string()) +
+           "\npress Print\nwait 500\n";
+  };
+  const fs::path plain = base / "plain.pdf", after = base / "after.pdf";
+  ASSERT_EQ(run(openByFileSelector(project) + "menu \"View>Main Program\"\nwait 300\n" + print(plain) + "close\n",
+                60000),
+            0)
+      << boxes() << output();
+  std::string script = openByFileSelector(project) + "menu \"View>Main Program\"\nwait 300\nkey F8\nwait 300\nmenu \"Simulation>Simulation ein\"\nwait 200\n"
+                       "menu \"Simulation>Start from Time Zero\"\nwait 300\n";
+  for (int n = 0; n < 3; ++n) script += "menu \"Simulation>Next Step\"\nwait 300\n";
+  script += "menu \"Simulation>Simulation aus\"\nwait 200\nkey F6\nwait 300\ntitle\n" + print(after) + "box 7\nclose\n";
+  EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
+  const auto want = pdfStreams(plain), got = pdfStreams(after);
+  ASSERT_FALSE(want.empty()) << readAll(plain).size();
+  EXPECT_TRUE(want == got) << "the printout differs from the editing sheet's\n" << boxes();
+}
+
+} // namespace
