@@ -192,7 +192,7 @@ TEST_F(Editing, CopyingALogicKeepsPortCountsAndValues) {
 TEST_F(Editing, CopyingALogicKeepsTheOrderAndTheNumbersOfItsGates) {
   LogicRecord* src = ge_NewLogic("SRC");
   shellFake.ports = {{true, "IN", 0}};
-  GateRecord* in = make(src, kKindOutput, 0, 0);   // an Input: creation puts it first
+  GateRecord* in = make(src, kKindInput, 0, 0);   // an Input: creation puts it first
   ASSERT_EQ(in->Kind, kKindInput);
   shellFake.integers = {1};
   GateRecord* sine = make(src, 30, 100, 0);
