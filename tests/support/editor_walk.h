@@ -22,8 +22,8 @@
 // them yet; the walk switches them on. The undo and numbering checks compare
 // two moments of an editing session and so live in the walk.
 //
-// Known faults: a check that the editor is known to break (issue-tracked,
-// mended on another branch) is listed in kKnownFaults and skipped unless the
+// Known faults: a check that the editor is known to break (a fault still open)
+// is listed in kKnownFaults and skipped unless the
 // environment variable ZERLO_WALK_CHECKS names it ("all" switches every one
 // on). A failure reports the seed, the step index and the steps that led there.
 //
@@ -74,12 +74,15 @@ struct KnownFault {
   const char* fault;
 };
 inline constexpr KnownFault kKnownFaults[] = {
-    {"wire-ends", "nets: a pasted wire no longer starts on its source pin; a branch left off its net (below) "
-                  "keeps its stale start when its parent wire's gate is deleted"},
-    {"branches", "nets: moving a gate or dragging a segment leaves branches off their net"},
-    {"straight", "nets: moving a gate leaves a slanted wire"},
-    {"undo", "edmisc: no undo copy after a wire; undo after cut renumbers the gates"},
-    {"numbers", "sub: adding a port to a subprogram renumbers every gate"},
+    {"wire-ends", "in a long walk (seed 11 at 1500 steps) an Undo in SUB gives back wires whose starts no "
+                  "longer lie on their source pins"},
+    {"branches", "in long walks (seeds 4, 5, 6, 9, 11, 12 at 1500 steps) a branch is left starting on its "
+                 "parent's first point or off a stretch its parent lost, after a Disconnect click or a gate move"},
+    {"straight", "a port dropped onto a gate is joined to it by a slanted two-point wire"},
+    {"undo", "Undo after a Replace and a Delete gives the gates back but leaves the logic's number counter "
+             "where the deleted gates had moved it"},
+    {"numbers", "a port dropped into a called subprogram (not placed by Insert Block) gives the calls new "
+                "numbers when they are rebuilt"},
 };
 
 class EditorWalk {
