@@ -207,9 +207,10 @@ TEST_F(Fixture, LoginGivesUpOnAServerThatNeverAnswers) {
   pid_t pid = 0;
   std::ifstream(pidFile) >> pid;
   ASSERT_GT(pid, 0);
-  EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "the login waited until the program ended";
+  // The server is started detached (no child of ours, so it never stays
+  // behind as a zombie): it still runs when the login has given up.
+  EXPECT_EQ(::kill(pid, 0), 0) << "the login waited until the program ended";
   ::kill(pid, SIGKILL);
-  ::waitpid(pid, nullptr, 0);
 }
 
 TEST_F(Fixture, GetDffDeletesFirstAndNeedsTheFile) {
