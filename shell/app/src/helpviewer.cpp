@@ -21,9 +21,13 @@ namespace zapp {
 
 namespace {
 
+void followModal(QTextBrowser* window, QWidget* modal);
+
 // Follows the modal dialog the help window was opened from: when the dialog
-// hides, the window becomes a top-level window of its own again (it would
-// otherwise go with the dialog).
+// hides, the window goes to the modal dialog still open under it (a compile's
+// check dialog over the download's: outside it the window would be blocked,
+// Esc and the mouse would not reach it), or, with none left, becomes a
+// top-level window of its own again (it would otherwise go with the dialog).
 class ModalFollower : public QObject {
 public:
   ModalFollower(QWidget* dialog, QTextBrowser* window) : QObject(dialog), window_(window) {
@@ -38,6 +42,13 @@ public:
   }
   void release() {
     if (!window_ || window_->parentWidget() != parent()) return;
+    // The dialog hiding has left the modal stack by now: what the stack
+    // shows is the dialog under it, if any.
+    QWidget* under = QApplication::activeModalWidget();
+    if (under && under != parent() && under->isVisible() && under != window_.data()) {
+      followModal(window_, under);
+      return;
+    }
     const bool shown = window_->isVisible();
     const QRect where = window_->geometry();
     window_->setParent(nullptr, Qt::Window);
