@@ -118,6 +118,22 @@ private:
   std::function<void()> help_;
 };
 
+// Esc that reaches the help window closes it, also when the program does not
+// take the window for the active one (a window just given back by a dialog
+// that closed by itself), where the window's shortcut would not answer.
+class EscCloses : public QObject {
+public:
+  explicit EscCloses(QWidget* window) : QObject(window), window_(window) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(e)->key() != Qt::Key_Escape || !window_)
+      return false;
+    window_->close();
+    return true;
+  }
+private:
+  QPointer<QWidget> window_;
+};
+
 } // namespace
 
 HelpViewer::~HelpViewer() { close(); }
@@ -162,6 +178,9 @@ void HelpViewer::show(const std::function<void()>& fill) {
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), window_);
     esc->setContext(Qt::WindowShortcut);
     QObject::connect(esc, &QShortcut::activated, window_, &QWidget::close);
+    auto* keys = new EscCloses(window_);
+    window_->installEventFilter(keys);
+    window_->viewport()->installEventFilter(keys);
     if (qApp) qApp->installEventFilter(new ModalWatcher(window_));
   }
   followModal(window_, QApplication::activeModalWidget());
