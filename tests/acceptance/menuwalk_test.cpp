@@ -342,9 +342,30 @@ protected:
       }
       if (expected.find("[" + title + "]") == std::string::npos) expected += (expected.empty() ? "[" : " or [") + title + "]";
     }
-    if (!expected.empty())
+    if (!expected.empty()) {
+      // A progress dialog that ended by itself just before the key reached
+      // it leaves F1 to the window under it, whose page then shows: the help
+      // window is closed and F1 tried again in the next dialog of the title.
+      bool open = false;
+      for (const XWindow& w : owner ? x.windowsOf(owner) : windows()) open |= w.id == dialog.id && w.viewable;
+      if (!open) {
+        for (int attempt = 0; attempt < 3 && helpWindow(); ++attempt) {
+          if (auto h = helpWindow()) activate(*h);
+          x.key("Escape");
+          for (int waited = 0; waited < ms(3000) && helpWindow() && alive(); waited += 40) sleepMs(40);
+        }
+        if (!healthy(step)) return false;
+        if (!helpWindow()) {
+          helpTried.erase(dialog.title);
+          helpsShown.pop_back();
+          trace.push_back("  dialog [" + dialog.title + "]: ended before F1 reached it (F1 showed [" + help->title +
+                          "])");
+          return true;
+        }
+      }
       return failed(step + ": F1 in the dialog [" + dialog.title + "] shows [" + help->title + "], not its page " +
                     expected);
+    }
     // Esc in the help window closes it.
     for (int attempt = 0; attempt < 3 && helpWindow(); ++attempt) {
       if (auto h = helpWindow()) activate(*h);
