@@ -1,7 +1,10 @@
 // The help window: help asked for from a modal dialog stays usable while the
-// dialog is open (it belongs to the dialog's windows, which the dialog does
-// not block) and is a window of its own again once the dialog is gone; Esc
-// closes it.
+// dialog is open (it counts as one of the dialog's windows, which the dialog
+// does not block: keys given to it through the window system reach it) and
+// stands on its own again once the dialog is gone; Esc closes it. It stays
+// one and the same window throughout: its native window is never made anew
+// while it shows (that took it from the window manager, which then left it
+// showing but deaf to keys).
 #include "editor_frame_fixture.h"
 #include "platform/uisink.h"
 #include "zerloapp/helpviewer.h"
@@ -9,7 +12,9 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QTextBrowser>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <fstream>
 
 namespace zapp {
@@ -28,31 +33,32 @@ TEST_F(HelpWindowTest, HelpFromAModalDialogIsUsableAndEscClosesIt) {
   HelpViewer viewer;
   const std::string first = page("first.html");
   QDialog dialog(frame.get());
-  bool usable = false, ownWindow = false, survived = false;
+  bool ownWindow = false, closedWhileTheDialogShows = false;
   QTimer::singleShot(0, &dialog, [&] {
     ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
     ASSERT_TRUE(viewer.open(first));
     QWidget* help = viewer.window();
-    // Not blocked by the dialog: one of its windows, a window of its own.
-    usable = help && help->isWindow() && help->parentWidget() == &dialog && help->isVisible();
+    ASSERT_NE(help, nullptr);
+    ownWindow = help->isWindow() && help->parentWidget() == nullptr && help->isVisible();
+    // Esc given as the window system gives it: a window the dialog blocks
+    // never sees it.
+    QTest::keyClick(help->windowHandle(), Qt::Key_Escape);
+    QApplication::processEvents();
+    closedWhileTheDialogShows = !viewer.isOpen();
+    // Open again: it outlives the dialog.
+    ASSERT_TRUE(viewer.open(first));
     dialog.accept();
   });
   dialog.exec();
   QApplication::processEvents();
-  EXPECT_TRUE(usable);
+  EXPECT_TRUE(ownWindow);
+  EXPECT_TRUE(closedWhileTheDialogShows) << "the dialog blocks the help window";
   QWidget* help = viewer.window();
   ASSERT_NE(help, nullptr) << "the help window outlives the dialog";
-  ownWindow = help->isWindow() && help->parentWidget() == nullptr;
-  survived = viewer.isOpen();
-  EXPECT_TRUE(ownWindow);
-  EXPECT_TRUE(survived);
+  EXPECT_TRUE(viewer.isOpen());
+  EXPECT_EQ(help->windowHandle()->transientParent(), nullptr) << "stands on its own once the dialog is gone";
   // Esc in the help window closes it.
-  help->activateWindow();
-  QApplication::processEvents();
-  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-  QApplication::sendEvent(help, &esc);
-  QKeyEvent escUp(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
-  QApplication::sendEvent(help, &escUp);
+  QTest::keyClick(help->windowHandle(), Qt::Key_Escape);
   QApplication::processEvents();
   EXPECT_FALSE(viewer.isOpen());
 }
@@ -66,22 +72,30 @@ TEST_F(HelpWindowTest, TheHelpWindowStaysUsableWhenTheNextModalDialogShows) {
   QDialog compile(frame.get()), download(frame.get());
   compile.setModal(true);
   download.setModal(true);
+  QWindow* native = nullptr;
   QTimer::singleShot(0, &compile, [&] {
     ASSERT_TRUE(viewer.open(first));
+    native = viewer.window()->windowHandle();
     compile.accept();
   });
   compile.exec();
-  bool usable = false;
+  bool usable = false, sameWindow = false;
   QTimer::singleShot(0, &download, [&] {
     QWidget* help = viewer.window();
-    usable = help && help->isVisible() && help->parentWidget() == &download;
+    ASSERT_NE(help, nullptr);
+    sameWindow = help->windowHandle() == native;
+    QTest::keyClick(help->windowHandle(), Qt::Key_Escape);
+    QApplication::processEvents();
+    usable = !viewer.isOpen();
+    ASSERT_TRUE(viewer.open(first));
     download.accept();
   });
   download.exec();
   QApplication::processEvents();
-  EXPECT_TRUE(usable);
+  EXPECT_TRUE(sameWindow) << "the help window was made anew while it showed";
+  EXPECT_TRUE(usable) << "the next dialog blocks the help window";
   ASSERT_NE(viewer.window(), nullptr);
-  EXPECT_EQ(viewer.window()->parentWidget(), nullptr) << "a window of its own once the dialogs are gone";
+  EXPECT_EQ(viewer.window()->windowHandle()->transientParent(), nullptr) << "on its own once the dialogs are gone";
   EXPECT_TRUE(viewer.isOpen());
 }
 

@@ -16,6 +16,7 @@
 #include <QTextBrowser>
 #include <QThread>
 #include <QUrl>
+#include <QWindow>
 
 namespace zapp {
 
@@ -23,11 +24,15 @@ namespace {
 
 void followModal(QTextBrowser* window, QWidget* modal);
 
-// Follows the modal dialog the help window was opened from: when the dialog
-// hides, the window goes to the modal dialog still open under it (a compile's
-// check dialog over the download's: outside it the window would be blocked,
-// Esc and the mouse would not reach it), or, with none left, becomes a
-// top-level window of its own again (it would otherwise go with the dialog).
+// The help window counts as a window of the modal dialog it was asked for
+// from: the dialog is its transient parent. The dialog's modality then
+// leaves it usable (keys, mouse, Esc), the window manager keeps it above the
+// dialog, and the window itself stays the same top-level window all along:
+// it is never given another parent widget, which would take its native
+// window away from the window manager and make it anew while it shows.
+// When the dialog hides, the window goes to the modal dialog still open
+// under it (a compile's check dialog over the download's), or, with none
+// left, stands on its own again.
 class ModalFollower : public QObject {
 public:
   ModalFollower(QWidget* dialog, QTextBrowser* window) : QObject(dialog), window_(window) {
@@ -41,36 +46,35 @@ public:
     return false;
   }
   void release() {
-    if (!window_ || window_->parentWidget() != parent()) return;
+    auto* dialog = static_cast<QWidget*>(parent());
+    QWindow* help = window_ ? window_->windowHandle() : nullptr;
+    if (!help || help->transientParent() != dialog->windowHandle()) return;
     // The dialog hiding has left the modal stack by now: what the stack
     // shows is the dialog under it, if any.
     QWidget* under = QApplication::activeModalWidget();
-    if (under && under != parent() && under->isVisible() && under != window_.data()) {
+    if (under && under != dialog && under->isVisible() && under != window_.data()) {
       followModal(window_, under);
       return;
     }
-    const bool shown = window_->isVisible();
-    const QRect where = window_->geometry();
-    window_->setParent(nullptr, Qt::Window);
-    window_->setGeometry(where);
-    if (shown) window_->show();
+    help->setTransientParent(nullptr);
   }
 private:
   QPointer<QTextBrowser> window_;
 };
 
-// Help asked for from a modal dialog must be usable while the dialog stays
-// open: a window outside the dialog would be blocked by it, so the help
-// window becomes a window of the dialog's (its own top-level window) until
-// the dialog hides.
 void followModal(QTextBrowser* window, QWidget* modal) {
-  if (!window || !modal || modal == window || window->parentWidget() == modal || window->isAncestorOf(modal)) return;
-  const bool shown = window->isVisible();
-  const QRect where = shown ? window->geometry() : QRect();
-  window->setParent(modal, Qt::Window);
-  if (where.isValid()) window->setGeometry(where);
+  if (!window || !modal) return;
+  modal = modal->window();
+  if (modal == window || window->isAncestorOf(modal)) return;
+  // Both native windows are made now (the dialog's before it shows, from its
+  // show event), so that the modality sees the help window as the dialog's.
+  window->winId();
+  modal->winId();
+  QWindow* help = window->windowHandle();
+  QWindow* owner = modal->windowHandle();
+  if (!help || !owner || help->transientParent() == owner) return;
+  help->setTransientParent(owner);
   new ModalFollower(modal, window);
-  if (shown) window->show();
 }
 
 // A modal dialog that shows while the help window is open (the download
