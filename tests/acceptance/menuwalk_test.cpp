@@ -220,6 +220,15 @@ protected:
     }
     return "";
   }
+  // The program's windows as the screen shows them now (for a failure's text).
+  std::string windowList() {
+    std::string shown;
+    for (const XWindow& w : windows())
+      shown += "\n  [" + w.title + "] at " + std::to_string(w.x) + "," + std::to_string(w.y) + " " +
+               std::to_string(w.width) + "x" + std::to_string(w.height) + (w.modal ? " modal" : "") +
+               (w.popup ? " popup" : "") + (w.viewable ? "" : " hidden") + (w.id == x.activeWindow() ? " active" : "");
+    return shown;
+  }
   static std::string tail(const std::string& s, std::size_t n) { return s.size() > n ? s.substr(s.size() - n) : s; }
   // The log without the read-backs' lines.
   std::string boxesWithoutReadBacks() {
@@ -303,6 +312,16 @@ protected:
       for (int waited = 0; waited < ms(1000) && x.activeWindow() != w.id; waited += 40) sleepMs(40);
     }
   }
+  // Esc in the help window, made the active window first (a few tries: the
+  // window manager may still be busy with the dialog that just ended).
+  void closeHelpWindow() {
+    for (int attempt = 0; attempt < 3 && helpWindow(); ++attempt) {
+      if (auto h = helpWindow()) activate(*h);
+      x.key("Escape");
+      for (int waited = 0; waited < ms(3000) && helpWindow() && alive(); waited += 40) sleepMs(40);
+    }
+  }
+
   // F1 in the window that has the focus (a dialog, or the server's window):
   // the help window shows the dialog's page; Esc closes it and the dialog
   // is the active window again. Once a dialog title in a walk.
@@ -349,11 +368,7 @@ protected:
       bool open = false;
       for (const XWindow& w : owner ? x.windowsOf(owner) : windows()) open |= w.id == dialog.id && w.viewable;
       if (!open) {
-        for (int attempt = 0; attempt < 3 && helpWindow(); ++attempt) {
-          if (auto h = helpWindow()) activate(*h);
-          x.key("Escape");
-          for (int waited = 0; waited < ms(3000) && helpWindow() && alive(); waited += 40) sleepMs(40);
-        }
+        closeHelpWindow();
         if (!healthy(step)) return false;
         if (!helpWindow()) {
           helpTried.erase(dialog.title);
@@ -367,19 +382,11 @@ protected:
                     expected);
     }
     // Esc in the help window closes it.
-    for (int attempt = 0; attempt < 3 && helpWindow(); ++attempt) {
-      if (auto h = helpWindow()) activate(*h);
-      x.key("Escape");
-      for (int waited = 0; waited < ms(3000) && helpWindow() && alive(); waited += 40) sleepMs(40);
-    }
+    closeHelpWindow();
     if (!healthy(step)) return false;
-    if (helpWindow()) {
-      std::string shown;
-      for (const XWindow& w : windows())
-        shown += "\n  [" + w.title + "]" + (w.modal ? " modal" : "") + (w.viewable ? "" : " hidden") +
-                 (w.id == x.activeWindow() ? " active" : "");
-      return failed(step + ": Esc does not close the help window of the dialog [" + dialog.title + "]; windows:" + shown);
-    }
+    if (helpWindow())
+      return failed(step + ": Esc does not close the help window of the dialog [" + dialog.title + "]; windows:" +
+                    windowList() + "\n--- its output:\n" + tail(output(), 6000));
     for (const XWindow& w : owner ? x.windowsOf(owner) : windows())
       if (w.id == dialog.id) activate(w);
     return true;
@@ -422,13 +429,13 @@ protected:
     return healthy(step);
   }
 
-  // The frame becomes the active window as a user's click into it (its
-  // status line) makes it.
+  // The frame becomes the active window as the task bar makes it (a help
+  // window left open, e.g. by Help > Context Help, may lie over any point of
+  // the frame a click could take).
   void activateFrame() {
     if (x.activeWindow() == frame) return;
     for (const XWindow& w : windows())
-      if (w.id == frame) x.click(w.x + 40, w.y + w.height - 6);
-    sleepMs(50);
+      if (w.id == frame) activate(w);
   }
 
   // Esc to each modal dialog (and an open menu) until none is open; false
@@ -498,7 +505,8 @@ protected:
       }
       if (!healthy(step)) return false;
     }
-    if (!opened) return failed(step + ": the menu " + it.menu + " did not open (Alt+" + letter + "): the program does not answer");
+    if (!opened) return failed(step + ": the menu " + it.menu + " did not open (Alt+" + letter + "): the program does not answer; windows:" +
+                              windowList());
     for (int i = 0; i < index; ++i) x.key("Down");
     x.key("Return");
     // The menu closes once the program took the key; a dialog the item
