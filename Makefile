@@ -32,8 +32,10 @@ run:
 	@$(MAKE) --no-print-directory program
 	@ZERLO_RUN_DIR="$(ZERLO_RUN_DIR)" bash scripts/run-main
 
+# CTEST_ARGS: more arguments for ctest (CI leaves out the tests it runs
+# under the sanitizers: -LE sanitize).
 test: build
-	ctest --preset dev -j $(JOBS)
+	ctest --preset dev -j $(JOBS) $(CTEST_ARGS)
 
 # One sanitizer build (AddressSanitizer and UndefinedBehaviorSanitizer, with
 # Qt) of what its tests need: the tests labelled core (zerlo_test CORE) and

@@ -110,10 +110,23 @@ function(zerlo_test name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   # Test code carries line tables only (a failure's stack still names file and
-  # line) and, in the optimised build, is optimised less than the code it
-  # tests: the test sources are the greater part of what is compiled, and full
-  # debug information and -O2 cost them some 40% more compile time.
-  target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-g1> $<$<CONFIG:RelWithDebInfo>:-O1 -g1>)
+  # line) and is not optimised, whatever the code it tests is: the test
+  # sources are the greater part of what is compiled, and optimising them
+  # costs half as much time again (-O1: +50%, -O2 and full debug information
+  # more) while they only call the code under test.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-g1> $<$<CONFIG:RelWithDebInfo>:-O0 -g1>)
+  # In a sanitizer build the sanitizers watch the code under test (the
+  # libraries and programs, built with them); the test code itself is built
+  # without, as the test framework's own library is: instrumenting it doubles
+  # its compile time and finds nothing in the code the tests are about.
+  if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+    foreach(src IN LISTS A_SOURCES)
+      get_filename_component(full "${src}" ABSOLUTE)
+      if(full MATCHES "^${CMAKE_SOURCE_DIR}/tests/")
+        set_property(SOURCE "${src}" APPEND PROPERTY COMPILE_OPTIONS -fno-sanitize=all)
+      endif()
+    endforeach()
+  endif()
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     BUILD_RPATH "${ZERLO_BIN_DIR}")
