@@ -242,6 +242,8 @@ GateRecord* scr_DropService(WorksheetWindowData* window, const std::string& libr
   LogicRecord* logic = currentLevelLogic();
   if (!logic) return nullptr;
   if (creation == 0) creation = -1;
+  // As for Insert Block, the undo copy goes: it was taken of another gate set.
+  ws_DropUndoBuffer();
   bool port = library == "%STD" && (type == "Input" || type == "Output");
   bool written = false, refresh = false;
   if (port) refresh = scr_WritePortScript(window, written);
