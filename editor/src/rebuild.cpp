@@ -130,19 +130,6 @@ void takeOverConnections(LogicRecord* logic, GateRecord* o, GateRecord* n) {
     }
 }
 
-void renumber(LogicRecord* logic, GateRecord* gate, std::uint16_t number) {
-  std::uint16_t old = gate->GateNumber;
-  if (old == number) return;
-  model::inst_ForEachList(logic, [&](model::GateInstance*& head) {
-    for (model::GateInstance* gi = head; gi; gi = gi->Next)
-      if (gi->GateNumber == old) {
-        gi->GateNumber = number;
-        break;
-      }
-  });
-  gate->GateNumber = number;
-}
-
 // The input-count tool's new gate: the clicked block made again as the same
 // type (its subprogram or its gate type) without choosing a block; a block
 // whose number of inputs is free (AND, OR) asks it, with its present count
@@ -254,7 +241,7 @@ bool rebuild(Variant variant, GateRecord* old, const char* a, const char* b, int
   ws_RepointBranchGate(logic, o, n);
   model::ge_DeleteGate(logic, o);
   // The block made again keeps its number.
-  renumber(logic, n, oldNumber);
+  model::inst_SetGateNumber(logic, n, oldNumber);
   if (variant == Variant::InputCount) {
     ws_DirtyFlush();
     ws_DirtyReset();

@@ -72,6 +72,54 @@ protected:
   }
 };
 
+// Each road changes SUB's ports; MAIN's gates keep their numbers and order,
+// its counter stays, and the calls show the new face.
+TEST_F(SubPorts, EveryRoadKeepsTheCallingLogicsNumbersOrderAndCounter) {
+  struct Road {
+    const char* name;
+    std::function<void()> change;
+    int inputs;   // the calls' inputs after it
+  };
+  const Road roads[] = {
+      {"a port dropped on a free spot",
+       [this] { scr_DropService(window, "%STD", "Input", 60, 300, 1); }, 3},
+      {"a port dropped onto a gate",
+       [this] { scr_DropService(window, "%STD", "Input", 130, 130, 1); }, 3},
+      {"a port dragged on the face",
+       [this] {
+         // Q from the right edge to the bottom edge of the box.
+         dragOnFace(false, 0, rec::kFaceX + 10, rec::kFaceY + sub->Height + 10);
+       },
+       2},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    TearDown();
+    SetUp();
+    build();
+    const auto before = numbers(main);
+    const std::uint16_t counter = main->GateCounter;
+    const model::PortRow q = sub->OutputPorts[0];
+    showSub(window);
+    road.change();
+    model::EditLogic(*model::TemplateDocument) = main;
+    model::EditInstances(*model::TemplateDocument) = main->FirstInstance;
+    EXPECT_EQ(numbers(main), before);
+    EXPECT_EQ(main->GateCounter, counter) << "no number taken up";
+    int calls = 0;
+    for (const model::GateRecord* g = main->FirstGate; g; g = g->Next)
+      if (g->Kind == model::kKindCall) {
+        ++calls;
+        EXPECT_EQ(g->InputCount, road.inputs);
+      }
+    EXPECT_EQ(calls, 2);
+    if (road.inputs == 2) {
+      EXPECT_NE(sub->OutputPorts[0].Slot, q.Slot) << "the port moved";
+    }
+    expectSound();
+  }
+}
+
 // A port dropped after a deletion in the subprogram: Undo cannot give the
 // deleted gate back into the changed gate set; it gives nothing wrong back
 // (the new port feeds nothing) and is off, as after Insert Block.
