@@ -3,12 +3,10 @@
 // the subprogram's face): the calls are made again for the new face, and
 // every gate of the calling logic keeps its number and its place in the
 // execution order; no number is taken up on the way. A block dropped from the
-// toolbox goes where Insert Block puts it, and a block made again by the
-// input-count tool keeps its place.
+// toolbox goes where Insert Block puts it.
 #include "script_fixture.h"
 
 #include "editor/documents.h"
-#include "editor/gateactions.h"
 #include "editor/tables.h"
 #include "recorder/faceedit.h"
 
@@ -147,6 +145,24 @@ TEST_F(SubPorts, UndoAfterAPortDropGivesNothingWrongBack) {
   EXPECT_FALSE(host.menuEnabled[256]);
   run.run("cmd 256\n");
   EXPECT_NE(q->Inputs[0].Source, p) << "the new port feeds nothing";
+  expectSound();
+}
+
+// A drop from the toolbox, a built-in gate or a compiled block, goes to the
+// end of the execution order, where Insert Block puts it.
+TEST_F(SubPorts, DropsGoToTheEndOfTheOrder) {
+  compiledType("ADD2");
+  addStdGate(main, "Ana.-Constant", 60, 60);
+  addStdGate(main, "And", 60, 200);
+  const std::pair<const char*, const char*> items[] = {{"%STD", "%Square"}, {"LIB", "ADD2"}, {"%STD", "%Dig.-Constant"}};
+  int y = 100;
+  for (const auto& [library, type] : items) {
+    SCOPED_TRACE(type);
+    model::GateRecord* g = scr_DropService(window, library, type, 400, y += 120, 1);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->Next, nullptr) << "the dropped gate runs last";
+    EXPECT_NE(main->FirstGate, g);
+  }
   expectSound();
 }
 
