@@ -487,13 +487,10 @@ void ws_InsertPasteBuffer(WorksheetWindowData* window, EngineEvent* event, int x
   DocumentRecord* paste = model::PasteDocument;
   LogicRecord* logic = currentLevelLogic();
   if (!paste || !paste->PasteLogic || paste->PasteLogic == logic) return;
-  // The script's positions start at 0 for the topmost and leftmost gates;
-  // the paste logic holds them from (minimum x, minimum y) on, which is 0
-  // unless a routed wire reaches above or left of them. The block goes
-  // where the drag picture showed the paste logic's gates.
-  Box b = boxOf(paste->PasteLogic, false);
-  if (!paste->PasteLogic->FirstGate) b.minX = b.minY = 0;
-  scr_Execute(window, event, x + b.minX, y + b.minY, kScriptClipboard);
+  // The script's positions start at 0 for the topmost and leftmost gates:
+  // the block's gates go to the point, as the drag picture shows them
+  // (wherever their wires reach).
+  scr_Execute(window, event, x, y, kScriptClipboard);
   de_ClearSheetMark();
 }
 
@@ -536,8 +533,13 @@ int ws_PasteFollower(WorksheetWindowData* window, EngineEvent* event) {
     int sx = v.scrollX, sy = v.scrollY, state = v.editorState;
     int ox, oy;
     ws_DragPictureOrigin(ox, oy);
-    v.scrollX = -(event->x - ox + (window ? window->dragOffsetX : 0));
-    v.scrollY = -(event->y - oy + (window ? window->dragOffsetY : 0));
+    // The gates' top left corner at the mouse: the paste logic holds them
+    // from (minimum x, minimum y) on, which is 0 unless a routed wire
+    // reaches above or left of them.
+    const Box b = boxOf(paste->PasteLogic, false);
+    const int minX = paste->PasteLogic->FirstGate ? b.minX : 0, minY = paste->PasteLogic->FirstGate ? b.minY : 0;
+    v.scrollX = minX - (event->x - ox + (window ? window->dragOffsetX : 0));
+    v.scrollY = minY - (event->y - oy + (window ? window->dragOffsetY : 0));
     v.editorState = 0;
     model::GateInstance* inst = paste->PasteLogic->FirstInstance;
     int counter = 0;
