@@ -499,12 +499,18 @@ int ws_PasteAt(WorksheetWindowData* window, EngineEvent* event) {
   DocumentRecord* d = model::CurrentDocument;
   if (!logic || !d) return 0;
   bool written = false, refresh = false;
+  // Undo takes the paste back; whether it can is decided while the calls of
+  // the logic are still in place (new ports make them again below).
+  ws_SaveUndoBufferBeforeInsert();
   if (scr_PastePrecheck(window, event, 100, 100, kScriptClipboard) == 1) refresh = scr_WritePortScript(window, written);
   clearAll(logic);
   std::int16_t x = model::clamp16(event->x + (window ? window->scrollX + window->dragOffsetX : 0));
   std::int16_t y = model::clamp16(event->y + (window ? window->scrollY + window->dragOffsetY : 0));
   model::gg_SnapToGrid(x, y);
   ws_InsertPasteBuffer(window, event, x, y);
+  // The block is in: the paste buffer's logic leaves the project (the next
+  // paste makes it again from the clipboard), so that no file or dump holds it.
+  dropPasteLogic();
   if (window) window->drag = nullptr;
   setEditorState(21);
   if (written) scr_RunPortScript(window, event, refresh);

@@ -138,6 +138,14 @@ bool ws_SaveUndoBufferBeforeDelete() {
   return taken;
 }
 
+bool ws_SaveUndoBufferBeforeInsert() {
+  DocumentRecord* doc = model::CurrentDocument;
+  LogicRecord* logic = currentLevelLogic();
+  if (doc && logic && !calledAnywhere(*doc, logic)) return ws_SaveUndoBufferBeforeDelete();
+  undo_DropBuffer();
+  return false;
+}
+
 bool ws_SaveUndoBufferBeforeWiring() {
   const std::uint8_t keep = model::KeepInstances;
   model::KeepInstances = 0;

@@ -1,10 +1,15 @@
 // Copy and paste at a point as the user gives them (Ctrl+click, Copy, Paste,
-// a click): the pasted gates land where clicked, whatever their wires reach.
+// a click): the pasted gates land where clicked, whatever their wires reach,
+// and Undo right after the paste takes it back, or is off.
 #include "script_fixture.h"
 
+#include "editor/gestures.h"
 #include "editor/tables.h"
 #include "model/geometry.h"
 #include "model/memory.h"
+#include "modelfiles/dump.h"
+
+#include <regex>
 
 namespace editor_test {
 namespace {
@@ -14,6 +19,12 @@ using namespace editor;
 class Pasting : public ScriptFixture {
 protected:
   static std::string at(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+  static std::string dumpWithoutMarks() {
+    modelfiles::DumpOptions o;
+    o.values = false;
+    static const std::regex sel(" sel [0-9]+ [0-9]+");
+    return std::regex_replace(modelfiles::mdl_DumpDocument(*model::TemplateDocument, o), sel, "");
+  }
   // Ctrl+click on each gate, Copy, Paste and a click at the sheet point.
   void copyPaste(const std::vector<model::GateRecord*>& gates, int x, int y) {
     ScriptRunner run(host, window);
@@ -70,6 +81,43 @@ TEST_F(Pasting, PastedGatesLandWhereClickedWhateverTheirWiresReach) {
   EXPECT_EQ(minX, 500);
   EXPECT_EQ(minY, 400);
   expectSound();
+}
+
+// Undo right after a paste gives back the logic as it was before it; where it
+// cannot (the logic is called elsewhere), Undo is off.
+TEST_F(Pasting, UndoAfterAPasteTakesItBackOrIsOff) {
+  struct Case {
+    const char* name;
+    bool called;
+  };
+  for (const Case& c : {Case{"a logic nobody calls", false}, Case{"a called subprogram", true}}) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    model::LogicRecord* shown = main;
+    if (c.called) {
+      shown = model::ge_NewLogic("SUB");
+      model::gt_SetPortName(shown, add(shown, "%STD", "Input", 20, 40), "X");
+      add(main, "", "SUB", 300, 60, -1);
+      model::EditLogic(*model::TemplateDocument) = shown;
+      model::EditInstances(*model::TemplateDocument) = shown->FirstInstance;
+    }
+    model::GateRecord* g = addStdGate(shown, "And", 200, 100);
+    addStdGate(shown, "Square", 300, 200);
+    const std::string before = dumpWithoutMarks();
+    copyPaste({g}, 500, 400);
+    ASSERT_NE(dumpWithoutMarks(), before) << "pasted";
+    ScriptRunner run(host, window);
+    if (model::TemplateDocument->UndoLogic) {
+      EXPECT_TRUE(host.menuEnabled[256]);
+      run.run("cmd 256\n");
+      EXPECT_EQ(dumpWithoutMarks(), before) << "Undo takes the paste back";
+    } else {
+      EXPECT_FALSE(host.menuEnabled[256]) << "no undo copy: Undo is off";
+    }
+    EXPECT_TRUE(c.called || before == dumpWithoutMarks()) << "an uncalled logic's paste can be undone";
+    expectSound();
+  }
 }
 
 } // namespace
