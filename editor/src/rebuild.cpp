@@ -234,9 +234,9 @@ bool rebuild(Variant variant, GateRecord* old, const char* a, const char* b, int
     markGate(n);
   }
   takeOverConnections(logic, o, n);
-  // The new gate takes the old one's place in the execution order (the gate
-  // number command without its prompt).
-  if (variant != Variant::LibraryChange && ordinal >= 1) fn_SetGateNumber(n, ordinal, logic);
+  // The new gate takes the old one's place in the execution order, whether
+  // its type is counted in the order or not (the old gate goes below).
+  if (variant != Variant::LibraryChange) model::ge_PlaceAfter(logic, n, o);
   std::uint16_t oldNumber = o->GateNumber;
   ws_RepointBranchGate(logic, o, n);
   model::ge_DeleteGate(logic, o);

@@ -3,10 +3,12 @@
 // the subprogram's face): the calls are made again for the new face, and
 // every gate of the calling logic keeps its number and its place in the
 // execution order; no number is taken up on the way. A block dropped from the
-// toolbox goes where Insert Block puts it.
+// toolbox goes where Insert Block puts it, and a block made again by the
+// input-count tool keeps its place.
 #include "script_fixture.h"
 
 #include "editor/documents.h"
+#include "editor/gateactions.h"
 #include "editor/tables.h"
 #include "recorder/faceedit.h"
 
@@ -164,6 +166,37 @@ TEST_F(SubPorts, DropsGoToTheEndOfTheOrder) {
     EXPECT_NE(main->FirstGate, g);
   }
   expectSound();
+}
+
+// The input-count tool makes a block again: it keeps its number and its
+// place in the execution order, a call as well as a block whose type is not
+// counted in the order (the flow blocks).
+TEST_F(SubPorts, TheInputCountToolKeepsTheBlocksPlace) {
+  for (const bool counted : {true, false}) {
+    SCOPED_TRACE(counted ? "a call" : "a block of a type not counted");
+    TearDown();
+    SetUp();
+    model::GateRecord* block = nullptr;
+    if (counted) {
+      build();
+      for (model::GateRecord* g = main->FirstGate; g && !block; g = g->Next)
+        if (g->Kind == model::kKindCall) block = g;
+    } else {
+      compiledType("FLOW")->Flags |= model::kTypeNotCounted;
+      addStdGate(main, "Ana.-Constant", 60, 60);
+      block = add(main, "LIB", "FLOW", 300, 60, -1);
+      addStdGate(main, "And", 60, 200);
+      addStdGate(main, "Summation", 60, 400);
+    }
+    ASSERT_NE(block, nullptr);
+    ASSERT_NE(block->Next, nullptr);
+    const auto before = numbers(main);
+    setEditorState(12);
+    model::CurrentDocument = model::TemplateDocument;
+    EXPECT_TRUE(ws_RebuildAfterInputCount(block->X + 5, block->Y + 5));
+    EXPECT_EQ(numbers(main), before);
+    expectSound();
+  }
 }
 
 } // namespace
