@@ -15,6 +15,7 @@
 #include "model/wires.h"
 #include "platform/uisink.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -179,6 +180,7 @@ bool rebuild(Variant variant, GateRecord* old, const char* a, const char* b, int
   GateRecord* savedCurrent = doc->CurrentGate;
   model::GateInstance* savedInstance = doc->CurrentInstance;
   doc->CurrentGate = nullptr;
+  const std::uint16_t counter = logic->GateCounter;
   int made = 0;
   switch (variant) {
   case Variant::InputCount: {
@@ -240,8 +242,14 @@ bool rebuild(Variant variant, GateRecord* old, const char* a, const char* b, int
   std::uint16_t oldNumber = o->GateNumber;
   ws_RepointBranchGate(logic, o, n);
   model::ge_DeleteGate(logic, o);
-  // The block made again keeps its number.
-  model::inst_SetGateNumber(logic, n, oldNumber);
+  // The block made again keeps its number, and the logic its counter: the
+  // numbers the making took are free again (but a logic renumbered on the
+  // way, its counter run out, keeps the counter it has).
+  if (model::inst_SetGateNumber(logic, n, oldNumber)) {
+    std::uint16_t highest = counter;
+    for (const GateRecord* g = logic->FirstGate; g; g = g->Next) highest = std::max(highest, g->GateNumber);
+    if (logic->GateCounter > counter) logic->GateCounter = highest;
+  }
   if (variant == Variant::InputCount) {
     ws_DirtyFlush();
     ws_DirtyReset();

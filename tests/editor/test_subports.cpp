@@ -1,6 +1,6 @@
 // Ports of a called subprogram changed by every road a user takes (a port
-// dropped from the toolbox on a free spot or onto a gate, a port dragged on
-// the subprogram's face): the calls are made again for the new face, and
+// dropped from the toolbox on a free spot or onto a gate, placed by Insert
+// Block, dragged on the subprogram's face): the calls are made again for the new face, and
 // every gate of the calling logic keeps its number and its place in the
 // execution order; no number is taken up on the way. A block dropped from the
 // toolbox goes where Insert Block puts it, and a block made again by the
@@ -85,6 +85,15 @@ TEST_F(SubPorts, EveryRoadKeepsTheCallingLogicsNumbersOrderAndCounter) {
        [this] { scr_DropService(window, "%STD", "Input", 60, 300, 1); }, 3},
       {"a port dropped onto a gate",
        [this] { scr_DropService(window, "%STD", "Input", 130, 130, 1); }, 3},
+      {"a port placed by Insert Block",
+       [this] {
+         host.blockPicks.answers = {"Input"};
+         shellFake.ports = {{true, "V5", 0}};
+         ScriptRunner run(host, window);
+         ASSERT_EQ(run.dispatch(kMsgCommand, 237), 4);
+         ASSERT_TRUE(run.run("move 60 300\ndown\nup\n"));
+       },
+       3},
       {"a port dragged on the face",
        [this] {
          // Q from the right edge to the bottom edge of the box.
