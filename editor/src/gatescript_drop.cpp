@@ -16,7 +16,11 @@
 #include "model/services.h"
 #include "model/wires.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace editor {
 
@@ -45,6 +49,95 @@ void useWindowDocument(WorksheetWindowData* window) {
   if (window && window->document) model::CurrentDocument = window->document;
 }
 
+// The calls a port script removes and makes again, as they were: the
+// re-made calls take back their numbers and their places in the execution
+// order, and each calling logic its counter, so that a change of a
+// subprogram's ports numbers and orders nothing anew.
+struct KeptCall {
+  LogicRecord* logic;
+  std::int16_t x, y;
+  std::uint16_t number;
+  int ordinal;
+};
+struct KeptCalls {
+  LogicRecord* sub = nullptr;
+  std::vector<KeptCall> calls;
+  std::vector<std::pair<LogicRecord*, std::uint16_t>> counters;
+};
+KeptCalls gKept;
+
+void keepCalls(model::DocumentRecord* d, LogicRecord* L) {
+  gKept = KeptCalls{};
+  gKept.sub = L;
+  for (model::ProjectModule* m = d->FirstModule; m; m = m->Next) {
+    if (model::isCompiled(m)) continue;
+    for (LogicRecord* l = model::firstLogicOf(m); l; l = l->Next) {
+      bool any = false;
+      for (GateRecord* g = l->FirstGate; g; g = g->Next)
+        if (g->Kind == model::kKindCall && g->Sub == L) {
+          int ordinal = 0;
+          model::gg_GateOrdinal(l, g, ordinal);
+          gKept.calls.push_back(KeptCall{l, g->X, g->Y, g->GateNumber, ordinal});
+          any = true;
+        }
+      if (any) gKept.counters.emplace_back(l, l->GateCounter);
+    }
+  }
+}
+
+// After the script ran: every call kept is found again by its logic and its
+// place on the sheet (the script makes it where it stood, on the grid).
+void putBackCalls() {
+  KeptCalls kept = std::move(gKept);
+  gKept = KeptCalls{};
+  model::DocumentRecord* d = model::CurrentDocument;
+  if (!kept.sub || !d) return;
+  // Only logics the project still holds are looked at.
+  std::vector<LogicRecord*> logics;
+  for (model::ProjectModule* m = d->FirstModule; m; m = m->Next)
+    for (LogicRecord* l = model::firstLogicOf(m); l; l = l->Next) logics.push_back(l);
+  auto held = [&](const LogicRecord* l) { return std::find(logics.begin(), logics.end(), l) != logics.end(); };
+  std::erase_if(kept.calls, [&](const KeptCall& k) { return !held(k.logic); });
+  std::erase_if(kept.counters, [&](const auto& c) { return !held(c.first); });
+  std::vector<std::pair<const KeptCall*, GateRecord*>> found;
+  std::vector<GateRecord*> taken;
+  std::vector<const KeptCall*> matched;
+  // The calls on their very place first, then those the grid moved a little.
+  for (const int reach : {0, 20})
+    for (const KeptCall& k : kept.calls) {
+      if (std::find(matched.begin(), matched.end(), &k) != matched.end()) continue;
+      GateRecord* best = nullptr;
+      int bestD = reach;
+      for (GateRecord* g = k.logic->FirstGate; g; g = g->Next) {
+        if (g->Kind != model::kKindCall || g->Sub != kept.sub ||
+            std::find(taken.begin(), taken.end(), g) != taken.end())
+          continue;
+        const int d = std::abs(g->X - k.x) + std::abs(g->Y - k.y);
+        if (d <= bestD) bestD = d, best = g;
+      }
+      if (!best) continue;
+      taken.push_back(best);
+      matched.push_back(&k);
+      found.emplace_back(&k, best);
+    }
+  // The old numbers are free again (the calls that held them are gone), but
+  // for a logic renumbered on the way because its counter ran out.
+  for (auto& [k, g] : found) model::inst_SetGateNumber(k->logic, g, k->number);
+  // Back to the old places, from the front, so that each lands before the
+  // gates that followed it.
+  std::stable_sort(found.begin(), found.end(),
+                   [](const auto& a, const auto& b) { return a.first->ordinal < b.first->ordinal; });
+  for (auto& [k, g] : found) {
+    std::uint16_t n = std::uint16_t(std::max(1, k->ordinal));
+    if (k->ordinal >= 1) model::ge_InsertInOrder(k->logic, g, n);
+  }
+  for (auto& [l, counter] : kept.counters) {
+    std::uint16_t highest = counter;
+    for (const GateRecord* g = l->FirstGate; g; g = g->Next) highest = std::max(highest, g->GateNumber);
+    l->GateCounter = highest;
+  }
+}
+
 } // namespace
 
 bool scr_RecordSubprogramUsers(WorksheetWindowData* window, ScriptBuffer* buffer) {
@@ -69,6 +162,7 @@ bool scr_RecordSubprogramUsers(WorksheetWindowData* window, ScriptBuffer* buffer
   for (model::ProjectModule* m = d->FirstModule; m; m = m->Next)
     for (LogicRecord* l = model::firstLogicOf(m); l; l = l->Next)
       if (l != L && plainName(l) == "999FBPICW" && logicUses(l, L)) picture = true;
+  keepCalls(d, L);
   model::ge_DeleteLogicCalls(L);
   return picture;
 }
@@ -83,6 +177,7 @@ bool scr_WritePortScript(WorksheetWindowData* window, bool& written) {
   bool refresh = scr_RecordSubprogramUsers(window, b);
   scr_WriteSelectLogic(b, window, L->Name);
   written = scr_CloseWriter(b) == 1;
+  if (!written) gKept = KeptCalls{};
   return refresh;
 }
 
@@ -90,6 +185,7 @@ void scr_RunPortScript(WorksheetWindowData* window, EngineEvent* event, bool ref
   useWindowDocument(window);
   LogicRecord* L = currentLevelLogic();
   scr_Execute(window, event, 0, 0, kScriptInternal);
+  putBackCalls();
   // The marks the run set on the calls it rebuilt elsewhere are not a selection.
   if (model::DocumentRecord* d = model::CurrentDocument)
     for (model::ProjectModule* m = d->FirstModule; m; m = m->Next)
@@ -174,16 +270,14 @@ bool askText(LogicRecord* logic, GateRecord* g) {
 }
 
 // What a gate that has just come in needs by its kind; false when a Text gate
-// was cancelled (it is deleted then).
-bool settleNewGate(LogicRecord* logic, GateRecord* g, bool toFront) {
+// was cancelled (it is deleted then). A block stays where the insertion put
+// it (the end of the execution order), as Insert Block leaves it.
+bool settleNewGate(LogicRecord* logic, GateRecord* g) {
   if (g->Kind == model::kKindText) {
     if (!askText(logic, g)) {
       model::ge_DeleteGate(logic, g);
       return false;
     }
-  } else if (toFront && (g->Kind == model::kKindCompiled || g->Kind == model::kKindCompiledNative)) {
-    std::uint16_t n = 1;
-    model::ge_InsertInOrder(logic, g, n);
   } else if (g->Kind == model::kKindInput || g->Kind == model::kKindOutput) {
     // The shell's default connector name: a new input of the subprogram is an Input gate.
     model::gt_SetPortName(logic, g, model::shell().blk_DefaultConnectorName(logic, g->Kind == model::kKindInput, nullptr));
@@ -242,6 +336,8 @@ GateRecord* scr_DropService(WorksheetWindowData* window, const std::string& libr
   LogicRecord* logic = currentLevelLogic();
   if (!logic) return nullptr;
   if (creation == 0) creation = -1;
+  // As for Insert Block, the undo copy goes: it was taken of another gate set.
+  ws_DropUndoBuffer();
   bool port = library == "%STD" && (type == "Input" || type == "Output");
   bool written = false, refresh = false;
   if (port) refresh = scr_WritePortScript(window, written);
@@ -254,7 +350,7 @@ GateRecord* scr_DropService(WorksheetWindowData* window, const std::string& libr
   }
   if (g) {
     if (!connectNeighbours(logic, g)) setEditorState(0);
-    if (!settleNewGate(logic, g, true)) g = nullptr;
+    if (!settleNewGate(logic, g)) g = nullptr;
   }
   // The calls were removed before the insertion: they are rebuilt whatever it gave.
   if (written) scr_RunPortScript(window, nullptr, refresh);
@@ -299,6 +395,7 @@ GateRecord* scr_DropItemAt(WorksheetWindowData* window, const std::string& libra
   model::ge_DeleteGate(logic, found);
   GateRecord* g = nullptr;
   if (written && scr_Execute(window, nullptr, 0, 0, kScriptInternal) == 0) g = scr_LastCreatedGate();
+  putBackCalls();
   if (g && model::ge_LogicOfGate(g) != logic) g = nullptr;
   for (model::ProjectModule* m = model::CurrentDocument->FirstModule; m; m = m->Next)
     for (LogicRecord* l = model::firstLogicOf(m); l; l = l->Next)
@@ -306,7 +403,7 @@ GateRecord* scr_DropItemAt(WorksheetWindowData* window, const std::string& libra
   if (asked) {
     if (g) scr_TakeAnswers(logic, asked, g);
     deleteNewGate(logic, asked);
-  } else if (g && !settleNewGate(logic, g, false)) {
+  } else if (g && !settleNewGate(logic, g)) {
     g = nullptr;
   }
   if (refresh) host().refreshInsertBox();

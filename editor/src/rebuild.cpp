@@ -15,6 +15,7 @@
 #include "model/wires.h"
 #include "platform/uisink.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -130,19 +131,6 @@ void takeOverConnections(LogicRecord* logic, GateRecord* o, GateRecord* n) {
     }
 }
 
-void renumber(LogicRecord* logic, GateRecord* gate, std::uint16_t number) {
-  std::uint16_t old = gate->GateNumber;
-  if (old == number) return;
-  model::inst_ForEachList(logic, [&](model::GateInstance*& head) {
-    for (model::GateInstance* gi = head; gi; gi = gi->Next)
-      if (gi->GateNumber == old) {
-        gi->GateNumber = number;
-        break;
-      }
-  });
-  gate->GateNumber = number;
-}
-
 // The input-count tool's new gate: the clicked block made again as the same
 // type (its subprogram or its gate type) without choosing a block; a block
 // whose number of inputs is free (AND, OR) asks it, with its present count
@@ -192,6 +180,7 @@ bool rebuild(Variant variant, GateRecord* old, const char* a, const char* b, int
   GateRecord* savedCurrent = doc->CurrentGate;
   model::GateInstance* savedInstance = doc->CurrentInstance;
   doc->CurrentGate = nullptr;
+  const std::uint16_t counter = logic->GateCounter;
   int made = 0;
   switch (variant) {
   case Variant::InputCount: {
@@ -247,14 +236,20 @@ bool rebuild(Variant variant, GateRecord* old, const char* a, const char* b, int
     markGate(n);
   }
   takeOverConnections(logic, o, n);
-  // The new gate takes the old one's place in the execution order (the gate
-  // number command without its prompt).
-  if (variant != Variant::LibraryChange && ordinal >= 1) fn_SetGateNumber(n, ordinal, logic);
+  // The new gate takes the old one's place in the execution order, whether
+  // its type is counted in the order or not (the old gate goes below).
+  if (variant != Variant::LibraryChange) model::ge_PlaceAfter(logic, n, o);
   std::uint16_t oldNumber = o->GateNumber;
   ws_RepointBranchGate(logic, o, n);
   model::ge_DeleteGate(logic, o);
-  // The block made again keeps its number.
-  renumber(logic, n, oldNumber);
+  // The block made again keeps its number, and the logic its counter: the
+  // numbers the making took are free again (but a logic renumbered on the
+  // way, its counter run out, keeps the counter it has).
+  if (model::inst_SetGateNumber(logic, n, oldNumber)) {
+    std::uint16_t highest = counter;
+    for (const GateRecord* g = logic->FirstGate; g; g = g->Next) highest = std::max(highest, g->GateNumber);
+    if (logic->GateCounter > counter) logic->GateCounter = highest;
+  }
   if (variant == Variant::InputCount) {
     ws_DirtyFlush();
     ws_DirtyReset();

@@ -487,13 +487,10 @@ void ws_InsertPasteBuffer(WorksheetWindowData* window, EngineEvent* event, int x
   DocumentRecord* paste = model::PasteDocument;
   LogicRecord* logic = currentLevelLogic();
   if (!paste || !paste->PasteLogic || paste->PasteLogic == logic) return;
-  // The script's positions start at 0 for the topmost and leftmost gates;
-  // the paste logic holds them from (minimum x, minimum y) on, which is 0
-  // unless a routed wire reaches above or left of them. The block goes
-  // where the drag picture showed the paste logic's gates.
-  Box b = boxOf(paste->PasteLogic, false);
-  if (!paste->PasteLogic->FirstGate) b.minX = b.minY = 0;
-  scr_Execute(window, event, x + b.minX, y + b.minY, kScriptClipboard);
+  // The script's positions start at 0 for the topmost and leftmost gates:
+  // the block's gates go to the point, as the drag picture shows them
+  // (wherever their wires reach).
+  scr_Execute(window, event, x, y, kScriptClipboard);
   de_ClearSheetMark();
 }
 
@@ -502,12 +499,18 @@ int ws_PasteAt(WorksheetWindowData* window, EngineEvent* event) {
   DocumentRecord* d = model::CurrentDocument;
   if (!logic || !d) return 0;
   bool written = false, refresh = false;
+  // Undo takes the paste back; whether it can is decided while the calls of
+  // the logic are still in place (new ports make them again below).
+  ws_SaveUndoBufferBeforeInsert();
   if (scr_PastePrecheck(window, event, 100, 100, kScriptClipboard) == 1) refresh = scr_WritePortScript(window, written);
   clearAll(logic);
   std::int16_t x = model::clamp16(event->x + (window ? window->scrollX + window->dragOffsetX : 0));
   std::int16_t y = model::clamp16(event->y + (window ? window->scrollY + window->dragOffsetY : 0));
   model::gg_SnapToGrid(x, y);
   ws_InsertPasteBuffer(window, event, x, y);
+  // The block is in: the paste buffer's logic leaves the project (the next
+  // paste makes it again from the clipboard), so that no file or dump holds it.
+  dropPasteLogic();
   if (window) window->drag = nullptr;
   setEditorState(21);
   if (written) scr_RunPortScript(window, event, refresh);
@@ -536,8 +539,13 @@ int ws_PasteFollower(WorksheetWindowData* window, EngineEvent* event) {
     int sx = v.scrollX, sy = v.scrollY, state = v.editorState;
     int ox, oy;
     ws_DragPictureOrigin(ox, oy);
-    v.scrollX = -(event->x - ox + (window ? window->dragOffsetX : 0));
-    v.scrollY = -(event->y - oy + (window ? window->dragOffsetY : 0));
+    // The gates' top left corner at the mouse: the paste logic holds them
+    // from (minimum x, minimum y) on, which is 0 unless a routed wire
+    // reaches above or left of them.
+    const Box b = boxOf(paste->PasteLogic, false);
+    const int minX = paste->PasteLogic->FirstGate ? b.minX : 0, minY = paste->PasteLogic->FirstGate ? b.minY : 0;
+    v.scrollX = minX - (event->x - ox + (window ? window->dragOffsetX : 0));
+    v.scrollY = minY - (event->y - oy + (window ? window->dragOffsetY : 0));
     v.editorState = 0;
     model::GateInstance* inst = paste->PasteLogic->FirstInstance;
     int counter = 0;

@@ -87,6 +87,16 @@ void exchangeGateSets(DocumentRecord& doc, LogicRecord* logic, LogicRecord* copy
   model::doc_SyncAllLevelOne();
 }
 
+// The copy pairs with the logic gate by gate only while the logic holds the
+// same gates (by number, in the same order): gates that came or went since
+// (a port dropped, its calls made again) leave nothing to pair.
+bool sameGateSet(const std::vector<GateRecord*>& live, const std::vector<GateRecord*>& copy) {
+  if (live.size() != copy.size()) return false;
+  for (std::size_t i = 0; i < live.size(); ++i)
+    if (live[i]->GateNumber != copy[i]->GateNumber || live[i]->Kind != copy[i]->Kind) return false;
+  return true;
+}
+
 } // namespace
 
 bool ws_SaveUndoBuffer() {
@@ -128,6 +138,14 @@ bool ws_SaveUndoBufferBeforeDelete() {
   return taken;
 }
 
+bool ws_SaveUndoBufferBeforeInsert() {
+  DocumentRecord* doc = model::CurrentDocument;
+  LogicRecord* logic = currentLevelLogic();
+  if (doc && logic && !calledAnywhere(*doc, logic)) return ws_SaveUndoBufferBeforeDelete();
+  undo_DropBuffer();
+  return false;
+}
+
 bool ws_SaveUndoBufferBeforeWiring() {
   const std::uint8_t keep = model::KeepInstances;
   model::KeepInstances = 0;
@@ -160,7 +178,7 @@ bool ws_RestoreUndo() {
       // Gates were deleted since the copy was taken: the copy comes back whole.
       exchangeGateSets(*doc, logic, doc->UndoLogic);
       model::noteStructureChange();
-    } else if (live.size() == copy.size()) {
+    } else if (sameGateSet(live, copy)) {
       std::unordered_map<const GateRecord*, GateRecord*> toLive, toCopy;
       for (std::size_t i = 0; i < live.size(); ++i) {
         toLive[copy[i]] = live[i];

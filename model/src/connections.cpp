@@ -218,6 +218,12 @@ bool ge_ConnectGates(LogicRecord* logic, GateRecord* dest, unsigned destPin, Gat
       }
     }
   }
+  // What the pins hold after the types were agreed: an input that would read
+  // more or fewer elements than its source gives (a loop through the source
+  // gate can leave the source's type where it was) is not connected.
+  const PinSignalType inNow = dest->Inputs[destPin - 1].Type;
+  const PinSignalType outNow = source->Outputs[sourcePin - 1].Type;
+  if (!familiesFit(inNow, outNow) || elementCount(inNow) != elementCount(outNow)) return false;
   InputPin& pin = dest->Inputs[destPin - 1];
   if (pin.Source) disconnectInput(logic, dest, destPin);
   else ge_FreeWirePoints(pin.Wire);

@@ -717,6 +717,21 @@ bool ge_InsertInOrder(LogicRecord* logic, GateRecord* gate, std::uint16_t& n) {
   return true;
 }
 
+bool ge_PlaceAfter(LogicRecord* logic, GateRecord* gate, GateRecord* after) {
+  if (!logic || !gate || !after || gate == after || gateIndex(logic, gate) < 0 || gateIndex(logic, after) < 0)
+    return false;
+  GateRecord* companion = predecessor(logic, gate);
+  if (companion && !isAttachKind(companion->Kind)) companion = nullptr;
+  if (companion == after) return false;
+  if (companion) unlinkGate(logic, companion);
+  unlinkGate(logic, gate);
+  GateRecord* before = after->Next;
+  if (companion) linkBefore(logic, companion, before);
+  linkBefore(logic, gate, before);
+  reorderInstances(logic);
+  return true;
+}
+
 bool ge_MoveGateRedraw(LogicRecord* logic, GateRecord* gate, int x, int y) {
   if (!logic || !gate || gateIndex(logic, gate) < 0) return false;
   markBoxDirty(gate);

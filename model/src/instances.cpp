@@ -400,6 +400,20 @@ void ge_CompactInstanceNumbers(LogicRecord* logic) {
   });
 }
 
+bool inst_SetGateNumber(LogicRecord* logic, GateRecord* gate, std::uint16_t number) {
+  if (!logic || !gate || number == 0) return false;
+  const std::uint16_t old = gate->GateNumber;
+  if (old == number) return true;
+  for (const GateRecord* g = logic->FirstGate; g; g = g->Next)
+    if (g != gate && g->GateNumber == number) return false;
+  noteStructureChange();
+  inst_ForEachList(logic, [&](GateInstance*& head) {
+    if (GateInstance* gi = findByNumber(head, old, nullptr)) gi->GateNumber = number;
+  });
+  gate->GateNumber = number;
+  return true;
+}
+
 bool ge_UpdateGateFlag(LogicRecord* logic, GateRecord* gate, bool allowed) {
   noteStructureChange();
   if (!logic || !gate) return false;

@@ -64,23 +64,19 @@ bool confirmUnlink(model::LogicRecord* logic) {
   return true;
 }
 
-// Lays out the unplaced ports of one direction: in list order (by y), the
-// port last taken off at the end.
-void reflow(bool input, int last) {
+// Lays out the unplaced ports of one direction: in the order of the ports
+// (as the calls number their pins), whichever was taken off last.
+void reflow(bool input) {
   model::LogicRecord* l = gState.logic;
   const int count = input ? l->InputPortCount : l->OutputPortCount;
-  std::vector<int> order;
-  for (int n = 1; n <= count; ++n)
-    if (row(input, n)->X < 0 && n != last) order.push_back(n);
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return row(input, a)->Y < row(input, b)->Y; });
-  if (last > 0 && row(input, last)->X < 0) order.push_back(last);
   int cw = 0, ch = 0;
   cell(cw, ch);
   int y = kUnplacedStartY;
-  for (int n : order) {
-    row(input, n)->Y = std::int16_t(y);
-    y += ch + 10;
-  }
+  for (int n = 1; n <= count; ++n)
+    if (row(input, n)->X < 0) {
+      row(input, n)->Y = std::int16_t(y);
+      y += ch + 10;
+    }
 }
 
 bool startFace(model::LogicRecord* logic) {
@@ -234,11 +230,11 @@ void fe_SetPort(bool place, int x, int y, std::uint16_t side) {
     r->X = std::int16_t(x);
     r->Y = std::int16_t(y);
     r->Slot = side;
-    reflow(gState.selectedInput, 0);
+    reflow(gState.selectedInput);
   } else {
     r->Slot = model::kPortSlotUnplaced;
     r->X = std::int16_t(gState.selectedInput ? kUnplacedInputX : kUnplacedOutputX);
-    reflow(gState.selectedInput, gState.selected);
+    reflow(gState.selectedInput);
   }
 }
 

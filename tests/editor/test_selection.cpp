@@ -156,14 +156,10 @@ TEST_F(Selection, CopyAndPasteAtTheMouse) {
     expect state 24
     expect result 4
   )");
-  // The drag picture shows the paste logic's gates from the mouse on; its
-  // wires are routed, and one that runs above the gates keeps them that far
-  // from the top of the picture.
-  model::LogicRecord* shown = model::PasteDocument->PasteLogic;
-  ASSERT_NE(shown, nullptr);
-  int pictureX = 0, pictureY = 0;
-  for (model::GateRecord* g = shown->FirstGate; g; g = g->Next)
-    if (g->Kind == model::kKindInput) pictureX = g->X, pictureY = g->Y;
+  // The drag picture shows the paste logic's gates from the mouse on, their
+  // top left corner at it; its wires are routed, and one that runs above the
+  // gates moves nothing.
+  ASSERT_NE(model::PasteDocument->PasteLogic, nullptr);
   script(R"(
     down 500 300
     expect state 21
@@ -175,8 +171,8 @@ TEST_F(Selection, CopyAndPasteAtTheMouse) {
   model::GateRecord* newOut = nth(main, 4);
   for (model::GateRecord* g = main->FirstGate; g; g = g->Next)
     if (g->X >= 500) (g->Kind == model::kKindInput ? newIn : newOut) = g;
-  EXPECT_EQ(newIn->X, 500 + pictureX) << "where the picture showed it";
-  EXPECT_EQ(newIn->Y, 300 + pictureY);
+  EXPECT_EQ(newIn->X, 500) << "where the picture showed it";
+  EXPECT_EQ(newIn->Y, 300);
   EXPECT_EQ(newOut->X - newIn->X, 100);
   EXPECT_EQ(newOut->Y - newIn->Y, 20);
   EXPECT_EQ(newIn->Selected, 1);

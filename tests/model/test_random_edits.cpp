@@ -59,10 +59,6 @@ protected:
       const std::string portName = "P" + std::to_string(pick(100));
       const auto choice = std::uint16_t(pick(7));
       shellFake.ports.push_back({true, portName, choice});
-      // Type choice 0 stands for a port of dimension 1 of the other kind:
-      // the walk's seeds were chosen with its Input and Output gates so.
-      if (choice == 0 && kind == kKindInput) kind = kKindOutput;
-      else if (choice == 0 && kind == kKindOutput) kind = kKindInput;
       GateRecord* g = nullptr;
       if (ge_CreateGateAsked(l, kind, nullptr, nullptr, pick(800), pick(600), g) && g) ++created;
       shellFake.integers.clear();

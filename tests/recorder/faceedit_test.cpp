@@ -75,7 +75,7 @@ TEST_F(FaceEditTest, PlacingSnapsToTheEdgeAndTheListClosesUp) {
   EXPECT_EQ(in(2).Slot, model::kSideTop);
   EXPECT_EQ(in(2).X, 30);
   EXPECT_EQ(in(2).Y, 0);
-  // Input 1 taken off: it goes to the end of the list.
+  // Input 1 taken off: it goes back into the list.
   press(kFaceX - 30, kFaceY + 10);
   ASSERT_EQ(fe_State().state, 1);
   ASSERT_TRUE(fe_State().selectedInput);
@@ -85,6 +85,26 @@ TEST_F(FaceEditTest, PlacingSnapsToTheEdgeAndTheListClosesUp) {
   EXPECT_EQ(in(1).Slot, model::kPortSlotUnplaced);
   EXPECT_EQ(in(1).Y, -30);
   EXPECT_FALSE(fe_State().dirty.empty());
+}
+
+// Ports taken off the box are listed in the order of the ports (the order
+// of the calls' pins), not in the order they were taken off.
+TEST_F(FaceEditTest, TheListKeepsThePortsOrder) {
+  press(500, 500);
+  drag(30, 50, -15, 15);   // input 1 onto the left edge at y 10
+  drag(30, 50, 30, -20);   // input 2 onto the top edge at x 30
+  ASSERT_EQ(in(1).Slot, model::kSideLeft);
+  ASSERT_EQ(in(2).Slot, model::kSideTop);
+  auto takeOff = [&](int x, int y, int n) {
+    press(x, y);
+    ASSERT_EQ(fe_State().state, 1);
+    ASSERT_EQ(fe_State().selected, n);
+    release(100, 100);
+  };
+  takeOff(kFaceX + 30, kFaceY - 2, 2);
+  takeOff(kFaceX - 30, kFaceY + 10, 1);
+  EXPECT_EQ(in(1).Y, kUnplacedStartY) << "input 1 heads the list";
+  EXPECT_GT(in(2).Y, in(1).Y) << "input 2 below input 1";
 }
 
 TEST_F(FaceEditTest, ResizeHasAFloorOf20) {

@@ -81,8 +81,6 @@ inline constexpr KnownFault kKnownFaults[] = {
     {"straight", "a port dropped onto a gate is joined to it by a slanted two-point wire"},
     {"undo", "Undo after a Replace and a Delete gives the gates back but leaves the logic's number counter "
              "where the deleted gates had moved it"},
-    {"numbers", "a port dropped into a called subprogram (not placed by Insert Block) gives the calls new "
-                "numbers when they are rebuilt"},
 };
 
 class EditorWalk {

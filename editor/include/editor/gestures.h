@@ -58,6 +58,11 @@ bool ws_SaveUndoBuffer();
 // The copy taken before a deletion (with its instances): Undo puts the
 // logic's gates back whole from it.
 bool ws_SaveUndoBufferBeforeDelete();
+// The copy taken before gates come in (a paste): Undo puts the logic's gates
+// back whole from it, as after a deletion. A logic that another logic calls
+// is not exchanged whole by Undo: for it no copy is kept and Undo is off.
+// True when a copy was taken.
+bool ws_SaveUndoBufferBeforeInsert();
 // The copy taken before a wire is made or taken away (without instances):
 // Undo puts the connections back from it.
 bool ws_SaveUndoBufferBeforeWiring();

@@ -60,6 +60,12 @@ bool ge_DeleteGate(LogicRecord* logic, GateRecord* gate);
 bool ge_DeleteUnplacedGate(LogicRecord* logic, GateRecord* gate);
 // Moves a gate to place n among the counted gates; n receives the place reached.
 bool ge_InsertInOrder(LogicRecord* logic, GateRecord* gate, std::uint16_t& n);
+// Moves the gate (with a Param.-Variation or Disable-Logic gate standing
+// directly before it) to directly after another gate of the logic, counted
+// gate or not, and its instances with it in every list: a gate made again
+// takes the place of the one it replaces. False when either is not in the
+// logic, or they are the same.
+bool ge_PlaceAfter(LogicRecord* logic, GateRecord* gate, GateRecord* after);
 bool ge_MoveGateRedraw(LogicRecord* logic, GateRecord* gate, int x, int y);
 bool ge_MoveSelected(GateRecord* gate, int x, int y);
 // True when logic a is b, or is called directly or through other logics from b.

@@ -70,6 +70,10 @@ bool ge_GrowInstances(GateRecord* gates, GateInstance* instances, LogicRecord* l
 // Renumbers the gates 1..n (GateCounter = n) and copies the numbers into the
 // own list and every call's child list.
 void ge_CompactInstanceNumbers(LogicRecord* logic);
+// Gives the gate the number (and its instance in the logic's own list and in
+// every call, at every depth); the counter stays. False, changing nothing,
+// when another gate of the logic holds that number or the number is 0.
+bool inst_SetGateNumber(LogicRecord* logic, GateRecord* gate, std::uint16_t number);
 // Recomputes the sharing of the gate's extra values and switches every
 // instance when it changes.
 bool ge_UpdateGateFlag(LogicRecord* logic, GateRecord* gate, bool allowed);

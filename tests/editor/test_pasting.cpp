@@ -1,0 +1,124 @@
+// Copy and paste at a point as the user gives them (Ctrl+click, Copy, Paste,
+// a click): the pasted gates land where clicked, whatever their wires reach,
+// and Undo right after the paste takes it back, or is off.
+#include "script_fixture.h"
+
+#include "editor/gestures.h"
+#include "editor/tables.h"
+#include "model/geometry.h"
+#include "model/memory.h"
+#include "modelfiles/dump.h"
+
+#include <regex>
+
+namespace editor_test {
+namespace {
+
+using namespace editor;
+
+class Pasting : public ScriptFixture {
+protected:
+  static std::string at(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+  static std::string dumpWithoutMarks() {
+    modelfiles::DumpOptions o;
+    o.values = false;
+    static const std::regex sel(" sel [0-9]+ [0-9]+");
+    return std::regex_replace(modelfiles::mdl_DumpDocument(*model::TemplateDocument, o), sel, "");
+  }
+  // Ctrl+click on each gate, Copy, Paste and a click at the sheet point.
+  void copyPaste(const std::vector<model::GateRecord*>& gates, int x, int y) {
+    ScriptRunner run(host, window);
+    std::string steps;
+    for (model::GateRecord* g : gates) {
+      std::int16_t bx, by, bw, bh;
+      model::gg_GateBox(g, bx, by, bw, bh, false);
+      steps += "down " + at(bx + bw / 2, by + bh / 2) + " ctrl\nup " + at(bx + bw / 2, by + bh / 2) + " ctrl\n";
+    }
+    steps += "cmd 373\ncmd 374\nmove " + at(x, y) + "\ndown " + at(x, y) + "\nup " + at(x, y) + "\n";
+    EXPECT_TRUE(run.run(steps)) << ::testing::PrintToString(run.failures);
+  }
+  // A Square at (200, 100) fed by a Square at (300, 100) over a wire that
+  // runs round to the left of both and above them.
+  std::pair<model::GateRecord*, model::GateRecord*> loopBack() {
+    model::GateRecord* a = addStdGate(main, "Square", 200, 100);
+    model::GateRecord* s = addStdGate(main, "Square", 300, 100);
+    std::int16_t ox, oy, ix, iy;
+    std::uint16_t side;
+    EXPECT_TRUE(model::gg_OutputPinPos(s, 1, ox, oy, side));
+    EXPECT_TRUE(model::gg_InputPinPos(a, 1, ix, iy, side));
+    const int sx = s->X + ox, sy = s->Y + oy, ex = a->X + ix, ey = a->Y + iy;
+    const int pts[][2] = {{sx, sy}, {sx + 30, sy}, {sx + 30, 60}, {150, 60}, {150, ey}, {ex, ey}};
+    model::WirePoint* head = nullptr;
+    model::WirePoint** tail = &head;
+    for (const auto& p : pts) {
+      model::WirePoint* w = nullptr;
+      EXPECT_TRUE(model::mm_New(w));
+      w->X = std::int16_t(p[0]);
+      w->Y = std::int16_t(p[1]);
+      *tail = w;
+      tail = &w->Next;
+    }
+    model::CurrentDocument = model::TemplateDocument;
+    EXPECT_TRUE(model::ge_ConnectGates(main, a, 1, s, 1, nullptr, head));
+    return {a, s};
+  }
+};
+
+// The pasted gates stand to the click as the copied gates stood to their
+// box's top left corner: a wire that reached beyond the gates moves nothing.
+TEST_F(Pasting, PastedGatesLandWhereClickedWhateverTheirWiresReach) {
+  auto [a, s] = loopBack();
+  ASSERT_NE(a->Inputs[0].Source, nullptr);
+  std::vector<model::GateRecord*> before;
+  for (model::GateRecord* g = main->FirstGate; g; g = g->Next) before.push_back(g);
+  copyPaste({a, s}, 500, 400);
+  std::vector<model::GateRecord*> made;
+  for (model::GateRecord* g = main->FirstGate; g; g = g->Next)
+    if (std::find(before.begin(), before.end(), g) == before.end()) made.push_back(g);
+  ASSERT_EQ(made.size(), 2u);
+  int minX = 9999, minY = 9999;
+  for (model::GateRecord* g : made) minX = std::min<int>(minX, g->X), minY = std::min<int>(minY, g->Y);
+  EXPECT_EQ(minX, 500);
+  EXPECT_EQ(minY, 400);
+  expectSound();
+}
+
+// Undo right after a paste gives back the logic as it was before it; where it
+// cannot (the logic is called elsewhere), Undo is off.
+TEST_F(Pasting, UndoAfterAPasteTakesItBackOrIsOff) {
+  struct Case {
+    const char* name;
+    bool called;
+  };
+  for (const Case& c : {Case{"a logic nobody calls", false}, Case{"a called subprogram", true}}) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    model::LogicRecord* shown = main;
+    if (c.called) {
+      shown = model::ge_NewLogic("SUB");
+      model::gt_SetPortName(shown, add(shown, "%STD", "Input", 20, 40), "X");
+      add(main, "", "SUB", 300, 60, -1);
+      model::EditLogic(*model::TemplateDocument) = shown;
+      model::EditInstances(*model::TemplateDocument) = shown->FirstInstance;
+    }
+    model::GateRecord* g = addStdGate(shown, "And", 200, 100);
+    addStdGate(shown, "Square", 300, 200);
+    const std::string before = dumpWithoutMarks();
+    copyPaste({g}, 500, 400);
+    ASSERT_NE(dumpWithoutMarks(), before) << "pasted";
+    ScriptRunner run(host, window);
+    if (model::TemplateDocument->UndoLogic) {
+      EXPECT_TRUE(host.menuEnabled[256]);
+      run.run("cmd 256\n");
+      EXPECT_EQ(dumpWithoutMarks(), before) << "Undo takes the paste back";
+    } else {
+      EXPECT_FALSE(host.menuEnabled[256]) << "no undo copy: Undo is off";
+    }
+    EXPECT_TRUE(c.called || before == dumpWithoutMarks()) << "an uncalled logic's paste can be undone";
+    expectSound();
+  }
+}
+
+} // namespace
+} // namespace editor_test

@@ -1,0 +1,212 @@
+// Ports of a called subprogram changed by every road a user takes (a port
+// dropped from the toolbox on a free spot or onto a gate, placed by Insert
+// Block, dragged on the subprogram's face): the calls are made again for the new face, and
+// every gate of the calling logic keeps its number and its place in the
+// execution order; no number is taken up on the way. A block dropped from the
+// toolbox goes where Insert Block puts it, and a block made again by the
+// input-count tool keeps its place.
+#include "script_fixture.h"
+
+#include "editor/documents.h"
+#include "editor/gateactions.h"
+#include "editor/tables.h"
+#include "recorder/faceedit.h"
+
+#include <functional>
+#include <utility>
+
+namespace editor_test {
+namespace {
+
+using namespace editor;
+
+class SubPorts : public ScriptFixture {
+protected:
+  model::LogicRecord* sub = nullptr;
+
+  // SUB with the inputs X, Y, a Square and the output Q; MAIN calls it twice
+  // between other gates, so that the calls' places in the order show.
+  void build() {
+    sub = model::ge_NewLogic("SUB");
+    model::GateRecord* x = add(sub, "%STD", "Input", 20, 40);
+    model::GateRecord* y = add(sub, "%STD", "Input", 20, 120);
+    model::GateRecord* sq = addStdGate(sub, "Square", 120, 120);
+    model::GateRecord* q = add(sub, "%STD", "Output", 260, 120);
+    model::gt_SetPortName(sub, x, "X");
+    model::gt_SetPortName(sub, y, "Y");
+    model::gt_SetPortName(sub, q, "Q");
+    wire(sub, sq, 1, y, 1);
+    wire(sub, q, 1, sq, 1);
+    model::GateRecord* k = addStdGate(main, "Ana.-Constant", 60, 60);
+    model::GateRecord* c1 = add(main, "", "SUB", 300, 60, -1);
+    addStdGate(main, "And", 60, 200);
+    add(main, "", "SUB", 300, 260, -1);
+    addStdGate(main, "Summation", 60, 400);
+    wire(main, c1, 2, k, 1);
+    // A gap in MAIN's numbers, as a deletion leaves one.
+    model::ge_DeleteGate(main, addStdGate(main, "Or", 600, 600));
+  }
+  static std::vector<std::pair<int, int>> numbers(const model::LogicRecord* l) {
+    std::vector<std::pair<int, int>> out;   // kind, number in list order
+    for (const model::GateRecord* g = l->FirstGate; g; g = g->Next) out.emplace_back(g->Kind, g->GateNumber);
+    return out;
+  }
+  void showSub(WorksheetWindowData*) {
+    model::EditLogic(*model::TemplateDocument) = sub;
+    model::EditInstances(*model::TemplateDocument) = sub->FirstInstance;
+  }
+  // A drag of the port row k in SUB's face editor to the sheet point.
+  void dragOnFace(bool input, unsigned k, int toX, int toY) {
+    model::DocumentRecord* face = doc_NewWindowDocument(*model::TemplateDocument);
+    ASSERT_NE(face, nullptr);
+    face->MacroLevel = 1;
+    face->LevelLogics[1] = sub;
+    face->LevelInstances[1] = sub->FirstInstance;
+    WorksheetWindowData* w = host.newWindow(kKindFaceEditor, face);
+    ScriptRunner run(host, w);
+    const model::PortRow& r = (input ? sub->InputPorts : sub->OutputPorts)[k];
+    const int x = rec::kFaceX + r.X, y = rec::kFaceY + r.Y;
+    run.run("msg 1027\ndown " + std::to_string(x) + " " + std::to_string(y) + "\nup " + std::to_string(toX) + " " +
+            std::to_string(toY) + "\n");
+    model::CurrentDocument = model::TemplateDocument;
+  }
+};
+
+// Each road changes SUB's ports; MAIN's gates keep their numbers and order,
+// its counter stays, and the calls show the new face.
+TEST_F(SubPorts, EveryRoadKeepsTheCallingLogicsNumbersOrderAndCounter) {
+  struct Road {
+    const char* name;
+    std::function<void()> change;
+    int inputs;   // the calls' inputs after it
+  };
+  const Road roads[] = {
+      {"a port dropped on a free spot",
+       [this] { scr_DropService(window, "%STD", "Input", 60, 300, 1); }, 3},
+      {"a port dropped onto a gate",
+       [this] { scr_DropService(window, "%STD", "Input", 130, 130, 1); }, 3},
+      {"a port placed by Insert Block",
+       [this] {
+         host.blockPicks.answers = {"Input"};
+         shellFake.ports = {{true, "V5", 0}};
+         ScriptRunner run(host, window);
+         ASSERT_EQ(run.dispatch(kMsgCommand, 237), 4);
+         ASSERT_TRUE(run.run("move 60 300\ndown\nup\n"));
+       },
+       3},
+      {"a port dragged on the face",
+       [this] {
+         // Q from the right edge to the bottom edge of the box.
+         dragOnFace(false, 0, rec::kFaceX + 10, rec::kFaceY + sub->Height + 10);
+       },
+       2},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    TearDown();
+    SetUp();
+    build();
+    const auto before = numbers(main);
+    const std::uint16_t counter = main->GateCounter;
+    const model::PortRow q = sub->OutputPorts[0];
+    showSub(window);
+    road.change();
+    model::EditLogic(*model::TemplateDocument) = main;
+    model::EditInstances(*model::TemplateDocument) = main->FirstInstance;
+    EXPECT_EQ(numbers(main), before);
+    EXPECT_EQ(main->GateCounter, counter) << "no number taken up";
+    int calls = 0;
+    for (const model::GateRecord* g = main->FirstGate; g; g = g->Next)
+      if (g->Kind == model::kKindCall) {
+        ++calls;
+        EXPECT_EQ(g->InputCount, road.inputs);
+      }
+    EXPECT_EQ(calls, 2);
+    if (road.inputs == 2) {
+      EXPECT_NE(sub->OutputPorts[0].Slot, q.Slot) << "the port moved";
+    }
+    expectSound();
+  }
+}
+
+// A port dropped after a deletion in the subprogram: Undo cannot give the
+// deleted gate back into the changed gate set; it gives nothing wrong back
+// (the new port feeds nothing) and is off, as after Insert Block.
+TEST_F(SubPorts, UndoAfterAPortDropGivesNothingWrongBack) {
+  sub = model::ge_NewLogic("SUB");
+  model::GateRecord* x = add(sub, "%STD", "Input", 20, 40);
+  model::GateRecord* s1 = addStdGate(sub, "Square", 120, 40);
+  addStdGate(sub, "Square", 120, 160);
+  model::GateRecord* q = add(sub, "%STD", "Output", 260, 40);
+  model::gt_SetPortName(sub, x, "X");
+  model::gt_SetPortName(sub, q, "Q");
+  wire(sub, s1, 1, x, 1);
+  wire(sub, q, 1, s1, 1);
+  add(main, "", "SUB", 300, 60, -1);
+  showSub(window);
+  std::int16_t bx, by, bw, bh;
+  model::gg_GateBox(s1, bx, by, bw, bh, false);
+  const std::string at = std::to_string(bx + bw / 2) + " " + std::to_string(by + bh / 2);
+  ScriptRunner run(host, window);
+  ASSERT_TRUE(run.run("down " + at + " ctrl\nup " + at + " ctrl\ncmd 375\n"));
+  ASSERT_NE(model::TemplateDocument->UndoLogic, nullptr) << "the deletion can be undone";
+  model::GateRecord* p = scr_DropService(window, "%STD", "Input", 40, 300, 1);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(model::TemplateDocument->UndoLogic, nullptr);
+  EXPECT_FALSE(host.menuEnabled[256]);
+  run.run("cmd 256\n");
+  EXPECT_NE(q->Inputs[0].Source, p) << "the new port feeds nothing";
+  expectSound();
+}
+
+// A drop from the toolbox, a built-in gate or a compiled block, goes to the
+// end of the execution order, where Insert Block puts it.
+TEST_F(SubPorts, DropsGoToTheEndOfTheOrder) {
+  compiledType("ADD2");
+  addStdGate(main, "Ana.-Constant", 60, 60);
+  addStdGate(main, "And", 60, 200);
+  const std::pair<const char*, const char*> items[] = {{"%STD", "%Square"}, {"LIB", "ADD2"}, {"%STD", "%Dig.-Constant"}};
+  int y = 100;
+  for (const auto& [library, type] : items) {
+    SCOPED_TRACE(type);
+    model::GateRecord* g = scr_DropService(window, library, type, 400, y += 120, 1);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->Next, nullptr) << "the dropped gate runs last";
+    EXPECT_NE(main->FirstGate, g);
+  }
+  expectSound();
+}
+
+// The input-count tool makes a block again: it keeps its number and its
+// place in the execution order, a call as well as a block whose type is not
+// counted in the order (the flow blocks).
+TEST_F(SubPorts, TheInputCountToolKeepsTheBlocksPlace) {
+  for (const bool counted : {true, false}) {
+    SCOPED_TRACE(counted ? "a call" : "a block of a type not counted");
+    TearDown();
+    SetUp();
+    model::GateRecord* block = nullptr;
+    if (counted) {
+      build();
+      for (model::GateRecord* g = main->FirstGate; g && !block; g = g->Next)
+        if (g->Kind == model::kKindCall) block = g;
+    } else {
+      compiledType("FLOW")->Flags |= model::kTypeNotCounted;
+      addStdGate(main, "Ana.-Constant", 60, 60);
+      block = add(main, "LIB", "FLOW", 300, 60, -1);
+      addStdGate(main, "And", 60, 200);
+      addStdGate(main, "Summation", 60, 400);
+    }
+    ASSERT_NE(block, nullptr);
+    ASSERT_NE(block->Next, nullptr);
+    const auto before = numbers(main);
+    setEditorState(12);
+    model::CurrentDocument = model::TemplateDocument;
+    EXPECT_TRUE(ws_RebuildAfterInputCount(block->X + 5, block->Y + 5));
+    EXPECT_EQ(numbers(main), before);
+    expectSound();
+  }
+}
+
+} // namespace
+} // namespace editor_test
