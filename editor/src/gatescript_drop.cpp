@@ -270,14 +270,16 @@ bool askText(LogicRecord* logic, GateRecord* g) {
 }
 
 // What a gate that has just come in needs by its kind; false when a Text gate
-// was cancelled (it is deleted then). A block stays where the insertion put
-// it (the end of the execution order), as Insert Block leaves it.
-bool settleNewGate(LogicRecord* logic, GateRecord* g) {
+// was cancelled (it is deleted then).
+bool settleNewGate(LogicRecord* logic, GateRecord* g, bool toFront) {
   if (g->Kind == model::kKindText) {
     if (!askText(logic, g)) {
       model::ge_DeleteGate(logic, g);
       return false;
     }
+  } else if (toFront && (g->Kind == model::kKindCompiled || g->Kind == model::kKindCompiledNative)) {
+    std::uint16_t n = 1;
+    model::ge_InsertInOrder(logic, g, n);
   } else if (g->Kind == model::kKindInput || g->Kind == model::kKindOutput) {
     // The shell's default connector name: a new input of the subprogram is an Input gate.
     model::gt_SetPortName(logic, g, model::shell().blk_DefaultConnectorName(logic, g->Kind == model::kKindInput, nullptr));
@@ -350,7 +352,7 @@ GateRecord* scr_DropService(WorksheetWindowData* window, const std::string& libr
   }
   if (g) {
     if (!connectNeighbours(logic, g)) setEditorState(0);
-    if (!settleNewGate(logic, g)) g = nullptr;
+    if (!settleNewGate(logic, g, true)) g = nullptr;
   }
   // The calls were removed before the insertion: they are rebuilt whatever it gave.
   if (written) scr_RunPortScript(window, nullptr, refresh);
@@ -403,7 +405,7 @@ GateRecord* scr_DropItemAt(WorksheetWindowData* window, const std::string& libra
   if (asked) {
     if (g) scr_TakeAnswers(logic, asked, g);
     deleteNewGate(logic, asked);
-  } else if (g && !settleNewGate(logic, g)) {
+  } else if (g && !settleNewGate(logic, g, false)) {
     g = nullptr;
   }
   if (refresh) host().refreshInsertBox();

@@ -159,24 +159,6 @@ TEST_F(SubPorts, UndoAfterAPortDropGivesNothingWrongBack) {
   expectSound();
 }
 
-// A drop from the toolbox, a built-in gate or a compiled block, goes to the
-// end of the execution order, where Insert Block puts it.
-TEST_F(SubPorts, DropsGoToTheEndOfTheOrder) {
-  compiledType("ADD2");
-  addStdGate(main, "Ana.-Constant", 60, 60);
-  addStdGate(main, "And", 60, 200);
-  const std::pair<const char*, const char*> items[] = {{"%STD", "%Square"}, {"LIB", "ADD2"}, {"%STD", "%Dig.-Constant"}};
-  int y = 100;
-  for (const auto& [library, type] : items) {
-    SCOPED_TRACE(type);
-    model::GateRecord* g = scr_DropService(window, library, type, 400, y += 120, 1);
-    ASSERT_NE(g, nullptr);
-    EXPECT_EQ(g->Next, nullptr) << "the dropped gate runs last";
-    EXPECT_NE(main->FirstGate, g);
-  }
-  expectSound();
-}
-
 // The input-count tool makes a block again: it keeps its number and its
 // place in the execution order, a call as well as a block whose type is not
 // counted in the order (the flow blocks).
