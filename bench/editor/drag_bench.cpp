@@ -14,6 +14,7 @@
 
 #include "editor/clipboard.h"
 #include "editor/gatescript.h"
+#include "editor/wiring.h"
 #include "model/connections.h"
 #include "model/document.h"
 #include "model/editing.h"
@@ -118,12 +119,16 @@ struct Session {
     model::GateRecord* b2 = add("Bin.-Constant", 0, 200);
     model::GateRecord* a = add("And", 100, 160);
     model::GateRecord* o = add("Or", 200, 160);
-    model::ge_ConnectGates(logic, sum, 1, c1, 1, nullptr, nullptr);
-    model::ge_ConnectGates(logic, sum, 2, c2, 1, nullptr, nullptr);
-    model::ge_ConnectGates(logic, sq, 1, sum, 1, nullptr, nullptr);
-    model::ge_ConnectGates(logic, a, 1, b1, 1, nullptr, nullptr);
-    model::ge_ConnectGates(logic, a, 2, b2, 1, nullptr, nullptr);
-    model::ge_ConnectGates(logic, o, 1, a, 1, nullptr, nullptr);
+    // Wired as drawn wires are: routed round the boxes.
+    auto wire = [&](model::GateRecord* dest, unsigned in, model::GateRecord* src) {
+      if (editor::scr_LayWire(logic, dest, in, src, 1, nullptr)) editor::ws_LayConnection(dest, in, {}, true, false);
+    };
+    wire(sum, 1, c1);
+    wire(sum, 2, c2);
+    wire(sq, 1, sum);
+    wire(a, 1, b1);
+    wire(a, 2, b2);
+    wire(o, 1, a);
   }
 };
 

@@ -208,6 +208,11 @@ struct Run {
   std::string ownModule;
   std::vector<std::pair<std::string, GateRecord*>> names;   // searched from the back
   std::vector<std::string> missing;   // pasted blocks this project does not hold ("NAME (LIBRARY)")
+  // The connection the last connectInput made, not yet routed: a setWire
+  // right after it that gives its route spares the router; any other
+  // statement, or the end of the script, routes it first.
+  GateRecord* unroutedGate = nullptr;
+  unsigned unroutedPin = 0;
 
   GateRecord* find(const std::string& name) const {
     for (auto it = names.rbegin(); it != names.rend(); ++it)
@@ -273,8 +278,19 @@ void doConnect(Run& r, std::string_view line, std::size_t pos) {
   if (!scr_LayWire(r.logic, dest, in, src, out, branch)) return;
   // Every connection the script makes is routed, whatever the routing
   // option (a branch into its net), and laid as a drawn wire is where the
-  // router finds no way.
-  ws_LayConnection(dest, in, {}, true, false);
+  // router finds no way; unless the setWire that follows gives its route
+  // (a copy carries the routes of its wires), so routing waits for it.
+  r.unroutedGate = dest;
+  r.unroutedPin = in;
+}
+
+// Routes the connection the last connectInput left for its setWire.
+void routeWaiting(Run& r) {
+  GateRecord* g = r.unroutedGate;
+  const unsigned pin = r.unroutedPin;
+  r.unroutedGate = nullptr;
+  r.unroutedPin = 0;
+  if (g && pin >= 1 && pin <= g->InputCount && g->Inputs[pin - 1].Source) ws_LayConnection(g, pin, {}, true, false);
 }
 
 // setWire: the route recorded for the connection of a named input, taken
@@ -299,6 +315,9 @@ void doSetWire(Run& r, std::string_view line, std::size_t pos) {
     at = comma + 1;
   }
   const unsigned in = pinByName(g, pinName, true);
+  // A route for another connection than the one waiting: that one is routed
+  // first, as it would have been before this statement.
+  if (r.unroutedGate && !(r.unroutedGate == g && r.unroutedPin == in)) routeWaiting(r);
   if (!in || v.size() < 4 || v.size() % 2 != 0) return;
   model::InputPin& p = g->Inputs[in - 1];
   if (!p.Source) return;
@@ -311,15 +330,20 @@ void doSetWire(Run& r, std::string_view line, std::size_t pos) {
   if (v[v.size() - 2] != ix || v.back() != iy) return;
   // The start at the output pin, or up to 5 units off it along the pin's
   // line (where drawn and routed wires leave a pin), or on the net's wire.
+  // A branch hangs on the last wire of its net (in gate order) that the
+  // start lies on, as the router would hang it.
   bool startKept = (fx == ox || fy == oy) && std::abs(fx - ox) + std::abs(fy - oy) <= 5;
-  for (const GateRecord* o = r.logic->FirstGate; o && !startKept; o = o->Next)
-    for (unsigned i = 0; i < o->InputCount && !startKept; ++i) {
-      const model::InputPin& q = o->Inputs[i];
-      if (&q == &p || q.Source != p.Source || q.SourcePin != p.SourcePin) continue;
-      for (const model::WirePoint* w = q.Wire; w && w->Next && !startKept; w = w->Next)
-        startKept = onSegment(w, w->Next, fx, fy);
-    }
-  if (!startKept) return;
+  GateRecord* parent = nullptr;
+  if (!startKept || p.BranchOf)
+    for (GateRecord* o = r.logic->FirstGate; o; o = o->Next)
+      for (unsigned i = 0; i < o->InputCount; ++i) {
+        const model::InputPin& q = o->Inputs[i];
+        if (&q == &p || q.Source != p.Source || q.SourcePin != p.SourcePin) continue;
+        bool on = false;
+        for (const model::WirePoint* w = q.Wire; w && w->Next && !on; w = w->Next) on = onSegment(w, w->Next, fx, fy);
+        if (on) parent = o;
+      }
+  if (!startKept && !parent) return;
   model::WirePoint* route = nullptr;
   for (std::size_t i = 0; i < v.size(); i += 2)
     if (!model::ge_MoveWireEnd(v[i], v[i + 1], route, false)) {
@@ -328,6 +352,8 @@ void doSetWire(Run& r, std::string_view line, std::size_t pos) {
     }
   model::ge_FreeWirePoints(p.Wire);
   p.Wire = route;
+  if (p.BranchOf && parent) p.BranchOf = parent;
+  if (r.unroutedGate == g && r.unroutedPin == in) r.unroutedGate = nullptr, r.unroutedPin = 0;
   for (model::WirePoint* w = route; w; w = w->Next) ws_DirtyAddPoint(w->X, w->Y);
 }
 
@@ -584,6 +610,7 @@ void runStatement(Run& r, std::string_view line) {
   if (line.empty() || !scr_SplitHead(line, head)) return;
   std::size_t pos = head.args;
   const std::string& w = head.word;
+  if (w != "setWire") routeWaiting(r);
   if (w == "addGate" || w == "refGate") {
     doAddGate(r, head, line, w == "refGate");
   } else if (w == "addKind") {
@@ -599,6 +626,7 @@ void runStatement(Run& r, std::string_view line) {
     doConnect(r, line, pos);
   } else if (w == "setWire") {
     doSetWire(r, line, pos);
+    routeWaiting(r);
   } else if (w == "setText") {
     GateRecord* g = r.find(scr_Token(line, pos, ','));
     int height = scr_Number(scr_Token(line, pos, ','));
@@ -655,6 +683,7 @@ int scr_Execute(WorksheetWindowData* window, EngineEvent*, int x, int y, int sou
       runStatement(r, line);
       return true;
     });
+    routeWaiting(r);
     r.working = nullptr;
   }
   clip_CloseBuffer(b);
