@@ -183,6 +183,27 @@ InstanceMap mapList(LogicRecord* logic, GateInstance* head) {
   return map;
 }
 
+// The instances of one gate and of the gates its links read (its inputs'
+// sources, its marker), found in one walk along the parallel lists: a gate
+// placed or wired among thousands needs these few, not a map of them all.
+InstanceMap mapAround(LogicRecord* logic, GateInstance* head, GateRecord* gate) {
+  std::vector<const GateRecord*> wanted{gate};
+  for (unsigned k = 0; gate->Inputs && k < gate->InputCount; ++k)
+    if (gate->Inputs[k].Source) wanted.push_back(gate->Inputs[k].Source);
+  if (GateRecord* m = subMarker(gate)) wanted.push_back(m);
+  std::sort(wanted.begin(), wanted.end());
+  wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+  InstanceMap map(wanted.size());
+  std::size_t left = wanted.size();
+  GateInstance* gi = head;
+  for (GateRecord* g = logic ? logic->FirstGate : nullptr; g && gi && left; g = g->Next, gi = gi->Next)
+    if (std::binary_search(wanted.begin(), wanted.end(), g) && !map.find(g)) {
+      map.set(g, gi);
+      --left;
+    }
+  return map;
+}
+
 // Links a list whose gates are mapped to their instances.
 void linkMapped(const InstanceMap& map, LogicRecord* logic, GateInstance* head, int depth);
 
@@ -343,7 +364,7 @@ bool inst_InsertEverywhere(LogicRecord* logic, GateRecord* gate) {
       return;
     }
     insertAt(head, predIndex, gi);
-    auto map = mapList(logic, head);
+    auto map = mapAround(logic, head, gate);
     for (unsigned k = 0; k < gate->InputCount; ++k) linkInput(map, gate, gi, k);
     linkMarker(map, gate, gi);
   });
@@ -382,7 +403,7 @@ bool ge_GrowInstances(GateRecord* gates, GateInstance* instances, LogicRecord* l
       return;
     }
     insertAt(head, predIndex, gi);
-    auto map = mapList(logic, head);
+    auto map = mapAround(logic, head, gate);
     for (unsigned k = 0; k < gate->InputCount; ++k) linkInput(map, gate, gi, k);
     linkMarker(map, gate, gi);
   }, 0);
@@ -563,7 +584,7 @@ void inst_RelinkInput(LogicRecord* logic, GateRecord* gate, unsigned pin) {
   noteStructureChange();
   if (!logic || !gate || pin < 1 || pin > gate->InputCount) return;
   inst_ForEachList(logic, [&](GateInstance*& head) {
-    auto map = mapList(logic, head);
+    auto map = mapAround(logic, head, gate);
     if (GateInstance* const* it = map.find(gate)) linkInput(map, gate, *it, pin - 1);
   });
 }
