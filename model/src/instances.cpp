@@ -8,6 +8,7 @@
 #include "model/services.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 namespace model {
@@ -45,8 +46,25 @@ bool allocValues(double*& slot, unsigned count, double value) {
   return true;
 }
 
+// The calls found per logic while an InstanceListBatch lives: the addresses
+// of their instances' child list heads, for the document and the plain
+// logics they were found in.
+struct CallSites {
+  int depth = 0;
+  const DocumentRecord* document = nullptr;
+  std::vector<const LogicRecord*> logics;
+  std::unordered_map<const LogicRecord*, std::vector<GateInstance**>> of;
+} gCallSites;
+
+void forgetCallSites() {
+  gCallSites.of.clear();
+  gCallSites.logics.clear();
+  gCallSites.document = nullptr;
+}
+
 bool buildInstance(LogicRecord* checkLogic, GateRecord* g, GateInstance*& out, int depth) {
   noteStructureChange();
+  if (g->Kind == kKindCall) forgetCallSites();
   out = nullptr;
   LogicRecord* sub = subLogic(g);
   if (g->Kind == kKindCall && sub) {
@@ -264,6 +282,7 @@ void inst_Free(GateInstance*& inst) {
   noteStructureChange();
   GateInstance* gi = inst;
   if (!gi) return;
+  if (gi->Children) forgetCallSites();
   inst = nullptr;
   doc_ForgetInstance(gi);
   inst_FreeList(gi->Children);
@@ -341,9 +360,40 @@ bool ge_BuildInstanceArray(LogicRecord* logic, const std::vector<GateRecord*>& g
 void inst_ForEachList(LogicRecord* logic, const std::function<void(GateInstance*&)>& fn) {
   if (!logic) return;
   fn(logic->FirstInstance);
+  if (gCallSites.depth > 0) {
+    // The plain logics as they are now: another document or another set of
+    // logics finds the calls again.
+    std::vector<const LogicRecord*> logics;
+    forEachPlainLogic([&](LogicRecord* l) { logics.push_back(l); });
+    if (gCallSites.document != doc() || gCallSites.logics != logics) {
+      forgetCallSites();
+      gCallSites.document = doc();
+      gCallSites.logics = std::move(logics);
+    }
+    auto it = gCallSites.of.find(logic);
+    if (it == gCallSites.of.end()) {
+      std::vector<GateInstance**> found;
+      forEachPlainLogic([&](LogicRecord* l) {
+        if (l != logic) visitCalls(l->FirstGate, l->FirstInstance, logic, [&](GateInstance*& head) { found.push_back(&head); }, 0);
+      });
+      it = gCallSites.of.emplace(logic, std::move(found)).first;
+    }
+    // A copy: fn may build or release a call and so drop what was found.
+    const std::vector<GateInstance**> heads = it->second;
+    for (GateInstance** head : heads) fn(*head);
+    return;
+  }
   forEachPlainLogic([&](LogicRecord* l) {
     if (l != logic) visitCalls(l->FirstGate, l->FirstInstance, logic, fn, 0);
   });
+}
+
+InstanceListBatch::InstanceListBatch() {
+  if (gCallSites.depth++ == 0) forgetCallSites();
+}
+
+InstanceListBatch::~InstanceListBatch() {
+  if (--gCallSites.depth == 0) forgetCallSites();
 }
 
 GateInstance* inst_Parallel(LogicRecord* logic, GateInstance* head, const GateRecord* gate) {

@@ -505,6 +505,43 @@ TEST_F(Selection, DeletingEverythingLeavesATextGateAndTheFrame) {
   expectSound();
 }
 
+// A paste into a subprogram grows the instance list of every call of it, a
+// call the paste itself makes included: the calls found once for the paste
+// are found again when a call's instance is built.
+TEST_F(Selection, APasteIntoASubprogramGrowsEveryCall) {
+  model::LogicRecord* sub = nullptr;
+  editCalledSubprogram(sub);
+  ASSERT_NE(add(main, "", "SUB", 200, 300, -1), nullptr);
+  model::CurrentDocument = model::TemplateDocument;
+  model::GateRecord* c = editor_test::addStdGate(sub, "Ana.-Constant", 100, 200);
+  model::GateRecord* sq = editor_test::addStdGate(sub, "Square", 200, 200);
+  ASSERT_TRUE(c && sq);
+  model::EditInstances(*model::TemplateDocument) = sub->FirstInstance;
+  ASSERT_TRUE(scr_LayWire(sub, sq, 1, c, 1));
+  ws_LayConnection(sq, 1, {}, true, false);
+  expectSound();
+  selectionTable();
+  script(R"(
+    down 105 205 ctrl
+    up 105 205 ctrl
+    down 205 205 ctrl
+    up 205 205 ctrl
+    expect state 21
+    cmd 373
+    expect result 0
+    cmd 374
+    expect state 24
+    down 100 400
+    up 100 400
+  )");
+  EXPECT_EQ(count(sub), 6) << *clipboard.scriptData;
+  int calls = 0;
+  for (model::GateRecord* g = main->FirstGate; g; g = g->Next) calls += g->Kind == model::kKindCall;
+  EXPECT_EQ(calls, 2);
+  expectSound();
+  model::EditLogic(*model::TemplateDocument) = main;
+}
+
 TEST_F(Selection, DeletingAPortRebuildsEveryCallWhateverTheClipboardHolds) {
   model::LogicRecord* sub = nullptr;
   model::GateRecord* src = editCalledSubprogram(sub);
