@@ -3,7 +3,7 @@
 // of pastes make projects of about 1,000, 2,000 and 4,000 gates. For each it
 // times, in the same run, the plain redraw of the window and the gestures a
 // user makes: Select All and a press on the first gate (the selection lifted),
-// one move of 25 units, the release 50 units away; a paste of the eight gates
+// moves of 25 units (the mean of ten), the release 50 units away; a paste of the eight gates
 // with its first move and its click; the paste of the whole project. Each is
 // printed with its ratio to the redraw. Goals: a move within one redraw, a
 // press within 0.1 s. Never fails.
@@ -157,7 +157,10 @@ void measure(int target) {
   s.command(370);
   const int gx = s.logic->FirstGate->X + 5, gy = s.logic->FirstGate->Y + 5;
   const double press = seconds([&] { s.press(gx, gy); });
-  const double move = seconds([&] { s.move(gx + 25, gy); });
+  // The mean of ten moves of 25 units (one alone is at the mercy of the load).
+  const double move = seconds([&] {
+                        for (int i = 1; i <= 10; ++i) s.move(gx + 25 * (i % 2 ? 1 : 2), gy);
+                      }) / 10;
   const long kbMove = residentKb();
   const double release = seconds([&] { s.release(gx + 50, gy); });
   s.clearSelection();
@@ -188,7 +191,7 @@ void measure(int target) {
     std::printf("\n");
   };
   line("press on a selection (all)", press, 0.1 / redraw);
-  line("move of the selection by 25", move, 1.0);
+  line("move of the selection by 25 (mean)", move, 1.0);
   line("release of the selection", release, 0.0);
   line("paste of 8: command", pasteCmd, 0.0);
   line("paste of 8: first move", pasteMove, 1.0);

@@ -46,18 +46,32 @@ void spans(int l, int t, int r, int b, P32 s, P32 e, int& start, int& span) {
   if (span <= 0) span += 360 * 16;
 }
 
+// The last bitmap device's picture and the last blitted source, kept for the
+// next one of the same size: a drag draws, saves and puts back a picture of
+// the window at every mouse move, and fresh memory of that size costs page
+// faults that outweigh the drawing.
+thread_local QImage t_spareImage;
+thread_local QImage t_spareSource;
+
 } // namespace
 
 QtDevice::QtDevice(QImage* image) : image_(image), painter_(std::make_unique<QPainter>(image)) { applyState(); }
 QtDevice::QtDevice(QPaintDevice* device) : painter_(std::make_unique<QPainter>(device)) { applyState(); }
-QtDevice::QtDevice(int w, int h)
-    : owned_(std::make_unique<QImage>(std::max(1, w), std::max(1, h), QImage::Format_RGB32)), image_(owned_.get()) {
+QtDevice::QtDevice(int w, int h) {
+  const QSize size(std::max(1, w), std::max(1, h));
+  if (!t_spareImage.isNull() && t_spareImage.size() == size && t_spareImage.format() == QImage::Format_RGB32)
+    owned_ = std::make_unique<QImage>(std::move(t_spareImage));
+  else
+    owned_ = std::make_unique<QImage>(size, QImage::Format_RGB32);
+  t_spareImage = QImage();
+  image_ = owned_.get();
   owned_->fill(Qt::white);
   painter_ = std::make_unique<QPainter>(image_);
   applyState();
 }
 QtDevice::~QtDevice() {
   if (painter_->isActive()) painter_->end();
+  if (owned_ && !owned_->isNull()) t_spareImage = std::move(*owned_);
 }
 
 void QtDevice::applyState() {
@@ -505,7 +519,11 @@ bool QtDevice::readPixels(int x, int y, int w, int h, std::vector<std::uint32_t>
 void QtDevice::drawBitmap(int x, int y, int w, int h, int srcW, int srcH, const std::uint32_t* pixels,
                           std::uint32_t rop, const Rgb* transparent) {
   if (!pixels || srcW <= 0 || srcH <= 0 || w <= 0 || h <= 0) return;
-  QImage src(srcW, srcH, transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  const QImage::Format format = transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+  QImage src = std::move(t_spareSource);
+  t_spareSource = QImage();
+  if (src.isNull() || src.width() != srcW || src.height() != srcH || src.format() != format)
+    src = QImage(srcW, srcH, format);
   const std::uint32_t key = transparent ? (std::uint32_t(transparent->r) << 16 | transparent->g << 8 | transparent->b) : 0;
   for (int row = 0; row < srcH; ++row) {
     auto* line = reinterpret_cast<QRgb*>(src.scanLine(row));
@@ -532,6 +550,7 @@ void QtDevice::drawBitmap(int x, int y, int w, int h, int srcW, int srcH, const 
   else
     painter_->drawImage(QRect(x, y, w, h), src);
   painter_->setCompositionMode(keep);
+  t_spareSource = std::move(src);
 }
 
 } // namespace disp
