@@ -912,7 +912,20 @@ LogicRecord* ge_CopyGateSet(const char* name, LogicRecord* source) {
     std::uint16_t seq = 0;
     GateRecord* g = nullptr;
     GateInstance* inst = nullptr;
+    // Each gate is made with the gates made so far set aside and then hung
+    // at the end: the list is laid in the source's order below anyway, and
+    // creation walks the list it places into (an undo copy of thousands of
+    // gates, taken at every press on a selection, would grow with their
+    // square).
+    GateRecord* aside = copy->FirstGate;
+    copy->FirstGate = nullptr;
     ok = ge_CreateGate(copy, spec, seq, g, inst) && g;
+    copy->FirstGate = aside;
+    if (g) {
+      g->Next = nullptr;
+      if (made.empty()) copy->FirstGate = g;
+      else made.back()->Next = g;
+    }
     if (!ok) break;
     made.push_back(g);
     g->Flags = s->Flags;
