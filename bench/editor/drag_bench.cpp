@@ -3,8 +3,9 @@
 // of pastes make projects of about 1,000, 2,000 and 4,000 gates. For each it
 // times, in the same run, the plain redraw of the window and the gestures a
 // user makes: Select All and a press on the first gate (the selection lifted),
-// moves of 25 units (the mean of ten), the release 50 units away; a paste of the eight gates
-// with its first move and its click; the paste of the whole project. Each is
+// moves of 25 units (the mean of ten), the release 50 units away; a copy of
+// eight gates, their paste with its first move and its click; the paste of
+// the whole project. Each is
 // printed with its ratio to the redraw. Goals: a move within one redraw, a
 // press within 0.1 s. Never fails.
 //
@@ -164,7 +165,15 @@ void measure(int target) {
   const long kbMove = residentKb();
   const double release = seconds([&] { s.release(gx + 50, gy); });
   s.clearSelection();
-  // The copy of the eight (still on the clipboard): paste, first move, click.
+  // A copy of eight gates out of the whole project.
+  const double copyEight = seconds([&] {
+    int k = 0;
+    for (model::GateRecord* g = s.logic->FirstGate; g && k < 8; g = g->Next, ++k) g->Selected = g->HeldSelected = 1;
+    editor::setEditorState(21);
+    s.command(373);
+  });
+  s.clearSelection();
+  // The copy of the eight: paste, first move, click.
   double pasteMove = 0, pasteClick = 0;
   const double pasteCmd = seconds([&] { s.command(374); });
   pasteMove = seconds([&] { s.move(500, 500); });
@@ -193,6 +202,7 @@ void measure(int target) {
   line("press on a selection (all)", press, 0.1 / redraw);
   line("move of the selection by 25 (mean)", move, 1.0);
   line("release of the selection", release, 0.0);
+  line("copy of 8", copyEight, 0.0);
   line("paste of 8: command", pasteCmd, 0.0);
   line("paste of 8: first move", pasteMove, 1.0);
   line("paste of 8: click", pasteClick, 0.0);

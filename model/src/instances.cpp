@@ -404,7 +404,13 @@ GateInstance* inst_Parallel(LogicRecord* logic, GateInstance* head, const GateRe
 }
 
 bool inst_InsertEverywhere(LogicRecord* logic, GateRecord* gate) {
-  const int predIndex = gateIndex(logic, gate) - 1;
+  // The gates the new instance's links read (its inputs' sources, its marker).
+  std::vector<const GateRecord*> wanted;
+  for (unsigned k = 0; gate->Inputs && k < gate->InputCount; ++k)
+    if (gate->Inputs[k].Source && gate->Inputs[k].Source != gate) wanted.push_back(gate->Inputs[k].Source);
+  if (GateRecord* m = subMarker(gate); m && m != gate) wanted.push_back(m);
+  std::sort(wanted.begin(), wanted.end());
+  wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
   bool ok = true;
   inst_ForEachList(logic, [&](GateInstance*& head) {
     if (!ok) return;
@@ -413,8 +419,36 @@ bool inst_InsertEverywhere(LogicRecord* logic, GateRecord* gate) {
       ok = false;
       return;
     }
-    insertAt(head, predIndex, gi);
-    auto map = mapAround(logic, head, gate);
+    // One walk along the gates (the new one not yet in the list of
+    // instances) finds the instance it follows and those its links read.
+    InstanceMap map(wanted.size() + 1);
+    std::size_t left = wanted.size();
+    GateInstance* before = nullptr;
+    bool found = false;
+    GateInstance* cur = head;
+    for (GateRecord* g = logic->FirstGate; g && !(found && (left == 0 || !cur)); g = g->Next) {
+      if (g == gate) {
+        found = true;
+        continue;
+      }
+      if (!cur) continue;   // the list ends before the gate (it goes last)
+      if (!found) before = cur;
+      if (left && std::binary_search(wanted.begin(), wanted.end(), g) && !map.find(g)) {
+        map.set(g, cur);
+        --left;
+      }
+      cur = cur->Next;
+    }
+    noteStructureChange();
+    if (!found || !before || !head) {
+      gi->Next = head;
+      head = gi;
+      doc_InstanceHeadMoved(gi->Next, gi);
+    } else {
+      gi->Next = before->Next;
+      before->Next = gi;
+    }
+    map.set(gate, gi);
     for (unsigned k = 0; k < gate->InputCount; ++k) linkInput(map, gate, gi, k);
     linkMarker(map, gate, gi);
   });
