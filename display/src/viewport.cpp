@@ -258,6 +258,14 @@ std::unique_ptr<WindowBitmap> newBitmap(int w, int h) {
     b->pixels = std::move(t_sparePixels.back());
     t_sparePixels.pop_back();
   }
+  // Room for a little more than asked: the next one, a few pixels larger as
+  // the mouse moves on, fits too.
+  const std::size_t need = std::size_t(w) * std::size_t(h);
+  if (b->pixels.capacity() < need) {
+    b->pixels.clear();
+    b->pixels.shrink_to_fit();
+    b->pixels.reserve(need + need / 4);
+  }
   return b;
 }
 
