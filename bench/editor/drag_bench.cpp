@@ -3,8 +3,9 @@
 // of pastes make projects of about 1,000, 2,000 and 4,000 gates. For each it
 // times, in the same run, the plain redraw of the window and the gestures a
 // user makes: Select All and a press on the first gate (the selection lifted),
-// one move of 25 units, the release 50 units away; a paste of the eight gates
-// with its first move and its click; the paste of the whole project. Each is
+// moves of 25 units (the mean of ten), the release 50 units away; a copy of
+// eight gates, their paste with its first move and its click; the paste of
+// the whole project. Each is
 // printed with its ratio to the redraw. Goals: a move within one redraw, a
 // press within 0.1 s. Never fails.
 //
@@ -14,6 +15,7 @@
 
 #include "editor/clipboard.h"
 #include "editor/gatescript.h"
+#include "editor/wiring.h"
 #include "model/connections.h"
 #include "model/document.h"
 #include "model/editing.h"
@@ -118,12 +120,16 @@ struct Session {
     model::GateRecord* b2 = add("Bin.-Constant", 0, 200);
     model::GateRecord* a = add("And", 100, 160);
     model::GateRecord* o = add("Or", 200, 160);
-    model::ge_ConnectGates(logic, sum, 1, c1, 1, nullptr, nullptr);
-    model::ge_ConnectGates(logic, sum, 2, c2, 1, nullptr, nullptr);
-    model::ge_ConnectGates(logic, sq, 1, sum, 1, nullptr, nullptr);
-    model::ge_ConnectGates(logic, a, 1, b1, 1, nullptr, nullptr);
-    model::ge_ConnectGates(logic, a, 2, b2, 1, nullptr, nullptr);
-    model::ge_ConnectGates(logic, o, 1, a, 1, nullptr, nullptr);
+    // Wired as drawn wires are: routed round the boxes.
+    auto wire = [&](model::GateRecord* dest, unsigned in, model::GateRecord* src) {
+      if (editor::scr_LayWire(logic, dest, in, src, 1, nullptr)) editor::ws_LayConnection(dest, in, {}, true, false);
+    };
+    wire(sum, 1, c1);
+    wire(sum, 2, c2);
+    wire(sq, 1, sum);
+    wire(a, 1, b1);
+    wire(a, 2, b2);
+    wire(o, 1, a);
   }
 };
 
@@ -152,11 +158,22 @@ void measure(int target) {
   s.command(370);
   const int gx = s.logic->FirstGate->X + 5, gy = s.logic->FirstGate->Y + 5;
   const double press = seconds([&] { s.press(gx, gy); });
-  const double move = seconds([&] { s.move(gx + 25, gy); });
+  // The mean of ten moves of 25 units (one alone is at the mercy of the load).
+  const double move = seconds([&] {
+                        for (int i = 1; i <= 10; ++i) s.move(gx + 25 * (i % 2 ? 1 : 2), gy);
+                      }) / 10;
   const long kbMove = residentKb();
   const double release = seconds([&] { s.release(gx + 50, gy); });
   s.clearSelection();
-  // The copy of the eight (still on the clipboard): paste, first move, click.
+  // A copy of eight gates out of the whole project.
+  const double copyEight = seconds([&] {
+    int k = 0;
+    for (model::GateRecord* g = s.logic->FirstGate; g && k < 8; g = g->Next, ++k) g->Selected = g->HeldSelected = 1;
+    editor::setEditorState(21);
+    s.command(373);
+  });
+  s.clearSelection();
+  // The copy of the eight: paste, first move, click.
   double pasteMove = 0, pasteClick = 0;
   const double pasteCmd = seconds([&] { s.command(374); });
   pasteMove = seconds([&] { s.move(500, 500); });
@@ -183,8 +200,9 @@ void measure(int target) {
     std::printf("\n");
   };
   line("press on a selection (all)", press, 0.1 / redraw);
-  line("move of the selection by 25", move, 1.0);
+  line("move of the selection by 25 (mean)", move, 1.0);
   line("release of the selection", release, 0.0);
+  line("copy of 8", copyEight, 0.0);
   line("paste of 8: command", pasteCmd, 0.0);
   line("paste of 8: first move", pasteMove, 1.0);
   line("paste of 8: click", pasteClick, 0.0);

@@ -245,12 +245,41 @@ bool blit(DrawWindow* window, const WindowBitmap* b, int x, int y, std::uint32_t
   return true;
 }
 
+// Pixel stores of bitmaps given back, for the next save or picture: a drag
+// saves and pictures the window at every mouse move, and fresh memory of that
+// size costs page faults that outweigh the copying.
+thread_local std::vector<std::vector<std::uint32_t>> t_sparePixels;
+
+std::unique_ptr<WindowBitmap> newBitmap(int w, int h) {
+  auto b = std::make_unique<WindowBitmap>();
+  b->w = w;
+  b->h = h;
+  if (!t_sparePixels.empty()) {
+    b->pixels = std::move(t_sparePixels.back());
+    t_sparePixels.pop_back();
+  }
+  // Room for a little more than asked: the next one, a few pixels larger as
+  // the mouse moves on, fits too.
+  const std::size_t need = std::size_t(w) * std::size_t(h);
+  if (b->pixels.capacity() < need) {
+    b->pixels.clear();
+    b->pixels.shrink_to_fit();
+    b->pixels.reserve(need + need / 4);
+  }
+  return b;
+}
+
 struct FrameArea {
   DrawWindow* window = nullptr;
   int x = 0, y = 0;
   std::unique_ptr<WindowBitmap> bitmap;
 };
 FrameArea g_frame;
+
+void dropFrame() {
+  drw_ReleaseBitmap(std::move(g_frame.bitmap));
+  g_frame = FrameArea{};
+}
 
 } // namespace
 
@@ -262,9 +291,7 @@ std::unique_ptr<WindowBitmap> drw_SaveWindowArea(DrawWindow* window, int x, int 
   if (!window || w <= 0 || h <= 0) return nullptr;
   Device* dc = window->getDc();
   if (!dc) return nullptr;
-  auto b = std::make_unique<WindowBitmap>();
-  b->w = w;
-  b->h = h;
+  auto b = newBitmap(w, h);
   const bool ok = dc->readPixels(x, y, w, h, b->pixels);
   window->releaseDc();
   return ok ? std::move(b) : nullptr;
@@ -285,9 +312,7 @@ std::unique_ptr<WindowBitmap> drw_RenderToBitmap(DrawWindow* window, int w, int 
   dev->fillRect(0, 0, w, h);
   gdi_ResetAttributes();
   if (item) item();
-  auto b = std::make_unique<WindowBitmap>();
-  b->w = w;
-  b->h = h;
+  auto b = newBitmap(w, h);
   const bool ok = dev->readPixels(0, 0, w, h, b->pixels);
   gdi_SetCurrent(prevDc, prevWindow);
   if (prevDc) gdi_ResetAttributes();
@@ -306,11 +331,15 @@ bool drg_FrameAreaSaved() { return g_frame.bitmap != nullptr; }
 
 void drg_RestoreFrameArea() {
   if (g_frame.bitmap) drw_BlitBitmap(g_frame.window, g_frame.bitmap.get(), g_frame.x, g_frame.y);
-  g_frame = FrameArea{};
+  dropFrame();
 }
 
 void drg_ForgetFrameArea(const DrawWindow* window) {
-  if (!window || g_frame.window == window) g_frame = FrameArea{};
+  if (!window || g_frame.window == window) dropFrame();
+}
+
+void drw_ReleaseBitmap(std::unique_ptr<WindowBitmap> bitmap) {
+  if (bitmap && bitmap->pixels.capacity() && t_sparePixels.size() < 4) t_sparePixels.push_back(std::move(bitmap->pixels));
 }
 
 void ws_BlitSavedBackground() {

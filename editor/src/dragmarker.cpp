@@ -113,6 +113,7 @@ int ws_DragMarkerMove(WorksheetWindowData* window, EngineEvent* event) {
   } else if (saved) {
     disp::drg_ForgetFrameArea(draw);
   }
+  disp::drw_ReleaseBitmap(std::move(picture));
   return answer;
 }
 

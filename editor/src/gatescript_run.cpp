@@ -24,6 +24,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -208,11 +209,36 @@ struct Run {
   std::string ownModule;
   std::vector<std::pair<std::string, GateRecord*>> names;   // searched from the back
   std::vector<std::string> missing;   // pasted blocks this project does not hold ("NAME (LIBRARY)")
+  // The connection the last connectInput made, not yet routed: a setWire
+  // right after it that gives its route spares the router; any other
+  // statement, or the end of the script, routes it first.
+  GateRecord* unroutedGate = nullptr;
+  unsigned unroutedPin = 0;
+
+  std::unordered_map<std::string, std::size_t> lastNamed;   // name -> its last entry in names
+  // Where gates looked up were found (a walk of the logic each time is what a
+  // paste of thousands cannot afford); dropped when gates are deleted.
+  std::unordered_map<const GateRecord*, const LogicRecord*> home;
+  // Gates this run made, and the gates it connected to each: the inputs a
+  // made gate feeds are only those.
+  std::unordered_set<const GateRecord*> made;
+  std::unordered_map<const GateRecord*, std::vector<GateRecord*>> fedBy;
 
   GateRecord* find(const std::string& name) const {
-    for (auto it = names.rbegin(); it != names.rend(); ++it)
-      if (it->first == name) return it->second;
-    return nullptr;
+    auto it = lastNamed.find(name);
+    return it == lastNamed.end() ? nullptr : names[it->second].second;
+  }
+  bool holds(const LogicRecord* l, const GateRecord* g) {
+    if (!l || !g) return false;
+    if (auto it = home.find(g); it != home.end() && it->second == l) return true;
+    if (!inLogic(l, g)) return false;
+    home[g] = l;
+    return true;
+  }
+  void forget(const GateRecord* g) {
+    home.erase(g);
+    made.erase(g);
+    fedBy.erase(g);
   }
   // After gates were deleted anywhere: the names of gates that are gone are dropped.
   void purge() {
@@ -221,12 +247,19 @@ struct Run {
       for (LogicRecord* l = model::firstLogicOf(m); l; l = l->Next)
         for (GateRecord* g = l->FirstGate; g; g = g->Next) live.insert(g);
     std::erase_if(names, [&](const auto& e) { return !live.count(e.second); });
+    lastNamed.clear();
+    for (std::size_t i = 0; i < names.size(); ++i) lastNamed[names[i].first] = i;
+    home.clear();
+    made.clear();
+    fedBy.clear();
     if (gLastCreated && !live.count(gLastCreated)) gLastCreated = nullptr;
   }
-  void enter(const std::string& name, GateRecord* g) {
+  void enter(const std::string& name, GateRecord* g, bool madeHere = true) {
     g->Selected = 1;
     g->HeldSelected = 1;
     names.emplace_back(name, g);
+    lastNamed[name] = names.size() - 1;
+    if (madeHere) made.insert(g);
   }
 };
 
@@ -261,20 +294,52 @@ void doConnect(Run& r, std::string_view line, std::size_t pos) {
   std::string sp = scr_Token(line, pos, ')');
   GateRecord* dest = r.find(dn);
   GateRecord* src = r.find(sn);
-  if (!dest || !src || !inLogic(r.logic, dest) || !inLogic(r.logic, src)) return;
+  if (!dest || !src || !r.holds(r.logic, dest) || !r.holds(r.logic, src)) return;
   unsigned in = pinByName(dest, dp, true), out = pinByName(src, sp, false);
   if (!in || !out) return;
   // A second input fed by the same output is a branch of the net: of the
   // wire of the last gate of the logic that already takes its input from it.
-  GateRecord* branch = nullptr;
-  for (GateRecord* g = r.logic->FirstGate; g; g = g->Next)
+  // A gate this run made feeds only what the run connected to it; the logic
+  // is searched for the last one when there are several.
+  auto feeds = [&](const GateRecord* g) {
     for (unsigned i = 0; i < g->InputCount; ++i)
-      if ((g != dest || i + 1 != in) && g->Inputs[i].Source == src && g->Inputs[i].SourcePin == out) branch = g;
+      if ((g != dest || i + 1 != in) && g->Inputs[i].Source == src && g->Inputs[i].SourcePin == out) return true;
+    return false;
+  };
+  GateRecord* branch = nullptr;
+  int fed = 2;
+  if (r.made.count(src)) {
+    fed = 0;
+    auto it = r.fedBy.find(src);
+    if (it != r.fedBy.end())
+      for (GateRecord* g : it->second)
+        if (g != branch && r.holds(r.logic, g) && feeds(g)) branch = g, ++fed;
+  }
+  if (fed >= 2) {
+    branch = nullptr;
+    for (GateRecord* g = r.logic->FirstGate; g; g = g->Next)
+      if (feeds(g)) branch = g;
+  }
   if (!scr_LayWire(r.logic, dest, in, src, out, branch)) return;
+  if (r.made.count(src)) {
+    std::vector<GateRecord*>& dests = r.fedBy[src];
+    if (std::find(dests.begin(), dests.end(), dest) == dests.end()) dests.push_back(dest);
+  }
   // Every connection the script makes is routed, whatever the routing
   // option (a branch into its net), and laid as a drawn wire is where the
-  // router finds no way.
-  ws_LayConnection(dest, in, {}, true, false);
+  // router finds no way; unless the setWire that follows gives its route
+  // (a copy carries the routes of its wires), so routing waits for it.
+  r.unroutedGate = dest;
+  r.unroutedPin = in;
+}
+
+// Routes the connection the last connectInput left for its setWire.
+void routeWaiting(Run& r) {
+  GateRecord* g = r.unroutedGate;
+  const unsigned pin = r.unroutedPin;
+  r.unroutedGate = nullptr;
+  r.unroutedPin = 0;
+  if (g && pin >= 1 && pin <= g->InputCount && g->Inputs[pin - 1].Source) ws_LayConnection(g, pin, {}, true, false);
 }
 
 // setWire: the route recorded for the connection of a named input, taken
@@ -289,7 +354,7 @@ void doSetWire(Run& r, std::string_view line, std::size_t pos) {
   GateRecord* g = r.find(scr_Token(line, pos, ','));
   const std::string pinName = scr_Token(line, pos, ',');
   const std::size_t close = line.rfind(')');
-  if (!g || !inLogic(r.logic, g) || close == std::string_view::npos || close < pos) return;
+  if (!g || !r.holds(r.logic, g) || close == std::string_view::npos || close < pos) return;
   std::vector<int> v;
   for (std::size_t at = pos; at < close;) {
     std::size_t comma = line.find(',', at);
@@ -299,6 +364,9 @@ void doSetWire(Run& r, std::string_view line, std::size_t pos) {
     at = comma + 1;
   }
   const unsigned in = pinByName(g, pinName, true);
+  // A route for another connection than the one waiting: that one is routed
+  // first, as it would have been before this statement.
+  if (r.unroutedGate && !(r.unroutedGate == g && r.unroutedPin == in)) routeWaiting(r);
   if (!in || v.size() < 4 || v.size() % 2 != 0) return;
   model::InputPin& p = g->Inputs[in - 1];
   if (!p.Source) return;
@@ -311,15 +379,37 @@ void doSetWire(Run& r, std::string_view line, std::size_t pos) {
   if (v[v.size() - 2] != ix || v.back() != iy) return;
   // The start at the output pin, or up to 5 units off it along the pin's
   // line (where drawn and routed wires leave a pin), or on the net's wire.
+  // A branch hangs on the last wire of its net (in gate order) that the
+  // start lies on, as the router would hang it.
   bool startKept = (fx == ox || fy == oy) && std::abs(fx - ox) + std::abs(fy - oy) <= 5;
-  for (const GateRecord* o = r.logic->FirstGate; o && !startKept; o = o->Next)
-    for (unsigned i = 0; i < o->InputCount && !startKept; ++i) {
+  GateRecord* parent = nullptr;
+  int covering = 0;
+  auto covers = [&](GateRecord* o) {
+    for (unsigned i = 0; i < o->InputCount; ++i) {
       const model::InputPin& q = o->Inputs[i];
       if (&q == &p || q.Source != p.Source || q.SourcePin != p.SourcePin) continue;
-      for (const model::WirePoint* w = q.Wire; w && w->Next && !startKept; w = w->Next)
-        startKept = onSegment(w, w->Next, fx, fy);
+      for (const model::WirePoint* w = q.Wire; w && w->Next; w = w->Next)
+        if (onSegment(w, w->Next, fx, fy)) return true;
     }
-  if (!startKept) return;
+    return false;
+  };
+  if (!startKept || p.BranchOf) {
+    // A gate this run made feeds only what the run connected to it; the
+    // logic is searched for the last wire when several hold the start.
+    if (r.made.count(p.Source)) {
+      if (auto it = r.fedBy.find(p.Source); it != r.fedBy.end())
+        for (GateRecord* o : it->second)
+          if (r.holds(r.logic, o) && covers(o)) parent = o, ++covering;
+    } else {
+      covering = 2;
+    }
+    if (covering >= 2) {
+      parent = nullptr;
+      for (GateRecord* o = r.logic->FirstGate; o; o = o->Next)
+        if (covers(o)) parent = o;
+    }
+  }
+  if (!startKept && !parent) return;
   model::WirePoint* route = nullptr;
   for (std::size_t i = 0; i < v.size(); i += 2)
     if (!model::ge_MoveWireEnd(v[i], v[i + 1], route, false)) {
@@ -328,6 +418,8 @@ void doSetWire(Run& r, std::string_view line, std::size_t pos) {
     }
   model::ge_FreeWirePoints(p.Wire);
   p.Wire = route;
+  if (p.BranchOf && parent) p.BranchOf = parent;
+  if (r.unroutedGate == g && r.unroutedPin == in) r.unroutedGate = nullptr, r.unroutedPin = 0;
   for (model::WirePoint* w = route; w; w = w->Next) ws_DirtyAddPoint(w->X, w->Y);
 }
 
@@ -375,6 +467,7 @@ void doSetInputs(Run& r, std::string_view line, std::size_t pos) {
     r.doc->CurrentGate = made;
     r.doc->CurrentInstance = inst;
   }
+  r.forget(g);
   model::ge_DeleteGate(logic, g);
 }
 
@@ -394,7 +487,7 @@ void doParam(Run& r, std::string_view line, std::size_t pos) {
   if (!t || !t->ParamFields || index < 1 || index > t->ParamFieldCount) return;
   engine::ParamFieldDescriptor d = engine::pf_DecodeField(static_cast<const std::uint8_t*>(t->ParamFields) +
                                                           std::size_t(index - 1) * engine::kParamFieldSize);
-  LogicRecord* owner = inLogic(r.logic, g) ? r.logic : model::ge_LogicOfGate(g);
+  LogicRecord* owner = r.holds(r.logic, g) ? r.logic : model::ge_LogicOfGate(g);
   auto write = [&](double* values, std::size_t rows) {
     if (!values) return;
     auto* at = reinterpret_cast<std::uint8_t*>(values);
@@ -438,7 +531,7 @@ void doAddGate(Run& r, const ScriptHead& head, std::string_view line, bool refer
   if (reference) {
     GateRecord* g = nullptr;
     int ordinal = 0;
-    if (model::gg_GateAtPoint(r.logic, x, y, g, ordinal) && g) r.enter(head.name, g);
+    if (model::gg_GateAtPoint(r.logic, x, y, g, ordinal) && g) r.enter(head.name, g, false);
     return;
   }
   if (cut && r.source == kScriptClipboard && !hasModule(r.doc, library) && !r.ownModule.empty())
@@ -468,7 +561,7 @@ void doAddGate(Run& r, const ScriptHead& head, std::string_view line, bool refer
   int creation = library == "%STD" ? fifth : -1;
   auto at = [](int v, int offset) { return int(model::clamp16(int(std::clamp<long long>(0LL + v + offset, -32768, 32767)))); };
   GateRecord* g = gInserter(r.logic, library, type, at(x, r.dx), at(y, r.dy), creation);
-  if (!g || !inLogic(r.logic, g)) return;
+  if (!g || !r.holds(r.logic, g)) return;
   gLastCreated = g;
   if (textInstead) scr_SetTextBlock(r.logic, g, 16, "   ");
   r.enter(head.name, g);
@@ -498,7 +591,7 @@ void doAddKind(Run& r, const ScriptHead& head, std::string_view line) {
   std::vector<int> answers;
   for (std::size_t i = 5; i < args.size(); ++i) answers.push_back(scr_Number(args[i]));
   GateRecord* ref = args[4] == "-" ? nullptr : r.find(args[4]);
-  if (ref && !inLogic(r.logic, ref)) ref = nullptr;
+  if (ref && !r.holds(r.logic, ref)) ref = nullptr;
   void* sub = nullptr;
   GateRecord* attached = nullptr;
   if (kind == model::kKindReferenceMarker || kind == model::kKindSetMarker) {
@@ -521,7 +614,7 @@ void doAddKind(Run& r, const ScriptHead& head, std::string_view line) {
   bool made = de_PlaceGateAt(p, sub, attached, x - ws_ScrollX(), y - ws_ScrollY(), false);
   model::AttachPlacement = placement;
   GateRecord* g = made && r.doc ? r.doc->CurrentGate : nullptr;
-  if (!g || !inLogic(r.logic, g)) return;
+  if (!g || !r.holds(r.logic, g)) return;
   gLastCreated = g;
   r.enter(head.name, g);
 }
@@ -560,7 +653,7 @@ void doSetExtra(Run& r, std::string_view line, std::size_t pos) {
     }
   };
   write(g->Extra, g->ExtraCount);
-  LogicRecord* owner = inLogic(r.logic, g) ? r.logic : model::ge_LogicOfGate(g);
+  LogicRecord* owner = r.holds(r.logic, g) ? r.logic : model::ge_LogicOfGate(g);
   // A constant puts its value on its output at once, as its form does: a
   // pasted constant shows (and saves) the value it carries.
   if (owner)
@@ -584,6 +677,7 @@ void runStatement(Run& r, std::string_view line) {
   if (line.empty() || !scr_SplitHead(line, head)) return;
   std::size_t pos = head.args;
   const std::string& w = head.word;
+  if (w != "setWire") routeWaiting(r);
   if (w == "addGate" || w == "refGate") {
     doAddGate(r, head, line, w == "refGate");
   } else if (w == "addKind") {
@@ -599,6 +693,7 @@ void runStatement(Run& r, std::string_view line) {
     doConnect(r, line, pos);
   } else if (w == "setWire") {
     doSetWire(r, line, pos);
+    routeWaiting(r);
   } else if (w == "setText") {
     GateRecord* g = r.find(scr_Token(line, pos, ','));
     int height = scr_Number(scr_Token(line, pos, ','));
@@ -650,20 +745,22 @@ int scr_Execute(WorksheetWindowData* window, EngineEvent*, int x, int y, int sou
   if (!b) return 9;
   {
     WorkingLogic working(r.logic);
+    // The calls of the logics the statements change are found once.
+    model::InstanceListBatch batch;
     r.working = &working;
     forEachLine(b, [&](std::string_view line) {
       runStatement(r, line);
       return true;
     });
+    routeWaiting(r);
     r.working = nullptr;
   }
   clip_CloseBuffer(b);
   // The gates the script made or named end their run state (extern call
   // reason 3: no block asks its parameters here), each once.
-  std::vector<GateRecord*> ended;
+  std::unordered_set<const GateRecord*> ended;
   for (const auto& [name, gate] : r.names) {
-    if (std::find(ended.begin(), ended.end(), gate) != ended.end()) continue;
-    ended.push_back(gate);
+    if (!ended.insert(gate).second) continue;
     hk_EndGateOf(gate, 3);
   }
   if (!r.missing.empty()) {

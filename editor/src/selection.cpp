@@ -144,6 +144,7 @@ void dropPasteLogic() {
   paste->PasteLogic = nullptr;
   if (!cur || cur == paste) return;
   model::ProjectModule* oldFirst = cur->FirstModule;
+  model::InstanceListBatch batch;   // the calls of the logic found once, not per gate deleted
   model::ge_DeleteLogic(logic);
   doc_ShareProjectWords(*cur, oldFirst);
 }
@@ -401,6 +402,7 @@ int ws_CopySelection(WorksheetWindowData* window, EngineEvent*) {
   LogicRecord* copy = preparePasteDocument(logic);
   if (!copy) return 9;
   // Only the selection stays in the copy.
+  model::InstanceListBatch batch;   // the calls of the copy found once, not per gate deleted
   std::vector<GateRecord*> drop;
   for (GateRecord *s = logic->FirstGate, *c = copy->FirstGate; s && c; s = s->Next, c = c->Next)
     if (s->Selected == 0) drop.push_back(c);

@@ -7,6 +7,8 @@
 #include "model/services.h"
 #include "model/wires.h"
 
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace model {
@@ -14,7 +16,21 @@ using namespace detail;
 
 namespace {
 
-bool inLogic(const LogicRecord* logic, const GateRecord* gate) { return gateIndex(logic, gate) >= 0; }
+// Whether each of up to three gates is in the logic, found in one walk (a
+// paste wires thousands of gates of a long list).
+void findInLogic(const LogicRecord* logic, std::initializer_list<std::pair<const GateRecord*, bool*>> gates) {
+  std::size_t left = 0;
+  for (auto [g, in] : gates) {
+    *in = false;
+    if (g) ++left;
+  }
+  for (const GateRecord* g = logic ? logic->FirstGate : nullptr; g && left; g = g->Next)
+    for (auto [wanted, in] : gates)
+      if (wanted == g && !*in) {
+        *in = true;
+        --left;
+      }
+}
 
 bool familiesFit(PinSignalType in, PinSignalType out) {
   if (in == kTypeOpen || out == kTypeOpen) return true;
@@ -201,10 +217,13 @@ PinSignalType ge_ConnectCheck(LogicRecord* logic, GateRecord* gate, unsigned pin
 bool ge_ConnectGates(LogicRecord* logic, GateRecord* dest, unsigned destPin, GateRecord* source,
                      unsigned sourcePin, GateRecord* branchOf, WirePoint* wire) {
   noteStructureChange();
-  if (!logic || !dest || !source || !inLogic(logic, dest) || !inLogic(logic, source)) return false;
+  if (!logic || !dest || !source) return false;
+  bool destIn = false, sourceIn = false, branchIn = false;
+  findInLogic(logic, {{dest, &destIn}, {source, &sourceIn}, {branchOf, &branchIn}});
+  if (!destIn || !sourceIn) return false;
   if (!dest->Inputs || destPin < 1 || destPin > dest->InputCount) return false;
   if (!source->Outputs || sourcePin < 1 || sourcePin > source->OutputCount) return false;
-  if (branchOf && !inLogic(logic, branchOf)) branchOf = nullptr;
+  if (branchOf && !branchIn) branchOf = nullptr;
   const PinSignalType in = dest->Inputs[destPin - 1].Type;
   const PinSignalType out = source->Outputs[sourcePin - 1].Type;
   if (!familiesFit(in, out)) return false;

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
+#include <set>
 #include <vector>
 
 namespace model {
@@ -756,13 +757,25 @@ bool ge_MoveSelected(GateRecord* gate, int x, int y) {
       InputPin& in = g->Inputs[i];
       if (in.Source && in.Source->Selected == 1 && !in.BranchOf) feeds[in.Source].push_back(&in);
     }
+  // The gates move with their wires first; then the branches of every net
+  // they touch are kept on it once, in one pass over the logic, not a search
+  // of it for every net of every gate.
+  std::vector<std::pair<GateRecord*, unsigned>> nets;
+  std::set<std::pair<GateRecord*, unsigned>> seen;
+  auto net = [&](GateRecord* source, unsigned pin) {
+    if (seen.insert({source, pin}).second) nets.emplace_back(source, pin);
+  };
   for (GateRecord* g = logic->FirstGate; g; g = g->Next) {
     if (g->Selected != 1) continue;
     g->Selected = 0;
     markBoxDirty(g);
-    moveGate(logic, g, g->X + dx, g->Y + dy, &feeds);
+    moveGateWires(logic, g, g->X + dx, g->Y + dy, &feeds);
+    for (unsigned i = 0; g->Inputs && i < g->InputCount; ++i)
+      if (g->Inputs[i].Source) net(g->Inputs[i].Source, g->Inputs[i].SourcePin);
+    for (unsigned o = 1; o <= g->OutputCount; ++o) net(g, o);
     markBoxDirty(g);
   }
+  ge_KeepBranchesOnNets(logic, nets);
   editor().ws_DirtyFlush();
   return true;
 }
@@ -927,7 +940,20 @@ LogicRecord* ge_CopyGateSet(const char* name, LogicRecord* source) {
     std::uint16_t seq = 0;
     GateRecord* g = nullptr;
     GateInstance* inst = nullptr;
+    // Each gate is made with the gates made so far set aside and then hung
+    // at the end: the list is laid in the source's order below anyway, and
+    // creation walks the list it places into (an undo copy of thousands of
+    // gates, taken at every press on a selection, would grow with their
+    // square).
+    GateRecord* aside = copy->FirstGate;
+    copy->FirstGate = nullptr;
     ok = ge_CreateGate(copy, spec, seq, g, inst) && g;
+    copy->FirstGate = aside;
+    if (g) {
+      g->Next = nullptr;
+      if (made.empty()) copy->FirstGate = g;
+      else made.back()->Next = g;
+    }
     if (!ok) break;
     made.push_back(g);
     g->Flags = s->Flags;

@@ -8,6 +8,7 @@
 #include "model/services.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 namespace model {
@@ -45,8 +46,25 @@ bool allocValues(double*& slot, unsigned count, double value) {
   return true;
 }
 
+// The calls found per logic while an InstanceListBatch lives: the addresses
+// of their instances' child list heads, for the document and the plain
+// logics they were found in.
+struct CallSites {
+  int depth = 0;
+  const DocumentRecord* document = nullptr;
+  std::vector<const LogicRecord*> logics;
+  std::unordered_map<const LogicRecord*, std::vector<GateInstance**>> of;
+} gCallSites;
+
+void forgetCallSites() {
+  gCallSites.of.clear();
+  gCallSites.logics.clear();
+  gCallSites.document = nullptr;
+}
+
 bool buildInstance(LogicRecord* checkLogic, GateRecord* g, GateInstance*& out, int depth) {
   noteStructureChange();
+  if (g->Kind == kKindCall) forgetCallSites();
   out = nullptr;
   LogicRecord* sub = subLogic(g);
   if (g->Kind == kKindCall && sub) {
@@ -183,6 +201,27 @@ InstanceMap mapList(LogicRecord* logic, GateInstance* head) {
   return map;
 }
 
+// The instances of one gate and of the gates its links read (its inputs'
+// sources, its marker), found in one walk along the parallel lists: a gate
+// placed or wired among thousands needs these few, not a map of them all.
+InstanceMap mapAround(LogicRecord* logic, GateInstance* head, GateRecord* gate) {
+  std::vector<const GateRecord*> wanted{gate};
+  for (unsigned k = 0; gate->Inputs && k < gate->InputCount; ++k)
+    if (gate->Inputs[k].Source) wanted.push_back(gate->Inputs[k].Source);
+  if (GateRecord* m = subMarker(gate)) wanted.push_back(m);
+  std::sort(wanted.begin(), wanted.end());
+  wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+  InstanceMap map(wanted.size());
+  std::size_t left = wanted.size();
+  GateInstance* gi = head;
+  for (GateRecord* g = logic ? logic->FirstGate : nullptr; g && gi && left; g = g->Next, gi = gi->Next)
+    if (std::binary_search(wanted.begin(), wanted.end(), g) && !map.find(g)) {
+      map.set(g, gi);
+      --left;
+    }
+  return map;
+}
+
 // Links a list whose gates are mapped to their instances.
 void linkMapped(const InstanceMap& map, LogicRecord* logic, GateInstance* head, int depth);
 
@@ -243,6 +282,7 @@ void inst_Free(GateInstance*& inst) {
   noteStructureChange();
   GateInstance* gi = inst;
   if (!gi) return;
+  if (gi->Children) forgetCallSites();
   inst = nullptr;
   doc_ForgetInstance(gi);
   inst_FreeList(gi->Children);
@@ -320,9 +360,40 @@ bool ge_BuildInstanceArray(LogicRecord* logic, const std::vector<GateRecord*>& g
 void inst_ForEachList(LogicRecord* logic, const std::function<void(GateInstance*&)>& fn) {
   if (!logic) return;
   fn(logic->FirstInstance);
+  if (gCallSites.depth > 0) {
+    // The plain logics as they are now: another document or another set of
+    // logics finds the calls again.
+    std::vector<const LogicRecord*> logics;
+    forEachPlainLogic([&](LogicRecord* l) { logics.push_back(l); });
+    if (gCallSites.document != doc() || gCallSites.logics != logics) {
+      forgetCallSites();
+      gCallSites.document = doc();
+      gCallSites.logics = std::move(logics);
+    }
+    auto it = gCallSites.of.find(logic);
+    if (it == gCallSites.of.end()) {
+      std::vector<GateInstance**> found;
+      forEachPlainLogic([&](LogicRecord* l) {
+        if (l != logic) visitCalls(l->FirstGate, l->FirstInstance, logic, [&](GateInstance*& head) { found.push_back(&head); }, 0);
+      });
+      it = gCallSites.of.emplace(logic, std::move(found)).first;
+    }
+    // A copy: fn may build or release a call and so drop what was found.
+    const std::vector<GateInstance**> heads = it->second;
+    for (GateInstance** head : heads) fn(*head);
+    return;
+  }
   forEachPlainLogic([&](LogicRecord* l) {
     if (l != logic) visitCalls(l->FirstGate, l->FirstInstance, logic, fn, 0);
   });
+}
+
+InstanceListBatch::InstanceListBatch() {
+  if (gCallSites.depth++ == 0) forgetCallSites();
+}
+
+InstanceListBatch::~InstanceListBatch() {
+  if (--gCallSites.depth == 0) forgetCallSites();
 }
 
 GateInstance* inst_Parallel(LogicRecord* logic, GateInstance* head, const GateRecord* gate) {
@@ -333,7 +404,13 @@ GateInstance* inst_Parallel(LogicRecord* logic, GateInstance* head, const GateRe
 }
 
 bool inst_InsertEverywhere(LogicRecord* logic, GateRecord* gate) {
-  const int predIndex = gateIndex(logic, gate) - 1;
+  // The gates the new instance's links read (its inputs' sources, its marker).
+  std::vector<const GateRecord*> wanted;
+  for (unsigned k = 0; gate->Inputs && k < gate->InputCount; ++k)
+    if (gate->Inputs[k].Source && gate->Inputs[k].Source != gate) wanted.push_back(gate->Inputs[k].Source);
+  if (GateRecord* m = subMarker(gate); m && m != gate) wanted.push_back(m);
+  std::sort(wanted.begin(), wanted.end());
+  wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
   bool ok = true;
   inst_ForEachList(logic, [&](GateInstance*& head) {
     if (!ok) return;
@@ -342,8 +419,36 @@ bool inst_InsertEverywhere(LogicRecord* logic, GateRecord* gate) {
       ok = false;
       return;
     }
-    insertAt(head, predIndex, gi);
-    auto map = mapList(logic, head);
+    // One walk along the gates (the new one not yet in the list of
+    // instances) finds the instance it follows and those its links read.
+    InstanceMap map(wanted.size() + 1);
+    std::size_t left = wanted.size();
+    GateInstance* before = nullptr;
+    bool found = false;
+    GateInstance* cur = head;
+    for (GateRecord* g = logic->FirstGate; g && !(found && (left == 0 || !cur)); g = g->Next) {
+      if (g == gate) {
+        found = true;
+        continue;
+      }
+      if (!cur) continue;   // the list ends before the gate (it goes last)
+      if (!found) before = cur;
+      if (left && std::binary_search(wanted.begin(), wanted.end(), g) && !map.find(g)) {
+        map.set(g, cur);
+        --left;
+      }
+      cur = cur->Next;
+    }
+    noteStructureChange();
+    if (!found || !before || !head) {
+      gi->Next = head;
+      head = gi;
+      doc_InstanceHeadMoved(gi->Next, gi);
+    } else {
+      gi->Next = before->Next;
+      before->Next = gi;
+    }
+    map.set(gate, gi);
     for (unsigned k = 0; k < gate->InputCount; ++k) linkInput(map, gate, gi, k);
     linkMarker(map, gate, gi);
   });
@@ -382,7 +487,7 @@ bool ge_GrowInstances(GateRecord* gates, GateInstance* instances, LogicRecord* l
       return;
     }
     insertAt(head, predIndex, gi);
-    auto map = mapList(logic, head);
+    auto map = mapAround(logic, head, gate);
     for (unsigned k = 0; k < gate->InputCount; ++k) linkInput(map, gate, gi, k);
     linkMarker(map, gate, gi);
   }, 0);
@@ -577,7 +682,7 @@ void inst_RelinkInput(LogicRecord* logic, GateRecord* gate, unsigned pin) {
   noteStructureChange();
   if (!logic || !gate || pin < 1 || pin > gate->InputCount) return;
   inst_ForEachList(logic, [&](GateInstance*& head) {
-    auto map = mapList(logic, head);
+    auto map = mapAround(logic, head, gate);
     if (GateInstance* const* it = map.find(gate)) linkInput(map, gate, *it, pin - 1);
   });
 }

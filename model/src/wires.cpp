@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <vector>
 
 namespace model {
@@ -312,17 +313,51 @@ bool ge_WireHandOver(GateRecord* gateA, unsigned pinA, GateRecord* gateB, unsign
   return true;
 }
 
+namespace {
+
+// An input of a net with its gate, in gate order.
+struct NetMember {
+  GateRecord* gate;
+  InputPin* pin;
+};
+
+bool keepBranchesOn(GateRecord* sourceGate, unsigned sourcePin, std::vector<NetMember>& net);
+
+} // namespace
+
 bool ge_KeepBranchesOnNet(LogicRecord* logic, GateRecord* sourceGate, unsigned sourcePin) {
   if (!logic || !sourceGate) return true;
-  struct Member {
-    GateRecord* gate;
-    InputPin* pin;
-  };
-  std::vector<Member> net;
+  std::vector<NetMember> net;
   for (GateRecord* g = logic->FirstGate; g; g = g->Next)
     for (unsigned i = 0; g->Inputs && i < g->InputCount; ++i)
       if (g->Inputs[i].Source == sourceGate && g->Inputs[i].SourcePin == sourcePin && g->Inputs[i].Wire)
         net.push_back({g, &g->Inputs[i]});
+  return keepBranchesOn(sourceGate, sourcePin, net);
+}
+
+bool ge_KeepBranchesOnNets(LogicRecord* logic, const std::vector<std::pair<GateRecord*, unsigned>>& nets) {
+  if (!logic || nets.empty()) return true;
+  // The members of every net named, from one pass over the logic.
+  std::map<std::pair<const GateRecord*, unsigned>, std::vector<NetMember>> members;
+  for (const auto& [source, pin] : nets)
+    if (source) members[{source, pin}];
+  for (GateRecord* g = logic->FirstGate; g; g = g->Next)
+    for (unsigned i = 0; g->Inputs && i < g->InputCount; ++i) {
+      InputPin& in = g->Inputs[i];
+      if (!in.Source || !in.Wire) continue;
+      auto it = members.find({in.Source, in.SourcePin});
+      if (it != members.end()) it->second.push_back({g, &in});
+    }
+  bool ok = true;
+  for (auto& [key, net] : members)
+    if (!keepBranchesOn(const_cast<GateRecord*>(key.first), key.second, net)) ok = false;
+  return ok;
+}
+
+namespace {
+
+bool keepBranchesOn(GateRecord* sourceGate, unsigned sourcePin, std::vector<NetMember>& net) {
+  using Member = NetMember;
   // The wire a branch names: the first input of that gate on this net.
   auto wireOf = [&](const GateRecord* gate) -> Member* {
     for (Member& m : net)
@@ -385,6 +420,8 @@ bool ge_KeepBranchesOnNet(LogicRecord* logic, GateRecord* sourceGate, unsigned s
   }
   return ok;
 }
+
+} // namespace
 
 bool ge_RerouteWires(int x, int y, GateRecord* sourceGate, GateRecord* parentGate, GateRecord* ownerGate,
                      WirePoint* segment, WirePoint*& wire, LogicRecord* logic) {

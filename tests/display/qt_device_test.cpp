@@ -216,6 +216,51 @@ TEST(QtDevice, WindowAreasSaveBlitAndRenderToBitmaps) {
   gdi_ResetAll();
 }
 
+// A drag saves, pictures and puts back the window at every mouse move: a
+// bitmap given back lends its pixel store to the next save or picture (fresh
+// memory of the window's size at every move costs more than the drawing), and
+// a picture drawn in a reused store shows nothing of the one before.
+TEST(QtDevice, BitmapsGivenBackLendTheirStoreToTheNext) {
+  QGuiApplication app(argc, argv);
+  ImageWindow w;
+  drawOn(w, [] {
+    gdi_SetFillColor(2);
+    gdi_FillRect({10, 10}, {20, 20});
+  });
+  gdi_ResetAll();
+  auto first = drw_SaveWindowArea(&w, 0, 0, 40, 30);
+  ASSERT_NE(first, nullptr);
+  const std::uint32_t* store = first->pixels.data();
+  drw_ReleaseBitmap(std::move(first));
+  auto second = drw_SaveWindowArea(&w, 5, 5, 40, 30);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->pixels.data(), store);
+  EXPECT_EQ(second->pixels[5 * 40 + 5], 0xFF0000u);   // (10, 10)
+  EXPECT_EQ(second->pixels[0], 0xFFFFFFu);
+  drw_ReleaseBitmap(std::move(second));
+  // The frame area's store too, once it is put back.
+  ASSERT_TRUE(drg_SaveFrameArea(&w, 0, 0, 40, 30));
+  drg_RestoreFrameArea();
+  auto picture = drw_RenderToBitmap(&w, 40, 30, [] {
+    gdi_SetFillColor(12);
+    gdi_FillRect({0, 0}, {10, 10});
+  });
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->pixels.data(), store);
+  EXPECT_EQ(picture->pixels[0], 0x0000FFu);
+  drw_ReleaseBitmap(std::move(picture));
+  // The next picture, drawn where the last one was, starts white.
+  auto next = drw_RenderToBitmap(&w, 40, 30, [] {
+    gdi_SetFillColor(2);
+    gdi_FillRect({20, 20}, {30, 30});
+  });
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->pixels[0], 0xFFFFFFu);
+  EXPECT_EQ(next->pixels[25 * 40 + 25], 0xFF0000u);
+  drw_ReleaseBitmap(nullptr);
+  gdi_ResetAll();
+}
+
 } // namespace
 // Lines, pixels and opaque texts are written into an image's bits directly;
 // the same calls on a device that only paints must give the same pixels.

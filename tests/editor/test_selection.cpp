@@ -8,6 +8,7 @@
 #include "editor/dragmarker.h"
 #include "editor/selection.h"
 #include "editor/tables.h"
+#include "editor/wiring.h"
 #include "model/gatekinds.h"
 #include "model/instances.h"
 
@@ -394,6 +395,85 @@ TEST_F(Selection, CopyPasteKeepsAnAndBlocksInputsAndWires) {
   expectSound();
 }
 
+// A copy carries the routes of the wires between its gates: the paste lays
+// each one as it was, moved with the gates, and asks the router nothing; a
+// branch hangs on the pasted wire it starts on. The router runs over the
+// sheet round every wire it lays, so a paste that routed what it carries
+// grew with the square of the project.
+TEST_F(Selection, PastedWiresKeepTheirRoutesWithoutTheRouter) {
+  model::GateRecord* c1 = editor_test::addStdGate(main, "Ana.-Constant", 40, 40);
+  model::GateRecord* c2 = editor_test::addStdGate(main, "Ana.-Constant", 40, 120);
+  model::GateRecord* sum = editor_test::addStdGate(main, "Summation", 140, 60);
+  model::GateRecord* b = editor_test::addStdGate(main, "Bin.-Constant", 40, 220);
+  model::GateRecord* a = editor_test::addStdGate(main, "And", 140, 200);
+  model::GateRecord* o = editor_test::addStdGate(main, "Or", 240, 240);
+  ASSERT_TRUE(c1 && c2 && sum && b && a && o);
+  model::EditInstances(*model::TemplateDocument) = main->FirstInstance;
+  auto lay = [&](model::GateRecord* dest, unsigned in, model::GateRecord* src, model::GateRecord* branchOf) {
+    model::CurrentDocument = model::TemplateDocument;
+    ASSERT_TRUE(scr_LayWire(main, dest, in, src, 1, branchOf));
+    ws_LayConnection(dest, in, {}, true, false);
+  };
+  lay(sum, 1, c1, nullptr);
+  lay(sum, 2, c2, nullptr);
+  lay(a, 1, b, nullptr);
+  lay(a, 2, b, a);   // a branch of the net that feeds the And's first input
+  lay(o, 1, a, nullptr);
+  lay(o, 2, b, a);
+  model::CheckOptions strict;
+  strict.wiresStraight = strict.wiresAtPins = strict.branchesOnParents = true;
+  for (const std::string& e : model::model_CheckDocument(*model::TemplateDocument, strict)) FAIL() << "laid: " << e;
+  auto points = [](const model::WirePoint* w, int dx, int dy) {
+    std::vector<std::pair<int, int>> v;
+    for (; w; w = w->Next) v.emplace_back(w->X + dx, w->Y + dy);
+    return v;
+  };
+  std::vector<std::vector<std::pair<int, int>>> laid;
+  for (model::GateRecord* g : {sum, a, o})
+    for (unsigned i = 0; i < g->InputCount; ++i) laid.push_back(points(g->Inputs[i].Wire, 0, 0));
+
+  static int routed;
+  static decltype(ctx().routeHook) keep;
+  routed = 0;
+  keep = ctx().routeHook;
+  ASSERT_NE(keep, nullptr);
+  ctx().routeHook = [](model::WirePoint*& w, int joinNet, int interactive) {
+    ++routed;
+    keep(w, joinNet, interactive);
+  };
+  script(R"(
+    cmd 370
+    cmd 373
+    expect result 0
+    cmd 374
+    expect state 24
+    down 600 400
+    up 600 400
+    expect state 21
+  )");
+  ctx().routeHook = keep;
+  ASSERT_EQ(count(main), 12) << *clipboard.scriptData;
+  EXPECT_EQ(routed, 0) << "pasted wires were routed anew";
+  // The pasted gates come after the originals, in the same order.
+  std::vector<model::GateRecord*> copies;
+  for (model::GateRecord* g = main->FirstGate; g; g = g->Next)
+    if (g->Selected) copies.push_back(g);
+  ASSERT_EQ(copies.size(), 6u);
+  const int dx = copies[0]->X - c1->X, dy = copies[0]->Y - c1->Y;
+  EXPECT_NE(dx, 0);
+  std::size_t k = 0;
+  for (model::GateRecord* g : {copies[2], copies[4], copies[5]})
+    for (unsigned i = 0; i < g->InputCount; ++i, ++k) {
+      ASSERT_LT(k, laid.size());
+      std::vector<std::pair<int, int>> moved;
+      for (auto [x, y] : laid[k]) moved.emplace_back(x + dx, y + dy);
+      EXPECT_EQ(points(g->Inputs[i].Wire, 0, 0), moved) << "wire " << k;
+    }
+  EXPECT_EQ(copies[4]->Inputs[1].BranchOf, copies[4]);
+  EXPECT_EQ(copies[5]->Inputs[1].BranchOf, copies[4]);
+  for (const std::string& e : model::model_CheckDocument(*model::TemplateDocument, strict)) ADD_FAILURE() << e;
+}
+
 // The emptied logic gets what a new logic gets: a Text gate at the top left
 // and the "DocFrame" block closing the default sheet at its lower right corner.
 TEST_F(Selection, DeletingEverythingLeavesATextGateAndTheFrame) {
@@ -419,6 +499,43 @@ TEST_F(Selection, DeletingEverythingLeavesATextGateAndTheFrame) {
   EXPECT_EQ(frame->X + bw, 1200) << "the frame ends at the sheet's lower right corner";
   EXPECT_EQ(frame->Y + bh, 800);
   expectSound();
+}
+
+// A paste into a subprogram grows the instance list of every call of it, a
+// call the paste itself makes included: the calls found once for the paste
+// are found again when a call's instance is built.
+TEST_F(Selection, APasteIntoASubprogramGrowsEveryCall) {
+  model::LogicRecord* sub = nullptr;
+  editCalledSubprogram(sub);
+  ASSERT_NE(add(main, "", "SUB", 200, 300, -1), nullptr);
+  model::CurrentDocument = model::TemplateDocument;
+  model::GateRecord* c = editor_test::addStdGate(sub, "Ana.-Constant", 100, 200);
+  model::GateRecord* sq = editor_test::addStdGate(sub, "Square", 200, 200);
+  ASSERT_TRUE(c && sq);
+  model::EditInstances(*model::TemplateDocument) = sub->FirstInstance;
+  ASSERT_TRUE(scr_LayWire(sub, sq, 1, c, 1));
+  ws_LayConnection(sq, 1, {}, true, false);
+  expectSound();
+  selectionTable();
+  script(R"(
+    down 105 205 ctrl
+    up 105 205 ctrl
+    down 205 205 ctrl
+    up 205 205 ctrl
+    expect state 21
+    cmd 373
+    expect result 0
+    cmd 374
+    expect state 24
+    down 100 400
+    up 100 400
+  )");
+  EXPECT_EQ(count(sub), 6) << *clipboard.scriptData;
+  int calls = 0;
+  for (model::GateRecord* g = main->FirstGate; g; g = g->Next) calls += g->Kind == model::kKindCall;
+  EXPECT_EQ(calls, 2);
+  expectSound();
+  model::EditLogic(*model::TemplateDocument) = main;
 }
 
 TEST_F(Selection, DeletingAPortRebuildsEveryCallWhateverTheClipboardHolds) {

@@ -94,6 +94,8 @@ struct WindowBitmap {
   int w = 0, h = 0;
   std::vector<std::uint32_t> pixels;
 };
+// Gives a bitmap back; its pixel store serves the next save or picture.
+void drw_ReleaseBitmap(std::unique_ptr<WindowBitmap> bitmap);
 // Copies a bitmap into the window at x, y: plainly, combined by "and", or
 // inverted. False without a context or a bitmap.
 bool drw_BlitBitmap(DrawWindow* window, const WindowBitmap* bitmap, int x, int y);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace disp {
@@ -46,18 +48,63 @@ void spans(int l, int t, int r, int b, P32 s, P32 e, int& start, int& span) {
   if (span <= 0) span += 360 * 16;
 }
 
+// The pixel memory of the last bitmap device and of the last blitted source,
+// kept for the next one that fits in it: a drag draws, saves and puts back a
+// picture of the window at every mouse move, its size changing with the
+// mouse, and fresh memory of that size costs page faults that outweigh the
+// drawing.
+struct PixelRoom {
+  std::unique_ptr<std::uint32_t[]> bits;
+  std::size_t room = 0;
+};
+thread_local PixelRoom t_spareImage;
+thread_local PixelRoom t_spareSource;
+
+// Memory for w x h pixels: the spare when it is large enough, else new with
+// a quarter more room (nothing on a shortage).
+PixelRoom takeRoom(PixelRoom& spare, int w, int h) {
+  const std::size_t need = std::size_t(w) * std::size_t(h);
+  PixelRoom r;
+  if (spare.bits && spare.room >= need) {
+    r = std::move(spare);
+    spare = PixelRoom{};
+    return r;
+  }
+  r.room = need + need / 4;
+  r.bits.reset(new (std::nothrow) std::uint32_t[r.room]);
+  if (!r.bits) r.room = 0;
+  return r;
+}
+
+void giveRoom(PixelRoom& spare, PixelRoom&& r) {
+  if (r.bits && r.room >= spare.room) spare = std::move(r);
+}
+
 } // namespace
 
 QtDevice::QtDevice(QImage* image) : image_(image), painter_(std::make_unique<QPainter>(image)) { applyState(); }
 QtDevice::QtDevice(QPaintDevice* device) : painter_(std::make_unique<QPainter>(device)) { applyState(); }
-QtDevice::QtDevice(int w, int h)
-    : owned_(std::make_unique<QImage>(std::max(1, w), std::max(1, h), QImage::Format_RGB32)), image_(owned_.get()) {
+QtDevice::QtDevice(int w, int h) {
+  w = std::max(1, w);
+  h = std::max(1, h);
+  PixelRoom r = takeRoom(t_spareImage, w, h);
+  if (r.bits) {
+    ownedBits_ = std::move(r.bits);
+    ownedRoom_ = r.room;
+    owned_ = std::make_unique<QImage>(reinterpret_cast<uchar*>(ownedBits_.get()), w, h, w * 4, QImage::Format_RGB32);
+  } else {
+    owned_ = std::make_unique<QImage>(w, h, QImage::Format_RGB32);
+  }
+  image_ = owned_.get();
   owned_->fill(Qt::white);
   painter_ = std::make_unique<QPainter>(image_);
   applyState();
 }
 QtDevice::~QtDevice() {
   if (painter_->isActive()) painter_->end();
+  painter_.reset();
+  owned_.reset();
+  if (ownedBits_) giveRoom(t_spareImage, PixelRoom{std::move(ownedBits_), ownedRoom_});
 }
 
 void QtDevice::applyState() {
@@ -505,7 +552,11 @@ bool QtDevice::readPixels(int x, int y, int w, int h, std::vector<std::uint32_t>
 void QtDevice::drawBitmap(int x, int y, int w, int h, int srcW, int srcH, const std::uint32_t* pixels,
                           std::uint32_t rop, const Rgb* transparent) {
   if (!pixels || srcW <= 0 || srcH <= 0 || w <= 0 || h <= 0) return;
-  QImage src(srcW, srcH, transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  const QImage::Format format = transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+  PixelRoom room = takeRoom(t_spareSource, srcW, srcH);
+  QImage src = room.bits ? QImage(reinterpret_cast<uchar*>(room.bits.get()), srcW, srcH, srcW * 4, format)
+                         : QImage(srcW, srcH, format);
+  if (src.isNull()) return;
   const std::uint32_t key = transparent ? (std::uint32_t(transparent->r) << 16 | transparent->g << 8 | transparent->b) : 0;
   for (int row = 0; row < srcH; ++row) {
     auto* line = reinterpret_cast<QRgb*>(src.scanLine(row));
@@ -532,6 +583,8 @@ void QtDevice::drawBitmap(int x, int y, int w, int h, int srcW, int srcH, const 
   else
     painter_->drawImage(QRect(x, y, w, h), src);
   painter_->setCompositionMode(keep);
+  src = QImage();
+  giveRoom(t_spareSource, std::move(room));
 }
 
 } // namespace disp

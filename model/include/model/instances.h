@@ -57,6 +57,18 @@ void inst_FreeList(GateInstance*& head);
 // of every call of the logic, at every depth, in every plain module.
 void inst_ForEachList(LogicRecord* logic, const std::function<void(GateInstance*& head)>& fn);
 
+// While one lives, inst_ForEachList finds the calls of a logic once and keeps
+// where their child lists hang until a call's instance is built or released
+// or the document's logics change: a run of edits on one logic (a paste of
+// thousands of gates) walks the project for its calls once, not per gate.
+class InstanceListBatch {
+public:
+  InstanceListBatch();
+  ~InstanceListBatch();
+  InstanceListBatch(const InstanceListBatch&) = delete;
+  InstanceListBatch& operator=(const InstanceListBatch&) = delete;
+};
+
 // Builds the gate's instance and inserts it into the logic's own list and into
 // every call, directly after the instance of the gate's predecessor.
 bool inst_InsertEverywhere(LogicRecord* logic, GateRecord* gate);

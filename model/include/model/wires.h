@@ -5,6 +5,9 @@
 // Every point that is added, moved or removed is marked dirty in the editor.
 #include "model/records.h"
 
+#include <utility>
+#include <vector>
+
 namespace model {
 
 // Moves the start (atStart) or the end of a wire to (x, y); an empty wire gets
@@ -30,6 +33,10 @@ bool ge_RerouteWires(int x, int y, GateRecord* sourceGate, GateRecord* parentGat
 // nearest point of its parent wire (its first segment moving sideways with
 // it). False when a point could not be allocated (that branch stays as it was).
 bool ge_KeepBranchesOnNet(LogicRecord* logic, GateRecord* sourceGate, unsigned sourcePin);
+// The same for several nets (source gate, output number), their inputs found
+// in one pass over the logic: a group move keeps the nets of all the gates it
+// moved at once.
+bool ge_KeepBranchesOnNets(LogicRecord* logic, const std::vector<std::pair<GateRecord*, unsigned>>& nets);
 // Input A loses its connection and input B is a branch of A's wire: B takes
 // A's route up to its junction. False only when the junction point could not
 // be allocated.

@@ -7,6 +7,8 @@
 
 #include <QFont>
 #include <QImage>
+#include <cstddef>
+#include <cstdint>
 #include <QPainter>
 #include <QStaticText>
 #include <memory>
@@ -91,6 +93,8 @@ private:
   FontEntry* current_ = nullptr;
   void applyState();
   std::unique_ptr<QImage> owned_;
+  std::unique_ptr<std::uint32_t[]> ownedBits_;   // the pixels of owned_, kept for the next device
+  std::size_t ownedRoom_ = 0;                    // pixels ownedBits_ holds
   QImage* image_ = nullptr;
   bool clipOn_ = false;
   QRect clip_;
