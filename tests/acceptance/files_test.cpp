@@ -9,6 +9,8 @@
 
 #include <QByteArray>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
 #include <regex>
@@ -185,6 +187,32 @@ TEST_F(Files, PrintWorksheetAfterASimulationPrintsTheEditingSheet) {
   const auto want = pdfStreams(plain), got = pdfStreams(after);
   ASSERT_FALSE(want.empty()) << readAll(plain).size();
   EXPECT_TRUE(want == got) << "the printout differs from the editing sheet's\n" << boxes();
+}
+
+// The Print dialog's output file: a pipe (FIFO) or a folder named there is
+// refused with the reason before anything opens it (opening a pipe for
+// writing would wait for a reader for ever); the dialog stays open, and a
+// plain file named then takes the printout.
+TEST_F(Files, PrintToAPipeOrAFolderIsRefusedWithItsReason) {
+  const fs::path project = sampleProject("SAMPLE.MDL");
+  const fs::path pipe = base / "pipe.pdf", folderOut = base / "folder.pdf", good = base / "good.pdf";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  fs::create_directories(folderOut);
+  for (const std::string menu : {"File>Print Worksheet", "File>Print Project..."}) {
+    SCOPED_TRACE(menu);
+    fs::remove(good);
+    const std::string script =
+        openByFileSelector(project) + "menu \"View>Main Program\"\nwait 300\nnote ---print\nmenu \"" + menu +
+        "\"\ndialog Print\nfill \"Output file\" " + scriptWord(pipe.string()) + "\npress Print\nbox 1\n" +
+        "fill \"Output file\" " + scriptWord(folderOut.string()) + "\npress Print\nbox 1\n" + "fill \"Output file\" " +
+        scriptWord(good.string()) + "\npress Print\nwait 500\nnote ---end\nclose\n";
+    EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
+    const std::string told = between("print", "end");
+    EXPECT_TRUE(has(told, "pipe.pdf: it is a pipe (FIFO), not a regular file")) << told;
+    EXPECT_TRUE(has(told, "folder.pdf: it is a folder, not a file")) << told;
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_TRUE(fs::is_regular_file(good) && fs::file_size(good) > 0) << told;
+  }
 }
 
 } // namespace
