@@ -3,6 +3,7 @@
 // what the sheet shows. Zerlo is worked through its menus and dialogs, the
 // files are read back with `mdltool dump`.
 #include "emptyproject.h"
+#include "inifile.h"
 #include "zerlo_process.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using zerlotest::openByFileSelector;
 using zerlotest::readAll;
+using zerlotest::removeIniKey;
 using zerlotest::scriptWord;
 using zerlotest::ZerloProcess;
 
@@ -212,6 +214,97 @@ TEST_F(Files, PrintToAPipeOrAFolderIsRefusedWithItsReason) {
     EXPECT_TRUE(has(told, "folder.pdf: it is a folder, not a file")) << told;
     EXPECT_TRUE(fs::is_fifo(pipe));
     EXPECT_TRUE(fs::is_regular_file(good) && fs::file_size(good) > 0) << told;
+  }
+}
+
+// Every file a user can name, in every road that opens or loads one: the
+// file opens, or a box says what is wrong with it, and nothing hangs. The
+// roads: File > Open Project, the command line, the recent-files list, File >
+// Load Library into Project; the files: empty, damaged, a folder, a pipe
+// (FIFO), another extension, ".MDL" written in another case.
+TEST_F(Files, EveryRoadOpensEveryFileOrSaysWhyNot) {
+  const fs::path project = sampleProject("USER.MDL");
+  const fs::path library = folder() / "GOODLIB.MDL";
+  ASSERT_TRUE(zerlotest::writeProject(library, [](model::DocumentRecord& doc) {
+    model::LogicRecord* main = model::ge_NewLogic("LIBMAIN");
+    model::LogicRecord* sub = model::ge_NewLogic("LIBSUB");
+    if (!main || !sub) return false;
+    model::EditLogic(doc) = main;
+    model::GateRecord* g = nullptr;
+    return model::ge_CreateGateAsked(main, model::kKindStart, nullptr, nullptr, 100, 100, g) &&
+           model::ge_CreateGateAsked(sub, model::kKindStart, nullptr, nullptr, 100, 100, g);
+  }));
+  enum Road { Open, CommandLine, Recent, LoadLibrary };
+  struct Case {
+    std::string name;   // the file's name in the project folder
+    std::string told;   // what the box says is wrong ("" when the file opens)
+  };
+  const std::vector<Case> cases = {
+      {"EMPTY.MDL", "the file is empty"},
+      {"DAMAGED.MDL", "its contents are damaged or incomplete"},
+      {"FOLDER.MDL", "it is a folder, not a file"},
+      {"PIPE.MDL", "it is a pipe (FIFO), not a regular file"},
+      {"WRONG.TXT", "Error!   Invalid file."},
+      {"Mixed.Mdl", ""},
+  };
+  auto make = [&](const Case& c, bool asLibrary) {
+    const fs::path p = folder() / c.name;
+    fs::remove_all(p);
+    if (c.name == "EMPTY.MDL") std::ofstream(p).close();
+    else if (c.name == "DAMAGED.MDL") std::ofstream(p) << std::string(7, '\xF1') << "not a project at all";
+    else if (c.name == "FOLDER.MDL") fs::create_directories(p);
+    else if (c.name == "PIPE.MDL") EXPECT_EQ(::mkfifo(p.c_str(), 0600), 0);
+    else fs::copy_file(asLibrary ? library : fs::path(ZERLO_SAMPLE_PROJECT), p);
+    return p;
+  };
+  for (Road road : {Open, CommandLine, Recent, LoadLibrary}) {
+    for (const Case& c : cases) {
+      const char* roadName[] = {"File > Open Project", "command line", "recent files", "Load Library"};
+      SCOPED_TRACE(std::string(roadName[road]) + ": " + c.name);
+      const fs::path file = make(c, road == LoadLibrary);
+      arguments.clear();
+      fs::remove(base / "boxes.log");
+      removeIniKey(dir / "OBEL.INI", "FileList", "File00");
+      std::string script;
+      // Every box is answered No (Enter new path? No); a box with OK takes it as OK.
+      const std::string answers = "box 7\nbox 7\nbox 7\n";
+      switch (road) {
+      case Open:
+        script = "note ---load\nmenu \"File>Open Project...\"\ndialog *\nfill \"File name\" " +
+                 scriptWord(file.string()) + "\npress Open\n" + answers;
+        break;
+      case CommandLine:
+        arguments = {file.string()};
+        script = answers + "wait 300\nnote ---load\n";
+        break;
+      case Recent:
+        zerlotest::setIniKey(dir / "OBEL.INI", "FileList", "File00", file.string());
+        script = "note ---load\nmenu \"File>1 .../PROJECT/" + c.name + "\"\n" + answers;
+        break;
+      case LoadLibrary:
+        script = openByFileSelector(project) + "menu \"Window>Close All Windows\"\nwait 200\n"
+                 "note ---load\nmenu \"File>Load Library into Project...\"\n"
+                 "dialog \"Open Zerlo Library\"\nfill \"File name\" " + scriptWord(file.string()) + "\npress Open\n" +
+                 answers;
+        break;
+      }
+      // In a file dialog a folder's name opens the folder: nothing to tell.
+      const bool intoFolder = (road == Open || road == LoadLibrary) && c.name == "FOLDER.MDL";
+      if (intoFolder) script += "press Cancel\n";
+      script += "wait 300\nnote ---end\ntitle\nclose\nbox 7\n";
+      EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
+      const std::string all = boxes();
+      const std::string told = road == CommandLine ? all.substr(0, all.find("note ---load")) : between("load", "end");
+      if (c.told.empty() || intoFolder) {
+        EXPECT_FALSE(has(told, "box ")) << told;
+        if (road != LoadLibrary && !intoFolder) {
+          EXPECT_TRUE(has(all, "title Zerlo - [Mixed]")) << all;
+        }
+      } else {
+        EXPECT_TRUE(has(told, c.told)) << told;
+        EXPECT_TRUE(has(told, c.name)) << "the box names the file\n" << told;
+      }
+    }
   }
 }
 

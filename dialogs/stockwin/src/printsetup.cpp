@@ -7,6 +7,7 @@
 #include "platform/handles.h"
 #include "stockwin/stockwin.h"
 
+#include "platform/paths.h"
 #include "platform/uisink.h"
 
 #include <QDialogButtonBox>
@@ -17,7 +18,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 
 namespace sw {
@@ -26,19 +26,13 @@ constexpr unsigned kDlgPrintSetup = 1003;  // the observer's id of the print dia
 constexpr unsigned kDestinationNotOpened = 50012;
 
 // Why an output file cannot take a printout, or "" when it can (it does not
-// exist yet, or it is a regular file). A FIFO, a device or a folder is
-// refused before anything opens it: opening a FIFO for writing waits for a
+// exist yet, or it is a regular file). A pipe, a device or a folder is
+// refused before anything opens it: opening a pipe for writing waits for a
 // reader that never comes.
 std::string outputFileProblem(const std::string& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT) return {};
-    return std::strerror(errno);
-  }
-  if (S_ISDIR(st.st_mode)) return "it is a folder, not a file";
-  if (S_ISFIFO(st.st_mode)) return "it is a pipe (FIFO), not a regular file";
-  if (!S_ISREG(st.st_mode)) return "it is a device or special file, not a regular file";
-  return {};
+  if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return {};
+  return plat::path::notRegularFileReason(path);
 }
 
 // Has the print dialog check its output file before Qt's own checks, which

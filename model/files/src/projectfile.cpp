@@ -308,7 +308,8 @@ int loadFile(std::string path, int openProject, bool withSelector) {
     const std::string ext = upper(plat::path::extension(path));
     compiledFile = !openProject && ext == "MCO";
     if (!compiledFile && ext != "MDL" && !(ext == "MDN" && !withSelector)) {
-      model::shell().msg_InvalidFile();
+      model::shell().msg_InvalidFile(
+          fileDetail(path, openProject ? "a project file ends in .MDL" : "a library file ends in .MDL or .MCO"));
       return 0;
     }
     if (!openProject && !libraryNameFits(path, compiledFile)) return 0;
@@ -326,12 +327,23 @@ int loadFile(std::string path, int openProject, bool withSelector) {
       model::shell().msg_FileError(fileDetail(path, "the file is empty"));
       return failLoad(d, snap, path);
     }
+    // What is wrong with the file: a folder, a pipe or a device in its
+    // place (never opened, so a pipe does not wait), or the error of the open.
+    std::string why = plat::path::notRegularFileReason(gem_ChosenName(path));
+    const bool missing = readError == ENOENT && why == std::strerror(ENOENT);
+    if (why.empty()) why = reasonText(readError, "the file cannot be read");
     if (!d.FirstModule) {
       ProjectModule* m = doc_AddModule(d, "", kModuleCurrentSizes);
       if (m) setMainModuleName(m, path);
       LoadStatus.notLoaded = true;
-      model::shell().msg_FileNotLoaded(fileDetail(path, reasonText(readError, "the file cannot be read")));
+      model::shell().msg_FileNotLoaded(fileDetail(path, why));
       return -1;
+    }
+    // A file that is there but cannot be read is told, and nothing is
+    // loaded; only one that is not there is asked for again.
+    if (!missing) {
+      model::shell().msg_FileNotLoaded(fileDetail(path, why));
+      return 0;
     }
     if (!withSelector || model::shell().msg_AskNewPath(path) != 0) return 0;
   }
