@@ -3,6 +3,7 @@
 // what the sheet shows. Zerlo is worked through its menus and dialogs, the
 // files are read back with `mdltool dump`.
 #include "emptyproject.h"
+#include "shell/menustate.h"
 #include "inifile.h"
 #include "zerlo_process.h"
 
@@ -305,6 +306,53 @@ TEST_F(Files, EveryRoadOpensEveryFileOrSaysWhyNot) {
         EXPECT_TRUE(has(told, c.name)) << "the box names the file\n" << told;
       }
     }
+  }
+}
+
+// A path too long for the open buffer (169 characters, where the buffer
+// holds 127) is told alike on every road that opens or loads a file: "File
+// path is too long." in a box, and nothing is loaded in its place.
+TEST_F(Files, ATooLongPathIsToldOnEveryRoad) {
+  const fs::path project = sampleProject("USER.MDL");
+  fs::path deep = folder();
+  while (deep.string().size() < 160) deep /= "sub";
+  const fs::path file = deep / "LONG.MDL";
+  fs::create_directories(deep);
+  fs::copy_file(ZERLO_SAMPLE_PROJECT, file);
+  ASSERT_GE(file.string().size(), 128u);
+  enum Road { Open, CommandLine, Recent, LoadLibrary };
+  for (Road road : {Open, CommandLine, Recent, LoadLibrary}) {
+    const char* roadName[] = {"File > Open Project", "command line", "recent files", "Load Library"};
+    SCOPED_TRACE(roadName[road]);
+    arguments.clear();
+    fs::remove(base / "boxes.log");
+    removeIniKey(dir / "OBEL.INI", "FileList", "File00");
+    std::string script;
+    switch (road) {
+    case Open:
+      script = "menu \"File>Open Project...\"\ndialog *\nfill \"File name\" " + scriptWord(file.string()) +
+               "\npress Open\n";
+      break;
+    case CommandLine:
+      arguments = {file.string()};
+      script = "box 1\nwait 500\n";
+      break;
+    case Recent:
+      zerlotest::setIniKey(dir / "OBEL.INI", "FileList", "File00", file.string());
+      script = "menu \"File>1 " + shell::mru_ShortenPath(file.string()) + "\"\n";
+      break;
+    case LoadLibrary:
+      script = openByFileSelector(project) + "menu \"Window>Close All Windows\"\nwait 200\n"
+               "menu \"File>Load Library into Project...\"\ndialog \"Open Zerlo Library\"\nfill \"File name\" " +
+               scriptWord(file.string()) + "\npress Open\n";
+      break;
+    }
+    if (road != CommandLine) script += "box 1\n";
+    script += "wait 300\nnote ---end\ntitle\nclose\nbox 7\n";
+    EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
+    const std::string all = boxes(), told = all.substr(0, all.find("note ---end"));
+    EXPECT_TRUE(has(told, "File path is too long.")) << all;
+    EXPECT_FALSE(has(all, "title Zerlo - [LONG]")) << all;
   }
 }
 
