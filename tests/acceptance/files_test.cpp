@@ -356,4 +356,49 @@ TEST_F(Files, ATooLongPathIsToldOnEveryRoad) {
   }
 }
 
+// A library whose subprogram has the name of a subprogram the project
+// already has (its own, or another library's) is refused with the name
+// conflict message, naming the subprogram; the project keeps what it had,
+// and a library without a clash still loads.
+TEST_F(Files, ALibrarySubprogramNameClashIsRefused) {
+  auto lib = [&](const fs::path& p, std::vector<std::string> names) {
+    return zerlotest::writeProject(p, [names](model::DocumentRecord& doc) {
+      bool first = true;
+      for (const std::string& n : names) {
+        model::LogicRecord* l = model::ge_NewLogic(n.c_str());
+        if (!l) return false;
+        if (first) model::EditLogic(doc) = l;
+        first = false;
+        model::GateRecord* g = nullptr;
+        if (!model::ge_CreateGateAsked(l, model::kKindStart, nullptr, nullptr, 100, 100, g)) return false;
+      }
+      return true;
+    });
+  };
+  ASSERT_TRUE(lib(folder() / "USER.MDL", {"$MAIN", "LSUB"}));
+  ASSERT_TRUE(lib(folder() / "LIBA.MDL", {"LIBAMAIN", "ASUB"}));
+  ASSERT_TRUE(lib(folder() / "LIBB.MDL", {"LIBBMAIN", "LSUB"}));
+  ASSERT_TRUE(lib(folder() / "LIBC.MDL", {"LIBCMAIN", "ASUB"}));
+  auto load = [&](const std::string& n) {
+    return "note ---" + n + "\nmenu \"File>Load Library into Project...\"\ndialog \"Open Zerlo Library\"\n"
+           "fill \"File name\" " + scriptWord((folder() / n).string()) + "\npress Open\nbox 1\nwait 300\n";
+  };
+  EXPECT_EQ(run(openByFileSelector(folder() / "USER.MDL") + "menu \"Window>Close All Windows\"\nwait 200\n" +
+                    load("LIBB.MDL") + load("LIBA.MDL") + load("LIBC.MDL") +
+                    "note ---end\nmenu \"File>Save Project\"\nwait 300\nclose\n",
+                60000),
+            0)
+      << boxes() << output();
+  const std::string conflict = "Name conflict !   Name in loaded library is already used.";
+  const std::string b = between("LIBB.MDL", "LIBA.MDL"), a = between("LIBA.MDL", "LIBC.MDL"),
+                    c = between("LIBC.MDL", "end");
+  EXPECT_TRUE(has(b, conflict) && has(b, "LIBB.MDL: the subprogram LSUB is already in the project")) << b;
+  EXPECT_FALSE(has(a, "box ")) << a;
+  EXPECT_TRUE(has(c, conflict) && has(c, "LIBC.MDL: the subprogram ASUB is already in the project")) << c;
+  const std::string dump = mdltoolDump(folder() / "USER.MDL");
+  EXPECT_TRUE(has(dump, "\"LIBA.MDL\"")) << dump;
+  EXPECT_FALSE(has(dump, "\"LIBB.MDL\"")) << dump;
+  EXPECT_FALSE(has(dump, "\"LIBC.MDL\"")) << dump;
+}
+
 } // namespace

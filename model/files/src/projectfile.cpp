@@ -247,7 +247,11 @@ int finishLoad(DocumentRecord& d, const std::unordered_set<const LogicRecord*>& 
 int failLoad(DocumentRecord& d, const Snapshot& s, const std::string& path) {
   if (LoadStatus.notLoaded) model::shell().msg_FileNotLoaded(fileDetail(path, "the project could not be read"));
   if (LoadStatus.fileError) model::shell().msg_FileError(fileDetail(path, "its contents are damaged or incomplete"));
-  if (LoadStatus.nameConflict) model::shell().msg_NameConflict();
+  if (LoadStatus.nameConflict) {
+    const std::string& name = clashingLogicName();
+    model::shell().msg_NameConflict(
+        name.empty() ? std::string() : fileDetail(path, "the subprogram " + name + " is already in the project"));
+  }
   if (LoadStatus.versionConflict) model::shell().msg_FatalVersionConflict();
   if (!s.hadModule) {
     // Nothing of a half-read project stays: an empty main module named after
@@ -283,6 +287,7 @@ int loadFile(std::string path, int openProject, bool withSelector) {
   DocumentRecord& d = *dp;
   LoadStatus.clear();
   emptyLibraryLogics().clear();
+  clashingLogicName().clear();
   struct ForgetEmpty {
     ~ForgetEmpty() { emptyLibraryLogics().clear(); }
   } forgetEmpty;
