@@ -460,7 +460,7 @@ void msg_OutOfMemory() { show(50036); }
 void msg_FileError(const std::string& detail) { showWithDetail(50037, detail); }
 void msg_FileNotLoaded(const std::string& detail) { showWithDetail(50038, detail); }
 void msg_NameConflict(const std::string& detail) { showWithDetail(50039, detail); }
-void msg_VersionConflict() { show(50040); }
+void msg_VersionConflict(const std::string& detail) { showWithDetail(50040, detail); }
 void msg_FatalVersionConflict() { show(50041); }
 bool msg_AskNewPath(const std::string& name) {
   return msg_BoxWithString(50042, name, plat::ui::MB_YESNO) != plat::ui::IDYES;

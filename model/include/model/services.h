@@ -67,7 +67,7 @@ public:
   virtual void msg_FileError(const std::string& detail = {});
   virtual void msg_FileNotLoaded(const std::string& detail = {});
   virtual void msg_NameConflict(const std::string& detail = {});
-  virtual void msg_VersionConflict() { bind_SW50_CallMBWithID(50040, 0); }
+  virtual void msg_VersionConflict(const std::string& detail = {});
   virtual void msg_FatalVersionConflict() { bind_SW50_CallMBWithID(50041, 0); }
   virtual void msg_InvalidFile(const std::string& detail = {});
   virtual void msg_PrintFailed() { bind_SW50_CallMBWithID(50016, 0); }

@@ -16,7 +16,7 @@ public:
   void msg_FileError(const std::string& detail) override;
   void msg_FileNotLoaded(const std::string& detail) override;
   void msg_NameConflict(const std::string& detail) override;
-  void msg_VersionConflict() override;
+  void msg_VersionConflict(const std::string& detail) override;
   void msg_FatalVersionConflict() override;
   void msg_InvalidFile(const std::string& detail) override;
   void msg_PrintFailed() override;

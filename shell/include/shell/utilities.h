@@ -152,7 +152,7 @@ void msg_OutOfMemory();
 void msg_FileError(const std::string& detail = {});
 void msg_FileNotLoaded(const std::string& detail = {});
 void msg_NameConflict(const std::string& detail = {});
-void msg_VersionConflict();
+void msg_VersionConflict(const std::string& detail = {});
 void msg_FatalVersionConflict();
 // 50042: true when the user does not choose Yes.
 bool msg_AskNewPath(const std::string& name);
