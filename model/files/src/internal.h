@@ -90,6 +90,10 @@ std::unordered_set<const model::LogicRecord*>& emptyLibraryLogics();
 // name conflict. The load empties it before it reads.
 std::string& clashingLogicName();
 
+// The library module that the library being loaded is to replace (null when
+// none): its subprograms share their names with the new one's by design.
+model::ProjectModule*& libraryBeingReplaced();
+
 // Encodes a document as a project file into w, which hands its bytes to its
 // sink as they come when it has one (mdl_EncodeProject keeps them all).
 void encodeProject(const model::DocumentRecord& doc, ByteWriter& w);

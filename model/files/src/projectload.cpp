@@ -258,6 +258,11 @@ ModuleLinker setModuleLinker(ModuleLinker linker) {
   return prev;
 }
 
+model::ProjectModule*& detail::libraryBeingReplaced() {
+  static model::ProjectModule* module = nullptr;
+  return module;
+}
+
 std::string& detail::clashingLogicName() {
   static std::string name;
   return name;
@@ -330,7 +335,7 @@ bool detail::readProject(const std::uint8_t* data, std::size_t size, bool openPr
       // apart. The main sheets ("$" names) are no subprograms.
       if (!openProject && unreferencing && sl.logic->Name[0] != '$') {
         for (ProjectModule* m = d.FirstModule; m; m = m->Next) {
-          if (m == target || isCompiled(m) || !findLogic(m, sl.logic->Name)) continue;
+          if (m == target || m == libraryBeingReplaced() || isCompiled(m) || !findLogic(m, sl.logic->Name)) continue;
           clashingLogicName() = fieldText(sl.logic->Name, 16);
           LoadStatus.nameConflict = true;
           return true;
