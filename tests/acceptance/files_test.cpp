@@ -404,4 +404,28 @@ TEST_F(Files, ALibrarySubprogramNameClashIsRefused) {
   EXPECT_FALSE(has(dump, "\"LIBC.MDL\"")) << dump;
 }
 
+// Print Project prints what the editing sheets show: after a simulation run
+// no step mark the run left is printed, the printout is the one made before
+// any run.
+TEST_F(Files, PrintProjectAfterASimulationPrintsTheEditingSheets) {
+  const fs::path project = sampleProject("SAMPLE.MDL");
+  auto print = [&](const fs::path& pdf) {
+    return "menu \"File>Print Project...\"\ndialog Print\nfill \"Output file\" " + scriptWord(pdf.string()) +
+           "\npress Print\nwait 500\n";
+  };
+  const fs::path plain = base / "plain.pdf", after = base / "after.pdf";
+  ASSERT_EQ(run(openByFileSelector(project) + "menu \"View>Main Program\"\nwait 300\n" + print(plain) + "close\n",
+                60000),
+            0)
+      << boxes() << output();
+  std::string script = openByFileSelector(project) + "menu \"View>Main Program\"\nwait 300\nkey F8\nwait 300\n"
+                       "menu \"Simulation>Simulation ein\"\nwait 200\nmenu \"Simulation>Start from Time Zero\"\nwait 300\n";
+  for (int n = 0; n < 3; ++n) script += "menu \"Simulation>Next Step\"\nwait 300\n";
+  script += "menu \"Simulation>Simulation aus\"\nwait 200\nkey F6\nwait 300\n" + print(after) + "box 7\nclose\n";
+  EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
+  const auto want = pdfStreams(plain), got = pdfStreams(after);
+  ASSERT_FALSE(want.empty()) << readAll(plain).size();
+  EXPECT_TRUE(want == got) << "the printout differs from the one before the run\n" << boxes();
+}
+
 } // namespace
