@@ -175,6 +175,9 @@ static void showWithDetail(ShellServices& s, int number, const std::string& deta
 }
 void ShellServices::msg_FileError(const std::string& detail) { showWithDetail(*this, 50037, detail); }
 void ShellServices::msg_FileNotLoaded(const std::string& detail) { showWithDetail(*this, 50038, detail); }
+void ShellServices::msg_NameConflict(const std::string& detail) { showWithDetail(*this, 50039, detail); }
+void ShellServices::msg_VersionConflict(const std::string& detail) { showWithDetail(*this, 50040, detail); }
+void ShellServices::msg_InvalidFile(const std::string& detail) { showWithDetail(*this, 50044, detail); }
 
 int ShellServices::msg_AskNewPath(const std::string& name) {
   return bind_SW50_CallMBWithIDAndString(50042, name, plat::ui::MB_YESNO) == plat::ui::IDYES ? 0 : 1;

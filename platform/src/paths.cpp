@@ -962,6 +962,21 @@ bool removeFile(std::string_view path) {
   return ::unlink(p.c_str()) == 0;
 }
 
+std::string notRegularFileReason(std::string_view path) {
+  std::string p = normalize(path);
+  if (p.empty()) return "no file name";
+  struct stat st {};
+  if (::stat(p.c_str(), &st) != 0) {
+    const int e = errno;
+    const std::string r = e == ENOENT ? resolveExisting(p) : std::string();
+    if (r.empty() || ::stat(r.c_str(), &st) != 0) return std::strerror(e);
+  }
+  if (S_ISREG(st.st_mode)) return {};
+  if (S_ISDIR(st.st_mode)) return "it is a folder, not a file";
+  if (S_ISFIFO(st.st_mode)) return "it is a pipe (FIFO), not a regular file";
+  return "it is a device or special file, not a regular file";
+}
+
 int openRegularFile(std::string_view path, std::string* err) {
   auto fail = [&](const std::string& p, const char* why) {
     if (err) *err = p + ": " + why;

@@ -142,9 +142,11 @@ void fsel_AskOpenPreset(char* path, char* name, std::uint16_t* ok) {
   } else {
     std::string suggestion = bounded(name, kNameBuffer);
     if (suggestion.find('.', 1) == std::string::npos || suggestion.size() < 2) suggestion.clear();
-    char buffer[256] = {};
+    // The chosen path must fit the open buffer, as on every other road
+    // that opens or loads a file (520 otherwise).
+    char buffer[kOpenPathBuffer] = {};
     put(buffer, sizeof buffer, suggestion);
-    FileDlgParams p{windowHost().frameWindow(), buffer, 255};
+    FileDlgParams p{windowHost().frameWindow(), buffer, int(kOpenPathBuffer)};
     std::uint16_t previous = help_SetContext(44);
     int r = bind_SW51_OpenLibrary(&p);
     help_SetContext(previous);
@@ -198,9 +200,9 @@ void app_SetFrameTitle() {
 std::string app_FrameTitle() { return g_frameTitle; }
 
 static int projectDialog(int (*dialog)(FileDlgParams*), std::string initial) {
-  char buffer[128] = {};
+  char buffer[kOpenPathBuffer] = {};
   put(buffer, sizeof buffer, initial);
-  FileDlgParams p{windowHost().frameWindow(), buffer, 128};
+  FileDlgParams p{windowHost().frameWindow(), buffer, int(kOpenPathBuffer)};
   int r = dialog(&p);
   buffer[sizeof buffer - 1] = 0;
   if (r) fsel_SetPendingOpen(buffer);

@@ -22,10 +22,10 @@ void ShellModelServices::msg_IncompatibleDelete() { shell::msg_IncompatibleDelet
 void ShellModelServices::msg_SubprogramDeleted() { shell::msg_SubprogramDeleted(); }
 void ShellModelServices::msg_FileError(const std::string& detail) { shell::msg_FileError(detail); }
 void ShellModelServices::msg_FileNotLoaded(const std::string& detail) { shell::msg_FileNotLoaded(detail); }
-void ShellModelServices::msg_NameConflict() { shell::msg_NameConflict(); }
-void ShellModelServices::msg_VersionConflict() { shell::msg_VersionConflict(); }
+void ShellModelServices::msg_NameConflict(const std::string& detail) { shell::msg_NameConflict(detail); }
+void ShellModelServices::msg_VersionConflict(const std::string& detail) { shell::msg_VersionConflict(detail); }
 void ShellModelServices::msg_FatalVersionConflict() { shell::msg_FatalVersionConflict(); }
-void ShellModelServices::msg_InvalidFile() { shell::msg_InvalidFile(); }
+void ShellModelServices::msg_InvalidFile(const std::string& detail) { shell::msg_InvalidFile(detail); }
 void ShellModelServices::msg_PrintFailed() { shell::msg_PrintFailed(); }
 bool ShellModelServices::dlg_AskYesNo(int number) { return shell::dlg_AskYesNo(number) == 1; }
 int ShellModelServices::bind_SW50_CallMBWithID(int number, unsigned style) {

@@ -459,8 +459,8 @@ static void showWithDetail(int number, const std::string& detail) {
 void msg_OutOfMemory() { show(50036); }
 void msg_FileError(const std::string& detail) { showWithDetail(50037, detail); }
 void msg_FileNotLoaded(const std::string& detail) { showWithDetail(50038, detail); }
-void msg_NameConflict() { show(50039); }
-void msg_VersionConflict() { show(50040); }
+void msg_NameConflict(const std::string& detail) { showWithDetail(50039, detail); }
+void msg_VersionConflict(const std::string& detail) { showWithDetail(50040, detail); }
 void msg_FatalVersionConflict() { show(50041); }
 bool msg_AskNewPath(const std::string& name) {
   return msg_BoxWithString(50042, name, plat::ui::MB_YESNO) != plat::ui::IDYES;
@@ -468,7 +468,7 @@ bool msg_AskNewPath(const std::string& name) {
 bool msg_AskCreateFile(const std::string& name) {
   return msg_BoxWithString(50043, name, plat::ui::MB_YESNO) == plat::ui::IDYES;
 }
-void msg_InvalidFile() { show(50044); }
+void msg_InvalidFile(const std::string& detail) { showWithDetail(50044, detail); }
 void msg_PrintFailed() { show(50016); }
 void msg_SubprogramDeleted() { show(40015); }
 void msg_IncompatibleDelete() { show(50045); }

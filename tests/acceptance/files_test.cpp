@@ -3,11 +3,15 @@
 // what the sheet shows. Zerlo is worked through its menus and dialogs, the
 // files are read back with `mdltool dump`.
 #include "emptyproject.h"
+#include "shell/menustate.h"
+#include "inifile.h"
 #include "zerlo_process.h"
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -19,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using zerlotest::openByFileSelector;
 using zerlotest::readAll;
+using zerlotest::removeIniKey;
 using zerlotest::scriptWord;
 using zerlotest::ZerloProcess;
 
@@ -101,8 +106,9 @@ TEST_F(Files, SaveAsWithAnotherExtensionWritesAProjectFile) {
 }
 
 // The usual library, an empty main sheet and a subprogram, loaded into a
-// project through File > Load Library into Project...: it loads without a
-// word, and the saved project holds its subprogram.
+// project through File > Load Library into Project...: its empty main sheet is
+// left out, which the load tells (the version conflict message, naming the
+// sheet), and the saved project holds its subprogram.
 TEST_F(Files, LibraryWithAnEmptyMainSheetLoads) {
   const fs::path library = folder() / "LIBP.MDL";
   ASSERT_TRUE(zerlotest::writeProject(library, [](model::DocumentRecord& doc) {
@@ -116,10 +122,12 @@ TEST_F(Files, LibraryWithAnEmptyMainSheetLoads) {
   const fs::path project = sampleProject("USER.MDL");
   const std::string script = openByFileSelector(project) + "menu \"Window>Close All Windows\"\nwait 200\n"
                              "note ---load\nmenu \"File>Load Library into Project...\"\ndialog \"Open Zerlo Library\"\n"
-                             "fill \"File name\" " + scriptWord(library.string()) + "\npress Open\nwait 500\n"
+                             "fill \"File name\" " + scriptWord(library.string()) + "\npress Open\nbox 1\nwait 500\n"
                              "note ---save\nmenu \"File>Save Project\"\nwait 300\nclose\n";
   EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
-  EXPECT_FALSE(has(between("load", "save"), "box ")) << boxes();
+  const std::string told = between("load", "save");
+  EXPECT_TRUE(has(told, "Error!   Version conflict in loaded data or library.")) << told;
+  EXPECT_TRUE(has(told, "LIBP.MDL: its empty sheet $MAIN was left out")) << told;
   const std::string dump = mdltoolDump(project);
   EXPECT_TRUE(has(dump, "LIBP.MDL")) << dump;
   EXPECT_TRUE(has(dump, "\"LSUB\"")) << dump;
@@ -185,6 +193,239 @@ TEST_F(Files, PrintWorksheetAfterASimulationPrintsTheEditingSheet) {
   const auto want = pdfStreams(plain), got = pdfStreams(after);
   ASSERT_FALSE(want.empty()) << readAll(plain).size();
   EXPECT_TRUE(want == got) << "the printout differs from the editing sheet's\n" << boxes();
+}
+
+// The Print dialog's output file: a pipe (FIFO) or a folder named there is
+// refused with the reason before anything opens it (opening a pipe for
+// writing would wait for a reader for ever); the dialog stays open, and a
+// plain file named then takes the printout.
+TEST_F(Files, PrintToAPipeOrAFolderIsRefusedWithItsReason) {
+  const fs::path project = sampleProject("SAMPLE.MDL");
+  const fs::path pipe = base / "pipe.pdf", folderOut = base / "folder.pdf", good = base / "good.pdf";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  fs::create_directories(folderOut);
+  for (const std::string menu : {"File>Print Worksheet", "File>Print Project..."}) {
+    SCOPED_TRACE(menu);
+    fs::remove(good);
+    const std::string script =
+        openByFileSelector(project) + "menu \"View>Main Program\"\nwait 300\nnote ---print\nmenu \"" + menu +
+        "\"\ndialog Print\nfill \"Output file\" " + scriptWord(pipe.string()) + "\npress Print\nbox 1\n" +
+        "fill \"Output file\" " + scriptWord(folderOut.string()) + "\npress Print\nbox 1\n" + "fill \"Output file\" " +
+        scriptWord(good.string()) + "\npress Print\nwait 500\nnote ---end\nclose\n";
+    EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
+    const std::string told = between("print", "end");
+    EXPECT_TRUE(has(told, "pipe.pdf: it is a pipe (FIFO), not a regular file")) << told;
+    EXPECT_TRUE(has(told, "folder.pdf: it is a folder, not a file")) << told;
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_TRUE(fs::is_regular_file(good) && fs::file_size(good) > 0) << told;
+  }
+}
+
+// Every file a user can name, in every road that opens or loads one: the
+// file opens, or a box says what is wrong with it, and nothing hangs. The
+// roads: File > Open Project, the command line, the recent-files list, File >
+// Load Library into Project; the files: empty, damaged, a folder, a pipe
+// (FIFO), another extension, ".MDL" written in another case.
+TEST_F(Files, EveryRoadOpensEveryFileOrSaysWhyNot) {
+  const fs::path project = sampleProject("USER.MDL");
+  const fs::path library = folder() / "GOODLIB.MDL";
+  ASSERT_TRUE(zerlotest::writeProject(library, [](model::DocumentRecord& doc) {
+    model::LogicRecord* main = model::ge_NewLogic("LIBMAIN");
+    model::LogicRecord* sub = model::ge_NewLogic("LIBSUB");
+    if (!main || !sub) return false;
+    model::EditLogic(doc) = main;
+    model::GateRecord* g = nullptr;
+    return model::ge_CreateGateAsked(main, model::kKindStart, nullptr, nullptr, 100, 100, g) &&
+           model::ge_CreateGateAsked(sub, model::kKindStart, nullptr, nullptr, 100, 100, g);
+  }));
+  enum Road { Open, CommandLine, Recent, LoadLibrary };
+  struct Case {
+    std::string name;   // the file's name in the project folder
+    std::string told;   // what the box says is wrong ("" when the file opens)
+  };
+  const std::vector<Case> cases = {
+      {"EMPTY.MDL", "the file is empty"},
+      {"DAMAGED.MDL", "its contents are damaged or incomplete"},
+      {"FOLDER.MDL", "it is a folder, not a file"},
+      {"PIPE.MDL", "it is a pipe (FIFO), not a regular file"},
+      {"WRONG.TXT", "Error!   Invalid file."},
+      {"Mixed.Mdl", ""},
+  };
+  auto make = [&](const Case& c, bool asLibrary) {
+    const fs::path p = folder() / c.name;
+    fs::remove_all(p);
+    if (c.name == "EMPTY.MDL") std::ofstream(p).close();
+    else if (c.name == "DAMAGED.MDL") std::ofstream(p) << std::string(7, '\xF1') << "not a project at all";
+    else if (c.name == "FOLDER.MDL") fs::create_directories(p);
+    else if (c.name == "PIPE.MDL") EXPECT_EQ(::mkfifo(p.c_str(), 0600), 0);
+    else fs::copy_file(asLibrary ? library : fs::path(ZERLO_SAMPLE_PROJECT), p);
+    return p;
+  };
+  for (Road road : {Open, CommandLine, Recent, LoadLibrary}) {
+    for (const Case& c : cases) {
+      const char* roadName[] = {"File > Open Project", "command line", "recent files", "Load Library"};
+      SCOPED_TRACE(std::string(roadName[road]) + ": " + c.name);
+      const fs::path file = make(c, road == LoadLibrary);
+      arguments.clear();
+      fs::remove(base / "boxes.log");
+      removeIniKey(dir / "OBEL.INI", "FileList", "File00");
+      std::string script;
+      // Every box is answered No (Enter new path? No); a box with OK takes it as OK.
+      const std::string answers = "box 7\nbox 7\nbox 7\n";
+      switch (road) {
+      case Open:
+        script = "note ---load\nmenu \"File>Open Project...\"\ndialog *\nfill \"File name\" " +
+                 scriptWord(file.string()) + "\npress Open\n" + answers;
+        break;
+      case CommandLine:
+        arguments = {file.string()};
+        script = answers + "wait 300\nnote ---load\n";
+        break;
+      case Recent:
+        zerlotest::setIniKey(dir / "OBEL.INI", "FileList", "File00", file.string());
+        script = "note ---load\nmenu \"File>1 .../PROJECT/" + c.name + "\"\n" + answers;
+        break;
+      case LoadLibrary:
+        script = openByFileSelector(project) + "menu \"Window>Close All Windows\"\nwait 200\n"
+                 "note ---load\nmenu \"File>Load Library into Project...\"\n"
+                 "dialog \"Open Zerlo Library\"\nfill \"File name\" " + scriptWord(file.string()) + "\npress Open\n" +
+                 answers;
+        break;
+      }
+      // In a file dialog a folder's name opens the folder: nothing to tell.
+      const bool intoFolder = (road == Open || road == LoadLibrary) && c.name == "FOLDER.MDL";
+      if (intoFolder) script += "press Cancel\n";
+      script += "wait 300\nnote ---end\ntitle\nclose\nbox 7\n";
+      EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
+      const std::string all = boxes();
+      const std::string told = road == CommandLine ? all.substr(0, all.find("note ---load")) : between("load", "end");
+      if (c.told.empty() || intoFolder) {
+        EXPECT_FALSE(has(told, "box ")) << told;
+        if (road != LoadLibrary && !intoFolder) {
+          EXPECT_TRUE(has(all, "title Zerlo - [Mixed]")) << all;
+        }
+      } else {
+        EXPECT_TRUE(has(told, c.told)) << told;
+        EXPECT_TRUE(has(told, c.name)) << "the box names the file\n" << told;
+      }
+    }
+  }
+}
+
+// A path too long for the open buffer (169 characters, where the buffer
+// holds 127) is told alike on every road that opens or loads a file: "File
+// path is too long." in a box, and nothing is loaded in its place.
+TEST_F(Files, ATooLongPathIsToldOnEveryRoad) {
+  const fs::path project = sampleProject("USER.MDL");
+  fs::path deep = folder();
+  while (deep.string().size() < 160) deep /= "sub";
+  const fs::path file = deep / "LONG.MDL";
+  fs::create_directories(deep);
+  fs::copy_file(ZERLO_SAMPLE_PROJECT, file);
+  ASSERT_GE(file.string().size(), 128u);
+  enum Road { Open, CommandLine, Recent, LoadLibrary };
+  for (Road road : {Open, CommandLine, Recent, LoadLibrary}) {
+    const char* roadName[] = {"File > Open Project", "command line", "recent files", "Load Library"};
+    SCOPED_TRACE(roadName[road]);
+    arguments.clear();
+    fs::remove(base / "boxes.log");
+    removeIniKey(dir / "OBEL.INI", "FileList", "File00");
+    std::string script;
+    switch (road) {
+    case Open:
+      script = "menu \"File>Open Project...\"\ndialog *\nfill \"File name\" " + scriptWord(file.string()) +
+               "\npress Open\n";
+      break;
+    case CommandLine:
+      arguments = {file.string()};
+      script = "box 1\nwait 500\n";
+      break;
+    case Recent:
+      zerlotest::setIniKey(dir / "OBEL.INI", "FileList", "File00", file.string());
+      script = "menu \"File>1 " + shell::mru_ShortenPath(file.string()) + "\"\n";
+      break;
+    case LoadLibrary:
+      script = openByFileSelector(project) + "menu \"Window>Close All Windows\"\nwait 200\n"
+               "menu \"File>Load Library into Project...\"\ndialog \"Open Zerlo Library\"\nfill \"File name\" " +
+               scriptWord(file.string()) + "\npress Open\n";
+      break;
+    }
+    if (road != CommandLine) script += "box 1\n";
+    script += "wait 300\nnote ---end\ntitle\nclose\nbox 7\n";
+    EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
+    const std::string all = boxes(), told = all.substr(0, all.find("note ---end"));
+    EXPECT_TRUE(has(told, "File path is too long.")) << all;
+    EXPECT_FALSE(has(all, "title Zerlo - [LONG]")) << all;
+  }
+}
+
+// A library whose subprogram has the name of a subprogram the project
+// already has (its own, or another library's) is refused with the name
+// conflict message, naming the subprogram; the project keeps what it had,
+// and a library without a clash still loads.
+TEST_F(Files, ALibrarySubprogramNameClashIsRefused) {
+  auto lib = [&](const fs::path& p, std::vector<std::string> names) {
+    return zerlotest::writeProject(p, [names](model::DocumentRecord& doc) {
+      bool first = true;
+      for (const std::string& n : names) {
+        model::LogicRecord* l = model::ge_NewLogic(n.c_str());
+        if (!l) return false;
+        if (first) model::EditLogic(doc) = l;
+        first = false;
+        model::GateRecord* g = nullptr;
+        if (!model::ge_CreateGateAsked(l, model::kKindStart, nullptr, nullptr, 100, 100, g)) return false;
+      }
+      return true;
+    });
+  };
+  ASSERT_TRUE(lib(folder() / "USER.MDL", {"$MAIN", "LSUB"}));
+  ASSERT_TRUE(lib(folder() / "LIBA.MDL", {"LIBAMAIN", "ASUB"}));
+  ASSERT_TRUE(lib(folder() / "LIBB.MDL", {"LIBBMAIN", "LSUB"}));
+  ASSERT_TRUE(lib(folder() / "LIBC.MDL", {"LIBCMAIN", "ASUB"}));
+  auto load = [&](const std::string& n) {
+    return "note ---" + n + "\nmenu \"File>Load Library into Project...\"\ndialog \"Open Zerlo Library\"\n"
+           "fill \"File name\" " + scriptWord((folder() / n).string()) + "\npress Open\nbox 1\nwait 300\n";
+  };
+  EXPECT_EQ(run(openByFileSelector(folder() / "USER.MDL") + "menu \"Window>Close All Windows\"\nwait 200\n" +
+                    load("LIBB.MDL") + load("LIBA.MDL") + load("LIBC.MDL") +
+                    "note ---end\nmenu \"File>Save Project\"\nwait 300\nclose\n",
+                60000),
+            0)
+      << boxes() << output();
+  const std::string conflict = "Name conflict !   Name in loaded library is already used.";
+  const std::string b = between("LIBB.MDL", "LIBA.MDL"), a = between("LIBA.MDL", "LIBC.MDL"),
+                    c = between("LIBC.MDL", "end");
+  EXPECT_TRUE(has(b, conflict) && has(b, "LIBB.MDL: the subprogram LSUB is already in the project")) << b;
+  EXPECT_FALSE(has(a, "box ")) << a;
+  EXPECT_TRUE(has(c, conflict) && has(c, "LIBC.MDL: the subprogram ASUB is already in the project")) << c;
+  const std::string dump = mdltoolDump(folder() / "USER.MDL");
+  EXPECT_TRUE(has(dump, "\"LIBA.MDL\"")) << dump;
+  EXPECT_FALSE(has(dump, "\"LIBB.MDL\"")) << dump;
+  EXPECT_FALSE(has(dump, "\"LIBC.MDL\"")) << dump;
+}
+
+// Print Project prints what the editing sheets show: after a simulation run
+// no step mark the run left is printed, the printout is the one made before
+// any run.
+TEST_F(Files, PrintProjectAfterASimulationPrintsTheEditingSheets) {
+  const fs::path project = sampleProject("SAMPLE.MDL");
+  auto print = [&](const fs::path& pdf) {
+    return "menu \"File>Print Project...\"\ndialog Print\nfill \"Output file\" " + scriptWord(pdf.string()) +
+           "\npress Print\nwait 500\n";
+  };
+  const fs::path plain = base / "plain.pdf", after = base / "after.pdf";
+  ASSERT_EQ(run(openByFileSelector(project) + "menu \"View>Main Program\"\nwait 300\n" + print(plain) + "close\n",
+                60000),
+            0)
+      << boxes() << output();
+  std::string script = openByFileSelector(project) + "menu \"View>Main Program\"\nwait 300\nkey F8\nwait 300\n"
+                       "menu \"Simulation>Simulation ein\"\nwait 200\nmenu \"Simulation>Start from Time Zero\"\nwait 300\n";
+  for (int n = 0; n < 3; ++n) script += "menu \"Simulation>Next Step\"\nwait 300\n";
+  script += "menu \"Simulation>Simulation aus\"\nwait 200\nkey F6\nwait 300\n" + print(after) + "box 7\nclose\n";
+  EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
+  const auto want = pdfStreams(plain), got = pdfStreams(after);
+  ASSERT_FALSE(want.empty()) << readAll(plain).size();
+  EXPECT_TRUE(want == got) << "the printout differs from the one before the run\n" << boxes();
 }
 
 } // namespace

@@ -58,7 +58,11 @@ std::string choose(SwWindow owner, Mode mode, unsigned filter, unsigned ext, uns
     d->setOption(QFileDialog::DontUseNativeDialog, true);
     d->setOption(QFileDialog::ReadOnly, false);
     d->setAcceptMode(mode == Mode::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    d->setFileMode(mode == Mode::Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // Any typed name is taken, also to open: the dialog would otherwise
+    // grey its button without a word for a name it does not list (a pipe,
+    // another extension, a file that is not there). The load that follows
+    // tells what is wrong with the file. A folder's name opens the folder.
+    d->setFileMode(QFileDialog::AnyFile);
     d->setNameFilters(filters(text(filter)));
     std::string e = text(ext);
     if (auto dot = e.rfind('.'); dot != std::string::npos) d->setDefaultSuffix(QString::fromStdString(e.substr(dot + 1)));

@@ -85,6 +85,15 @@ bool readProject(const std::uint8_t* data, std::size_t size, bool openProject,
 // empties it before and after.
 std::unordered_set<const model::LogicRecord*>& emptyLibraryLogics();
 
+// The subprogram name of the library being loaded that another module of
+// the project already uses ("" when none): the load tells it with its
+// name conflict. The load empties it before it reads.
+std::string& clashingLogicName();
+
+// The library module that the library being loaded is to replace (null when
+// none): its subprograms share their names with the new one's by design.
+model::ProjectModule*& libraryBeingReplaced();
+
 // Encodes a document as a project file into w, which hands its bytes to its
 // sink as they come when it has one (mdl_EncodeProject keeps them all).
 void encodeProject(const model::DocumentRecord& doc, ByteWriter& w);

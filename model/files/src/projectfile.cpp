@@ -199,9 +199,11 @@ void setMainModuleName(ProjectModule* m, const std::string& path) {
 
 // After a complete read: library logics that never got their gates go, the
 // gates are checked against their libraries.
-int finishLoad(DocumentRecord& d, const std::unordered_set<const LogicRecord*>& unreferencing) {
+int finishLoad(DocumentRecord& d, const std::unordered_set<const LogicRecord*>& unreferencing, bool libraryLoad,
+               const std::string& path) {
   WaitCursor wait;
   bool callsDeleted = false;
+  std::string leftOut;   // the empty sheets of the loaded library that were left out
   for (ProjectModule* m = d.FirstModule ? d.FirstModule->Next : nullptr; m;) {
     ProjectModule* nextModule = m->Next;
     // A library that failed to load keeps its logics as placeholders.
@@ -218,9 +220,17 @@ int finishLoad(DocumentRecord& d, const std::unordered_set<const LogicRecord*>& 
                   return -1;
                 }
           callsDeleted |= ge_DeleteLogicCalls(l);
-          // A placeholder its library did not fill is a change; a library's
-          // own empty sheet read from its file is not.
-          if (!emptyLibraryLogics().count(l)) LoadStatus.changed = true;
+          // A placeholder its library did not fill is a change. A library's
+          // own empty sheet (its main sheet) read from its file is left out:
+          // told when the user loads the library, with the sheet's name;
+          // when a project's libraries load with it, their files are as
+          // they were saved and nothing is said.
+          if (!emptyLibraryLogics().count(l)) {
+            LoadStatus.changed = true;
+          } else if (libraryLoad) {
+            LoadStatus.changed = true;
+            leftOut += (leftOut.empty() ? "" : ", ") + fieldText(l->Name, 16);
+          }
           ge_DeleteLogic(l);
         }
         l = next;
@@ -237,7 +247,9 @@ int finishLoad(DocumentRecord& d, const std::unordered_set<const LogicRecord*>& 
   d.FirstLogic = firstLogicOf(d.FirstModule);
   d.LastLogic = d.FirstLogic;
   while (d.LastLogic && d.LastLogic->Next) d.LastLogic = d.LastLogic->Next;
-  if (LoadStatus.changed) model::shell().msg_VersionConflict();
+  if (LoadStatus.changed)
+    model::shell().msg_VersionConflict(
+        leftOut.empty() ? std::string() : fileDetail(path, "its empty sheet " + leftOut + " was left out"));
   if (const std::string kept = mdl_MissingLibrariesText(d); !kept.empty())
     plat::ui::messageBox(kept + "\nSaving the project keeps them as they are; it asks first.", "Zerlo",
                          plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION);
@@ -247,7 +259,11 @@ int finishLoad(DocumentRecord& d, const std::unordered_set<const LogicRecord*>& 
 int failLoad(DocumentRecord& d, const Snapshot& s, const std::string& path) {
   if (LoadStatus.notLoaded) model::shell().msg_FileNotLoaded(fileDetail(path, "the project could not be read"));
   if (LoadStatus.fileError) model::shell().msg_FileError(fileDetail(path, "its contents are damaged or incomplete"));
-  if (LoadStatus.nameConflict) model::shell().msg_NameConflict();
+  if (LoadStatus.nameConflict) {
+    const std::string& name = clashingLogicName();
+    model::shell().msg_NameConflict(
+        name.empty() ? std::string() : fileDetail(path, "the subprogram " + name + " is already in the project"));
+  }
   if (LoadStatus.versionConflict) model::shell().msg_FatalVersionConflict();
   if (!s.hadModule) {
     // Nothing of a half-read project stays: an empty main module named after
@@ -283,6 +299,7 @@ int loadFile(std::string path, int openProject, bool withSelector) {
   DocumentRecord& d = *dp;
   LoadStatus.clear();
   emptyLibraryLogics().clear();
+  clashingLogicName().clear();
   struct ForgetEmpty {
     ~ForgetEmpty() { emptyLibraryLogics().clear(); }
   } forgetEmpty;
@@ -308,7 +325,8 @@ int loadFile(std::string path, int openProject, bool withSelector) {
     const std::string ext = upper(plat::path::extension(path));
     compiledFile = !openProject && ext == "MCO";
     if (!compiledFile && ext != "MDL" && !(ext == "MDN" && !withSelector)) {
-      model::shell().msg_InvalidFile();
+      model::shell().msg_InvalidFile(
+          fileDetail(path, openProject ? "a project file ends in .MDL" : "a library file ends in .MDL or .MCO"));
       return 0;
     }
     if (!openProject && !libraryNameFits(path, compiledFile)) return 0;
@@ -326,12 +344,23 @@ int loadFile(std::string path, int openProject, bool withSelector) {
       model::shell().msg_FileError(fileDetail(path, "the file is empty"));
       return failLoad(d, snap, path);
     }
+    // What is wrong with the file: a folder, a pipe or a device in its
+    // place (never opened, so a pipe does not wait), or the error of the open.
+    std::string why = plat::path::notRegularFileReason(gem_ChosenName(path));
+    const bool missing = readError == ENOENT && why == std::strerror(ENOENT);
+    if (why.empty()) why = reasonText(readError, "the file cannot be read");
     if (!d.FirstModule) {
       ProjectModule* m = doc_AddModule(d, "", kModuleCurrentSizes);
       if (m) setMainModuleName(m, path);
       LoadStatus.notLoaded = true;
-      model::shell().msg_FileNotLoaded(fileDetail(path, reasonText(readError, "the file cannot be read")));
+      model::shell().msg_FileNotLoaded(fileDetail(path, why));
       return -1;
+    }
+    // A file that is there but cannot be read is told, and nothing is
+    // loaded; only one that is not there is asked for again.
+    if (!missing) {
+      model::shell().msg_FileNotLoaded(fileDetail(path, why));
+      return 0;
     }
     if (!withSelector || model::shell().msg_AskNewPath(path) != 0) return 0;
   }
@@ -348,7 +377,7 @@ int loadFile(std::string path, int openProject, bool withSelector) {
         readProject(bytes.data.get(), bytes.size, openProject != 0, &unreferencing);
       }
     }
-    if (!LoadStatus.anyFailure()) return finishLoad(d, unreferencing);
+    if (!LoadStatus.anyFailure()) return finishLoad(d, unreferencing, openProject == 0, path);
   } catch (const std::bad_alloc&) {
     noteShortage();
   }

@@ -258,6 +258,16 @@ ModuleLinker setModuleLinker(ModuleLinker linker) {
   return prev;
 }
 
+model::ProjectModule*& detail::libraryBeingReplaced() {
+  static model::ProjectModule* module = nullptr;
+  return module;
+}
+
+std::string& detail::clashingLogicName() {
+  static std::string name;
+  return name;
+}
+
 std::unordered_set<const LogicRecord*>& detail::emptyLibraryLogics() {
   static std::unordered_set<const LogicRecord*> logics;
   return logics;
@@ -319,6 +329,18 @@ bool detail::readProject(const std::uint8_t* data, std::size_t size, bool openPr
       LogicRecord* existing = findLogic(target, sl.logic->Name);
       if (existing && openProject) { LoadStatus.nameConflict = true; return true; }
       if (existing && existing->FirstGate) { LoadStatus.notLoaded = true; return true; }
+      // A library the user loads may not bring a subprogram whose name the
+      // project already uses in another module (its own subprograms or
+      // another library's): two subprograms of one name could not be told
+      // apart. The main sheets ("$" names) are no subprograms.
+      if (!openProject && unreferencing && sl.logic->Name[0] != '$') {
+        for (ProjectModule* m = d.FirstModule; m; m = m->Next) {
+          if (m == target || m == libraryBeingReplaced() || isCompiled(m) || !findLogic(m, sl.logic->Name)) continue;
+          clashingLogicName() = fieldText(sl.logic->Name, 16);
+          LoadStatus.nameConflict = true;
+          return true;
+        }
+      }
     }
   }
   std::vector<std::pair<LogicRecord*, StagedLogic*>> placed;

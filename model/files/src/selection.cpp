@@ -1,5 +1,7 @@
 #include "modelfiles/selection.h"
 
+#include "internal.h"
+
 #include "modelfiles/filelayer.h"
 #include "modelfiles/project.h"
 
@@ -379,6 +381,12 @@ bool ls_ReplaceLibrary(ProjectModule*& module) {
   if (!TemplateDocument) return false;
   CurrentDocument = TemplateDocument;
   ProjectModule* lastBefore = TemplateDocument->LastModule;
+  // The library chosen for replacement shares its subprogram names with the
+  // new one: no name conflict between the two while the new one loads.
+  struct Replacing {
+    Replacing() { detail::libraryBeingReplaced() = ls_CurrentSource(); }
+    ~Replacing() { detail::libraryBeingReplaced() = nullptr; }
+  } replacing;
   if (mdl_LoadProjectFile(0) != 1) return false;
   module = TemplateDocument->LastModule != lastBefore ? TemplateDocument->LastModule : nullptr;
   return true;

@@ -66,10 +66,10 @@ public:
   // names the file and the reason on a line of its own below (detail).
   virtual void msg_FileError(const std::string& detail = {});
   virtual void msg_FileNotLoaded(const std::string& detail = {});
-  virtual void msg_NameConflict() { bind_SW50_CallMBWithID(50039, 0); }
-  virtual void msg_VersionConflict() { bind_SW50_CallMBWithID(50040, 0); }
+  virtual void msg_NameConflict(const std::string& detail = {});
+  virtual void msg_VersionConflict(const std::string& detail = {});
   virtual void msg_FatalVersionConflict() { bind_SW50_CallMBWithID(50041, 0); }
-  virtual void msg_InvalidFile() { bind_SW50_CallMBWithID(50044, 0); }
+  virtual void msg_InvalidFile(const std::string& detail = {});
   virtual void msg_PrintFailed() { bind_SW50_CallMBWithID(50016, 0); }
   // 50042 "File %s could not be found. Enter new path?": 0 on Yes, 1 on No.
   virtual int msg_AskNewPath(const std::string& name);

@@ -207,6 +207,12 @@ PLATFORM_API bool readFile(std::string_view path, std::string& out);
 // waiting (the open never blocks on a FIFO without a writer). Returns the
 // close-on-exec descriptor, or -1 with err set to the path and the reason.
 PLATFORM_API int openRegularFile(std::string_view path, std::string* err = nullptr);
+// Why path (the exact name, else matched ignoring case) cannot be opened as a
+// regular file, told for a user: "" when it is one; else "it is a folder, not
+// a file", "it is a pipe (FIFO), not a regular file", "it is a device or
+// special file, not a regular file", or the error of looking it up ("No
+// such file or directory"). Nothing is opened, so a pipe never waits.
+PLATFORM_API std::string notRegularFileReason(std::string_view path);
 // Reads a whole regular file of at most maxBytes. A larger file, one that
 // grows past the bound while it is read, or one that is not a regular file
 // is refused (false, err set, out untouched).

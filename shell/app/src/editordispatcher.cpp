@@ -556,7 +556,7 @@ int EditorDispatcher::dispatchEvent(WorksheetWindowData* window, EngineEvent* ev
   // online: the blocks simulate and mark their steps only there. Set for the
   // window of this event, and as it was afterwards.
   const bool runWindow = st.kind3Window, online = st.onlineMode;
-  st.kind3Window = window && window->kind == 3;
+  st.kind3Window = window && window->kind == 3 && window != printTemplate;
   st.onlineMode = app().online;
   // The windows block code asks for (externs 109, 110, 112).
   st.targetWindow = double(shell::app_GetActiveTarget());

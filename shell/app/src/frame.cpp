@@ -906,6 +906,7 @@ void Frame::dropFile(const std::string& name) {
   if (name.empty()) return;
   if (name.size() >= kOpenBufferSize) {
     if (messageLine) messageLine("The name of the dropped file is too long: " + name);
+    shell::msg_BoxWithString(520, name, 0);
     return;
   }
   if (!closeProject()) return;

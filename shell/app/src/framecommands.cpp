@@ -597,8 +597,10 @@ void Frame::openRecent(int n) {
   if (!shell::mru_GetEntry(recent, entry, sizeof entry, n)) return;
   const std::string name = entry;
   if (name.size() >= kOpenBufferSize) {
-    // It does not fit the open buffer: nothing else is opened in its place.
+    // It does not fit the open buffer: nothing else is opened in its place,
+    // and the user is told as on every road that opens a file.
     if (messageLine) messageLine("The name of the recent file is too long: " + name);
+    shell::msg_BoxWithString(520, name, 0);
     return;
   }
   shell::fsel_SetPendingOpen(name);

@@ -20,6 +20,7 @@
 #include "shell/insertbox.h"
 #include "shell/menustate.h"
 #include "shell/opendialog.h"
+#include "shell/printing.h"
 #include "shell/services.h"
 #include "shell/utilities.h"
 #include "zerloapp/blockseam.h"
@@ -183,6 +184,7 @@ int main(int argc, char** argv) {
   // The dialogs answered Cancel: a block whose parameters are refused at its placement is not placed.
   editor::QtDialogAnswers dialogAnswers;
   zapp::EditorDispatcher dispatcher;
+  dispatcher.printTemplate = &shell::prn_TemplateContext();
   g_dispatcher = &dispatcher;
   if (int rc = zapp::app_StartChecks(claimInstance, registerClipboard)) {
     g_endpoint.reset();

@@ -21,6 +21,12 @@ struct FileState {
 FileState& fileState();
 void fsel_Reset();
 
+// The places of the open buffer (the terminator included): every road that
+// opens a project or loads a library a user names takes a path shorter than
+// this, or tells 520 "File path is too long." (the project dialogs, the
+// library dialog, the command line, the recent files, a dropped file).
+inline constexpr std::size_t kOpenPathBuffer = 128;
+
 inline constexpr std::size_t kPathBuffer = 256;   // path buffers of the selectors
 inline constexpr std::size_t kNameBuffer = 129;   // name buffers (128 characters)
 

@@ -15,10 +15,10 @@ public:
   void msg_SubprogramDeleted() override;
   void msg_FileError(const std::string& detail) override;
   void msg_FileNotLoaded(const std::string& detail) override;
-  void msg_NameConflict() override;
-  void msg_VersionConflict() override;
+  void msg_NameConflict(const std::string& detail) override;
+  void msg_VersionConflict(const std::string& detail) override;
   void msg_FatalVersionConflict() override;
-  void msg_InvalidFile() override;
+  void msg_InvalidFile(const std::string& detail) override;
   void msg_PrintFailed() override;
   bool dlg_AskYesNo(int number) override;
   int bind_SW50_CallMBWithID(int number, unsigned style) override;

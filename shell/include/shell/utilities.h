@@ -151,14 +151,14 @@ void msg_OutOfMemory();
 // line of its own below the text (detail).
 void msg_FileError(const std::string& detail = {});
 void msg_FileNotLoaded(const std::string& detail = {});
-void msg_NameConflict();
-void msg_VersionConflict();
+void msg_NameConflict(const std::string& detail = {});
+void msg_VersionConflict(const std::string& detail = {});
 void msg_FatalVersionConflict();
 // 50042: true when the user does not choose Yes.
 bool msg_AskNewPath(const std::string& name);
 // 50043: true on Yes.
 bool msg_AskCreateFile(const std::string& name);
-void msg_InvalidFile();
+void msg_InvalidFile(const std::string& detail = {});
 void msg_PrintFailed();
 void msg_SubprogramDeleted();
 void msg_IncompatibleDelete();

@@ -3,14 +3,17 @@
 // quoted or after the switch /P, and the switch /L. A "/" starts a switch only
 // in a word that is "/L" or "/P" (either case) standing alone; elsewhere it is
 // a path character, so absolute paths work.
+#include "shell/fileselect.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace zapp {
 
-// Longest name the open buffer holds (128 places, one for the terminator).
-inline constexpr std::size_t kOpenBufferSize = 128;
+// Longest name the open buffer holds (128 places, one for the terminator),
+// the shell's for every road that opens a file.
+inline constexpr std::size_t kOpenBufferSize = shell::kOpenPathBuffer;
 
 struct CommandLine {
   std::string name;          // as the user wrote it, then in its spelling on disk

@@ -45,6 +45,11 @@ public:
   // Whether the template's project holds a module of the name (ignoring case,
   // up to its extension).
   static bool projectHasModule(const std::string& name);
+  // The window record the project print pages through (the printing's
+  // template): block code is not told it draws a run window there, so the
+  // printout shows the sheets as the editing view does, without the step
+  // marks the last run left.
+  const WorksheetWindowData* printTemplate = nullptr;
 
 private:
   int command(EngineEvent* event);
