@@ -13,7 +13,8 @@ namespace zerlotest {
 
 // The File, View, ... items the table governs, by label, with their row of
 // the table (states 1..12; E enabled, D disabled, = as before, and the
-// conditional cells: U enabled unless online, O enabled if online).
+// conditional cells: U enabled unless online, O enabled if online, C enabled
+// while the target chain is online).
 struct Row {
   const char* label;
   const char* cells;
@@ -95,12 +96,14 @@ const std::set<std::string> kOnWhileRunning = {"Target>Read Parameters from Targ
 inline std::optional<bool> expectedEnabled(const Row& r, int state, bool online, bool running) {
   const char cell = r.cells[state - 1];
   if (cell == '=') return std::nullopt;
-  bool want = cell == 'E' || (cell == 'U' && !online) || (cell == 'O' && online) ||
+  bool want = cell == 'E' || (cell == 'U' && !online) || ((cell == 'O' || cell == 'C') && online) ||
               cell == 'M';   // the sheet opens in edit mode 1
   // While online or simulating the sheets' and the windows' commands are
   // off, the parameter transfers on.
   if ((online || running) && kOffWhileRunning.count(r.label)) want = false;
   if ((online || running) && kOnWhileRunning.count(r.label)) want = true;
+  // The online mode can always be left while it is on, whatever sheet is in front.
+  if (online && std::string(r.label) == "Target>Online Mode") want = true;
   return want;
 }
 

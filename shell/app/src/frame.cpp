@@ -590,6 +590,7 @@ void Frame::setMenuState(int state) {
   menuState = state;
   shell::ProgramFlags& f = shell::programFlags();
   f.online = app().online;
+  f.chain1 = app().online;
   f.simulation = app().simulation;
   f.clipboard = !dispatcher.clipNothingToPaste();
   f.trendSheet = false;

@@ -586,7 +586,10 @@ void Frame::toggleOnline() {
   app().online = false;
   srv::kc::SetMode(5);
   redrawAll();
-  setMenuState(5);
+  // The menus of the sheet in front: the simulation sheet's (5), or the
+  // trend or value sheet's where F9 was pressed on one of them.
+  if (Worksheet* front = active()) applySheetState(front);
+  else setMenuState(5);
   // The display that the timer ran stops.
   if (active() && timerWindow) sendEngineEvent(timerWindow, editor::kMsgCommand, 263);
 }
