@@ -144,17 +144,6 @@ TEST_F(MenuStates, KeysOfItemsTheStateDisablesDoNothingInEveryState) {
 
 namespace {
 
-// The menus' read-back after a note.
-std::map<std::string, bool> itemsAfter(const std::string& log, const std::string& note) {
-  const std::size_t at = log.find("note ---" + note + "\n");
-  if (at == std::string::npos) return {};
-  std::string rest = log.substr(at);
-  rest.erase(0, rest.find('\n') + 1);
-  // The sheets' lines come first.
-  while (rest.rfind("sheet ", 0) == 0) rest.erase(0, rest.find('\n') + 1);
-  return zerlotest::readBackItems(rest);
-}
-
 // While online the online mode can be left with F9 whatever sheet is in
 // front: the trend sheet and the value sheet, chosen from the Window list
 // after Start, offer Target > Online Mode checked; F9 leaves the online mode,
@@ -175,7 +164,7 @@ TEST_F(MenuStates, FNineLeavesTheOnlineModeOnTheTrendAndValueSheets) {
   struct Seen { const char* note; int state; bool online; };
   for (const Seen& s : {Seen{"trend", 10, true}, Seen{"trend-off", 10, false}, Seen{"value", 12, true},
                         Seen{"value-off", 12, false}}) {
-    const std::map<std::string, bool> items = itemsAfter(log, s.note);
+    const std::map<std::string, bool> items = zerlotest::itemsAfterNote(log, s.note);
     ASSERT_FALSE(items.empty()) << s.note << " not read back\n" << log;
     EXPECT_EQ(zerlotest::differencesFromTable(items, s.state, s.online, false), "") << s.note << "\n" << log;
     const auto online = zerlotest::findItem(items, "Target>Online Mode");

@@ -123,6 +123,17 @@ inline std::map<std::string, bool> readBackItems(const std::string& text) {
   return items;
 }
 
+// The menus' read-back after the note "---NAME" (the sheets' lines before
+// it passed over); empty when the note is not in the log.
+inline std::map<std::string, bool> itemsAfterNote(const std::string& log, const std::string& name) {
+  const std::string note = "note ---" + name + "\n";
+  const std::size_t at = log.find(note);
+  if (at == std::string::npos) return {};
+  std::string rest = log.substr(at + note.size());
+  while (rest.rfind("sheet ", 0) == 0) rest.erase(0, rest.find('\n') + 1);
+  return readBackItems(rest);
+}
+
 // The item of a read-back by its label, or by the start of it (the
 // simulation switch reads "ein" or "aus"); items.end() when none.
 inline std::map<std::string, bool>::const_iterator findItem(const std::map<std::string, bool>& items,
