@@ -909,7 +909,7 @@ void Frame::dropFile(const std::string& name) {
     if (messageLine) messageLine("The name of the dropped file is too long: " + name);
     return;
   }
-  if (!closeProject()) return;
+  if (!namedProjectThere(name) || !closeProject()) return;
   shell::fsel_SetPendingOpen(name);
   openPending = openedByName = true;
   onCommand(201);

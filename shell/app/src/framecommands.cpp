@@ -46,6 +46,7 @@
 #include <QStyle>
 #include <QScrollBar>
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <cstdio>
 #include <cstring>
@@ -270,6 +271,12 @@ void Frame::loadProject() {
     openPending = true;
   }
   const std::string openBuffer = shell::fileState().pendingOpen;
+  // A name given beforehand (the command line) is told missing as the
+  // recent list's and a drop's are.
+  if (openedByName && !namedProjectThere(openBuffer)) {
+    openPending = openedByName = false;
+    return;
+  }
   if (inst_FindFileInOtherInstance(app().instance, openBuffer) &&
       app_Message(40022, ui::MB_OKCANCEL | ui::MB_ICONEXCLAMATION) != ui::IDOK) {
     openPending = openedByName = false;
@@ -281,6 +288,9 @@ void Frame::loadProject() {
   dispatcher.openName = openBuffer;
   if (sendEngineEvent(nullptr, editor::kMsgCommand, 201) == 0) {
     setMenuState(2);
+    // The project path names the file that was read: a later save goes there.
+    if (modelfiles::gem_FileExists() < 0)
+      shell::msg_FileNotLoaded(modelfiles::fileDetail(modelfiles::ProjectPath, "the project file is no longer there"));
     setTitleFromProject();
     helpContext = 602;
     const std::string loaded = dispatcher.projectPath();
@@ -594,8 +604,17 @@ void Frame::toggleOnline() {
   if (active() && timerWindow) sendEngineEvent(timerWindow, editor::kMsgCommand, 263);
 }
 
+bool Frame::namedProjectThere(const std::string& name) {
+  // A name that starts with "." is the file layer's to resolve (against the
+  // program folder); it tells its own failure.
+  if (name.empty() || name[0] == '.' || !plat::path::resolveExisting(name).empty()) return true;
+  shell::msg_FileNotLoaded(modelfiles::fileDetail(name, modelfiles::reasonText(ENOENT, "the file is not there")));
+  return false;
+}
+
 void Frame::openRecent(int n) {
-  if (!closeProject()) return;
+  // The entry is read first: a file that is no longer there is told, and
+  // the open project is not closed for it.
   char entry[shell::kRecentPathMax + 1] = {};
   if (!shell::mru_GetEntry(recent, entry, sizeof entry, n)) return;
   const std::string name = entry;
@@ -604,6 +623,7 @@ void Frame::openRecent(int n) {
     if (messageLine) messageLine("The name of the recent file is too long: " + name);
     return;
   }
+  if (!namedProjectThere(name) || !closeProject()) return;
   shell::fsel_SetPendingOpen(name);
   openPending = openedByName = true;
   onCommand(201);
