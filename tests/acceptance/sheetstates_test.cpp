@@ -200,6 +200,33 @@ TEST_F(SheetStates, TheValueSheetListsTheParametersAfterStartFromTimeZero) {
   }
 }
 
+// Start chosen on the parameter sheet runs the simulation sheet behind it
+// and brings it to the front, where the online display shows; F9 leaves the
+// online mode there.
+TEST_F(SheetStates, StartOnTheParameterSheetBringsTheSimulationSheetToTheFront) {
+  startWithSample();
+  EXPECT_EQ(run("wait 1000\nkey F8\nwait 300\nmenu \"View>Parameter Sheet\"\nwait 300\nnote ---before\nsheets\n"
+                "menu \"Target>Start: Compile, Download, Go Online\"\nwait 2000\nnote ---online\nsheets\nmenustate\n"
+                "key F9\nwait 300\nclose\nbox 7\n",
+                60000),
+            0)
+      << boxes() << output();
+  const std::string log = boxes();
+  auto frontAfter = [&](const std::string& note) {
+    const std::size_t at = log.find("note ---" + note + "\n");
+    if (at == std::string::npos) return std::string("not read back");
+    std::istringstream in(log.substr(at));
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("sheet [", 0) == 0 && line.find(" front") != std::string::npos)
+        return line.substr(line.find("] kind ") + 2, 6);
+    return std::string("no sheet in front");
+  };
+  EXPECT_EQ(frontAfter("before"), "kind 4") << log;
+  EXPECT_EQ(frontAfter("online"), "kind 3") << log;
+  EXPECT_NE(log.find("online on: COMM ON answered 1"), std::string::npos) << log;
+  EXPECT_EQ(zerlotest::differencesFromTable(itemsAfter(log, "online"), 9, true, false), "") << log;
+}
+
 // The running simulation seen on its trend sheet and on its simulation
 // sheet: whichever is in front, the menus offer the same commands, and the
 // steps chosen on the trend sheet step the simulation sheet's run.

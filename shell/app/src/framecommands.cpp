@@ -503,6 +503,9 @@ void Frame::startTarget() {
     sheet = runSheet();
   }
   if (!sheet) return;
+  // The sheet Start runs comes to the front (from behind a parameter sheet):
+  // the online display shows on it, and F9 and the menus act on it.
+  if (active() != sheet) activateSheet(sheet);
   // Other instances leave the online mode: one program talks to the target.
   inst_BroadcastToInstances(app().instance, kStopRequest, 0, 0);
   // The target program text, the device description and the download file
