@@ -288,12 +288,12 @@ void Frame::loadProject() {
   dispatcher.openName = openBuffer;
   if (sendEngineEvent(nullptr, editor::kMsgCommand, 201) == 0) {
     setMenuState(2);
-    // The project path names the file that was read: a later save goes there.
-    if (modelfiles::gem_FileExists() < 0)
-      shell::msg_FileNotLoaded(modelfiles::fileDetail(modelfiles::ProjectPath, "the project file is no longer there"));
     setTitleFromProject();
     helpContext = 602;
     const std::string loaded = dispatcher.projectPath();
+    // The project path names the file that was read: a later save goes there.
+    if (!loaded.empty() && modelfiles::gem_FileExists() < 0)
+      shell::msg_FileNotLoaded(modelfiles::fileDetail(loaded, "the project file is no longer there"));
     if (!loaded.empty() && !(isNewFileSuggestion && isNewFileSuggestion(loaded))) shell::mru_Add(recent, loaded);
     // No new function blocks can be inserted without the library: the insert
     // box goes for this project (the user's choice for the next stays).
