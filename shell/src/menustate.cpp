@@ -196,6 +196,9 @@ void menu_UpdateState(int requested) {
     for (int id : kRunDisabled) b.enable(id, false);
     for (int id : kRunEnabled) b.enable(id, true);
   }
+  // While online the online mode can always be left (F9), whatever sheet is
+  // in front: the value sheet's row would otherwise lock the user online.
+  if (g_flags.online) b.enable(262, true);
 }
 
 void menu_UpdateReduced() {

@@ -141,3 +141,43 @@ TEST_F(MenuStates, KeysOfItemsTheStateDisablesDoNothingInEveryState) {
   }
 }
 } // namespace
+
+namespace {
+
+// While online the online mode can be left with F9 whatever sheet is in
+// front: the trend sheet and the value sheet, chosen from the Window list
+// after Start, offer Target > Online Mode checked; F9 leaves the online mode,
+// and the menus are then those of the sheet in front.
+TEST_F(MenuStates, FNineLeavesTheOnlineModeOnTheTrendAndValueSheets) {
+  const fs::path project = sample("OFFLINE.MDL");
+  const std::string start = "menu \"Target>Start: Compile, Download, Go Online\"\nwait 2000\n";
+  // The Window list: 1 the simulation sheet, 2 the value sheet, 3 the trend sheet.
+  const std::string script =
+      openByFileSelector(project) + "menu \"View>Simulation Sheet\"\nwait 300\nmenu \"View>Value Sheet\"\nwait 300\n"
+      "menu \"View>Trend Sheet\"\nwait 300\ncmd 400\nwait 200\n" + start +
+      "cmd 402\nwait 200\nnote ---trend\nsheets\nmenustate\nkey F9\nwait 300\nnote ---trend-off\nsheets\nmenustate\n"
+      "cmd 400\nwait 200\n" + start +
+      "cmd 401\nwait 200\nnote ---value\nsheets\nmenustate\nkey F9\nwait 300\nnote ---value-off\nsheets\nmenustate\n"
+      "close\nbox 7\n";
+  EXPECT_EQ(run(script, 90000), 0) << boxes() << output();
+  const std::string log = boxes();
+  struct Seen { const char* note; int state; bool online; };
+  for (const Seen& s : {Seen{"trend", 10, true}, Seen{"trend-off", 10, false}, Seen{"value", 12, true},
+                        Seen{"value-off", 12, false}}) {
+    const std::map<std::string, bool> items = zerlotest::itemsAfterNote(log, s.note);
+    ASSERT_FALSE(items.empty()) << s.note << " not read back\n" << log;
+    EXPECT_EQ(zerlotest::differencesFromTable(items, s.state, s.online, false), "") << s.note << "\n" << log;
+    const auto online = zerlotest::findItem(items, "Target>Online Mode");
+    ASSERT_NE(online, items.end()) << log;
+    EXPECT_EQ(online->second, s.online) << s.note << "\n" << log;
+  }
+  // Online twice, by Start, and offline after each F9.
+  std::size_t on = 0;
+  for (std::size_t at = log.find("online on: COMM ON answered 1"); at != std::string::npos;
+       at = log.find("online on: COMM ON answered 1", at + 1))
+    ++on;
+  EXPECT_EQ(on, 2u) << log;
+  EXPECT_NE(log.find("state Target>Online Mode e c\n", log.find("note ---value\n")), std::string::npos) << log;
+}
+
+} // namespace

@@ -13,7 +13,8 @@ namespace zerlotest {
 
 // The File, View, ... items the table governs, by label, with their row of
 // the table (states 1..12; E enabled, D disabled, = as before, and the
-// conditional cells: U enabled unless online, O enabled if online).
+// conditional cells: U enabled unless online, O enabled if online, C enabled
+// while the target chain is online).
 struct Row {
   const char* label;
   const char* cells;
@@ -95,12 +96,14 @@ const std::set<std::string> kOnWhileRunning = {"Target>Read Parameters from Targ
 inline std::optional<bool> expectedEnabled(const Row& r, int state, bool online, bool running) {
   const char cell = r.cells[state - 1];
   if (cell == '=') return std::nullopt;
-  bool want = cell == 'E' || (cell == 'U' && !online) || (cell == 'O' && online) ||
+  bool want = cell == 'E' || (cell == 'U' && !online) || ((cell == 'O' || cell == 'C') && online) ||
               cell == 'M';   // the sheet opens in edit mode 1
   // While online or simulating the sheets' and the windows' commands are
   // off, the parameter transfers on.
   if ((online || running) && kOffWhileRunning.count(r.label)) want = false;
   if ((online || running) && kOnWhileRunning.count(r.label)) want = true;
+  // The online mode can always be left while it is on, whatever sheet is in front.
+  if (online && std::string(r.label) == "Target>Online Mode") want = true;
   return want;
 }
 
@@ -118,6 +121,17 @@ inline std::map<std::string, bool> readBackItems(const std::string& text) {
     items[line.substr(0, line.size() - 2)] = line.back() == 'e';
   }
   return items;
+}
+
+// The menus' read-back after the note "---NAME" (the sheets' lines before
+// it passed over); empty when the note is not in the log.
+inline std::map<std::string, bool> itemsAfterNote(const std::string& log, const std::string& name) {
+  const std::string note = "note ---" + name + "\n";
+  const std::size_t at = log.find(note);
+  if (at == std::string::npos) return {};
+  std::string rest = log.substr(at + note.size());
+  while (rest.rfind("sheet ", 0) == 0) rest.erase(0, rest.find('\n') + 1);
+  return readBackItems(rest);
 }
 
 // The item of a read-back by its label, or by the start of it (the

@@ -28,10 +28,7 @@ protected:
   }
   // The read-back after the note "---NAME".
   static std::map<std::string, bool> itemsAfter(const std::string& log, const std::string& name) {
-    const std::string note = "note ---" + name + "\n";
-    const std::size_t at = log.find(note);
-    if (at == std::string::npos) return {};
-    return zerlotest::readBackItems(log.substr(at + note.size()));
+    return zerlotest::itemsAfterNote(log, name);
   }
   // "label e|d|missing" for each label, one a line.
   static std::string shown(const std::map<std::string, bool>& items, const std::vector<std::string>& labels) {
@@ -171,6 +168,63 @@ TEST_F(SheetStates, TheValueSheetShowsTheSimulatedParametersAndSwitchesTheOneSim
   EXPECT_EQ(shownAfter("on"), running);
   EXPECT_EQ(shownAfter("stepped"), running);
   EXPECT_EQ(shownAfter("off"), shownAfter("opened"));
+}
+
+// The value sheet lists the simulated project's parameters whichever way
+// the simulation starts from time zero before any Setup (F8, Simulation ein,
+// From Time Zero): by the menus on the simulation sheet (and after the next
+// step), by the menus on the value sheet, by the tool bar's buttons.
+TEST_F(SheetStates, TheValueSheetListsTheParametersAfterStartFromTimeZero) {
+  startWithSample();
+  const std::string menus = "menu \"Simulation>Simulation ein\"\nwait 300\nmenu \"Simulation>Start from Time Zero\"\n"
+                            "wait 300\n";
+  const std::string buttons = "button \"Simulation ein\"\nwait 300\nbutton \"From Time Zero\"\nwait 300\n";
+  // A fresh simulation sheet and value sheet (Window list: 1 and 2).
+  const std::string fresh = "menu \"Window>Close All Windows\"\nwait 300\nkey F8\nwait 300\n"
+                            "menu \"View>Value Sheet\"\nwait 300\n";
+  const std::string off = "menu \"Simulation>Simulation aus\"\nwait 300\n";
+  EXPECT_EQ(run("wait 1000\n" + fresh + "cmd 400\nwait 200\n" + menus + "note ---sheet\nvalues\n" +
+                    "menu \"Simulation>Next Step\"\nwait 300\nnote ---step\nvalues\n" + off + fresh + menus +
+                    "note ---values\nvalues\n" + off + fresh + "cmd 400\nwait 200\n" + buttons +
+                    "note ---buttons\nvalues\n" + off + "close\nbox 7\n",
+                60000),
+            0)
+      << boxes() << output();
+  const std::string log = boxes();
+  for (const char* note : {"sheet", "step", "values", "buttons"}) {
+    const std::size_t at = log.find(std::string("note ---") + note + "\n");
+    ASSERT_NE(at, std::string::npos) << note << "\n" << log;
+    const std::size_t to = log.find("note ", at + 1);
+    const std::string listed = log.substr(at, to == std::string::npos ? std::string::npos : to - at);
+    EXPECT_NE(listed.find("value PL49  200 \n"), std::string::npos) << note << "\n" << log;
+  }
+}
+
+// Start chosen on the parameter sheet runs the simulation sheet behind it
+// and brings it to the front, where the online display shows; F9 leaves the
+// online mode there.
+TEST_F(SheetStates, StartOnTheParameterSheetBringsTheSimulationSheetToTheFront) {
+  startWithSample();
+  EXPECT_EQ(run("wait 1000\nkey F8\nwait 300\nmenu \"View>Parameter Sheet\"\nwait 300\nnote ---before\nsheets\n"
+                "menu \"Target>Start: Compile, Download, Go Online\"\nwait 2000\nnote ---online\nsheets\nmenustate\n"
+                "key F9\nwait 300\nclose\nbox 7\n",
+                60000),
+            0)
+      << boxes() << output();
+  const std::string log = boxes();
+  auto frontAfter = [&](const std::string& note) {
+    const std::size_t at = log.find("note ---" + note + "\n");
+    if (at == std::string::npos) return std::string("not read back");
+    std::istringstream in(log.substr(at));
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("sheet [", 0) == 0 && line.find(" front") != std::string::npos)
+        return line.substr(line.find("] kind ") + 2, 6);
+    return std::string("no sheet in front");
+  };
+  EXPECT_EQ(frontAfter("before"), "kind 4") << log;
+  EXPECT_EQ(frontAfter("online"), "kind 3") << log;
+  EXPECT_NE(log.find("online on: COMM ON answered 1"), std::string::npos) << log;
+  EXPECT_EQ(zerlotest::differencesFromTable(itemsAfter(log, "online"), 9, true, false), "") << log;
 }
 
 // The running simulation seen on its trend sheet and on its simulation

@@ -1,9 +1,10 @@
 // A seeded random walk over what a user does with the sheets and the
-// simulation: open and close the editing, simulation, trend and value
-// sheets and a second window of the main program, switch between them by
+// simulation: open and close the editing, simulation, parameter, trend and
+// value sheets and a second window of the main program, switch between them by
 // the Window menu, tile, cascade, minimise, restore and maximise, switch the
 // simulation on and off and step it, start the software PLC (F5) and leave
-// its online mode (F9). After every step the sheets open are
+// its online mode (F9), write and read the parameters (answering the
+// question, and the refusal where no target is online). After every step the sheets open are
 // those the walk expects, and every menu item the program state's table
 // governs is enabled or disabled as the table's cell for the state of the
 // sheet in front (and the running simulation) says.
@@ -120,6 +121,8 @@ Step nextStep(Model& m, std::mt19937& rng) {
   offer("View>Main Program in New Window", 2, m.enabled("View>Main Program in New Window"));
   offer("View>Main Program", 2, m.enabled("View>Main Program"));
   offer("View>Simulation Sheet", 4, m.enabled("View>Simulation Sheet") && !m.has(3));
+  // Each choice opens a further parameter sheet: a few at most.
+  offer("View>Parameter Sheet", 2, m.enabled("View>Parameter Sheet") && m.sheets.size() < 6);
   offer("View>Trend Sheet", 3, m.enabled("View>Trend Sheet"));
   offer("View>Value Sheet", 3, m.enabled("View>Value Sheet"));
   offer("Window>Close Window", 3, m.enabled("Window>Close Window") && m.front >= 0);
@@ -141,6 +144,9 @@ Step nextStep(Model& m, std::mt19937& rng) {
   offer("Target>Start: Compile, Download, Go Online", 1,
         m.enabled("Target>Start: Compile, Download, Go Online") && !m.running);
   offer("Target>Online Mode", 3, m.online && m.enabled("Target>Online Mode"));
+  // The parameters to and from the target: asked first, refused without one.
+  offer("Target>Write Parameters to Target", 2, m.enabled("Target>Write Parameters to Target"));
+  offer("Target>Read Parameters from Target", 2, m.enabled("Target>Read Parameters from Target"));
   int total = 0;
   for (const auto& c : choices) total += c.second;
   int pick = std::uniform_int_distribution<int>(0, total - 1)(rng);
@@ -177,6 +183,14 @@ Step nextStep(Model& m, std::mt19937& rng) {
     s.script = menu(what);
     m.closeKinds({0, 1, 2, 6});
     m.open(3);
+  } else if (what == "View>Parameter Sheet") {
+    s.script = menu(what);
+    m.closeKinds({0, 1, 2, 6});
+    m.open(4);
+  } else if (what == "Target>Write Parameters to Target" || what == "Target>Read Parameters from Target") {
+    // The question answered Yes; without the software PLC online the
+    // refusal answered OK.
+    s.script = "menu \"" + what + "\"\nbox 6\n" + (m.online ? "" : "box 1\n") + "wait 300\n";
   } else if (what == "View>Trend Sheet" || what == "View>Value Sheet") {
     s.script = menu(what);
     const int kind = what == "View>Trend Sheet" ? 5 : 7;

@@ -346,3 +346,29 @@ TEST_F(ZerloProcess, CopyAndRenameSubprogramTakeTheNameTypedAtOnce) {
 }
 
 } // namespace
+
+namespace {
+// A project file that is no longer there, chosen from the recent-file list:
+// the user is told that it cannot be loaded, naming it and the reason, and
+// the open project stays open with its sheet (it is not closed for a file
+// that cannot replace it).
+TEST_F(ZerloProcess, AMissingRecentProjectIsToldAndTheOpenProjectStays) {
+  makeProgramDir();
+  placeFolders();
+  const fs::path missing = base / "PROJECT" / "GONE.MDL";
+  const fs::path project = base / "PROJECT" / "HERE.MDL";
+  fs::copy_file(ZERLO_SAMPLE_PROJECT, project);
+  setIniKey(dir / "OBEL.INI", "FileList", "File00", missing.string());
+  arguments = {project.string()};
+  EXPECT_EQ(run("wait 500\nmenu \"File>2 .../PROJECT/GONE.MDL\"\nbox 1\nwait 500\nnote ---recent\ntitle\nsheets\n"
+                "close\n",
+                60000),
+            0)
+      << boxes() << output();
+  const std::string log = boxes();
+  EXPECT_TRUE(has(log, "] Error!   File cannot be loaded.|" + missing.string() + ": No such file or directory")) << log;
+  const std::string after = between(log, "recent");
+  EXPECT_TRUE(has(after, "title Zerlo - [HERE] - [$MAIN]")) << log;
+  EXPECT_TRUE(has(after, "sheet [$MAIN] kind 1")) << log;
+}
+} // namespace

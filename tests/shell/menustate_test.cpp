@@ -72,7 +72,10 @@ TEST_F(MenuState, TableCellsFollowStateAndFlags) {
       {10, 230, true, {}}, {10, 236, true, {}},
       {3, 275, false, {}}, {3, 275, true, {}, true}, {1, 275, false, {}, true},
       {5, 264, false, {}}, {6, 264, true, {.chain1 = true, .trendSheet = true}},
-      {9, 262, true, {.online = true}}, {10, 262, true, {.chain1 = true}}, {10, 262, false, {}},
+      // Online, the online mode can be left on every sheet; offline the
+      // trend and value sheets do not switch it on.
+      {9, 262, true, {.online = true, .chain1 = true}}, {10, 262, true, {.online = true, .chain1 = true}},
+      {10, 262, false, {}}, {12, 262, true, {.online = true, .chain1 = true}}, {12, 262, false, {}},
       {12, 268, false, {}}, {12, 268, true, {.online = true}},
       {3, 370, true, {}, false, 1}, {3, 370, false, {}, false, 2},
       {3, 374, false, {}, false, 1}, {3, 374, true, {.clipboard = true}, false, 1},

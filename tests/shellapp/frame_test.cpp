@@ -333,11 +333,20 @@ TEST_F(FrameTest, DroppedFiles) {
   frame->dropFile("/" + std::string(kOpenBufferSize, 'a'));
   EXPECT_TRUE(dispatcher.log.empty());
   EXPECT_NE(line.find("too long"), std::string::npos);
+  // A file that is not there is told (50038), and the open project stays.
+  char folder[] = "/tmp/zapp_dropXXXXXX";
+  ASSERT_TRUE(mkdtemp(folder));
+  const std::string dropped = std::string(folder) + "/A.MDL";
+  frame->dropFile(dropped);
+  EXPECT_EQ(messages, std::vector<int>{50038});
+  EXPECT_TRUE(dispatcher.log.empty());
   // Otherwise the project is closed and the file loaded by name.
-  frame->dropFile("/tmp/A.MDL");
+  { std::FILE* f = std::fopen(dropped.c_str(), "w"); ASSERT_NE(f, nullptr); std::fputs("dropped", f); std::fclose(f); }
+  frame->dropFile(dropped);
   EXPECT_TRUE(logged("event 273 204"));
   EXPECT_TRUE(logged("event 273 201"));
-  EXPECT_EQ(dispatcher.openName, "/tmp/A.MDL");
+  EXPECT_EQ(dispatcher.openName, dropped);
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(FrameTest, CloseQuestions) {
@@ -474,7 +483,8 @@ TEST_F(FrameTest, PrivateMessages) {
   app().online = true;
   frame->wndProc(kStopRequest, 0, 0);
   EXPECT_FALSE(app().online);
-  EXPECT_EQ(frame->menuState, 5);
+  // The menus are then those of the sheet in front.
+  EXPECT_EQ(frame->menuState, frame->sheetState(frame->active()->data.kind));
   EXPECT_EQ(frame->helpContext, 605);
   // WM_USER+6 / +7 close the editing / running groups.
   frame->onCommand(235);
@@ -686,7 +696,11 @@ TEST_F(FrameTest, RecentFilesOpenTheirProjectAndRefuseOverlongNames) {
   frame->messageLine = [&](const std::string& l) { lines.push_back(l); };
   shell::mru_Init(frame->recent);
   const std::string longName = "/" + std::string(200, 'x') + ".MDL";
-  shell::mru_Add(frame->recent, "/tmp/B.MDL");
+  char folder[] = "/tmp/zapp_recentXXXXXX";
+  ASSERT_TRUE(mkdtemp(folder));
+  const std::string recentFile = std::string(folder) + "/B.MDL";
+  { std::FILE* f = std::fopen(recentFile.c_str(), "w"); ASSERT_NE(f, nullptr); std::fputs("recent", f); std::fclose(f); }
+  shell::mru_Add(frame->recent, recentFile);
   shell::mru_Add(frame->recent, longName);   // now entry 0
   dispatcher.log.clear();
   frame->onCommand(224);
@@ -695,8 +709,9 @@ TEST_F(FrameTest, RecentFilesOpenTheirProjectAndRefuseOverlongNames) {
   EXPECT_NE(lines[0].find("too long"), std::string::npos);
   frame->onCommand(225);
   EXPECT_TRUE(logged("event 273 201"));
-  EXPECT_EQ(dispatcher.openName, "/tmp/B.MDL");
+  EXPECT_EQ(dispatcher.openName, recentFile);
   shell::mru_Free(frame->recent);
+  std::filesystem::remove_all(folder);
 }
 
 // 213 prints the project, a worksheet's 212 its sheet: both ask the print

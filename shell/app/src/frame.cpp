@@ -590,6 +590,7 @@ void Frame::setMenuState(int state) {
   menuState = state;
   shell::ProgramFlags& f = shell::programFlags();
   f.online = app().online;
+  f.chain1 = app().online;
   f.simulation = app().simulation;
   f.clipboard = !dispatcher.clipNothingToPaste();
   f.trendSheet = false;
@@ -909,7 +910,7 @@ void Frame::dropFile(const std::string& name) {
     shell::msg_BoxWithString(520, name, 0);
     return;
   }
-  if (!closeProject()) return;
+  if (!namedProjectThere(name) || !closeProject()) return;
   shell::fsel_SetPendingOpen(name);
   openPending = openedByName = true;
   onCommand(201);

@@ -46,6 +46,7 @@
 #include <QStyle>
 #include <QScrollBar>
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <cstdio>
 #include <cstring>
@@ -270,6 +271,12 @@ void Frame::loadProject() {
     openPending = true;
   }
   const std::string openBuffer = shell::fileState().pendingOpen;
+  // A name given beforehand (the command line) is told missing as the
+  // recent list's and a drop's are.
+  if (openedByName && !namedProjectThere(openBuffer)) {
+    openPending = openedByName = false;
+    return;
+  }
   if (inst_FindFileInOtherInstance(app().instance, openBuffer) &&
       app_Message(40022, ui::MB_OKCANCEL | ui::MB_ICONEXCLAMATION) != ui::IDOK) {
     openPending = openedByName = false;
@@ -284,6 +291,9 @@ void Frame::loadProject() {
     setTitleFromProject();
     helpContext = 602;
     const std::string loaded = dispatcher.projectPath();
+    // The project path names the file that was read: a later save goes there.
+    if (!loaded.empty() && modelfiles::gem_FileExists() < 0)
+      shell::msg_FileNotLoaded(modelfiles::fileDetail(loaded, "the project file is no longer there"));
     if (!loaded.empty() && !(isNewFileSuggestion && isNewFileSuggestion(loaded))) shell::mru_Add(recent, loaded);
     // No new function blocks can be inserted without the library: the insert
     // box goes for this project (the user's choice for the next stays).
@@ -493,6 +503,9 @@ void Frame::startTarget() {
     sheet = runSheet();
   }
   if (!sheet) return;
+  // The sheet Start runs comes to the front (from behind a parameter sheet):
+  // the online display shows on it, and F9 and the menus act on it.
+  if (active() != sheet) activateSheet(sheet);
   // Other instances leave the online mode: one program talks to the target.
   inst_BroadcastToInstances(app().instance, kStopRequest, 0, 0);
   // The target program text, the device description and the download file
@@ -586,13 +599,25 @@ void Frame::toggleOnline() {
   app().online = false;
   srv::kc::SetMode(5);
   redrawAll();
-  setMenuState(5);
+  // The menus of the sheet in front: the simulation sheet's (5), or the
+  // trend or value sheet's where F9 was pressed on one of them.
+  if (Worksheet* front = active()) applySheetState(front);
+  else setMenuState(5);
   // The display that the timer ran stops.
   if (active() && timerWindow) sendEngineEvent(timerWindow, editor::kMsgCommand, 263);
 }
 
+bool Frame::namedProjectThere(const std::string& name) {
+  // A name that starts with "." is the file layer's to resolve (against the
+  // program folder); it tells its own failure.
+  if (name.empty() || name[0] == '.' || !plat::path::resolveExisting(name).empty()) return true;
+  shell::msg_FileNotLoaded(modelfiles::fileDetail(name, modelfiles::reasonText(ENOENT, "the file is not there")));
+  return false;
+}
+
 void Frame::openRecent(int n) {
-  if (!closeProject()) return;
+  // The entry is read first: a file that is no longer there is told, and
+  // the open project is not closed for it.
   char entry[shell::kRecentPathMax + 1] = {};
   if (!shell::mru_GetEntry(recent, entry, sizeof entry, n)) return;
   const std::string name = entry;
@@ -603,6 +628,7 @@ void Frame::openRecent(int n) {
     shell::msg_BoxWithString(520, name, 0);
     return;
   }
+  if (!namedProjectThere(name) || !closeProject()) return;
   shell::fsel_SetPendingOpen(name);
   openPending = openedByName = true;
   onCommand(201);

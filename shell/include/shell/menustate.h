@@ -65,7 +65,10 @@ private:
 struct ProgramFlags {
   bool online = false;        // the online mode
   bool simulation = false;    // the simulation flag
-  bool chain1 = false;        // target chain: translated
+  // Target chain 1: the connection to the target is up (the online mode
+  // that Start or Target > Online Mode switched on); the trend sheet offers
+  // the online switch while it is, so the online mode can be left there.
+  bool chain1 = false;
   bool chain2 = false;        // target chain: translated and checked
   bool downloaded = false;    // set after a successful download
   bool trendSheet = false;    // a trend worksheet exists
@@ -92,7 +95,7 @@ enum class Cell : char {
   Enabled = 'E', Disabled = 'D', Unchanged = '=',
   UnlessOnline = 'U',      // enabled unless the online mode is on
   IfOnline = 'O',          // enabled if the online mode is on
-  IfChain1 = 'C',          // enabled if chain flag 1 is set
+  IfChain1 = 'C',          // enabled if chain flag 1 is set (the target is online)
   IfTrendSheet = 'T',      // enabled if a trend worksheet exists
   IfInterface = 'I',       // enabled if the interface is active
   IfEditMode1 = 'M',       // enabled in edit mode 1

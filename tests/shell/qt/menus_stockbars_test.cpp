@@ -97,9 +97,10 @@ TEST(MenusInTheBarLibrary, EveryStateEveryCommand) {
   const Flags sets[] = {
       {{}, false, false, 1},
       {{.online = true, .chain1 = true}, true, true, 3},
-      {{.simulation = true, .chain1 = true, .chain2 = true, .downloaded = true, .trendSheet = true, .clipboard = true},
+      {{.simulation = true, .chain2 = true, .downloaded = true, .trendSheet = true, .clipboard = true},
        true, false, 1},
-      {{.chain1 = true, .trendSheet = true, .clipboard = true}, false, true, 2},
+      {{.trendSheet = true, .clipboard = true}, false, true, 2},
+      {{.online = true, .chain1 = true, .trendSheet = true}, false, false, 1},
   };
   int checked = 0;
   for (const auto& set : sets) {
@@ -128,12 +129,14 @@ TEST(MenusInTheBarLibrary, EveryStateEveryCommand) {
             if (id == d) expected = false;
           if (id == 268 || id == 269) expected = true;
         }
+        // Online, the online mode can always be left.
+        if (set.f.online && id == 262) expected = true;
         EXPECT_EQ(on, expected) << "state " << state << " id " << id;
         ++checked;
       }
     }
   }
-  EXPECT_GT(checked, 48 * 70);
+  EXPECT_GT(checked, 60 * 70);
   // Reduced menus: only 207, 229 and 216 of the table stay enabled, and stay so.
   menu_UpdateReduced();
   menu_UpdateState(3);
