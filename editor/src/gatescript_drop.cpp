@@ -139,7 +139,7 @@ bool connectNeighbours(LogicRecord* logic, GateRecord* g) {
     }
     if (best && !feedsAnything(logic, best, bestPin) &&
         model::gd_PinTypeColor0(best->Outputs[bestPin - 1].Type) == model::gd_PinTypeColor0(g->Inputs[i - 1].Type))
-      any |= scr_LayWire(logic, g, i, best, bestPin);
+      any |= scr_LayTouchingWire(logic, g, i, best, bestPin);
   }
   for (unsigned k = 1; k <= g->OutputCount; ++k) {
     int x, y;
@@ -159,7 +159,7 @@ bool connectNeighbours(LogicRecord* logic, GateRecord* g) {
     }
     if (best &&
         model::gd_PinTypeColor0(best->Inputs[bestPin - 1].Type) == model::gd_PinTypeColor0(g->Outputs[k - 1].Type))
-      any |= scr_LayWire(logic, best, bestPin, g, k);
+      any |= scr_LayTouchingWire(logic, best, bestPin, g, k);
   }
   return any;
 }

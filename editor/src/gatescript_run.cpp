@@ -137,6 +137,13 @@ bool scr_LayWire(LogicRecord* logic, GateRecord* dest, unsigned in, GateRecord* 
   return false;
 }
 
+bool scr_LayTouchingWire(LogicRecord* logic, GateRecord* dest, unsigned in, GateRecord* src, unsigned out) {
+  if (!scr_LayWire(logic, dest, in, src, out)) return false;
+  const model::WirePoint* w = dest->Inputs[in - 1].Wire;
+  if (w && w->Next && w->X != w->Next->X && w->Y != w->Next->Y) ws_LayConnection(dest, in, {}, false, false);
+  return true;
+}
+
 // The text store of the gate commands, with the script's line limit.
 bool scr_SetTextBlock(LogicRecord* logic, GateRecord* g, int height, const std::string& text) {
   return scr_SetTextGateText(g, height, text.substr(0, kScriptLineRoom), logic);

@@ -138,10 +138,10 @@ int pinAtPinPoint(LogicRecord* logic, GateRecord* gate, int x, int y, GateRecord
   return model::gg_PinAtPoint(logic, gate, px, py, other, pin, isInput);
 }
 
-// A wire of two points from the output to the input (the ends of a negated
-// pin stand off the pin), connected with the model's type check.
+// A wire from the output to the input (the ends of a negated pin stand off
+// the pin; axis-parallel), connected with the model's type check.
 bool connectTwoPoints(LogicRecord* logic, GateRecord* dest, unsigned destPin, GateRecord* source, unsigned sourcePin) {
-  if (!scr_LayWire(logic, dest, destPin, source, sourcePin)) return false;
+  if (!scr_LayTouchingWire(logic, dest, destPin, source, sourcePin)) return false;
   for (WirePoint* p = dest->Inputs[destPin - 1].Wire; p; p = p->Next) ws_DirtyAddPoint(p->X, p->Y);
   return true;
 }

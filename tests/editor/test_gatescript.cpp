@@ -540,6 +540,38 @@ TEST_F(DropServices, ADroppedOutputJoinsTheInputBeside) {
   expectSound();
 }
 
+// A port dropped beside a pin it does not share a line with is joined to it
+// by an axis-parallel wire that starts and ends on the two pins.
+TEST_F(DropServices, ADroppedPortJoinsItsNeighbourByAnAxisParallelWire) {
+  model::GateRecord* probe = add(main, "%STD", "Output", 400, 400, 1);
+  std::int16_t qx, qy;
+  std::uint16_t side;
+  model::gg_InputPinPos(probe, 1, qx, qy, side);
+  model::ge_DeleteGate(main, probe);
+  struct Case {
+    int dx, dy;
+  };
+  int row = 0;
+  for (Case c : {Case{30, 0}, Case{30, 15}, Case{25, -20}, Case{10, 30}}) {
+    SCOPED_TRACE(std::to_string(c.dx) + "," + std::to_string(c.dy));
+    model::GateRecord* in = add(main, "%STD", "Input", 100, 100 + 150 * row++, 1);
+    std::int16_t px, py;
+    model::gg_OutputPinPos(in, 1, px, py, side);
+    model::GateRecord* out = scr_DropService(window, "%STD", "Output", in->X + px + c.dx - qx, in->Y + py + c.dy - qy, 0);
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(out->Inputs[0].Source, in);
+    const model::WirePoint* w = out->Inputs[0].Wire;
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->X, in->X + px);
+    EXPECT_EQ(w->Y, in->Y + py);
+    for (; w->Next; w = w->Next) EXPECT_TRUE(w->X == w->Next->X || w->Y == w->Next->Y) << w->X << "," << w->Y;
+  }
+  model::CheckOptions nets;
+  nets.wiresStraight = nets.wiresAtPins = true;
+  for (const std::string& e : model::model_CheckDocument(*model::TemplateDocument, nets)) ADD_FAILURE() << e;
+  expectSound();
+}
+
 // Both drops end the new gate's run-time state as a placed gate does (the
 // block may ask its parameters then), with the new gate as the document's
 // current gate.

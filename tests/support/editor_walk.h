@@ -78,7 +78,6 @@ inline constexpr KnownFault kKnownFaults[] = {
                   "longer lie on their source pins"},
     {"branches", "in long walks (seeds 4, 5, 6, 9, 11, 12 at 1500 steps) a branch is left starting on its "
                  "parent's first point or off a stretch its parent lost, after a Disconnect click or a gate move"},
-    {"straight", "a port dropped onto a gate is joined to it by a slanted two-point wire"},
     {"undo", "Undo after a Replace and a Delete gives the gates back but leaves the logic's number counter "
              "where the deleted gates had moved it"},
     {"numbers", "a port dropped into a called subprogram (not placed by Insert Block) gives the calls new "
