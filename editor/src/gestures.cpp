@@ -625,6 +625,8 @@ int ws_DeleteGateAt(WorksheetWindowData* window, EngineEvent* event) {
     const DocumentRecord* d = model::CurrentDocument;
     int x = event->x + (d ? d->ScrollX : 0), y = event->y + (d ? d->ScrollY : 0);
     if (model::gg_GateAtPoint(logic, x, y, g, ordinal) && g) {
+      // Undo brings the gate back, as after a deletion of the selection.
+      ws_SaveUndoBufferBeforeDelete();
       std::int16_t bx, by, bw, bh;
       model::gg_GateBox(g, bx, by, bw, bh, false);
       ws_DirtyAddPoint(bx - 12, by - 12);

@@ -501,6 +501,8 @@ int ws_PasteAt(WorksheetWindowData* window, EngineEvent* event) {
   LogicRecord* logic = currentLevelLogic();
   DocumentRecord* d = model::CurrentDocument;
   if (!logic || !d) return 0;
+  // Pasted gates join the logic: the undo copy no longer matches its gates.
+  ws_DropUndoBuffer();
   bool written = false, refresh = false;
   if (scr_PastePrecheck(window, event, 100, 100, kScriptClipboard) == 1) refresh = scr_WritePortScript(window, written);
   clearAll(logic);

@@ -119,6 +119,15 @@ bool ws_SaveUndoBuffer() {
 }
 
 bool ws_SaveUndoBufferBeforeDelete() {
+  // The gates of a logic called elsewhere live on in its callers' instances,
+  // and a deleted port rebuilds the calls: Undo could not give the project
+  // back as it was, so no copy is kept (Undo is not offered).
+  DocumentRecord* current = model::CurrentDocument;
+  LogicRecord* shown = currentLevelLogic();
+  if (current && shown && calledAnywhere(*current, shown)) {
+    undo_DropBuffer();
+    return false;
+  }
   const std::uint8_t keep = model::KeepInstances;
   model::KeepInstances = 1;
   const bool taken = ws_SaveUndoBuffer();
@@ -146,6 +155,20 @@ bool undo_DropBuffer() {
   }
   host().menuDisable(256);
   return true;
+}
+
+void undo_DropEveryBuffer() {
+  DocumentRecord* current = model::CurrentDocument;
+  model::doc_ForEachKnown([&](DocumentRecord& doc) {
+    if (&doc == current) return;
+    if (LogicRecord* copy = doc.UndoLogic) {
+      if (copy == gDeletionCopy) gDeletionCopy = nullptr;
+      doc.UndoLogic = nullptr;
+      model::ge_FreeDetachedLogic(copy);
+    }
+  });
+  // The current document's copy goes as Undo's own drop does (the menu too).
+  if (current && current->UndoLogic) undo_DropBuffer();
 }
 
 // The exchange goes gate by gate in list order. A source or branch gate named
@@ -178,6 +201,22 @@ bool ws_RestoreUndo() {
         if (g->Kind != c->Kind || g->InputCount != c->InputCount) continue;
         g->X = c->X;
         g->Y = c->Y;
+        // The signal types and negations a connection or a negation changed
+        // come back with it; the values of every instance follow the lengths.
+        if (g->OutputCount == c->OutputCount && g->Inputs && c->Inputs && (g->Outputs || !g->OutputCount)) {
+          const unsigned inBefore = model::inputElements(g), outBefore = model::outputElements(g);
+          for (unsigned k = 0; k < g->InputCount; ++k) {
+            g->Inputs[k].Type = c->Inputs[k].Type;
+            g->Inputs[k].Flags = c->Inputs[k].Flags;
+          }
+          for (unsigned k = 0; k < g->OutputCount; ++k) {
+            g->Outputs[k].Type = c->Outputs[k].Type;
+            g->Outputs[k].Flags = c->Outputs[k].Flags;
+          }
+          g->VectorDimension = c->VectorDimension;
+          if (model::inputElements(g) != inBefore || model::outputElements(g) != outBefore)
+            model::ge_ResizePinValues(logic, g);
+        }
         for (unsigned k = 0; k < g->InputCount; ++k) {
           model::InputPin& a = g->Inputs[k];
           model::InputPin& b = c->Inputs[k];

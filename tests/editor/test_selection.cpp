@@ -6,10 +6,12 @@
 #include "display/gdi.h"
 #include "display/recording_device.h"
 #include "editor/dragmarker.h"
+#include "editor/gestures.h"
 #include "editor/selection.h"
 #include "editor/tables.h"
 #include "model/gatekinds.h"
 #include "model/instances.h"
+#include "modelfiles/dump.h"
 
 using namespace editor;
 using namespace editor_test;
@@ -444,6 +446,69 @@ TEST_F(Selection, DeletingAPortRebuildsEveryCallWhateverTheClipboardHolds) {
   EXPECT_EQ(rebuilt->InputCount, 1);
   EXPECT_EQ(rebuilt->Inputs[0].Source, src);
   model::EditLogic(*model::TemplateDocument) = main;
+}
+
+// Undo gives back the logic its copy was taken from, or is not offered: a
+// deletion in a subprogram that other logics call (a plain gate or a port,
+// whose deletion rebuilds the calls) keeps no copy, and Undo then changes
+// nothing, the number counters of the calling logic included.
+TEST_F(Selection, DeletingInACalledSubprogramOffersNoUndo) {
+  struct Case {
+    const char* what;
+    int x, y;  // a point inside the gate deleted
+  };
+  for (Case c : {Case{"a port", 5, 55}, Case{"a plain gate", 205, 105}}) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    model::LogicRecord* sub = nullptr;
+    editCalledSubprogram(sub);
+    make(sub, model::kKindAnd, 200, 100);
+    // A move in SUB takes a copy first; the deletion must not leave it.
+    ASSERT_TRUE(ws_SaveUndoBuffer());
+    selectionTable();
+    script("down " + std::to_string(c.x) + " " + std::to_string(c.y) + " ctrl\nup " + std::to_string(c.x) + " " +
+           std::to_string(c.y) + " ctrl\ncmd 375\n");
+    ASSERT_EQ(count(sub), 2) << "the gate was deleted";
+    EXPECT_EQ(model::TemplateDocument->UndoLogic, nullptr);
+    EXPECT_FALSE(host.menuEnabled[256]);
+    modelfiles::DumpOptions o;
+    o.values = false;
+    const std::string after = modelfiles::mdl_DumpDocument(*model::TemplateDocument, o);
+    ctx().mainSlot = ui_TableOfMode(3);
+    script("cmd 256\n");
+    EXPECT_EQ(modelfiles::mdl_DumpDocument(*model::TemplateDocument, o), after);
+    expectSound();
+    model::EditLogic(*model::TemplateDocument) = main;
+  }
+}
+
+// A gate dropped from the toolbox, put in another's place or pasted changes
+// the gates one by one: the undo copy taken before goes.
+TEST_F(Selection, ADropAReplaceOrAPasteDropsTheUndoCopy) {
+  model::GateRecord* a = andGate(100, 100);
+  for (const char* how : {"paste", "drop", "replace"}) {
+    SCOPED_TRACE(how);
+    ctx().mainSlot = ui_TableOfMode(3);
+    setEditorState(0);
+    ASSERT_TRUE(ws_SaveUndoBuffer());
+    ASSERT_NE(model::TemplateDocument->UndoLogic, nullptr);
+    const int before = count(main);
+    if (std::string(how) == "replace") {
+      ASSERT_NE(scr_DropItemAt(window, "%STD", "Output", a->X + 5, a->Y + 5), nullptr);
+      a = main->FirstGate;
+    } else if (std::string(how) == "drop") {
+      ASSERT_NE(scr_DropService(window, "%STD", "Output", 400, 300, 1), nullptr);
+    } else {
+      ASSERT_TRUE(script("cmd 370\ncmd 373\n"));
+      ASSERT_TRUE(ws_SaveUndoBuffer());
+      ASSERT_TRUE(script("cmd 374\ndown 600 500\nup 600 500\n"));
+      EXPECT_GT(count(main), before) << "the gates were pasted";
+    }
+    EXPECT_EQ(model::TemplateDocument->UndoLogic, nullptr);
+    EXPECT_FALSE(host.menuEnabled[256]);
+  }
+  expectSound();
 }
 
 } // namespace

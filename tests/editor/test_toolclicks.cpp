@@ -3,12 +3,14 @@
 #include "script_fixture.h"
 
 #include "editor/gatecmd.h"
+#include "editor/gestures.h"
 #include "editor/hooks.h"
 #include "editor/selection.h"
 #include "editor/tables.h"
 #include "editor/titles.h"
 #include "editor/ws.h"
 #include "model/gatekinds.h"
+#include "modelfiles/dump.h"
 
 #include <algorithm>
 
@@ -67,6 +69,38 @@ TEST_F(ToolClicks, DeleteToolOnAPortRebuildsTheCallsOfTheLogic) {
   EXPECT_EQ(rebuilt->Inputs[0].Source, src);
   model::EditLogic(*model::TemplateDocument) = main;
   expectSound();
+}
+
+// A gate removed with the delete tool comes back with Undo, wired as it was,
+// however the tool was reached (its command, state 2, or its table in the
+// idle state); an undo copy of an earlier move is not applied to the gates
+// that are left.
+TEST_F(ToolClicks, UndoGivesBackAGateTheDeleteToolRemoved) {
+  for (int viaCommand = 0; viaCommand < 2; ++viaCommand) {
+    SCOPED_TRACE(viaCommand ? "the tool's command" : "the tool's table");
+    TearDown();
+    SetUp();
+    GateRecord* a = andGate(100, 100);
+    GateRecord* b = andGate(300, 100);
+    GateRecord* c = andGate(500, 100);
+    model::CurrentDocument = model::TemplateDocument;
+    ASSERT_TRUE(model::ge_ConnectGates(main, b, 1, a, 1, nullptr, nullptr));
+    ASSERT_TRUE(model::ge_ConnectGates(main, c, 2, b, 1, nullptr, nullptr));
+    ASSERT_TRUE(ws_SaveUndoBuffer()) << "the copy of an earlier move";
+    c->X += 20;
+    modelfiles::DumpOptions o;
+    o.values = false;
+    const std::string before = modelfiles::mdl_DumpDocument(*model::TemplateDocument, o);
+    ctx().mainSlot = ui_TableOfMode(4);
+    script(viaCommand ? "cmd 239\nexpect state 2\ndown 305 105\n" : "down 305 105\n");
+    ASSERT_EQ(count(main), 2) << "the gate was removed";
+    ctx().mainSlot = ui_TableOfMode(3);
+    setEditorState(0);
+    script("cmd 256\n");
+    EXPECT_EQ(modelfiles::mdl_DumpDocument(*model::TemplateDocument, o), before);
+    EXPECT_EQ(model::TemplateDocument->UndoLogic, nullptr);
+    expectSound();
+  }
 }
 
 } // namespace

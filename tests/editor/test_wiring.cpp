@@ -85,6 +85,23 @@ TEST_F(Wiring, StartOnADrivingOutputIsRefused) {
       << "an input that has a connection refuses the start";
 }
 
+// A wire that brought its input gate's pins to the source's signal type is
+// taken back with the types: Undo gives the gate back as it was.
+TEST_F(Wiring, UndoOfAWireGivesBackTheSignalTypesItChanged) {
+  a->Outputs[0].Type = 2;
+  const std::uint8_t in1 = b->Inputs[0].Type, in2 = b->Inputs[1].Type, out = b->Outputs[0].Type;
+  ScriptRunner run(host, w);
+  ASSERT_TRUE(run.run("down " + at(outX, outY) + "\ndown " + at(inX, inY) + "\nexpect state 0\n"));
+  ASSERT_EQ(b->Inputs[0].Source, a);
+  ASSERT_NE(b->Outputs[0].Type, out) << "the connection changed the gate's types";
+  ASSERT_TRUE(run.run("cmd 256\n")) << ::testing::PrintToString(run.failures);
+  EXPECT_EQ(b->Inputs[0].Source, nullptr);
+  EXPECT_EQ(b->Inputs[0].Type, in1);
+  EXPECT_EQ(b->Inputs[1].Type, in2);
+  EXPECT_EQ(b->Outputs[0].Type, out);
+  EXPECT_EQ(model::model_CheckLogic(*logic, {}), std::vector<std::string>{});
+}
+
 // A wire made with the Connect tool, and one taken away with the Disconnect
 // tool (a click on it, or a right press on its input pin), is an edit that
 // Undo takes back: Undo gives the logic back as it was before.
