@@ -432,9 +432,13 @@ void ws_WiringLoop(int x, int y) {
     if (second && second->Next && (alongX ? second->X == first->X : second->Y == first->Y)) {
       second->X = model::clamp16(second->X + dx);
       second->Y = model::clamp16(second->Y + dy);
+      first->X = model::clamp16(first->X + dx);
+      first->Y = model::clamp16(first->Y + dy);
+    } else {
+      // The start moves out along its side where that keeps the first
+      // stretch straight, else the old start stays as a corner.
+      model::ge_MoveWireEnd(first->X + dx, first->Y + dy, in.Wire, true);
     }
-    first->X = model::clamp16(first->X + dx);
-    first->Y = model::clamp16(first->Y + dy);
   }
   gWiring.points = nullptr;
   repaintWiringWindow();

@@ -85,6 +85,34 @@ TEST_F(Wiring, StartOnADrivingOutputIsRefused) {
       << "an input that has a connection refuses the start";
 }
 
+// A wire drawn from an output on the top of its gate (an Input gate's) to an
+// input level with the pin, or near it, runs axis-parallel from the pin.
+TEST_F(Wiring, AWireFromATopOutputStaysAxisParallel) {
+  int row = 0;
+  for (int dy : {-5, 0, 5, 40}) {
+    SCOPED_TRACE(dy);
+    model::GateRecord* dest = make(logic, model::kKindAnd, 600, 300 + 120 * row);
+    model::GateRecord* port = make(logic, model::kKindInput, 150, 300 + 120 * row++);
+    ASSERT_TRUE(dest && port);
+    std::int16_t x, y;
+    std::uint16_t side;
+    ASSERT_TRUE(model::gg_InputPinPos(dest, 1, x, y, side));
+    const int ex = dest->X + x, ey = dest->Y + y;
+    port->Y = std::int16_t(ey + dy);
+    ASSERT_TRUE(model::gg_OutputPinPos(port, 1, x, y, side));
+    ASSERT_EQ(side, model::kSideTop);
+    const int sx = port->X + x, sy = port->Y + y;
+    ctx().mainSlot = ui_TableOfMode(7);
+    ScriptRunner run(host, w);
+    ASSERT_TRUE(run.run("down " + at(sx, sy) + "\ndown " + at(ex, ey) + "\nexpect state 0\n"))
+        << ::testing::PrintToString(run.failures);
+    ASSERT_EQ(dest->Inputs[0].Source, port);
+  }
+  model::CheckOptions nets;
+  nets.wiresStraight = nets.wiresAtPins = true;
+  EXPECT_EQ(model::model_CheckLogic(*logic, nets), std::vector<std::string>{});
+}
+
 // A wire that brought its input gate's pins to the source's signal type is
 // taken back with the types: Undo gives the gate back as it was.
 TEST_F(Wiring, UndoOfAWireGivesBackTheSignalTypesItChanged) {
