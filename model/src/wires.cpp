@@ -252,11 +252,26 @@ bool ge_PlaceWireEndAtPin(GateRecord* gate, unsigned pin) {
     default: break;
     }
   }
-  WirePoint* last = lastPoint(in.Wire);
+  WirePoint* before = nullptr;
+  WirePoint* last = in.Wire;
+  while (last->Next) before = last, last = last->Next;
+  const int nx = gate->X + x, ny = gate->Y + y;
   dirty(last->X, last->Y, 5);
-  last->X = clamp16(gate->X + x);
-  last->Y = clamp16(gate->Y + y);
-  dirty(last->X, last->Y, 5);
+  if (!before || nx == before->X || ny == before->Y || std::abs(nx - before->X) == std::abs(ny - before->Y)) {
+    last->X = clamp16(nx);
+    last->Y = clamp16(ny);
+    if (before && before->X == last->X && before->Y == last->Y) {
+      // Back on the corner a negation left: the end is that corner again.
+      before->Next = nullptr;
+      mm_Delete(last);
+    }
+  } else {
+    // The end moved in place would leave the last stretch slanted: the old
+    // end stays as a corner, and a corner that falls on its neighbour goes.
+    if (!ge_MoveWireEnd(nx, ny, in.Wire, false)) return false;
+    ge_CleanUpWire(in.Wire);
+  }
+  dirty(nx, ny, 5);
   return true;
 }
 

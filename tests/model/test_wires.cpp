@@ -1,5 +1,7 @@
 #include "fixture.h"
 
+#include "model/check.h"
+
 #include <vector>
 
 namespace model::test {
@@ -95,6 +97,29 @@ TEST_F(Wires, PlaceEndAtNegatedPin) {
   ASSERT_TRUE(ge_NegatePin(l, d, 2, true));
   EXPECT_EQ(d->Inputs[1].Flags, 0) << "negating twice restores both bits";
   EXPECT_EQ(points(d->Inputs[1].Wire).back(), (std::pair<int, int>{100, 20}));
+  expectSound();
+}
+
+// A wire that comes into its pin across the pin's side (a vertical last
+// stretch into a left pin) keeps every stretch straight when the pin is
+// negated and its end steps 5 units out, and when the negation goes again.
+TEST_F(Wires, NegatingAPinKeepsAWireThatComesInAcrossItsSideStraight) {
+  LogicRecord* l = ge_NewLogic("N");
+  shellFake.integers = {2, 2};
+  GateRecord* s = make(l, kKindAnd, 0, 0);
+  GateRecord* d = make(l, kKindAnd, 100, 0);
+  ASSERT_TRUE(ge_ConnectGates(l, d, 2, s, 1, nullptr, build({{30, 15}, {100, 15}, {100, 80}, {100, 20}})));
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_TRUE(ge_NegatePin(l, d, 2, true));
+    const Pts p = points(d->Inputs[1].Wire);
+    EXPECT_EQ(p.back(), (std::pair<int, int>{k == 0 ? 95 : 100, 20}));
+    for (std::size_t i = 1; i < p.size(); ++i)
+      EXPECT_TRUE(p[i].first == p[i - 1].first || p[i].second == p[i - 1].second) << i;
+    for (std::size_t i = 1; i < p.size(); ++i) EXPECT_NE(p[i], p[i - 1]) << "no point twice";
+  }
+  CheckOptions nets;
+  nets.wiresStraight = nets.wiresAtPins = true;
+  EXPECT_EQ(model_CheckLogic(*l, nets), std::vector<std::string>{});
   expectSound();
 }
 
