@@ -390,6 +390,9 @@ bool ws_LayConnection(GateRecord* dest, unsigned pin, const std::vector<std::pai
     sideStep(eSide, 5, dx, dy);
     model::ge_MoveWireEnd(ex + dx, ey + dy, in.Wire, false);
   }
+  // A branch starts on its net, wherever the router or the shaping met it.
+  if (in.BranchOf)
+    if (model::LogicRecord* logic = currentLevelLogic()) model::ge_KeepBranchesOnNet(logic, in.Source, in.SourcePin);
   for (WirePoint* p = in.Wire; p; p = p->Next) ws_DirtyAddPoint(p->X, p->Y);
   return routed;
 }

@@ -352,10 +352,6 @@ bool ge_KeepBranchesOnNet(LogicRecord* logic, GateRecord* sourceGate, unsigned s
     }
     return false;
   };
-  std::int16_t ox = 0, oy = 0;
-  std::uint16_t side = 0;
-  const bool havePin = gg_OutputPinPos(sourceGate, sourcePin, ox, oy, side);
-  const int outX = sourceGate->X + ox, outY = sourceGate->Y + oy;
   bool ok = true;
   for (std::size_t pass = 0; pass <= net.size(); ++pass) {
     bool changed = false;
@@ -365,7 +361,9 @@ bool ge_KeepBranchesOnNet(LogicRecord* logic, GateRecord* sourceGate, unsigned s
       Member* parent = wireOf(b.pin->BranchOf);
       if (parent && (parent == &b || hangsOn(parent, &b))) parent = nullptr;
       if (parent && onWire(parent->pin->Wire, jx, jy)) continue;
-      if (havePin && jx == outX && jy == outY) continue;   // at the output itself
+      // A junction at the output pin itself lies on the parent only where
+      // the parent starts there; where it starts out of the pin (a coloured
+      // wire drawn by hand), the junction goes onto the parent as below.
       // On another wire of the net: that one is its parent now.
       Member* other = nullptr;
       for (Member& m : net)

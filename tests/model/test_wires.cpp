@@ -123,5 +123,30 @@ TEST_F(Wires, NegatingAPinKeepsAWireThatComesInAcrossItsSideStraight) {
   expectSound();
 }
 
+// A branch whose junction is the output pin itself, while its parent starts
+// 5 units out of the pin (as a coloured wire drawn by hand does), is put onto
+// its parent, with its first stretch kept straight.
+TEST_F(Wires, KeepingANetPutsABranchAtTheOutputPinOntoItsParent) {
+  LogicRecord* l = ge_NewLogic("N");
+  shellFake.integers = {2, 2, 2, 2, 2, 2};
+  GateRecord* s = make(l, kKindAnd, 0, 0);
+  GateRecord* d = make(l, kKindAnd, 100, 0);
+  GateRecord* e = make(l, kKindAnd, 100, 100);
+  std::int16_t x, y;
+  std::uint16_t side;
+  ASSERT_TRUE(gg_OutputPinPos(s, 1, x, y, side));
+  ASSERT_EQ((std::pair<int, int>{x, y}), (std::pair<int, int>{30, 15}));
+  ASSERT_TRUE(ge_ConnectGates(l, d, 2, s, 1, nullptr, build({{35, 15}, {60, 15}, {60, 20}, {100, 20}})));
+  ASSERT_TRUE(ge_ConnectGates(l, e, 2, s, 1, d, build({{30, 15}, {30, 120}, {100, 120}})));
+  CheckOptions nets;
+  nets.branchesOnParents = nets.wiresStraight = true;
+  ASSERT_EQ(model_CheckLogic(*l, nets).size(), 1u) << "the branch starts off its parent";
+  ASSERT_TRUE(ge_KeepBranchesOnNet(l, s, 1));
+  EXPECT_EQ(model_CheckLogic(*l, nets), std::vector<std::string>{}) << ::testing::PrintToString(points(e->Inputs[1].Wire));
+  EXPECT_EQ(points(e->Inputs[1].Wire).back(), (std::pair<int, int>{100, 120}));
+  EXPECT_EQ(e->Inputs[1].BranchOf, d);
+  expectSound();
+}
+
 } // namespace
 } // namespace model::test
