@@ -24,6 +24,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -215,6 +216,10 @@ struct Run {
   std::string ownModule;
   std::vector<std::pair<std::string, GateRecord*>> names;   // searched from the back
   std::vector<std::string> missing;   // pasted blocks this project does not hold ("NAME (LIBRARY)")
+  std::vector<LogicRecord*> wired;    // the logics the script connected or laid wires in
+  void noteWired() {
+    if (logic && std::find(wired.begin(), wired.end(), logic) == wired.end()) wired.push_back(logic);
+  }
 
   GateRecord* find(const std::string& name) const {
     for (auto it = names.rbegin(); it != names.rend(); ++it)
@@ -603,8 +608,10 @@ void runStatement(Run& r, std::string_view line) {
       if (r.working) r.working->select(l);
     }
   } else if (w == "connectInput") {
+    r.noteWired();
     doConnect(r, line, pos);
   } else if (w == "setWire") {
+    r.noteWired();
     doSetWire(r, line, pos);
   } else if (w == "setText") {
     GateRecord* g = r.find(scr_Token(line, pos, ','));
@@ -665,6 +672,17 @@ int scr_Execute(WorksheetWindowData* window, EngineEvent*, int x, int y, int sou
     r.working = nullptr;
   }
   clip_CloseBuffer(b);
+  // Routes recorded in the script were laid after the connections they
+  // branch from: every branch starts on a wire of its net again, naming it.
+  for (LogicRecord* l : r.wired) {
+    std::set<std::pair<GateRecord*, unsigned>> nets;
+    for (GateRecord* g = l->FirstGate; g; g = g->Next)
+      for (unsigned i = 0; g->Inputs && i < g->InputCount; ++i) {
+        const model::InputPin& in = g->Inputs[i];
+        if (in.BranchOf && in.Source) nets.emplace(in.Source, in.SourcePin);
+      }
+    for (auto [source, pin] : nets) model::ge_KeepBranchesOnNet(l, source, pin);
+  }
   // The gates the script made or named end their run state (extern call
   // reason 3: no block asks its parameters here), each once.
   std::vector<GateRecord*> ended;
