@@ -74,10 +74,6 @@ struct KnownFault {
   const char* fault;
 };
 inline constexpr KnownFault kKnownFaults[] = {
-    {"wire-ends", "in a long walk (seed 11 at 1500 steps) an Undo in SUB gives back wires whose starts no "
-                  "longer lie on their source pins"},
-    {"branches", "in long walks (seeds 4, 5, 6, 9, 11, 12 at 1500 steps) a branch is left starting on its "
-                 "parent's first point or off a stretch its parent lost, after a Disconnect click or a gate move"},
     {"numbers", "a port dropped into a called subprogram (not placed by Insert Block) gives the calls new "
                 "numbers when they are rebuilt"},
 };
