@@ -11,6 +11,7 @@
 #include "model/editing.h"
 #include "model/instances.h"
 #include "model/memory.h"
+#include "model/wires.h"
 
 #include <unordered_map>
 #include <vector>
@@ -112,6 +113,29 @@ bool ws_SaveUndoBuffer() {
     return false;
   }
   unlinkFromModules(*doc, copy);
+  // The copy's wires are the logic's point for point (the copy operation
+  // merges straight runs and repeated points, which Undo must give back).
+  for (GateRecord *g = logic->FirstGate, *c = copy->FirstGate; g && c; g = g->Next, c = c->Next)
+    for (unsigned k = 0; g->Inputs && c->Inputs && k < g->InputCount && k < c->InputCount; ++k) {
+      model::WirePoint* exact = nullptr;
+      model::WirePoint** tail = &exact;
+      bool ok = true;
+      for (const model::WirePoint* p = g->Inputs[k].Wire; p && ok; p = p->Next) {
+        model::WirePoint* n = nullptr;
+        ok = model::mm_New(n);
+        if (!ok) break;
+        n->X = p->X;
+        n->Y = p->Y;
+        *tail = n;
+        tail = &n->Next;
+      }
+      if (!ok) {
+        model::ge_FreeWirePoints(exact);
+        continue;
+      }
+      model::ge_FreeWirePoints(c->Inputs[k].Wire);
+      c->Inputs[k].Wire = exact;
+    }
   doc->UndoLogic = copy;
   host().menuEnable(256);
   ctx().dirty = kept;

@@ -10,9 +10,11 @@
 #include "editor/titles.h"
 #include "editor/ws.h"
 #include "model/gatekinds.h"
+#include "model/memory.h"
 #include "modelfiles/dump.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace editor_test {
 namespace {
@@ -101,6 +103,43 @@ TEST_F(ToolClicks, UndoGivesBackAGateTheDeleteToolRemoved) {
     EXPECT_EQ(model::TemplateDocument->UndoLogic, nullptr);
     expectSound();
   }
+}
+
+// Undo gives a wire back point for point, also one with a point repeated
+// or in the middle of a straight run (the copy does not merge them).
+TEST_F(ToolClicks, UndoGivesBackAWirePointForPoint) {
+  GateRecord* a = andGate(100, 100);
+  GateRecord* b = andGate(300, 200);
+  std::int16_t ox, oy, ix, iy;
+  std::uint16_t side;
+  ASSERT_TRUE(model::gg_OutputPinPos(a, 1, ox, oy, side));
+  ASSERT_TRUE(model::gg_InputPinPos(b, 1, ix, iy, side));
+  const std::vector<std::pair<int, int>> route = {{a->X + ox, a->Y + oy}, {a->X + ox, a->Y + oy},
+                                                  {200, a->Y + oy}, {250, a->Y + oy},
+                                                  {250, b->Y + iy}, {b->X + ix, b->Y + iy}};
+  model::WirePoint* w = nullptr;
+  model::WirePoint** tail = &w;
+  for (auto [x, y] : route) {
+    ASSERT_TRUE(model::mm_New(*tail));
+    (*tail)->X = std::int16_t(x);
+    (*tail)->Y = std::int16_t(y);
+    tail = &(*tail)->Next;
+  }
+  model::CurrentDocument = model::TemplateDocument;
+  ASSERT_TRUE(model::ge_ConnectGates(main, b, 1, a, 1, nullptr, w));
+  auto points = [&] {
+    std::vector<std::pair<int, int>> v;
+    for (const model::WirePoint* p = b->Inputs[0].Wire; p; p = p->Next) v.emplace_back(p->X, p->Y);
+    return v;
+  };
+  ASSERT_EQ(points(), route);
+  script("down " + std::to_string(b->X + 15) + " " + std::to_string(b->Y + 15) + "\nup " + std::to_string(b->X + 15) +
+         " " + std::to_string(b->Y + 95) + "\n");
+  ASSERT_EQ(b->Y, 280) << "the gate moved";
+  ASSERT_NE(model::TemplateDocument->UndoLogic, nullptr);
+  script("cmd 256\n");
+  EXPECT_EQ(b->Y, 200);
+  EXPECT_EQ(points(), route);
 }
 
 } // namespace
