@@ -408,11 +408,21 @@ bool ge_RerouteWires(int x, int y, GateRecord* sourceGate, GateRecord* parentGat
   if (!vertical && !horizontal) return true;   // a diagonal does not move
   if ((vertical && a->X == x) || (horizontal && a->Y == y)) return true;
   // Keep both ends: a copy of the start behind it, a copy of the pin end.
+  // A neighbouring stretch that runs on in the segment's own direction (the
+  // segment starts or ends inside a straight run) keeps its place the same
+  // way: the joint is copied and the copy moves, leaving a square jog.
+  WirePoint* prev = nullptr;
+  for (WirePoint* p = wire; p && p != a; p = p->Next) prev = p;
+  const bool runsOnBefore = prev && (vertical ? prev->X == a->X : prev->Y == a->Y);
+  const bool runsOnAfter = b->Next && (vertical ? b->Next->X == b->X : b->Next->Y == b->Y);
   WirePoint* startCopy = nullptr;
+  WirePoint* midCopy = nullptr;
   WirePoint* endCopy = nullptr;
   if (a == wire && !(startCopy = newPoint(a->X, a->Y))) return false;
-  if (!b->Next && !(endCopy = newPoint(b->X, b->Y))) {
+  if (runsOnBefore && !(midCopy = newPoint(a->X, a->Y))) return false;
+  if ((!b->Next || runsOnAfter) && !(endCopy = newPoint(b->X, b->Y))) {
     if (startCopy) mm_Delete(startCopy);
+    if (midCopy) mm_Delete(midCopy);
     return false;
   }
   // Branches of the same source that start on the dragged segment (or at one of
@@ -433,6 +443,7 @@ bool ge_RerouteWires(int x, int y, GateRecord* sourceGate, GateRecord* parentGat
     if (!c) {
       for (WirePoint* q : corners) mm_Delete(q);
       if (startCopy) mm_Delete(startCopy);
+      if (midCopy) mm_Delete(midCopy);
       if (endCopy) mm_Delete(endCopy);
       return false;
     }
@@ -442,8 +453,15 @@ bool ge_RerouteWires(int x, int y, GateRecord* sourceGate, GateRecord* parentGat
     startCopy->Next = a->Next;
     a->Next = startCopy;
     a = startCopy;
+  } else if (midCopy) {
+    midCopy->Next = a->Next;
+    a->Next = midCopy;
+    a = midCopy;
   }
-  if (endCopy) b->Next = endCopy;
+  if (endCopy) {
+    endCopy->Next = b->Next;
+    b->Next = endCopy;
+  }
   for (std::size_t i = 0; i < branches.size(); ++i) {
     WirePoint* j = branches[i]->Wire;
     corners[i]->Next = j->Next;

@@ -85,6 +85,45 @@ TEST_F(Wires, HandOverAndSegmentDrag) {
   expectSound();
 }
 
+// A segment that starts or ends inside a straight run (a point in the middle
+// of the run) is dragged with a square jog: the rest of the run stays, no
+// stretch becomes slanted, and the wire keeps both ends.
+TEST_F(Wires, DraggingASegmentInsideAStraightRunKeepsTheRunStraight) {
+  struct Case {
+    Pts wire;
+    int segment;   // index of the segment's first point
+    int x, y;
+  };
+  const Case cases[] = {
+      {{{170, 120}, {350, 120}, {570, 120}, {570, 150}}, 1, 0, 90},
+      {{{100, 100}, {100, 200}, {300, 200}, {400, 200}}, 1, 0, 250},
+      {{{100, 100}, {100, 150}, {100, 250}, {100, 300}, {200, 300}}, 1, 60, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.wire));
+    WirePoint* w = nullptr;
+    for (auto [x, y] : c.wire) {
+      WirePoint** tail = &w;
+      while (*tail) tail = &(*tail)->Next;
+      ASSERT_TRUE(mm_New(*tail));
+      (*tail)->X = std::int16_t(x);
+      (*tail)->Y = std::int16_t(y);
+    }
+    WirePoint* seg = w;
+    for (int i = 0; i < c.segment; ++i) seg = seg->Next;
+    ASSERT_TRUE(ge_RerouteWires(c.x, c.y, nullptr, nullptr, nullptr, seg, w, nullptr));
+    const Pts p = points(w);
+    EXPECT_EQ(p.front(), c.wire.front());
+    EXPECT_EQ(p.back(), c.wire.back());
+    for (std::size_t i = 1; i < p.size(); ++i)
+      EXPECT_TRUE(p[i].first == p[i - 1].first || p[i].second == p[i - 1].second) << ::testing::PrintToString(p);
+    bool moved = false;
+    for (auto [x, y] : p) moved |= c.x ? x == c.x : y == c.y;
+    EXPECT_TRUE(moved) << ::testing::PrintToString(p);
+    ge_FreeWirePoints(w);
+  }
+}
+
 TEST_F(Wires, PlaceEndAtNegatedPin) {
   LogicRecord* l = ge_NewLogic("N");
   shellFake.integers = {2, 2};
