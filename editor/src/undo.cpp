@@ -227,7 +227,8 @@ bool ws_RestoreUndo() {
         g->Y = c->Y;
         // The signal types and negations a connection or a negation changed
         // come back with it; the values of every instance follow the lengths.
-        if (g->OutputCount == c->OutputCount && g->Inputs && c->Inputs && (g->Outputs || !g->OutputCount)) {
+        if (g->OutputCount == c->OutputCount && (g->Inputs || !g->InputCount) && (c->Inputs || !c->InputCount) &&
+            (g->Outputs || !g->OutputCount) && (c->Outputs || !c->OutputCount)) {
           const unsigned inBefore = model::inputElements(g), outBefore = model::outputElements(g);
           for (unsigned k = 0; k < g->InputCount; ++k) {
             g->Inputs[k].Type = c->Inputs[k].Type;

@@ -118,6 +118,12 @@ TEST_F(Wiring, AWireFromATopOutputStaysAxisParallel) {
 TEST_F(Wiring, UndoOfAWireGivesBackTheSignalTypesItChanged) {
   a->Outputs[0].Type = 2;
   const std::uint8_t in1 = b->Inputs[0].Type, in2 = b->Inputs[1].Type, out = b->Outputs[0].Type;
+  // A gate without inputs whose output type the wire settles: an Input gate
+  // of open type feeding b's second input.
+  model::GateRecord* port = make(logic, model::kKindInput, 150, 400);
+  ASSERT_NE(port, nullptr);
+  port->Outputs[0].Type = 18;
+  model::CurrentDocument = model::TemplateDocument;
   ScriptRunner run(host, w);
   ASSERT_TRUE(run.run("down " + at(outX, outY) + "\ndown " + at(inX, inY) + "\nexpect state 0\n"));
   ASSERT_EQ(b->Inputs[0].Source, a);
@@ -128,6 +134,19 @@ TEST_F(Wiring, UndoOfAWireGivesBackTheSignalTypesItChanged) {
   EXPECT_EQ(b->Inputs[1].Type, in2);
   EXPECT_EQ(b->Outputs[0].Type, out);
   EXPECT_EQ(model::model_CheckLogic(*logic, {}), std::vector<std::string>{});
+  // The open port joined to b's second input takes b's type; Undo gives the
+  // open type back.
+  std::int16_t px, py, qx, qy;
+  std::uint16_t side;
+  ASSERT_TRUE(model::gg_OutputPinPos(port, 1, px, py, side));
+  ASSERT_TRUE(model::gg_InputPinPos(b, 2, qx, qy, side));
+  ASSERT_TRUE(run.run("down " + at(port->X + px, port->Y + py) + "\ndown " + at(b->X + qx, b->Y + qy) +
+                      "\nexpect state 0\n")) << ::testing::PrintToString(run.failures);
+  ASSERT_EQ(b->Inputs[1].Source, port);
+  ASSERT_NE(port->Outputs[0].Type, 18) << "the wire settled the port's type";
+  ASSERT_TRUE(run.run("cmd 256\n")) << ::testing::PrintToString(run.failures);
+  EXPECT_EQ(b->Inputs[1].Source, nullptr);
+  EXPECT_EQ(port->Outputs[0].Type, 18);
 }
 
 // A wire made with the Connect tool, and one taken away with the Disconnect
