@@ -384,7 +384,30 @@ bool ge_KeepBranchesOnNet(LogicRecord* logic, GateRecord* sourceGate, unsigned s
             parent = &m;
             break;
           }
-      if (!parent) continue;
+      // Or of any wire of the net that does not hang on this one.
+      if (!parent)
+        for (Member& m : net)
+          if (&m != &b && !hangsOn(&m, &b)) {
+            parent = &m;
+            break;
+          }
+      if (!parent) {
+        // The net has no other wire: this one starts at the output pin,
+        // running from it square to where its junction was.
+        std::int16_t ox = 0, oy = 0;
+        std::uint16_t side = 0;
+        if (gg_OutputPinPos(sourceGate, sourcePin, ox, oy, side)) {
+          const int outX = sourceGate->X + ox, outY = sourceGate->Y + oy;
+          if (!ge_MoveWireEnd(outX, jy, b.pin->Wire, true) || !ge_MoveWireEnd(outX, outY, b.pin->Wire, true)) {
+            ok = false;
+            continue;
+          }
+          ge_CleanUpWire(b.pin->Wire);
+        }
+        b.pin->BranchOf = nullptr;
+        changed = true;
+        continue;
+      }
       int px = 0, py = 0;
       nearestOnWire(parent->pin->Wire, jx, jy, px, py);
       if (!moveBranchStart(b.pin->Wire, px, py)) {

@@ -264,6 +264,31 @@ TEST_F(Connections, RemovingAWireKeepsABranchOnTheRouteAnotherBranchTookOver) {
   expectSound();
 }
 
+// A branch whose junction lies on no wire when its parent's connection goes,
+// and no other wire of the net is left: it becomes the net's wire, starting
+// at the output pin, square; it names no gate.
+TEST_F(Connections, RemovingTheOnlyOtherWireOfANetLetsALoneBranchStartAtThePin) {
+  LogicRecord* l = ge_NewLogic("C");
+  shellFake.integers = {2, 2, 2, 2, 2, 2};
+  GateRecord* s = make(l, kKindAnd, 0, 0);        // output (30, 15)
+  GateRecord* d = make(l, kKindAnd, 300, 210);    // input 1 (300, 220)
+  GateRecord* e = make(l, kKindAnd, 120, 290);    // input 1 (120, 300)
+  auto wire = [](std::initializer_list<std::pair<int, int>> pts) {
+    WirePoint* w = nullptr;
+    for (auto [x, y] : pts) EXPECT_TRUE(ge_MoveWireEnd(x, y, w, false));
+    return w;
+  };
+  ASSERT_TRUE(ge_ConnectGates(l, d, 1, s, 1, nullptr, wire({{30, 15}, {200, 15}, {200, 220}, {300, 220}})));
+  ASSERT_TRUE(ge_ConnectGates(l, e, 1, s, 1, d, wire({{80, 100}, {80, 300}, {120, 300}})));
+  ASSERT_TRUE(ge_ConnectPin(l, d, 1, true));
+  EXPECT_EQ(e->Inputs[0].Source, s);
+  EXPECT_EQ(e->Inputs[0].BranchOf, nullptr);
+  CheckOptions nets;
+  nets.branchesOnParents = nets.wiresStraight = nets.wiresAtPins = true;
+  EXPECT_EQ(model_CheckLogic(*l, nets), std::vector<std::string>{});
+  expectSound();
+}
+
 TEST_F(Connections, CallsLoseConnectionsTheirPortsNoLongerAccept) {
   LogicRecord* sub = ge_NewLogic("SUB");
   shellFake.ports = {{true, "IN", 0}};
