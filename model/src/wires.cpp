@@ -123,9 +123,11 @@ bool moveBranchStart(WirePoint*& wire, int px, int py) {
   WirePoint* s = j ? j->Next : nullptr;
   if (!j) return true;
   if (!s) {
-    dirty(j->X, j->Y, 5);
-    j->X = clamp16(px);
-    j->Y = clamp16(py);
+    // A wire of one point lies at its input pin: it keeps that end and
+    // reaches the new junction square.
+    if (px == j->X && py == j->Y) return true;
+    if (!ge_MoveWireEnd(j->X, py, wire, true) || !ge_MoveWireEnd(px, py, wire, true)) return false;
+    ge_CleanUpWire(wire);
     return true;
   }
   const bool vertical = j->X == s->X && j->Y != s->Y;

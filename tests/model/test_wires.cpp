@@ -124,6 +124,24 @@ TEST_F(Wires, DraggingASegmentInsideAStraightRunKeepsTheRunStraight) {
   }
 }
 
+// A branch of one point (its input pin lies on the net) whose net moved
+// away keeps its end at the pin and reaches the net square.
+TEST_F(Wires, KeepingANetGivesABranchOfOnePointAWayToItsParent) {
+  LogicRecord* l = ge_NewLogic("N");
+  shellFake.integers = {2, 2, 2, 2, 2, 2};
+  GateRecord* s = make(l, kKindAnd, 0, 0);        // output (30, 15)
+  GateRecord* d = make(l, kKindAnd, 300, 210);    // input 1 (300, 220)
+  GateRecord* e = make(l, kKindAnd, 200, 290);    // input 1 (200, 300)
+  ASSERT_TRUE(ge_ConnectGates(l, d, 1, s, 1, nullptr, build({{30, 15}, {150, 15}, {150, 220}, {300, 220}})));
+  ASSERT_TRUE(ge_ConnectGates(l, e, 1, s, 1, d, build({{200, 300}})));
+  ASSERT_TRUE(ge_KeepBranchesOnNet(l, s, 1));
+  CheckOptions nets;
+  nets.branchesOnParents = nets.wiresStraight = nets.wiresAtPins = true;
+  EXPECT_EQ(model_CheckLogic(*l, nets), std::vector<std::string>{}) << ::testing::PrintToString(points(e->Inputs[0].Wire));
+  EXPECT_EQ(points(e->Inputs[0].Wire).back(), (std::pair<int, int>{200, 300}));
+  expectSound();
+}
+
 TEST_F(Wires, PlaceEndAtNegatedPin) {
   LogicRecord* l = ge_NewLogic("N");
   shellFake.integers = {2, 2};
