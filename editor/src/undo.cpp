@@ -13,6 +13,7 @@
 #include "model/memory.h"
 #include "model/wires.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -58,6 +59,56 @@ std::vector<GateRecord*> gatesOf(LogicRecord* logic) {
 
 // The copy taken before a deletion, while it is the undo copy.
 const LogicRecord* gDeletionCopy = nullptr;
+
+// The signal types of the pins of every call of the copied logic, as they
+// were when the copy was taken: a wire in a subprogram that settles an open
+// port's type settles the calls' pins too, and Undo gives them back.
+struct CallTypes {
+  GateRecord* call;
+  std::vector<std::uint8_t> inputs, outputs;
+};
+const LogicRecord* gCallTypesCopy = nullptr;
+std::vector<CallTypes> gCallTypes;
+
+std::vector<GateRecord*> callsOf(const DocumentRecord& doc, const LogicRecord* logic) {
+  std::vector<GateRecord*> out;
+  for (model::ProjectModule* m = doc.FirstModule; m; m = m->Next) {
+    if (model::isCompiled(m)) continue;
+    for (LogicRecord* l = model::firstLogicOf(m); l; l = l->Next)
+      if (l != logic)
+        for (GateRecord* g = l->FirstGate; g; g = g->Next)
+          if (model::subLogic(g) == logic) out.push_back(g);
+  }
+  return out;
+}
+
+void noteCallTypes(const DocumentRecord& doc, const LogicRecord* logic, const LogicRecord* copy) {
+  gCallTypes.clear();
+  gCallTypesCopy = copy;
+  for (GateRecord* g : callsOf(doc, logic)) {
+    CallTypes t{g, {}, {}};
+    for (unsigned k = 0; g->Inputs && k < g->InputCount; ++k) t.inputs.push_back(g->Inputs[k].Type);
+    for (unsigned k = 0; g->Outputs && k < g->OutputCount; ++k) t.outputs.push_back(g->Outputs[k].Type);
+    gCallTypes.push_back(std::move(t));
+  }
+}
+
+// Puts the noted types back on the calls that are still there with the same
+// pins (their values follow the lengths).
+void restoreCallTypes(const DocumentRecord& doc, LogicRecord* logic, const LogicRecord* copy) {
+  if (copy != gCallTypesCopy) return;
+  const std::vector<GateRecord*> calls = callsOf(doc, logic);
+  for (const CallTypes& t : gCallTypes) {
+    if (std::find(calls.begin(), calls.end(), t.call) == calls.end()) continue;
+    GateRecord* g = t.call;
+    if (g->InputCount != t.inputs.size() || g->OutputCount != t.outputs.size()) continue;
+    const unsigned inBefore = model::inputElements(g), outBefore = model::outputElements(g);
+    for (unsigned k = 0; k < g->InputCount; ++k) g->Inputs[k].Type = t.inputs[k];
+    for (unsigned k = 0; k < g->OutputCount; ++k) g->Outputs[k].Type = t.outputs[k];
+    if (model::inputElements(g) != inBefore || model::outputElements(g) != outBefore)
+      if (LogicRecord* owner = model::ge_LogicOfGate(g)) model::ge_ResizePinValues(owner, g);
+  }
+}
 
 // Whether a gate of the document calls the logic: its callers' instances then
 // hold instances of its gates, and its gate set cannot simply be exchanged.
@@ -137,6 +188,7 @@ bool ws_SaveUndoBuffer() {
       c->Inputs[k].Wire = exact;
     }
   doc->UndoLogic = copy;
+  noteCallTypes(*doc, logic, copy);
   host().menuEnable(256);
   ctx().dirty = kept;
   return true;
@@ -262,6 +314,7 @@ bool ws_RestoreUndo() {
         }
       }
       for (auto& [g, pin] : changed) model::inst_RelinkInput(logic, g, pin);
+      restoreCallTypes(*doc, logic, doc->UndoLogic);
     }
   }
   undo_DropBuffer();

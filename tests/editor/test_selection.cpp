@@ -483,6 +483,39 @@ TEST_F(Selection, DeletingInACalledSubprogramOffersNoUndo) {
   }
 }
 
+// A wire in a subprogram that settles an open port's type settles the pins of
+// the calls too; Undo gives the calls' pins back their types with the port's.
+TEST_F(Selection, UndoOfAWireInASubprogramGivesTheCallsTheirTypesBack) {
+  model::LogicRecord* sub = nullptr;
+  editCalledSubprogram(sub);
+  model::GateRecord* x = sub->FirstGate->Next;   // Y: the call's second input
+  ASSERT_EQ(x->Kind, model::kKindInput);
+  model::GateRecord* call = callInMain();
+  ASSERT_NE(call, nullptr);
+  model::GateRecord* gate = make(sub, model::kKindAnd, 200, 100);
+  ASSERT_NE(gate, nullptr);
+  x->Outputs[0].Type = 18;
+  call->Inputs[1].Type = 18;
+  const std::uint8_t before = call->Inputs[1].Type;
+  std::int16_t px, py, qx, qy;
+  std::uint16_t side;
+  ASSERT_TRUE(model::gg_OutputPinPos(x, 1, px, py, side));
+  ASSERT_TRUE(model::gg_InputPinPos(gate, 1, qx, qy, side));
+  ctx().mainSlot = ui_TableOfMode(7);
+  ASSERT_TRUE(script("down " + std::to_string(x->X + px) + " " + std::to_string(x->Y + py) + "\ndown " +
+                     std::to_string(gate->X + qx) + " " + std::to_string(gate->Y + qy) + "\n"));
+  ASSERT_EQ(gate->Inputs[0].Source, x);
+  ASSERT_NE(x->Outputs[0].Type, 18) << "the wire settled the port's type";
+  ctx().mainSlot = ui_TableOfMode(3);
+  setEditorState(0);
+  ASSERT_TRUE(script("cmd 256\n"));
+  EXPECT_EQ(gate->Inputs[0].Source, nullptr);
+  EXPECT_EQ(x->Outputs[0].Type, 18);
+  EXPECT_EQ(call->Inputs[1].Type, before) << "the call's pin as it was";
+  model::EditLogic(*model::TemplateDocument) = main;
+  expectSound();
+}
+
 // A gate dropped from the toolbox, put in another's place or pasted changes
 // the gates one by one: the undo copy taken before goes.
 TEST_F(Selection, ADropAReplaceOrAPasteDropsTheUndoCopy) {
