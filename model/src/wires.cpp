@@ -438,8 +438,10 @@ bool ge_RerouteWires(int x, int y, GateRecord* sourceGate, GateRecord* parentGat
   // way: the joint is copied and the copy moves, leaving a square jog.
   WirePoint* prev = nullptr;
   for (WirePoint* p = wire; p && p != a; p = p->Next) prev = p;
-  const bool runsOnBefore = prev && (vertical ? prev->X == a->X : prev->Y == a->Y);
-  const bool runsOnAfter = b->Next && (vertical ? b->Next->X == b->X : b->Next->Y == b->Y);
+  // (Only a stretch square to the segment follows it; one that runs on or
+  // runs at 45 degrees would turn slanted.)
+  const bool runsOnBefore = prev && (vertical ? prev->Y != a->Y : prev->X != a->X);
+  const bool runsOnAfter = b->Next && (vertical ? b->Next->Y != b->Y : b->Next->X != b->X);
   WirePoint* startCopy = nullptr;
   WirePoint* midCopy = nullptr;
   WirePoint* endCopy = nullptr;

@@ -2,6 +2,7 @@
 
 #include "model/check.h"
 
+#include <cstdlib>
 #include <vector>
 
 namespace model::test {
@@ -86,8 +87,8 @@ TEST_F(Wires, HandOverAndSegmentDrag) {
 }
 
 // A segment that starts or ends inside a straight run (a point in the middle
-// of the run) is dragged with a square jog: the rest of the run stays, no
-// stretch becomes slanted, and the wire keeps both ends.
+// of the run) or next to a 45-degree stretch is dragged with a square jog:
+// the rest stays, no stretch becomes slanted, and the wire keeps both ends.
 TEST_F(Wires, DraggingASegmentInsideAStraightRunKeepsTheRunStraight) {
   struct Case {
     Pts wire;
@@ -98,6 +99,7 @@ TEST_F(Wires, DraggingASegmentInsideAStraightRunKeepsTheRunStraight) {
       {{{170, 120}, {350, 120}, {570, 120}, {570, 150}}, 1, 0, 90},
       {{{100, 100}, {100, 200}, {300, 200}, {400, 200}}, 1, 0, 250},
       {{{100, 100}, {100, 150}, {100, 250}, {100, 300}, {200, 300}}, 1, 60, 0},
+      {{{755, 835}, {755, 230}, {370, 230}, {365, 235}, {365, 250}, {400, 250}}, 1, 0, 200},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.wire));
@@ -115,8 +117,10 @@ TEST_F(Wires, DraggingASegmentInsideAStraightRunKeepsTheRunStraight) {
     const Pts p = points(w);
     EXPECT_EQ(p.front(), c.wire.front());
     EXPECT_EQ(p.back(), c.wire.back());
-    for (std::size_t i = 1; i < p.size(); ++i)
-      EXPECT_TRUE(p[i].first == p[i - 1].first || p[i].second == p[i - 1].second) << ::testing::PrintToString(p);
+    for (std::size_t i = 1; i < p.size(); ++i) {
+      const int dx = std::abs(p[i].first - p[i - 1].first), dy = std::abs(p[i].second - p[i - 1].second);
+      EXPECT_TRUE(dx == 0 || dy == 0 || dx == dy) << ::testing::PrintToString(p);
+    }
     bool moved = false;
     for (auto [x, y] : p) moved |= c.x ? x == c.x : y == c.y;
     EXPECT_TRUE(moved) << ::testing::PrintToString(p);
