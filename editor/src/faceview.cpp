@@ -1,6 +1,7 @@
 // The gate-face editor's rows and document, and the macro tree of the gate
 // parameters window.
 #include "editor/faceview.h"
+#include "editor/gestures.h"
 
 #include "display/gdi.h"
 #include "editor/context.h"
@@ -119,6 +120,9 @@ int faceRelease(WorksheetWindowData* window, EngineEvent* event) {
   // calls: as for a new port, the calls are written aside with their wiring
   // and made again after the move, so that every wire ends on its pin again.
   bool written = false, refresh = false;
+  // A port moved on the face is a change of the logic that no undo copy
+  // holds (the copies hold gates, positions and wiring).
+  if (rec::fe_State().state == 1) undo_DropEveryBuffer();
   if (rec::fe_State().state == 1 && model::ge_FindMacroUser(logic)) refresh = scr_WritePortScript(window, written);
   rec::fe_FaceEditor(logic, rec::FeEvent::Release, event->x, event->y);
   if (written) {

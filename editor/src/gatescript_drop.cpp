@@ -5,6 +5,7 @@
 
 #include "editor/context.h"
 #include "editor/editor.h"
+#include "editor/gestures.h"
 #include "editor/hooks.h"
 #include "editor/ws.h"
 #include "model/connections.h"
@@ -158,6 +159,8 @@ bool scr_RecordSubprogramUsers(WorksheetWindowData* window, ScriptBuffer* buffer
     scr_WriteSelectLogic(buffer, window, l->Name);
     scr_WriteRefSelection(buffer, kind, l, L, library, type, 0);
   }
+  // The calls are deleted here and made again after the change.
+  undo_DropEveryBuffer();
   bool picture = false;
   for (model::ProjectModule* m = d->FirstModule; m; m = m->Next)
     for (LogicRecord* l = model::firstLogicOf(m); l; l = l->Next)
@@ -235,7 +238,7 @@ bool connectNeighbours(LogicRecord* logic, GateRecord* g) {
     }
     if (best && !feedsAnything(logic, best, bestPin) &&
         model::gd_PinTypeColor0(best->Outputs[bestPin - 1].Type) == model::gd_PinTypeColor0(g->Inputs[i - 1].Type))
-      any |= scr_LayWire(logic, g, i, best, bestPin);
+      any |= scr_LayTouchingWire(logic, g, i, best, bestPin);
   }
   for (unsigned k = 1; k <= g->OutputCount; ++k) {
     int x, y;
@@ -255,7 +258,7 @@ bool connectNeighbours(LogicRecord* logic, GateRecord* g) {
     }
     if (best &&
         model::gd_PinTypeColor0(best->Inputs[bestPin - 1].Type) == model::gd_PinTypeColor0(g->Outputs[k - 1].Type))
-      any |= scr_LayWire(logic, best, bestPin, g, k);
+      any |= scr_LayTouchingWire(logic, best, bestPin, g, k);
   }
   return any;
 }
@@ -338,7 +341,9 @@ GateRecord* scr_DropService(WorksheetWindowData* window, const std::string& libr
   LogicRecord* logic = currentLevelLogic();
   if (!logic) return nullptr;
   if (creation == 0) creation = -1;
-  // As for Insert Block, the undo copy goes: it was taken of another gate set.
+  // A gate added (and the calls rebuilt for a port) ends what Undo could
+  // give back, as Insert Block does: the copy holds the gates one by one as
+  // they were.
   ws_DropUndoBuffer();
   bool port = library == "%STD" && (type == "Input" || type == "Output");
   bool written = false, refresh = false;
@@ -370,6 +375,8 @@ GateRecord* scr_DropItemAt(WorksheetWindowData* window, const std::string& libra
   GateRecord* found = nullptr;
   int ordinal = 0;
   if (!model::gg_GateAtPoint(logic, sx, sy, found, ordinal) || !found) return nullptr;
+  // The gate is made again: the undo copy no longer matches the gates.
+  ws_DropUndoBuffer();
   // What the new gate asks (its text, its parameters) is asked before the old
   // one goes, of a gate of the item made at its place: refused, the old gate
   // stays as it was and nothing is placed; answered, the answers go to the

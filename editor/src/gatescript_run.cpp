@@ -24,6 +24,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -138,6 +139,13 @@ bool scr_LayWire(LogicRecord* logic, GateRecord* dest, unsigned in, GateRecord* 
   return false;
 }
 
+bool scr_LayTouchingWire(LogicRecord* logic, GateRecord* dest, unsigned in, GateRecord* src, unsigned out) {
+  if (!scr_LayWire(logic, dest, in, src, out)) return false;
+  const model::WirePoint* w = dest->Inputs[in - 1].Wire;
+  if (w && w->Next && w->X != w->Next->X && w->Y != w->Next->Y) ws_LayConnection(dest, in, {}, false, false);
+  return true;
+}
+
 // The text store of the gate commands, with the script's line limit.
 bool scr_SetTextBlock(LogicRecord* logic, GateRecord* g, int height, const std::string& text) {
   return scr_SetTextGateText(g, height, text.substr(0, kScriptLineRoom), logic);
@@ -223,6 +231,10 @@ struct Run {
   // made gate feeds are only those.
   std::unordered_set<const GateRecord*> made;
   std::unordered_map<const GateRecord*, std::vector<GateRecord*>> fedBy;
+  std::vector<LogicRecord*> wired;    // the logics the script connected or laid wires in
+  void noteWired() {
+    if (logic && std::find(wired.begin(), wired.end(), logic) == wired.end()) wired.push_back(logic);
+  }
 
   GateRecord* find(const std::string& name) const {
     auto it = lastNamed.find(name);
@@ -690,8 +702,10 @@ void runStatement(Run& r, std::string_view line) {
       if (r.working) r.working->select(l);
     }
   } else if (w == "connectInput") {
+    r.noteWired();
     doConnect(r, line, pos);
   } else if (w == "setWire") {
+    r.noteWired();
     doSetWire(r, line, pos);
     routeWaiting(r);
   } else if (w == "setText") {
@@ -756,6 +770,17 @@ int scr_Execute(WorksheetWindowData* window, EngineEvent*, int x, int y, int sou
     r.working = nullptr;
   }
   clip_CloseBuffer(b);
+  // Routes recorded in the script were laid after the connections they
+  // branch from: every branch starts on a wire of its net again, naming it.
+  for (LogicRecord* l : r.wired) {
+    std::set<std::pair<GateRecord*, unsigned>> nets;
+    for (GateRecord* g = l->FirstGate; g; g = g->Next)
+      for (unsigned i = 0; g->Inputs && i < g->InputCount; ++i) {
+        const model::InputPin& in = g->Inputs[i];
+        if (in.BranchOf && in.Source) nets.emplace(in.Source, in.SourcePin);
+      }
+    for (auto [source, pin] : nets) model::ge_KeepBranchesOnNet(l, source, pin);
+  }
   // The gates the script made or named end their run state (extern call
   // reason 3: no block asks its parameters here), each once.
   std::unordered_set<const GateRecord*> ended;

@@ -138,10 +138,10 @@ int pinAtPinPoint(LogicRecord* logic, GateRecord* gate, int x, int y, GateRecord
   return model::gg_PinAtPoint(logic, gate, px, py, other, pin, isInput);
 }
 
-// A wire of two points from the output to the input (the ends of a negated
-// pin stand off the pin), connected with the model's type check.
+// A wire from the output to the input (the ends of a negated pin stand off
+// the pin; axis-parallel), connected with the model's type check.
 bool connectTwoPoints(LogicRecord* logic, GateRecord* dest, unsigned destPin, GateRecord* source, unsigned sourcePin) {
-  if (!scr_LayWire(logic, dest, destPin, source, sourcePin)) return false;
+  if (!scr_LayTouchingWire(logic, dest, destPin, source, sourcePin)) return false;
   for (WirePoint* p = dest->Inputs[destPin - 1].Wire; p; p = p->Next) ws_DirtyAddPoint(p->X, p->Y);
   return true;
 }
@@ -625,6 +625,8 @@ int ws_DeleteGateAt(WorksheetWindowData* window, EngineEvent* event) {
     const DocumentRecord* d = model::CurrentDocument;
     int x = event->x + (d ? d->ScrollX : 0), y = event->y + (d ? d->ScrollY : 0);
     if (model::gg_GateAtPoint(logic, x, y, g, ordinal) && g) {
+      // Undo brings the gate back, as after a deletion of the selection.
+      ws_SaveUndoBufferBeforeDelete();
       std::int16_t bx, by, bw, bh;
       model::gg_GateBox(g, bx, by, bw, bh, false);
       ws_DirtyAddPoint(bx - 12, by - 12);

@@ -500,6 +500,8 @@ int ws_PasteAt(WorksheetWindowData* window, EngineEvent* event) {
   LogicRecord* logic = currentLevelLogic();
   DocumentRecord* d = model::CurrentDocument;
   if (!logic || !d) return 0;
+  // Pasted gates join the logic: the undo copy no longer matches its gates.
+  ws_DropUndoBuffer();
   bool written = false, refresh = false;
   // Undo takes the paste back; whether it can is decided while the calls of
   // the logic are still in place (new ports make them again below).

@@ -11,7 +11,9 @@
 #include "model/editing.h"
 #include "model/instances.h"
 #include "model/memory.h"
+#include "model/wires.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -57,6 +59,56 @@ std::vector<GateRecord*> gatesOf(LogicRecord* logic) {
 
 // The copy taken before a deletion, while it is the undo copy.
 const LogicRecord* gDeletionCopy = nullptr;
+
+// The signal types of the pins of every call of the copied logic, as they
+// were when the copy was taken: a wire in a subprogram that settles an open
+// port's type settles the calls' pins too, and Undo gives them back.
+struct CallTypes {
+  GateRecord* call;
+  std::vector<std::uint8_t> inputs, outputs;
+};
+const LogicRecord* gCallTypesCopy = nullptr;
+std::vector<CallTypes> gCallTypes;
+
+std::vector<GateRecord*> callsOf(const DocumentRecord& doc, const LogicRecord* logic) {
+  std::vector<GateRecord*> out;
+  for (model::ProjectModule* m = doc.FirstModule; m; m = m->Next) {
+    if (model::isCompiled(m)) continue;
+    for (LogicRecord* l = model::firstLogicOf(m); l; l = l->Next)
+      if (l != logic)
+        for (GateRecord* g = l->FirstGate; g; g = g->Next)
+          if (model::subLogic(g) == logic) out.push_back(g);
+  }
+  return out;
+}
+
+void noteCallTypes(const DocumentRecord& doc, const LogicRecord* logic, const LogicRecord* copy) {
+  gCallTypes.clear();
+  gCallTypesCopy = copy;
+  for (GateRecord* g : callsOf(doc, logic)) {
+    CallTypes t{g, {}, {}};
+    for (unsigned k = 0; g->Inputs && k < g->InputCount; ++k) t.inputs.push_back(g->Inputs[k].Type);
+    for (unsigned k = 0; g->Outputs && k < g->OutputCount; ++k) t.outputs.push_back(g->Outputs[k].Type);
+    gCallTypes.push_back(std::move(t));
+  }
+}
+
+// Puts the noted types back on the calls that are still there with the same
+// pins (their values follow the lengths).
+void restoreCallTypes(const DocumentRecord& doc, LogicRecord* logic, const LogicRecord* copy) {
+  if (copy != gCallTypesCopy) return;
+  const std::vector<GateRecord*> calls = callsOf(doc, logic);
+  for (const CallTypes& t : gCallTypes) {
+    if (std::find(calls.begin(), calls.end(), t.call) == calls.end()) continue;
+    GateRecord* g = t.call;
+    if (g->InputCount != t.inputs.size() || g->OutputCount != t.outputs.size()) continue;
+    const unsigned inBefore = model::inputElements(g), outBefore = model::outputElements(g);
+    for (unsigned k = 0; k < g->InputCount; ++k) g->Inputs[k].Type = t.inputs[k];
+    for (unsigned k = 0; k < g->OutputCount; ++k) g->Outputs[k].Type = t.outputs[k];
+    if (model::inputElements(g) != inBefore || model::outputElements(g) != outBefore)
+      if (LogicRecord* owner = model::ge_LogicOfGate(g)) model::ge_ResizePinValues(owner, g);
+  }
+}
 
 // Whether a gate of the document calls the logic: its callers' instances then
 // hold instances of its gates, and its gate set cannot simply be exchanged.
@@ -122,13 +174,46 @@ bool ws_SaveUndoBuffer() {
     return false;
   }
   unlinkFromModules(*doc, copy);
+  // The copy's wires are the logic's point for point (the copy operation
+  // merges straight runs and repeated points, which Undo must give back).
+  for (GateRecord *g = logic->FirstGate, *c = copy->FirstGate; g && c; g = g->Next, c = c->Next)
+    for (unsigned k = 0; g->Inputs && c->Inputs && k < g->InputCount && k < c->InputCount; ++k) {
+      model::WirePoint* exact = nullptr;
+      model::WirePoint** tail = &exact;
+      bool ok = true;
+      for (const model::WirePoint* p = g->Inputs[k].Wire; p && ok; p = p->Next) {
+        model::WirePoint* n = nullptr;
+        ok = model::mm_New(n);
+        if (!ok) break;
+        n->X = p->X;
+        n->Y = p->Y;
+        *tail = n;
+        tail = &n->Next;
+      }
+      if (!ok) {
+        model::ge_FreeWirePoints(exact);
+        continue;
+      }
+      model::ge_FreeWirePoints(c->Inputs[k].Wire);
+      c->Inputs[k].Wire = exact;
+    }
   doc->UndoLogic = copy;
+  noteCallTypes(*doc, logic, copy);
   host().menuEnable(256);
   ctx().dirty = kept;
   return true;
 }
 
 bool ws_SaveUndoBufferBeforeDelete() {
+  // The gates of a logic called elsewhere live on in its callers' instances,
+  // and a deleted port rebuilds the calls: Undo could not give the project
+  // back as it was, so no copy is kept (Undo is not offered).
+  DocumentRecord* current = model::CurrentDocument;
+  LogicRecord* shown = currentLevelLogic();
+  if (current && shown && calledAnywhere(*current, shown)) {
+    undo_DropBuffer();
+    return false;
+  }
   const std::uint8_t keep = model::KeepInstances;
   model::KeepInstances = 1;
   const bool taken = ws_SaveUndoBuffer();
@@ -166,6 +251,20 @@ bool undo_DropBuffer() {
   return true;
 }
 
+void undo_DropEveryBuffer() {
+  DocumentRecord* current = model::CurrentDocument;
+  model::doc_ForEachKnown([&](DocumentRecord& doc) {
+    if (&doc == current) return;
+    if (LogicRecord* copy = doc.UndoLogic) {
+      if (copy == gDeletionCopy) gDeletionCopy = nullptr;
+      doc.UndoLogic = nullptr;
+      model::ge_FreeDetachedLogic(copy);
+    }
+  });
+  // The current document's copy goes as Undo's own drop does (the menu too).
+  if (current && current->UndoLogic) undo_DropBuffer();
+}
+
 // The exchange goes gate by gate in list order. A source or branch gate named
 // by an exchanged input is translated through its list ordinal, so that no
 // live pin names a gate of the copy (and no pin of the copy a live gate).
@@ -196,6 +295,23 @@ bool ws_RestoreUndo() {
         if (g->Kind != c->Kind || g->InputCount != c->InputCount) continue;
         g->X = c->X;
         g->Y = c->Y;
+        // The signal types and negations a connection or a negation changed
+        // come back with it; the values of every instance follow the lengths.
+        if (g->OutputCount == c->OutputCount && (g->Inputs || !g->InputCount) && (c->Inputs || !c->InputCount) &&
+            (g->Outputs || !g->OutputCount) && (c->Outputs || !c->OutputCount)) {
+          const unsigned inBefore = model::inputElements(g), outBefore = model::outputElements(g);
+          for (unsigned k = 0; k < g->InputCount; ++k) {
+            g->Inputs[k].Type = c->Inputs[k].Type;
+            g->Inputs[k].Flags = c->Inputs[k].Flags;
+          }
+          for (unsigned k = 0; k < g->OutputCount; ++k) {
+            g->Outputs[k].Type = c->Outputs[k].Type;
+            g->Outputs[k].Flags = c->Outputs[k].Flags;
+          }
+          g->VectorDimension = c->VectorDimension;
+          if (model::inputElements(g) != inBefore || model::outputElements(g) != outBefore)
+            model::ge_ResizePinValues(logic, g);
+        }
         for (unsigned k = 0; k < g->InputCount; ++k) {
           model::InputPin& a = g->Inputs[k];
           model::InputPin& b = c->Inputs[k];
@@ -216,6 +332,7 @@ bool ws_RestoreUndo() {
         }
       }
       for (auto& [g, pin] : changed) model::inst_RelinkInput(logic, g, pin);
+      restoreCallTypes(*doc, logic, doc->UndoLogic);
     }
   }
   undo_DropBuffer();

@@ -390,6 +390,9 @@ bool ws_LayConnection(GateRecord* dest, unsigned pin, const std::vector<std::pai
     sideStep(eSide, 5, dx, dy);
     model::ge_MoveWireEnd(ex + dx, ey + dy, in.Wire, false);
   }
+  // A branch starts on its net, wherever the router or the shaping met it.
+  if (in.BranchOf)
+    if (model::LogicRecord* logic = currentLevelLogic()) model::ge_KeepBranchesOnNet(logic, in.Source, in.SourcePin);
   for (WirePoint* p = in.Wire; p; p = p->Next) ws_DirtyAddPoint(p->X, p->Y);
   return routed;
 }
@@ -432,9 +435,13 @@ void ws_WiringLoop(int x, int y) {
     if (second && second->Next && (alongX ? second->X == first->X : second->Y == first->Y)) {
       second->X = model::clamp16(second->X + dx);
       second->Y = model::clamp16(second->Y + dy);
+      first->X = model::clamp16(first->X + dx);
+      first->Y = model::clamp16(first->Y + dy);
+    } else {
+      // The start moves out along its side where that keeps the first
+      // stretch straight, else the old start stays as a corner.
+      model::ge_MoveWireEnd(first->X + dx, first->Y + dy, in.Wire, true);
     }
-    first->X = model::clamp16(first->X + dx);
-    first->Y = model::clamp16(first->Y + dy);
   }
   gWiring.points = nullptr;
   repaintWiringWindow();

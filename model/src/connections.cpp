@@ -126,9 +126,11 @@ bool disconnectInput(LogicRecord* logic, GateRecord* gate, unsigned pin) {
           handOverFailed = true;
           break;
         }
-      } else {
-        b.BranchOf = under ? owner : nullptr;
+      } else if (under) {
+        b.BranchOf = owner;
       }
+      // A junction on no wire keeps its parent's name until the parent's
+      // wire is gone; the net is then kept below.
     }
   }
   if (handOverFailed) {
@@ -150,12 +152,17 @@ bool disconnectInput(LogicRecord* logic, GateRecord* gate, unsigned pin) {
       }
     return true;
   }
+  GateRecord* const source = me.Source;
+  const unsigned sourcePin = me.SourcePin;
   ge_FreeWirePoints(me.Wire);
   me.Source = nullptr;
   me.SourcePin = 0;
   me.BranchOf = nullptr;
   refreshAppliedNegation(me);
   inst_RelinkInput(logic, gate, pin);
+  // Every branch of the net starts on a wire of it again (a hand-over's
+  // clean-up may have dropped the point another branch met the wire at).
+  ge_KeepBranchesOnNet(logic, source, sourcePin);
   return true;
 }
 

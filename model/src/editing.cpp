@@ -395,9 +395,15 @@ bool moveGateWires(LogicRecord* logic, GateRecord* gate, int x, int y, const Fee
     for (unsigned i = 0; gate->Inputs && i < gate->InputCount; ++i)
       if (gate->Inputs[i].Wire) {
         cutToEnds(gate->Inputs[i].Wire);
-        WirePoint* last = gate->Inputs[i].Wire->Next ? gate->Inputs[i].Wire->Next : gate->Inputs[i].Wire;
+        WirePoint* first = gate->Inputs[i].Wire;
+        WirePoint* last = first->Next ? first->Next : first;
         last->X = clamp16(last->X + dx);
         last->Y = clamp16(last->Y + dy);
+        // A wire from the gate's own output (not a branch) moves at both ends.
+        if (gate->Inputs[i].Source == gate && !gate->Inputs[i].BranchOf && last != first) {
+          first->X = clamp16(first->X + dx);
+          first->Y = clamp16(first->Y + dy);
+        }
         aside.push_back(&gate->Inputs[i].Wire);
       }
     const InputPin* own = gate->Inputs;

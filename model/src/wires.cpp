@@ -124,9 +124,11 @@ bool moveBranchStart(WirePoint*& wire, int px, int py) {
   WirePoint* s = j ? j->Next : nullptr;
   if (!j) return true;
   if (!s) {
-    dirty(j->X, j->Y, 5);
-    j->X = clamp16(px);
-    j->Y = clamp16(py);
+    // A wire of one point lies at its input pin: it keeps that end and
+    // reaches the new junction square.
+    if (px == j->X && py == j->Y) return true;
+    if (!ge_MoveWireEnd(j->X, py, wire, true) || !ge_MoveWireEnd(px, py, wire, true)) return false;
+    ge_CleanUpWire(wire);
     return true;
   }
   const bool vertical = j->X == s->X && j->Y != s->Y;
@@ -253,11 +255,26 @@ bool ge_PlaceWireEndAtPin(GateRecord* gate, unsigned pin) {
     default: break;
     }
   }
-  WirePoint* last = lastPoint(in.Wire);
+  WirePoint* before = nullptr;
+  WirePoint* last = in.Wire;
+  while (last->Next) before = last, last = last->Next;
+  const int nx = gate->X + x, ny = gate->Y + y;
   dirty(last->X, last->Y, 5);
-  last->X = clamp16(gate->X + x);
-  last->Y = clamp16(gate->Y + y);
-  dirty(last->X, last->Y, 5);
+  if (!before || nx == before->X || ny == before->Y || std::abs(nx - before->X) == std::abs(ny - before->Y)) {
+    last->X = clamp16(nx);
+    last->Y = clamp16(ny);
+    if (before && before->X == last->X && before->Y == last->Y) {
+      // Back on the corner a negation left: the end is that corner again.
+      before->Next = nullptr;
+      mm_Delete(last);
+    }
+  } else {
+    // The end moved in place would leave the last stretch slanted: the old
+    // end stays as a corner, and a corner that falls on its neighbour goes.
+    if (!ge_MoveWireEnd(nx, ny, in.Wire, false)) return false;
+    ge_CleanUpWire(in.Wire);
+  }
+  dirty(nx, ny, 5);
   return true;
 }
 
@@ -372,10 +389,6 @@ bool keepBranchesOn(GateRecord* sourceGate, unsigned sourcePin, std::vector<NetM
     }
     return false;
   };
-  std::int16_t ox = 0, oy = 0;
-  std::uint16_t side = 0;
-  const bool havePin = gg_OutputPinPos(sourceGate, sourcePin, ox, oy, side);
-  const int outX = sourceGate->X + ox, outY = sourceGate->Y + oy;
   bool ok = true;
   for (std::size_t pass = 0; pass <= net.size(); ++pass) {
     bool changed = false;
@@ -385,7 +398,9 @@ bool keepBranchesOn(GateRecord* sourceGate, unsigned sourcePin, std::vector<NetM
       Member* parent = wireOf(b.pin->BranchOf);
       if (parent && (parent == &b || hangsOn(parent, &b))) parent = nullptr;
       if (parent && onWire(parent->pin->Wire, jx, jy)) continue;
-      if (havePin && jx == outX && jy == outY) continue;   // at the output itself
+      // A junction at the output pin itself lies on the parent only where
+      // the parent starts there; where it starts out of the pin (a coloured
+      // wire drawn by hand), the junction goes onto the parent as below.
       // On another wire of the net: that one is its parent now.
       Member* other = nullptr;
       for (Member& m : net)
@@ -406,7 +421,30 @@ bool keepBranchesOn(GateRecord* sourceGate, unsigned sourcePin, std::vector<NetM
             parent = &m;
             break;
           }
-      if (!parent) continue;
+      // Or of any wire of the net that does not hang on this one.
+      if (!parent)
+        for (Member& m : net)
+          if (&m != &b && !hangsOn(&m, &b)) {
+            parent = &m;
+            break;
+          }
+      if (!parent) {
+        // The net has no other wire: this one starts at the output pin,
+        // running from it square to where its junction was.
+        std::int16_t ox = 0, oy = 0;
+        std::uint16_t side = 0;
+        if (gg_OutputPinPos(sourceGate, sourcePin, ox, oy, side)) {
+          const int outX = sourceGate->X + ox, outY = sourceGate->Y + oy;
+          if (!ge_MoveWireEnd(outX, jy, b.pin->Wire, true) || !ge_MoveWireEnd(outX, outY, b.pin->Wire, true)) {
+            ok = false;
+            continue;
+          }
+          ge_CleanUpWire(b.pin->Wire);
+        }
+        b.pin->BranchOf = nullptr;
+        changed = true;
+        continue;
+      }
       int px = 0, py = 0;
       nearestOnWire(parent->pin->Wire, jx, jy, px, py);
       if (!moveBranchStart(b.pin->Wire, px, py)) {
@@ -432,11 +470,23 @@ bool ge_RerouteWires(int x, int y, GateRecord* sourceGate, GateRecord* parentGat
   if (!vertical && !horizontal) return true;   // a diagonal does not move
   if ((vertical && a->X == x) || (horizontal && a->Y == y)) return true;
   // Keep both ends: a copy of the start behind it, a copy of the pin end.
+  // A neighbouring stretch that runs on in the segment's own direction (the
+  // segment starts or ends inside a straight run) keeps its place the same
+  // way: the joint is copied and the copy moves, leaving a square jog.
+  WirePoint* prev = nullptr;
+  for (WirePoint* p = wire; p && p != a; p = p->Next) prev = p;
+  // (Only a stretch square to the segment follows it; one that runs on or
+  // runs at 45 degrees would turn slanted.)
+  const bool runsOnBefore = prev && (vertical ? prev->Y != a->Y : prev->X != a->X);
+  const bool runsOnAfter = b->Next && (vertical ? b->Next->Y != b->Y : b->Next->X != b->X);
   WirePoint* startCopy = nullptr;
+  WirePoint* midCopy = nullptr;
   WirePoint* endCopy = nullptr;
   if (a == wire && !(startCopy = newPoint(a->X, a->Y))) return false;
-  if (!b->Next && !(endCopy = newPoint(b->X, b->Y))) {
+  if (runsOnBefore && !(midCopy = newPoint(a->X, a->Y))) return false;
+  if ((!b->Next || runsOnAfter) && !(endCopy = newPoint(b->X, b->Y))) {
     if (startCopy) mm_Delete(startCopy);
+    if (midCopy) mm_Delete(midCopy);
     return false;
   }
   // Branches of the same source that start on the dragged segment (or at one of
@@ -457,6 +507,7 @@ bool ge_RerouteWires(int x, int y, GateRecord* sourceGate, GateRecord* parentGat
     if (!c) {
       for (WirePoint* q : corners) mm_Delete(q);
       if (startCopy) mm_Delete(startCopy);
+      if (midCopy) mm_Delete(midCopy);
       if (endCopy) mm_Delete(endCopy);
       return false;
     }
@@ -466,8 +517,15 @@ bool ge_RerouteWires(int x, int y, GateRecord* sourceGate, GateRecord* parentGat
     startCopy->Next = a->Next;
     a->Next = startCopy;
     a = startCopy;
+  } else if (midCopy) {
+    midCopy->Next = a->Next;
+    a->Next = midCopy;
+    a = midCopy;
   }
-  if (endCopy) b->Next = endCopy;
+  if (endCopy) {
+    endCopy->Next = b->Next;
+    b->Next = endCopy;
+  }
   for (std::size_t i = 0; i < branches.size(); ++i) {
     WirePoint* j = branches[i]->Wire;
     corners[i]->Next = j->Next;

@@ -8,6 +8,7 @@
 #include "display/view.h"
 #include "editor/context.h"
 #include "editor/faceview.h"
+#include "editor/gestures.h"
 #include "editor/rungate.h"
 #include "model/check.h"
 #include "model/connections.h"
@@ -246,6 +247,10 @@ TEST_F(FaceView, APortMovedOnTheFaceTakesTheCallsWiresAlong) {
   model::CurrentDocument = model::TemplateDocument;
   ASSERT_TRUE(model::ge_ConnectGates(main, two, 1, one, 1, nullptr, a));
   model::EditInstances(*model::TemplateDocument) = main->FirstInstance;
+  // An undo copy of MAIN, taken before the face changes: the calls are made
+  // again, so it no longer matches MAIN's gates and must go.
+  ASSERT_TRUE(ws_SaveUndoBuffer());
+  ASSERT_NE(model::TemplateDocument->UndoLogic, nullptr);
   // The face of SUBW in its own window; DONE dragged from the list of
   // outputs onto the box's top edge.
   model::DocumentRecord* doc = doc_NewWindowDocument(*model::TemplateDocument);
@@ -258,6 +263,7 @@ TEST_F(FaceView, APortMovedOnTheFaceTakesTheCallsWiresAlong) {
   ScriptRunner run(host, w);
   EXPECT_TRUE(run.run("msg 1027\ndown 90 50\nup 228 66\n")) << ::testing::PrintToString(run.failures);
   ASSERT_EQ(sub->OutputPorts[0].Slot, model::kSideTop) << "the port is on the top edge";
+  EXPECT_EQ(model::TemplateDocument->UndoLogic, nullptr) << "no Undo into the calls as they were";
   // The calls as they are now (made again or not), the wire between them.
   std::vector<GateRecord*> calls;
   for (GateRecord* g = main->FirstGate; g; g = g->Next)

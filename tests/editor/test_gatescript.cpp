@@ -504,6 +504,44 @@ TEST_F(GateScriptTest, BuiltInStatementsOutOfRangeAreSkipped) {
   expectSound();
 }
 
+// A script's recorded route of a branch that starts on another wire of its
+// net than the one the connection first named (the last input the output
+// fed) makes the branch a branch of the wire it starts on.
+TEST_F(GateScriptTest, ARecordedBranchRouteNamesTheWireItStartsOn) {
+  model::GateRecord* probeIn = add(main, "%STD", "Input", 600, 600, 1);
+  model::GateRecord* probeOut = add(main, "%STD", "Output", 700, 600, 1);
+  std::int16_t px, py, qx, qy;
+  std::uint16_t side;
+  model::gg_OutputPinPos(probeIn, 1, px, py, side);
+  model::gg_InputPinPos(probeOut, 1, qx, qy, side);
+  model::ge_DeleteGate(main, probeIn);
+  model::ge_DeleteGate(main, probeOut);
+  const int ox = 100 + px, oy = 300 + py;
+  const int ax = 400 + qx, ay = 100 + qy, bx = 400 + qx, by = 300 + qy, cx = 400 + qx, cy = 500 + qy;
+  auto n = [](int v) { return std::to_string(v); };
+  clipboard.scriptData =
+      "WindowType(0);\nS = addGate(%STD,Input,100,300,1);\nA = addGate(%STD,Output,400,100,1);\n"
+      "B = addGate(%STD,Output,400,300,1);\nC = addGate(%STD,Output,400,500,1);\n"
+      "connectInput(A,T0,S,SI);\nconnectInput(B,T0,S,SI);\nconnectInput(C,T0,S,SI);\n"
+      "setWire(A,T0," + n(ox) + "," + n(oy) + "," + n(ox) + "," + n(ay) + "," + n(ax) + "," + n(ay) + ");\n"
+      "setWire(B,T0," + n(ox) + "," + n(ay) + "," + n(200) + "," + n(ay) + "," + n(200) + "," + n(by) + "," + n(bx) +
+      "," + n(by) + ");\n"
+      "setWire(C,T0," + n(ox) + "," + n(200) + "," + n(300) + "," + n(200) + "," + n(300) + "," + n(cy) + "," + n(cx) +
+      "," + n(cy) + ");\n";
+  ASSERT_EQ(scr_Execute(window, nullptr, 0, 0, kScriptClipboard), 0);
+  model::GateRecord* c = nullptr;
+  for (model::GateRecord* g = main->FirstGate; g; g = g->Next)
+    if (g->Kind == model::kKindOutput && g->Y == 500) c = g;
+  ASSERT_NE(c, nullptr);
+  ASSERT_NE(c->Inputs[0].Wire, nullptr);
+  EXPECT_EQ(c->Inputs[0].Wire->X, ox) << "the recorded route was taken";
+  EXPECT_EQ(c->Inputs[0].Wire->Y, 200);
+  model::CheckOptions nets;
+  nets.branchesOnParents = nets.wiresStraight = nets.wiresAtPins = true;
+  EXPECT_EQ(model::model_CheckLogic(*main, nets), std::vector<std::string>{});
+  expectSound();
+}
+
 // ---- drop services ----
 
 class DropServices : public ScriptFixture {};
@@ -537,6 +575,38 @@ TEST_F(DropServices, ADroppedOutputJoinsTheInputBeside) {
   ASSERT_NE(other, nullptr);
   EXPECT_EQ(other->Inputs[0].Source, nullptr);
   EXPECT_EQ(binary->Outputs[0].Type, 1);
+  expectSound();
+}
+
+// A port dropped beside a pin it does not share a line with is joined to it
+// by an axis-parallel wire that starts and ends on the two pins.
+TEST_F(DropServices, ADroppedPortJoinsItsNeighbourByAnAxisParallelWire) {
+  model::GateRecord* probe = add(main, "%STD", "Output", 400, 400, 1);
+  std::int16_t qx, qy;
+  std::uint16_t side;
+  model::gg_InputPinPos(probe, 1, qx, qy, side);
+  model::ge_DeleteGate(main, probe);
+  struct Case {
+    int dx, dy;
+  };
+  int row = 0;
+  for (Case c : {Case{30, 0}, Case{30, 15}, Case{25, -20}, Case{10, 30}}) {
+    SCOPED_TRACE(std::to_string(c.dx) + "," + std::to_string(c.dy));
+    model::GateRecord* in = add(main, "%STD", "Input", 100, 100 + 150 * row++, 1);
+    std::int16_t px, py;
+    model::gg_OutputPinPos(in, 1, px, py, side);
+    model::GateRecord* out = scr_DropService(window, "%STD", "Output", in->X + px + c.dx - qx, in->Y + py + c.dy - qy, 0);
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(out->Inputs[0].Source, in);
+    const model::WirePoint* w = out->Inputs[0].Wire;
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->X, in->X + px);
+    EXPECT_EQ(w->Y, in->Y + py);
+    for (; w->Next; w = w->Next) EXPECT_TRUE(w->X == w->Next->X || w->Y == w->Next->Y) << w->X << "," << w->Y;
+  }
+  model::CheckOptions nets;
+  nets.wiresStraight = nets.wiresAtPins = true;
+  for (const std::string& e : model::model_CheckDocument(*model::TemplateDocument, nets)) ADD_FAILURE() << e;
   expectSound();
 }
 

@@ -168,6 +168,30 @@ TEST_F(Nets, MovingAGateKeepsItsBranchesOnTheNet) {
   }
 }
 
+// A gate whose output feeds its own input (a feedback loop) takes both ends
+// of the loop's wire along when it moves, routed or not.
+TEST_F(Nets, MovingAGateTakesItsFeedbackLoopAlongAtBothEnds) {
+  for (int routing = 0; routing < 2; ++routing) {
+    SCOPED_TRACE(routing ? "routing on" : "routing off");
+    while (logic->FirstGate) model::ge_DeleteGate(logic, logic->FirstGate);
+    shellFake.route.onoff = std::uint8_t(routing);
+    GateRecord* g = make(logic, model::kKindExor, 300, 200);
+    ASSERT_NE(g, nullptr);
+    const auto [ox, oy] = pinAt(g, 1, false);
+    const auto [ix, iy] = pinAt(g, 1, true);
+    connect(g, g, {{ox, oy}, {ox + 20, oy}, {ox + 20, oy - 80}, {ix - 20, oy - 80}, {ix - 20, iy}, {ix, iy}});
+    ASSERT_EQ(netFaults(), std::vector<std::string>{});
+    ScriptRunner run(host, w);
+    ASSERT_TRUE(run.run("down " + at(g->X + 15, g->Y + 15) + "\nexpect result 4\nup " +
+                        at(g->X + 15 - 5, g->Y + 15 + 40) + "\nexpect state 0\n"))
+        << ::testing::PrintToString(run.failures);
+    ASSERT_EQ(g->X, 295);
+    ASSERT_EQ(g->Y, 240);
+    EXPECT_EQ(netFaults(), std::vector<std::string>{}) << text(g->Inputs[0].Wire);
+    EXPECT_EQ(g->Inputs[0].Source, g);
+  }
+}
+
 TEST_F(Nets, DraggingASegmentTakesABranchOnTheNextSegmentAlong) {
   // A's vertical segment dragged sideways, past B's junction on the stretch
   // before it and back beyond it.

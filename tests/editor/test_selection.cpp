@@ -6,11 +6,13 @@
 #include "display/gdi.h"
 #include "display/recording_device.h"
 #include "editor/dragmarker.h"
+#include "editor/gestures.h"
 #include "editor/selection.h"
 #include "editor/tables.h"
 #include "editor/wiring.h"
 #include "model/gatekinds.h"
 #include "model/instances.h"
+#include "modelfiles/dump.h"
 
 using namespace editor;
 using namespace editor_test;
@@ -557,6 +559,102 @@ TEST_F(Selection, DeletingAPortRebuildsEveryCallWhateverTheClipboardHolds) {
   EXPECT_EQ(rebuilt->InputCount, 1);
   EXPECT_EQ(rebuilt->Inputs[0].Source, src);
   model::EditLogic(*model::TemplateDocument) = main;
+}
+
+// Undo gives back the logic its copy was taken from, or is not offered: a
+// deletion in a subprogram that other logics call (a plain gate or a port,
+// whose deletion rebuilds the calls) keeps no copy, and Undo then changes
+// nothing, the number counters of the calling logic included.
+TEST_F(Selection, DeletingInACalledSubprogramOffersNoUndo) {
+  struct Case {
+    const char* what;
+    int x, y;  // a point inside the gate deleted
+  };
+  for (Case c : {Case{"a port", 5, 55}, Case{"a plain gate", 205, 105}}) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    model::LogicRecord* sub = nullptr;
+    editCalledSubprogram(sub);
+    make(sub, model::kKindAnd, 200, 100);
+    // A move in SUB takes a copy first; the deletion must not leave it.
+    ASSERT_TRUE(ws_SaveUndoBuffer());
+    selectionTable();
+    script("down " + std::to_string(c.x) + " " + std::to_string(c.y) + " ctrl\nup " + std::to_string(c.x) + " " +
+           std::to_string(c.y) + " ctrl\ncmd 375\n");
+    ASSERT_EQ(count(sub), 2) << "the gate was deleted";
+    EXPECT_EQ(model::TemplateDocument->UndoLogic, nullptr);
+    EXPECT_FALSE(host.menuEnabled[256]);
+    modelfiles::DumpOptions o;
+    o.values = false;
+    const std::string after = modelfiles::mdl_DumpDocument(*model::TemplateDocument, o);
+    ctx().mainSlot = ui_TableOfMode(3);
+    script("cmd 256\n");
+    EXPECT_EQ(modelfiles::mdl_DumpDocument(*model::TemplateDocument, o), after);
+    expectSound();
+    model::EditLogic(*model::TemplateDocument) = main;
+  }
+}
+
+// A wire in a subprogram that settles an open port's type settles the pins of
+// the calls too; Undo gives the calls' pins back their types with the port's.
+TEST_F(Selection, UndoOfAWireInASubprogramGivesTheCallsTheirTypesBack) {
+  model::LogicRecord* sub = nullptr;
+  editCalledSubprogram(sub);
+  model::GateRecord* x = sub->FirstGate->Next;   // Y: the call's second input
+  ASSERT_EQ(x->Kind, model::kKindInput);
+  model::GateRecord* call = callInMain();
+  ASSERT_NE(call, nullptr);
+  model::GateRecord* gate = make(sub, model::kKindAnd, 200, 100);
+  ASSERT_NE(gate, nullptr);
+  x->Outputs[0].Type = 18;
+  call->Inputs[1].Type = 18;
+  const std::uint8_t before = call->Inputs[1].Type;
+  std::int16_t px, py, qx, qy;
+  std::uint16_t side;
+  ASSERT_TRUE(model::gg_OutputPinPos(x, 1, px, py, side));
+  ASSERT_TRUE(model::gg_InputPinPos(gate, 1, qx, qy, side));
+  ctx().mainSlot = ui_TableOfMode(7);
+  ASSERT_TRUE(script("down " + std::to_string(x->X + px) + " " + std::to_string(x->Y + py) + "\ndown " +
+                     std::to_string(gate->X + qx) + " " + std::to_string(gate->Y + qy) + "\n"));
+  ASSERT_EQ(gate->Inputs[0].Source, x);
+  ASSERT_NE(x->Outputs[0].Type, 18) << "the wire settled the port's type";
+  ctx().mainSlot = ui_TableOfMode(3);
+  setEditorState(0);
+  ASSERT_TRUE(script("cmd 256\n"));
+  EXPECT_EQ(gate->Inputs[0].Source, nullptr);
+  EXPECT_EQ(x->Outputs[0].Type, 18);
+  EXPECT_EQ(call->Inputs[1].Type, before) << "the call's pin as it was";
+  model::EditLogic(*model::TemplateDocument) = main;
+  expectSound();
+}
+
+// A gate dropped from the toolbox, put in another's place or pasted changes
+// the gates one by one: the undo copy taken before goes.
+TEST_F(Selection, ADropAReplaceOrAPasteDropsTheUndoCopy) {
+  model::GateRecord* a = andGate(100, 100);
+  for (const char* how : {"paste", "drop", "replace"}) {
+    SCOPED_TRACE(how);
+    ctx().mainSlot = ui_TableOfMode(3);
+    setEditorState(0);
+    ASSERT_TRUE(ws_SaveUndoBuffer());
+    ASSERT_NE(model::TemplateDocument->UndoLogic, nullptr);
+    const int before = count(main);
+    if (std::string(how) == "replace") {
+      ASSERT_NE(scr_DropItemAt(window, "%STD", "Output", a->X + 5, a->Y + 5), nullptr);
+      a = main->FirstGate;
+    } else if (std::string(how) == "drop") {
+      ASSERT_NE(scr_DropService(window, "%STD", "Output", 400, 300, 1), nullptr);
+    } else {
+      ASSERT_TRUE(script("cmd 370\ncmd 373\n"));
+      ASSERT_TRUE(ws_SaveUndoBuffer());
+      ASSERT_TRUE(script("cmd 374\ndown 600 500\nup 600 500\n"));
+      EXPECT_GT(count(main), before) << "the gates were pasted";
+    }
+    EXPECT_EQ(model::TemplateDocument->UndoLogic, nullptr);
+    EXPECT_FALSE(host.menuEnabled[256]);
+  }
+  expectSound();
 }
 
 } // namespace

@@ -3,14 +3,18 @@
 #include "script_fixture.h"
 
 #include "editor/gatecmd.h"
+#include "editor/gestures.h"
 #include "editor/hooks.h"
 #include "editor/selection.h"
 #include "editor/tables.h"
 #include "editor/titles.h"
 #include "editor/ws.h"
 #include "model/gatekinds.h"
+#include "model/memory.h"
+#include "modelfiles/dump.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace editor_test {
 namespace {
@@ -67,6 +71,75 @@ TEST_F(ToolClicks, DeleteToolOnAPortRebuildsTheCallsOfTheLogic) {
   EXPECT_EQ(rebuilt->Inputs[0].Source, src);
   model::EditLogic(*model::TemplateDocument) = main;
   expectSound();
+}
+
+// A gate removed with the delete tool comes back with Undo, wired as it was,
+// however the tool was reached (its command, state 2, or its table in the
+// idle state); an undo copy of an earlier move is not applied to the gates
+// that are left.
+TEST_F(ToolClicks, UndoGivesBackAGateTheDeleteToolRemoved) {
+  for (int viaCommand = 0; viaCommand < 2; ++viaCommand) {
+    SCOPED_TRACE(viaCommand ? "the tool's command" : "the tool's table");
+    TearDown();
+    SetUp();
+    GateRecord* a = andGate(100, 100);
+    GateRecord* b = andGate(300, 100);
+    GateRecord* c = andGate(500, 100);
+    model::CurrentDocument = model::TemplateDocument;
+    ASSERT_TRUE(model::ge_ConnectGates(main, b, 1, a, 1, nullptr, nullptr));
+    ASSERT_TRUE(model::ge_ConnectGates(main, c, 2, b, 1, nullptr, nullptr));
+    ASSERT_TRUE(ws_SaveUndoBuffer()) << "the copy of an earlier move";
+    c->X += 20;
+    modelfiles::DumpOptions o;
+    o.values = false;
+    const std::string before = modelfiles::mdl_DumpDocument(*model::TemplateDocument, o);
+    ctx().mainSlot = ui_TableOfMode(4);
+    script(viaCommand ? "cmd 239\nexpect state 2\ndown 305 105\n" : "down 305 105\n");
+    ASSERT_EQ(count(main), 2) << "the gate was removed";
+    ctx().mainSlot = ui_TableOfMode(3);
+    setEditorState(0);
+    script("cmd 256\n");
+    EXPECT_EQ(modelfiles::mdl_DumpDocument(*model::TemplateDocument, o), before);
+    EXPECT_EQ(model::TemplateDocument->UndoLogic, nullptr);
+    expectSound();
+  }
+}
+
+// Undo gives a wire back point for point, also one with a point repeated
+// or in the middle of a straight run (the copy does not merge them).
+TEST_F(ToolClicks, UndoGivesBackAWirePointForPoint) {
+  GateRecord* a = andGate(100, 100);
+  GateRecord* b = andGate(300, 200);
+  std::int16_t ox, oy, ix, iy;
+  std::uint16_t side;
+  ASSERT_TRUE(model::gg_OutputPinPos(a, 1, ox, oy, side));
+  ASSERT_TRUE(model::gg_InputPinPos(b, 1, ix, iy, side));
+  const std::vector<std::pair<int, int>> route = {{a->X + ox, a->Y + oy}, {a->X + ox, a->Y + oy},
+                                                  {200, a->Y + oy}, {250, a->Y + oy},
+                                                  {250, b->Y + iy}, {b->X + ix, b->Y + iy}};
+  model::WirePoint* w = nullptr;
+  model::WirePoint** tail = &w;
+  for (auto [x, y] : route) {
+    ASSERT_TRUE(model::mm_New(*tail));
+    (*tail)->X = std::int16_t(x);
+    (*tail)->Y = std::int16_t(y);
+    tail = &(*tail)->Next;
+  }
+  model::CurrentDocument = model::TemplateDocument;
+  ASSERT_TRUE(model::ge_ConnectGates(main, b, 1, a, 1, nullptr, w));
+  auto points = [&] {
+    std::vector<std::pair<int, int>> v;
+    for (const model::WirePoint* p = b->Inputs[0].Wire; p; p = p->Next) v.emplace_back(p->X, p->Y);
+    return v;
+  };
+  ASSERT_EQ(points(), route);
+  script("down " + std::to_string(b->X + 15) + " " + std::to_string(b->Y + 15) + "\nup " + std::to_string(b->X + 15) +
+         " " + std::to_string(b->Y + 95) + "\n");
+  ASSERT_EQ(b->Y, 280) << "the gate moved";
+  ASSERT_NE(model::TemplateDocument->UndoLogic, nullptr);
+  script("cmd 256\n");
+  EXPECT_EQ(b->Y, 200);
+  EXPECT_EQ(points(), route);
 }
 
 } // namespace

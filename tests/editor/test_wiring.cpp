@@ -85,6 +85,70 @@ TEST_F(Wiring, StartOnADrivingOutputIsRefused) {
       << "an input that has a connection refuses the start";
 }
 
+// A wire drawn from an output on the top of its gate (an Input gate's) to an
+// input level with the pin, or near it, runs axis-parallel from the pin.
+TEST_F(Wiring, AWireFromATopOutputStaysAxisParallel) {
+  int row = 0;
+  for (int dy : {-5, 0, 5, 40}) {
+    SCOPED_TRACE(dy);
+    model::GateRecord* dest = make(logic, model::kKindAnd, 600, 300 + 120 * row);
+    model::GateRecord* port = make(logic, model::kKindInput, 150, 300 + 120 * row++);
+    ASSERT_TRUE(dest && port);
+    std::int16_t x, y;
+    std::uint16_t side;
+    ASSERT_TRUE(model::gg_InputPinPos(dest, 1, x, y, side));
+    const int ex = dest->X + x, ey = dest->Y + y;
+    port->Y = std::int16_t(ey + dy);
+    ASSERT_TRUE(model::gg_OutputPinPos(port, 1, x, y, side));
+    ASSERT_EQ(side, model::kSideTop);
+    const int sx = port->X + x, sy = port->Y + y;
+    ctx().mainSlot = ui_TableOfMode(7);
+    ScriptRunner run(host, w);
+    ASSERT_TRUE(run.run("down " + at(sx, sy) + "\ndown " + at(ex, ey) + "\nexpect state 0\n"))
+        << ::testing::PrintToString(run.failures);
+    ASSERT_EQ(dest->Inputs[0].Source, port);
+  }
+  model::CheckOptions nets;
+  nets.wiresStraight = nets.wiresAtPins = true;
+  EXPECT_EQ(model::model_CheckLogic(*logic, nets), std::vector<std::string>{});
+}
+
+// A wire that brought its input gate's pins to the source's signal type is
+// taken back with the types: Undo gives the gate back as it was.
+TEST_F(Wiring, UndoOfAWireGivesBackTheSignalTypesItChanged) {
+  a->Outputs[0].Type = 2;
+  const std::uint8_t in1 = b->Inputs[0].Type, in2 = b->Inputs[1].Type, out = b->Outputs[0].Type;
+  // A gate without inputs whose output type the wire settles: an Input gate
+  // of open type feeding b's second input.
+  model::GateRecord* port = make(logic, model::kKindInput, 150, 400);
+  ASSERT_NE(port, nullptr);
+  port->Outputs[0].Type = 18;
+  model::CurrentDocument = model::TemplateDocument;
+  ScriptRunner run(host, w);
+  ASSERT_TRUE(run.run("down " + at(outX, outY) + "\ndown " + at(inX, inY) + "\nexpect state 0\n"));
+  ASSERT_EQ(b->Inputs[0].Source, a);
+  ASSERT_NE(b->Outputs[0].Type, out) << "the connection changed the gate's types";
+  ASSERT_TRUE(run.run("cmd 256\n")) << ::testing::PrintToString(run.failures);
+  EXPECT_EQ(b->Inputs[0].Source, nullptr);
+  EXPECT_EQ(b->Inputs[0].Type, in1);
+  EXPECT_EQ(b->Inputs[1].Type, in2);
+  EXPECT_EQ(b->Outputs[0].Type, out);
+  EXPECT_EQ(model::model_CheckLogic(*logic, {}), std::vector<std::string>{});
+  // The open port joined to b's second input takes b's type; Undo gives the
+  // open type back.
+  std::int16_t px, py, qx, qy;
+  std::uint16_t side;
+  ASSERT_TRUE(model::gg_OutputPinPos(port, 1, px, py, side));
+  ASSERT_TRUE(model::gg_InputPinPos(b, 2, qx, qy, side));
+  ASSERT_TRUE(run.run("down " + at(port->X + px, port->Y + py) + "\ndown " + at(b->X + qx, b->Y + qy) +
+                      "\nexpect state 0\n")) << ::testing::PrintToString(run.failures);
+  ASSERT_EQ(b->Inputs[1].Source, port);
+  ASSERT_NE(port->Outputs[0].Type, 18) << "the wire settled the port's type";
+  ASSERT_TRUE(run.run("cmd 256\n")) << ::testing::PrintToString(run.failures);
+  EXPECT_EQ(b->Inputs[1].Source, nullptr);
+  EXPECT_EQ(port->Outputs[0].Type, 18);
+}
+
 // A wire made with the Connect tool, and one taken away with the Disconnect
 // tool (a click on it, or a right press on its input pin), is an edit that
 // Undo takes back: Undo gives the logic back as it was before.

@@ -1,5 +1,7 @@
 #include "fixture.h"
 
+#include "model/check.h"
+
 #include <string>
 #include <utility>
 
@@ -223,9 +225,67 @@ TEST_F(Connections, RemovingAWireWithTwoBranchesKeepsBothSources) {
   ASSERT_TRUE(ge_ConnectPin(l, a, 1, true));
   EXPECT_EQ(b->Inputs[0].Source, s);
   EXPECT_EQ(c->Inputs[0].Source, s);
-  // The first branch took the route; the second now hangs on it.
+  // The first branch took the route; the second now hangs on it, its
+  // junction moved onto that route (the stretch it met is gone).
   EXPECT_EQ(b->Inputs[0].BranchOf, nullptr);
   EXPECT_EQ(c->Inputs[0].BranchOf, b);
+  CheckOptions nets;
+  nets.branchesOnParents = nets.wiresStraight = nets.wiresAtPins = true;
+  EXPECT_EQ(model_CheckLogic(*l, nets), std::vector<std::string>{});
+  expectSound();
+}
+
+// Two branches meet a wire at one corner, the first running back along the
+// wire towards the source: when the wire's connection goes, the first takes
+// the route (its doubled-back stretch cleaned up) and the second, whose
+// junction that route no longer passes, is put onto it.
+TEST_F(Connections, RemovingAWireKeepsABranchOnTheRouteAnotherBranchTookOver) {
+  LogicRecord* l = ge_NewLogic("C");
+  shellFake.integers = {2, 2, 2, 2, 2, 2, 2, 2};
+  GateRecord* s = make(l, kKindAnd, 0, 0);        // output (30, 15)
+  GateRecord* d = make(l, kKindAnd, 300, 210);    // input 1 (300, 220)
+  GateRecord* e = make(l, kKindAnd, 120, 290);    // input 1 (120, 300)
+  GateRecord* f = make(l, kKindAnd, 420, 290);    // input 1 (420, 300)
+  auto wire = [](std::initializer_list<std::pair<int, int>> pts) {
+    WirePoint* w = nullptr;
+    for (auto [x, y] : pts) EXPECT_TRUE(ge_MoveWireEnd(x, y, w, false));
+    return w;
+  };
+  ASSERT_TRUE(ge_ConnectGates(l, d, 1, s, 1, nullptr, wire({{30, 15}, {200, 15}, {200, 220}, {300, 220}})));
+  ASSERT_TRUE(ge_ConnectGates(l, e, 1, s, 1, d, wire({{200, 15}, {110, 15}, {110, 300}, {120, 300}})));
+  ASSERT_TRUE(ge_ConnectGates(l, f, 1, s, 1, d, wire({{200, 15}, {400, 15}, {400, 300}, {420, 300}})));
+  CheckOptions nets;
+  nets.branchesOnParents = nets.wiresStraight = nets.wiresAtPins = true;
+  ASSERT_EQ(model_CheckLogic(*l, nets), std::vector<std::string>{});
+  ASSERT_TRUE(ge_ConnectPin(l, d, 1, true));
+  EXPECT_EQ(e->Inputs[0].Source, s);
+  EXPECT_EQ(f->Inputs[0].Source, s);
+  EXPECT_EQ(model_CheckLogic(*l, nets), std::vector<std::string>{});
+  expectSound();
+}
+
+// A branch whose junction lies on no wire when its parent's connection goes,
+// and no other wire of the net is left: it becomes the net's wire, starting
+// at the output pin, square; it names no gate.
+TEST_F(Connections, RemovingTheOnlyOtherWireOfANetLetsALoneBranchStartAtThePin) {
+  LogicRecord* l = ge_NewLogic("C");
+  shellFake.integers = {2, 2, 2, 2, 2, 2};
+  GateRecord* s = make(l, kKindAnd, 0, 0);        // output (30, 15)
+  GateRecord* d = make(l, kKindAnd, 300, 210);    // input 1 (300, 220)
+  GateRecord* e = make(l, kKindAnd, 120, 290);    // input 1 (120, 300)
+  auto wire = [](std::initializer_list<std::pair<int, int>> pts) {
+    WirePoint* w = nullptr;
+    for (auto [x, y] : pts) EXPECT_TRUE(ge_MoveWireEnd(x, y, w, false));
+    return w;
+  };
+  ASSERT_TRUE(ge_ConnectGates(l, d, 1, s, 1, nullptr, wire({{30, 15}, {200, 15}, {200, 220}, {300, 220}})));
+  ASSERT_TRUE(ge_ConnectGates(l, e, 1, s, 1, d, wire({{80, 100}, {80, 300}, {120, 300}})));
+  ASSERT_TRUE(ge_ConnectPin(l, d, 1, true));
+  EXPECT_EQ(e->Inputs[0].Source, s);
+  EXPECT_EQ(e->Inputs[0].BranchOf, nullptr);
+  CheckOptions nets;
+  nets.branchesOnParents = nets.wiresStraight = nets.wiresAtPins = true;
+  EXPECT_EQ(model_CheckLogic(*l, nets), std::vector<std::string>{});
   expectSound();
 }
 

@@ -43,6 +43,7 @@
 #include "modelfiles/dump.h"
 #include "recorder/faceedit.h"
 
+#include <array>
 #include <cstdlib>
 #include <functional>
 #include <regex>
@@ -73,15 +74,8 @@ struct KnownFault {
   const char* check;
   const char* fault;
 };
-inline constexpr KnownFault kKnownFaults[] = {
-    {"wire-ends", "in a long walk (seed 11 at 1500 steps) an Undo in SUB gives back wires whose starts no "
-                  "longer lie on their source pins"},
-    {"branches", "in long walks (seeds 4, 5, 6, 9, 11, 12 at 1500 steps) a branch is left starting on its "
-                 "parent's first point or off a stretch its parent lost, after a Disconnect click or a gate move"},
-    {"straight", "a port dropped onto a gate is joined to it by a slanted two-point wire"},
-    {"undo", "Undo after a Replace and a Delete gives the gates back but leaves the logic's number counter "
-             "where the deleted gates had moved it"},
-};
+// None known now: every check of the walk is on.
+inline constexpr std::array<KnownFault, 0> kKnownFaults{};
 
 class EditorWalk {
 public:
@@ -237,13 +231,27 @@ private:
     y = by + std::max(1, bh / 2);
   }
 
-  // The shown logic as the dump prints it, without the selection marks
-  // (Undo gives back positions and wiring, not what is selected).
+  // The project as the dump prints it, without the selection marks (Undo
+  // gives back positions and wiring, not what is selected) and without the
+  // paste buffer's logic (the clipboard, which Undo leaves as it is and a
+  // save never writes).
   std::string dumpShown() const {
     modelfiles::DumpOptions o;
     o.values = false;
     static const std::regex sel(" sel [0-9]+ [0-9]+");
-    return std::regex_replace(modelfiles::mdl_DumpDocument(*doc_, o), sel, "");
+    const std::string all = std::regex_replace(modelfiles::mdl_DumpDocument(*doc_, o), sel, "");
+    std::string out;
+    bool paste = false;
+    for (std::size_t from = 0; from < all.size();) {
+      std::size_t end = all.find('\n', from);
+      end = end == std::string::npos ? all.size() : end + 1;
+      const std::string line = all.substr(from, end - from);
+      if (line.rfind("  logic ", 0) == 0 || line.rfind("module ", 0) == 0)
+        paste = line.rfind("  logic \" %PasteBuffer\"", 0) == 0;
+      if (!paste) out += line;
+      from = end;
+    }
+    return out;
   }
   std::string copyPrint() const {
     std::string s;
@@ -541,12 +549,31 @@ private:
     for (const model::GateRecord* g = l->FirstGate; g; g = g->Next) s += std::to_string(g->GateNumber) + " ";
     return s;
   }
+  // The lines only one of the two dumps has (at most ten of each), in order.
   static std::string firstDifference(const std::string& a, const std::string& b) {
-    std::size_t i = 0;
-    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
-    const std::size_t from = a.rfind('\n', i) == std::string::npos ? 0 : a.rfind('\n', i) + 1;
-    auto line = [&](const std::string& s) { return s.substr(from, s.find('\n', from) - from); };
-    return "  was:  " + line(a) + "\n  now:  " + line(b);
+    auto lines = [](const std::string& s) {
+      std::vector<std::string> out;
+      for (std::size_t from = 0; from < s.size();) {
+        std::size_t end = s.find('\n', from);
+        if (end == std::string::npos) end = s.size();
+        out.push_back(s.substr(from, end - from));
+        from = end + 1;
+      }
+      return out;
+    };
+    const std::vector<std::string> la = lines(a), lb = lines(b);
+    auto only = [](const std::vector<std::string>& x, const std::vector<std::string>& y, const char* tag) {
+      std::multiset<std::string> other(y.begin(), y.end());
+      std::string out;
+      int n = 0;
+      for (const std::string& l : x) {
+        auto it = other.find(l);
+        if (it != other.end()) other.erase(it);
+        else if (n++ < 10) out += std::string("  ") + tag + l + "\n";
+      }
+      return out;
+    };
+    return only(la, lb, "was:  ") + only(lb, la, "now:  ");
   }
 };
 

@@ -131,6 +131,13 @@ void scr_PinPoint(model::GateRecord* gate, unsigned pin, bool input, int& x, int
 // one is given); false (nothing changed) when refused.
 bool scr_LayWire(model::LogicRecord* logic, model::GateRecord* dest, unsigned in, model::GateRecord* src,
                  unsigned out, model::GateRecord* branchOf = nullptr);
+// The connection of touching pins (a dropped or placed gate joined to its
+// neighbour): a wire from the output to the input, connected with the model's
+// type check; when the two pins do not share a line the wire is shaped
+// axis-parallel, leaving and entering its pins along their sides (wires never
+// run slanted). False (nothing changed) when refused.
+bool scr_LayTouchingWire(model::LogicRecord* logic, model::GateRecord* dest, unsigned in, model::GateRecord* src,
+                         unsigned out);
 // The plain module that holds a logic in the current document (null when none).
 model::ProjectModule* scr_ModuleOfLogic(const model::LogicRecord* logic);
 // A text without its blanks.

@@ -67,6 +67,9 @@ bool ws_SaveUndoBufferBeforeInsert();
 // Undo puts the connections back from it.
 bool ws_SaveUndoBufferBeforeWiring();
 bool undo_DropBuffer();
+// The calls of a subprogram are made again (its ports changed): no undo copy
+// of any document matches its gates one by one any more, and each is dropped.
+void undo_DropEveryBuffer();
 bool ws_RestoreUndo();
 
 // Ends the gesture in hand before a menu command runs, as if it had not been
