@@ -629,8 +629,9 @@ TEST_F(Selection, UndoOfAWireInASubprogramGivesTheCallsTheirTypesBack) {
   expectSound();
 }
 
-// A gate dropped from the toolbox, put in another's place or pasted changes
-// the gates one by one: the undo copy taken before goes.
+// A gate dropped from the toolbox or put in another's place changes the
+// gates one by one: the undo copy taken before goes. A paste takes a copy of
+// the whole logic instead, and Undo takes the paste back.
 TEST_F(Selection, ADropAReplaceOrAPasteDropsTheUndoCopy) {
   model::GateRecord* a = andGate(100, 100);
   for (const char* how : {"paste", "drop", "replace"}) {
@@ -650,6 +651,11 @@ TEST_F(Selection, ADropAReplaceOrAPasteDropsTheUndoCopy) {
       ASSERT_TRUE(ws_SaveUndoBuffer());
       ASSERT_TRUE(script("cmd 374\ndown 600 500\nup 600 500\n"));
       EXPECT_GT(count(main), before) << "the gates were pasted";
+      EXPECT_TRUE(host.menuEnabled[256]);
+      ASSERT_TRUE(script("cmd 256\n"));
+      EXPECT_EQ(count(main), before) << "Undo takes the paste back";
+      a = main->FirstGate;
+      continue;
     }
     EXPECT_EQ(model::TemplateDocument->UndoLogic, nullptr);
     EXPECT_FALSE(host.menuEnabled[256]);

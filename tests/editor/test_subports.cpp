@@ -129,9 +129,9 @@ TEST_F(SubPorts, EveryRoadKeepsTheCallingLogicsNumbersOrderAndCounter) {
   }
 }
 
-// A port dropped after a deletion in the subprogram: Undo cannot give the
-// deleted gate back into the changed gate set; it gives nothing wrong back
-// (the new port feeds nothing) and is off, as after Insert Block.
+// A port dropped after a gate was moved in the subprogram: Undo cannot give
+// the copy back into the changed gate set; it gives nothing wrong back (the
+// new port feeds nothing) and is off, as after Insert Block.
 TEST_F(SubPorts, UndoAfterAPortDropGivesNothingWrongBack) {
   sub = model::ge_NewLogic("SUB");
   model::GateRecord* x = add(sub, "%STD", "Input", 20, 40);
@@ -147,9 +147,10 @@ TEST_F(SubPorts, UndoAfterAPortDropGivesNothingWrongBack) {
   std::int16_t bx, by, bw, bh;
   model::gg_GateBox(s1, bx, by, bw, bh, false);
   const std::string at = std::to_string(bx + bw / 2) + " " + std::to_string(by + bh / 2);
+  const std::string to = std::to_string(bx + bw / 2) + " " + std::to_string(by + bh / 2 + 60);
   ScriptRunner run(host, window);
-  ASSERT_TRUE(run.run("down " + at + " ctrl\nup " + at + " ctrl\ncmd 375\n"));
-  ASSERT_NE(model::TemplateDocument->UndoLogic, nullptr) << "the deletion can be undone";
+  ASSERT_TRUE(run.run("down " + at + "\nmove " + to + "\nup " + to + "\n"));
+  ASSERT_NE(model::TemplateDocument->UndoLogic, nullptr) << "the move can be undone";
   model::GateRecord* p = scr_DropService(window, "%STD", "Input", 40, 300, 1);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(model::TemplateDocument->UndoLogic, nullptr);

@@ -333,6 +333,8 @@ TEST_F(FrameTest, DroppedFiles) {
   frame->dropFile("/" + std::string(kOpenBufferSize, 'a'));
   EXPECT_TRUE(dispatcher.log.empty());
   EXPECT_NE(line.find("too long"), std::string::npos);
+  EXPECT_EQ(messages, std::vector<int>{520}) << "File path is too long.";
+  messages.clear();
   // A file that is not there is told (50038), and the open project stays.
   char folder[] = "/tmp/zapp_dropXXXXXX";
   ASSERT_TRUE(mkdtemp(folder));
