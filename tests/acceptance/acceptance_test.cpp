@@ -520,8 +520,8 @@ TEST_F(Acceptance, ASelectionCopiedOrNotGivesWayToTheSimulationSheet) {
 }
 
 // The Delete tool by its button: a click on the sample's WAIT deletes
-// that block with its wires; the saved file holds one WAIT fewer. (Deleting
-// a gate is no edit that Undo takes back: Undo stays disabled.)
+// that block with its wires; the saved file holds one WAIT fewer, and Undo
+// is offered to take the deletion back.
 TEST_F(Acceptance, TheDeleteToolDeletesAGate) {
   const fs::path project = base / "Meine Projekte ü" / "EDIT.MDL";
   fs::create_directories(project.parent_path());
@@ -538,7 +538,7 @@ TEST_F(Acceptance, TheDeleteToolDeletesAGate) {
   const auto after = drawn(project);
   EXPECT_EQ(waits(after), 0) << boxes();
   EXPECT_EQ(after.size() + 3, before.size()) << "the block and the two wires at its pins are gone";
-  EXPECT_NE(boxes().find("state Edit>Undo d"), std::string::npos) << boxes();
+  EXPECT_NE(boxes().find("state Edit>Undo e"), std::string::npos) << boxes();
 }
 
 // What the tools tell a user: the Input Count Tool (F3) says in the status
