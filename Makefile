@@ -32,10 +32,11 @@ run:
 	@$(MAKE) --no-print-directory program
 	@ZERLO_RUN_DIR="$(ZERLO_RUN_DIR)" bash scripts/run-main
 
-# CTEST_ARGS: more arguments for ctest (CI leaves out the tests it runs
-# under the sanitizers: -LE sanitize).
+# TEST_PRESET: the test preset (CI's dev-ci leaves out the tests labelled
+# sanitize, which its next step runs under the sanitizers).
+TEST_PRESET ?= dev
 test: build
-	ctest --preset dev -j $(JOBS) $(CTEST_ARGS)
+	ctest --preset $(TEST_PRESET) -j $(JOBS)
 
 # One sanitizer build (AddressSanitizer and UndefinedBehaviorSanitizer, with
 # Qt) of what its tests need: the tests labelled core (zerlo_test CORE) and
