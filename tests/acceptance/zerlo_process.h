@@ -6,6 +6,7 @@
 // Deadlines grow by ZERLO_TEST_TIME_FACTOR (the sanitizer builds are slower).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -284,30 +285,50 @@ protected:
     const fs::path scriptFile = base / "script.txt";
     std::ofstream(scriptFile) << "log " << scriptWord((base / "boxes.log").string()) << "\ndeadline " << deadlineMs - 5000
                               << "\n" << script;
+    // Everything the child needs is made before the fork: the test process
+    // has threads of its own (endpoints, readers) that may hold the memory
+    // allocator's lock at the fork, and a child that allocates before exec
+    // then waits for ever. Between fork and exec the child only calls what
+    // is safe there (open, dup2, close, execve).
+    std::vector<std::pair<std::string, std::string>> set = {
+        {"QT_QPA_PLATFORM", "offscreen"}, {"ZERLO_UI_SCRIPT", scriptFile.string()}, {"ZERLO_RUNTIME_DIR", runtime.string()}};
+    for (const auto& [name, value] : environment) set.emplace_back(name, value);
+    std::vector<std::string> envText;
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      const std::string name = entry.substr(0, entry.find('='));
+      if (std::none_of(set.begin(), set.end(), [&](const auto& kv) { return kv.first == name; })) envText.push_back(entry);
+    }
+    // Later settings of one name win, as setenv in this order gave.
+    for (std::size_t i = 0; i < set.size(); ++i) {
+      bool later = false;
+      for (std::size_t j = i + 1; j < set.size(); ++j) later |= set[j].first == set[i].first;
+      if (!later) envText.push_back(set[i].first + "=" + set[i].second);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : envText) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const std::string prog = (dir / "Zerlo").string();
+    std::vector<char*> argv{const_cast<char*>(prog.c_str())};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const std::string outPath = (base / "output.txt").string();
     const pid_t pid = fork();
     if (pid == 0) {
-      setenv("QT_QPA_PLATFORM", "offscreen", 1);
-      setenv("ZERLO_UI_SCRIPT", scriptFile.c_str(), 1);
-      setenv("ZERLO_RUNTIME_DIR", runtime.c_str(), 1);
-      for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
       // Output to a file: a child that outlives Zerlo must not hold the
       // test's pipes.
-      const int out = open((base / "output.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+      const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
       if (out >= 0) {
         dup2(out, 1);
         dup2(out, 2);
         close(out);
       }
-      const int in = open("/dev/null", O_RDONLY);
+      const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
       if (in >= 0) {
         dup2(in, 0);
         close(in);
       }
-      const std::string prog = (dir / "Zerlo").string();
-      std::vector<char*> argv{const_cast<char*>(prog.c_str())};
-      for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(prog.c_str(), argv.data());
+      execve(prog.c_str(), argv.data(), envp.data());
       _exit(127);
     }
     return pid;
