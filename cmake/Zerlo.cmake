@@ -119,13 +119,41 @@ function(zerlo_test name)
   # libraries and programs, built with them); the test code itself is built
   # without, as the test framework's own library is: instrumenting it doubles
   # its compile time and finds nothing in the code the tests are about.
+  # Test sources of one program are compiled together (a unity build: a
+  # handful of sources a translation unit), since most of a test object's
+  # compile time goes into parsing the same GoogleTest, Qt and project headers.
+  # Sources keep their file-local helpers apart (names in anonymous namespaces
+  # are distinct a file, or live in a namespace of the file's own). A source
+  # that carries compile options of its own is compiled alone (CMake leaves it
+  # out of the unity sources).
+  set_target_properties(${name} PROPERTIES
+    UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZERLO_TEST_UNITY_BATCH})
+  # GCC takes every source but the unity source for a header and warns that a
+  # test class derives from a fixture of the file's anonymous namespace; in a
+  # source of its own, as here, that is what a file-local fixture is.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+    set(all_tests TRUE)
     foreach(src IN LISTS A_SOURCES)
       get_filename_component(full "${src}" ABSOLUTE)
-      if(full MATCHES "^${CMAKE_SOURCE_DIR}/tests/")
-        set_property(SOURCE "${src}" APPEND PROPERTY COMPILE_OPTIONS -fno-sanitize=all)
+      if(NOT full MATCHES "^${CMAKE_SOURCE_DIR}/tests/")
+        set(all_tests FALSE)
       endif()
     endforeach()
+    if(all_tests)
+      # The whole program is test code: the option goes on the target, so its
+      # sources still merge.
+      target_compile_options(${name} PRIVATE -fno-sanitize=all)
+    else()
+      foreach(src IN LISTS A_SOURCES)
+        get_filename_component(full "${src}" ABSOLUTE)
+        if(full MATCHES "^${CMAKE_SOURCE_DIR}/tests/")
+          set_property(SOURCE "${src}" APPEND PROPERTY COMPILE_OPTIONS -fno-sanitize=all)
+        endif()
+      endforeach()
+    endif()
   endif()
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests

@@ -23,6 +23,7 @@
 #include <vector>
 
 namespace disp {
+namespace file_allkinds_test {  // A namespace of this file's own: the test sources of a program are compiled together.
 namespace {
 
 using model::GateRecord;
@@ -141,4 +142,5 @@ TEST_F(AllKinds, EveryKindMatchesItsGoldenGateByGate) {
 }
 
 } // namespace
+}  // namespace file_allkinds_test
 } // namespace disp

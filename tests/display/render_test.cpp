@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 namespace disp {
+namespace file_render_test {  // A namespace of this file's own: the test sources of a program are compiled together.
 namespace {
 
 using model::GateRecord;
@@ -184,4 +185,5 @@ TEST(PrintSheet, SampleWorksheetToAPdfPrinter) {
 }
 
 } // namespace
+}  // namespace file_render_test
 } // namespace disp

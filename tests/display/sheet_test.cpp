@@ -13,6 +13,7 @@
 #include <vector>
 
 namespace disp {
+namespace file_sheet_test {  // A namespace of this file's own: the test sources of a program are compiled together.
 namespace {
 
 struct Win : DrawWindow {
@@ -272,4 +273,5 @@ TEST(Viewport, DragMarkerInvertsAndRestores) {
 }
 
 } // namespace
+}  // namespace file_sheet_test
 } // namespace disp

@@ -21,6 +21,7 @@
 #include <cstring>
 
 namespace disp {
+namespace file_sheetsize_test {  // A namespace of this file's own: the test sources of a program are compiled together.
 namespace {
 
 int argc = 1;
@@ -153,4 +154,5 @@ TEST(SheetSize, TheBorderStandsWhereTheSheetEndsAtEverySizeAndZoom) {
 }
 
 } // namespace
+}  // namespace file_sheetsize_test
 } // namespace disp

@@ -29,6 +29,7 @@
 #include <vector>
 
 namespace disp {
+namespace file_valuegates_test {  // A namespace of this file's own: the test sources of a program are compiled together.
 namespace {
 
 using model::GateInstance;
@@ -261,4 +262,5 @@ TEST_F(ValueGates, FramesWholeNotesInsideAndAsTheirGoldens) {
 }
 
 } // namespace
+}  // namespace file_valuegates_test
 } // namespace disp

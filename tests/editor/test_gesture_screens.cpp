@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 namespace editor_test {
+namespace file_test_gesture_screens {  // A namespace of this file's own: the test sources of a program are compiled together.
 namespace {
 
 using namespace editor;
@@ -336,4 +337,5 @@ TEST_F(GestureScreens, GuideLinesEndAtTheSheetTheShellDraws) {
 }
 
 } // namespace
+}  // namespace file_test_gesture_screens
 } // namespace editor_test

@@ -10,6 +10,9 @@
 #include <QMimeData>
 #include <gtest/gtest.h>
 
+// A namespace of this file's own: the test sources of a program are compiled together.
+namespace file_test_qtclipboard {
+
 namespace {
 
 using namespace editor;
@@ -79,3 +82,5 @@ TEST_F(QtClipboardTest, PlainTextIsLatin1) {
 }
 
 } // namespace
+
+}  // namespace file_test_qtclipboard

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 namespace engine::test {
+namespace file_test_externs_outside {  // A namespace of this file's own: the test sources of a program are compiled together.
 
 namespace {
 
@@ -699,4 +700,5 @@ TEST(BitmapExterns, AMissingFileDrawsThePlaceholder) {
   EXPECT_NE(moved[0].find("36,45"), std::string::npos) << moved[0];
 }
 
+}  // namespace file_test_externs_outside
 } // namespace engine::test

@@ -9,6 +9,7 @@
 #include <limits>
 
 namespace engine::test {
+namespace file_test_fastpath {  // A namespace of this file's own: the test sources of a program are compiled together.
 
 namespace {
 
@@ -158,9 +159,11 @@ TEST(FastPath, LogicRecordThroughTheTimeStepEntry) {
   EXPECT_EQ(l->StepBlock.interval, 0.125);
 }
 
+}  // namespace file_test_fastpath
 } // namespace engine::test
 
 namespace engine::test {
+namespace file_test_fastpath {
 
 // The direct form of lean step code (see vmdirect.h) against the
 // interpreter: the same slots to the bit, the same instruction count, for
@@ -291,9 +294,11 @@ TEST(DirectForm, OnlyStraightCodeInsideItsViews) {
   EXPECT_EQ(instructions, 40u);
 }
 
+}  // namespace file_test_fastpath
 } // namespace engine::test
 
 namespace engine::test {
+namespace file_test_fastpath {
 
 // The run loop enters its handlers past the operand checks when every fast
 // access of the procedure fits its views, and through them when one does
@@ -417,9 +422,11 @@ TEST(FastPath, BudgetEndsAtItsInstruction) {
   }
 }
 
+}  // namespace file_test_fastpath
 } // namespace engine::test
 
 namespace engine::test {
+namespace file_test_fastpath {
 
 // The run loop keeps each operand's host address per procedure: runs of one
 // procedure on instances with other blocks, or with blocks too small for its
@@ -451,4 +458,5 @@ TEST(FastPath, OneProcedureOnInstancesOfOtherBlocks) {
   EXPECT_EQ(h.out[0], 12.0);
 }
 
+}  // namespace file_test_fastpath
 } // namespace engine::test

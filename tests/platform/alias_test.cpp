@@ -8,6 +8,9 @@
 #include <fstream>
 #include <set>
 
+// A namespace of this file's own: the test sources of a program are compiled together.
+namespace file_alias_test {
+
 using namespace plat::path;
 
 namespace {
@@ -88,3 +91,5 @@ TEST(Alias, AFieldOfTheEarlierRuleIsFoundWhenItIsUnambiguous) {
 }
 
 } // namespace
+
+}  // namespace file_alias_test

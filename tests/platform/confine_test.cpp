@@ -15,6 +15,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// A namespace of this file's own: the test sources of a program are compiled together.
+namespace file_confine_test {
+
 using namespace plat::path;
 namespace fs = std::filesystem;
 
@@ -236,3 +239,5 @@ TEST(WorkFiles, AnotherUsersFileIsReplacedNeverWrittenInto) {
 }
 
 } // namespace
+
+}  // namespace file_confine_test

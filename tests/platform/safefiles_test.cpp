@@ -19,6 +19,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+// A namespace of this file's own: the test sources of a program are compiled together.
+namespace file_safefiles_test {
+
 using namespace plat::path;
 
 namespace {
@@ -337,3 +340,5 @@ TEST(SafeFiles, OwnFoldersAreCheckedAsTheyAreOpened) {
   ASSERT_EQ(::stat((t / "new").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 022, 0u);
 }
+
+}  // namespace file_safefiles_test
