@@ -153,20 +153,26 @@ class Instructions : public ::testing::TestWithParam<Case> {};
 
 } // namespace
 
+// Every row through both entries of the interpreter: the plain run and the
+// time step's entry (Vm::runStep), which takes lean code without the logic
+// record's image.
 TEST_P(Instructions, Effect) {
   const Case& c = GetParam();
-  Harness h;
-  std::string err;
-  ASSERT_TRUE(h.loadStep(c.step, kConsts, "", &err)) << err;
-  vm().setBudget(100000);
-  const std::uint8_t e = h.runStep();
-  vm().setBudget(Vm::kDefaultBudget);
-  EXPECT_EQ(e != 0, c.error) << vm().lastError();
-  if (!c.error) {
-    EXPECT_EQ(h.doc->runError, 0);
+  for (bool timeStep : {false, true}) {
+    SCOPED_TRACE(timeStep ? "time step entry" : "run");
+    Harness h;
+    std::string err;
+    ASSERT_TRUE(h.loadStep(c.step, kConsts, "", &err)) << err;
+    vm().setBudget(100000);
+    const std::uint8_t e = timeStep ? h.runTimeStep() : h.runStep();
+    vm().setBudget(Vm::kDefaultBudget);
+    EXPECT_EQ(e != 0, c.error) << vm().lastError();
+    if (!c.error) {
+      EXPECT_EQ(h.doc->runError, 0) << vm().lastError();
+    }
+    for (std::size_t k = 0; k < c.out.size(); ++k) EXPECT_DOUBLE_EQ(h.out[k], c.out[k]) << "slot " << k;
+    for (const auto& [at, v] : c.words) EXPECT_EQ(h.outWord(at), v) << "byte " << at;
   }
-  for (std::size_t k = 0; k < c.out.size(); ++k) EXPECT_DOUBLE_EQ(h.out[k], c.out[k]) << "slot " << k;
-  for (const auto& [at, v] : c.words) EXPECT_EQ(h.outWord(at), v) << "byte " << at;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Instructions, ::testing::ValuesIn(kCases),
