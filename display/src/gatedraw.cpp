@@ -426,8 +426,11 @@ void gd_DrawGateList(GateRecord* gates, GateInstance* insts, bool withConstants)
     // some zooms and would wipe the frame's bottom line.
     const bool boxed = (k >= 46 && k <= 51) || k == 88 || k == 89;
     if (boxed) {
+      // Inside the frame's line; the record gates' frame is double, its
+      // inner line one unit in.
       const BoxSize b = gs_BoxSize(g);
-      gdi_ClipInside(p16(x, y), p16(x + b.w - 1, y + b.h - 1));
+      const int in = k == 88 || k == 89 ? 1 : 0;
+      gdi_ClipInside(p16(x + in, y + in), p16(x + b.w - 1 - in, y + b.h - 1 - in));
     }
     switch (k) {
       case 46: case 47: {

@@ -155,7 +155,10 @@ protected:
   }
   // The sheet as the simulation sheet shows it: drawn whole, then the
   // values drawn again by the simulation's display tick (opaque cells).
-  QImage render(float zoom) {
+  // opaqueConstants: then the constants and record gates are drawn again with
+  // opaque cells, as a pass with constants does after a compiled gate's face
+  // left the write mode opaque.
+  QImage render(float zoom, bool opaqueConstants = false) {
     gdi_ResetAll();
     gdi_SetZoom(&zoom);
     DrawView v = view;
@@ -171,6 +174,7 @@ protected:
       ws_Redraw(sheet);
       gdi_SetWriteMode(1);
       gd_DrawGateList(sheet->FirstGate, sheet->FirstInstance, false);
+      if (opaqueConstants) gd_DrawGateList(sheet->FirstGate, sheet->FirstInstance, true);
       gdi_EndPaint();
     }
     return img;
@@ -257,6 +261,32 @@ TEST_F(ValueGates, FramesWholeNotesInsideAndAsTheirGoldens) {
     sheet->FirstGate = first;
     sheet->FirstInstance = firstInst;
     EXPECT_FALSE(golden::compare(without, golden, frames).empty()) << "a deleted gate passed";
+  }
+}
+
+// The record gates' double frame: the channel numbers, drawn with opaque
+// cells, leave both lines of the frame whole at every zoom (the last
+// channel's cell reached the inner bottom line and wiped it under the
+// number), and the last channel's number is still there.
+TEST_F(ValueGates, RecordChannelsLeaveBothLinesOfTheirFrame) {
+  QGuiApplication app(argc, argv);
+  for (float zoom : {0.6f, 1.0f, 1.5f}) {
+    SCOPED_TRACE("zoom " + std::to_string(zoom));
+    const QImage img = render(zoom, true);
+    for (const std::string& f : brokenFrames(img, placed, zoom)) ADD_FAILURE() << f;
+    for (const Placed& p : placed) {
+      if (p.kind != 88 && p.kind != 89) continue;
+      // The inner line: from (x + 1, y + 1) to (x + w - 2, y + h - 2).
+      const int l = at(p.x + 1, zoom), r = at(p.x + p.w - 2, zoom), t = at(p.y + 1, zoom), b = at(p.y + p.h - 2, zoom);
+      int gaps = 0;
+      for (int x = l; x <= r; ++x) gaps += !dark(img, x, t) + !dark(img, x, b);
+      for (int y = t; y <= b; ++y) gaps += !dark(img, l, y) + !dark(img, r, y);
+      EXPECT_EQ(gaps, 0) << "kind " << p.kind << ": pixels of the inner frame line gone";
+      int drawn = 0;
+      for (int y = at(p.y + 20, zoom); y < b; ++y)
+        for (int x = l + 1; x < r; ++x) drawn += dark(img, x, y);
+      EXPECT_GT(drawn, 0) << "kind " << p.kind << ": the last channel's number";
+    }
   }
 }
 
