@@ -38,6 +38,8 @@ z: zero 160
 txt: text "12.5"
 itxt: text "-42"
 btxt: text "10110"
+b17: text "10000000000000001"
+t7: text "70000"
 )";
 
 struct Case {
@@ -131,6 +133,11 @@ const Case kCases[] = {
     {"texttoi", "texttoi const:itxt\nmovi out:0, stack:0\nend", {}, {{0, std::uint16_t(-42)}}},
     {"texttob", "texttob const:btxt\nmovw out:0, stack:0\nend", {}, {{0, 0b01101}}},
     {"btotext", "btotext/4 const:w+6, out:0\nend", {}, {{0, '1' | ('0' << 8)}, {2, '0' | ('0' << 8)}, {4, 0}}},
+    {"btotext over two words", "btotext/18 const:w, out:0\nend", {},
+     {{0, '0' | ('0' << 8)}, {4, '1' | ('1' << 8)}, {14, '1' | ('1' << 8)}, {16, '1' | ('1' << 8)}, {18, 0}}},
+    {"itotext by its count operand", "itotext/0 const:i+2, out:0, const:big\nend", {}, {{0, '-' | ('3' << 8)}, {2, 0}}},
+    {"texttob over two words", "texttob const:b17\nmovw out:0, stack:0\nmovw out:2, stack:4\nend", {}, {{0, 1}, {2, 1}}},
+    {"texttoi keeps 16 bits", "texttoi const:t7\nmovi out:0, stack:0\nend", {}, {{0, 70000 & 0xFFFF}}},
 };
 
 using Win = disp::DeviceWindow;
@@ -846,3 +853,4 @@ TEST(InstructionsDrawing, TextClassEndsWithTheDrawingRun) {
 }
 
 } // namespace engine::test
+
