@@ -98,6 +98,10 @@ void drawBits(std::uint32_t bits, int count, int x, int y) {
 void drawReals(const double* values, int count, int x, int y) {
   if (!values) return;
   const DrawView& v = currentView();
+  // Several values lie 12 units apart, closer than the cell of the values'
+  // text height: the cell of one value would wipe the lower part of the value
+  // above it. They take the small text height, whose cell is one row.
+  if (count > 1) setTextHeight(v.smallTextHeight);
   for (int i = 0; i < count; ++i) {
     char buf[32];
     model::nc_FormatRealRange(values[i], buf, sizeof buf, 10);

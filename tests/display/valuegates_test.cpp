@@ -290,5 +290,48 @@ TEST_F(ValueGates, RecordChannelsLeaveBothLinesOfTheirFrame) {
   }
 }
 
+// Vector values: an Ana.-Indicator and an Ana.-Constant of three values show
+// each value whole in its own row, 12 units apart, at every zoom, also drawn
+// with opaque cells (in the values' text height a cell is taller than a row:
+// the cell of one value wiped the lower part of the value above it, so only
+// the last was readable). The three values are equal: every row holds as much
+// ink as the last one, and nothing of the last one lies below its row.
+TEST_F(ValueGates, VectorValuesEachWholeInTheirRow) {
+  QGuiApplication app(argc, argv);
+  model::DefaultVectorDimension = 3;
+  view.sheetH = 460;
+  std::vector<double> wire = {2.5, 2.5, 2.5};
+  GateRecord* ind = add(48, 30, 380);
+  GateRecord* con = add(51, 300, 380);
+  ASSERT_TRUE(ind && con);
+  const Placed pi = placed[placed.size() - 2], pc = placed.back();
+  ASSERT_EQ(ind->VectorDimension, 3);
+  ASSERT_TRUE(pi.inst && pc.inst && pc.inst->OutputValues && pc.inst->OutputSlotCount >= 3);
+  feed(pi, wire.data());
+  for (int i = 0; i < 3; ++i) pc.inst->OutputValues[i] = 2.5;
+  for (float zoom : {0.6f, 1.0f, 1.5f}) {
+    SCOPED_TRACE("zoom " + std::to_string(zoom));
+    const QImage img = render(zoom, true);
+    for (const std::string& f : brokenFrames(img, placed, zoom)) ADD_FAILURE() << f;
+    for (const Placed& p : {pi, pc}) {
+      // Row r's cell begins 12 units above its point, y + baseline + 12 r.
+      const int top = p.y + currentView().baseline - 12;
+      auto ink = [&](int fromY, int toY) {
+        int n = 0;
+        for (int y = fromY; y < toY; ++y)
+          for (int x = at(p.x + 3, zoom); x < at(p.x + p.w - 3, zoom); ++x) n += dark(img, x, y);
+        return n;
+      };
+      int rows[3];
+      for (int r = 0; r < 3; ++r) rows[r] = ink(gdi_ScaleY(top + 12 * r), gdi_ScaleY(top + 12 * r + 12));
+      EXPECT_GT(rows[2], 0) << "kind " << p.kind;
+      EXPECT_EQ(ink(gdi_ScaleY(top + 36), at(p.y + p.h - 2, zoom)), 0) << "kind " << p.kind << ": the last value reaches below its row";
+      for (int r = 0; r < 2; ++r)
+        EXPECT_GE(rows[r] * 20, rows[2] * 19) << "kind " << p.kind << ": row " << r << " holds " << rows[r]
+                                              << " dark pixels, the last row " << rows[2];
+    }
+  }
+}
+
 } // namespace
 } // namespace disp
