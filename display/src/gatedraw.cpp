@@ -512,9 +512,10 @@ void gd_DrawGateList(GateRecord* gates, GateInstance* insts, bool withConstants)
         break;
       case 88: case 89:
         if (withConstants) {
-          // The channel rows lie 10 units apart: their numbers in the small
-          // text height, so that each stays readable in its own row.
-          setTextHeight(v.smallTextHeight);
+          // The channel rows lie 10 units apart: their numbers in text height
+          // 9, whose cell is one such row, so that each number stays whole in
+          // its own row and the last one inside the frame's inner line.
+          setTextHeight(9);
           int channels = k == 88 ? g->OutputCount : g->InputCount;
           int offset = 0;
           int values = v.recordValueCount ? v.recordValueCount(g, inst, &offset) : -1;
