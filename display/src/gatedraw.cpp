@@ -481,6 +481,10 @@ void gd_DrawGateList(GateRecord* gates, GateInstance* insts, bool withConstants)
         break;
       }
       case 62: case 63: case 64: case 65: {
+        // The step mark and the step's value stand above the box, their
+        // cells reaching below their point into the frame's top line: they
+        // are kept to the band above that line.
+        gdi_ClipInside(p16(x - 1, y - 40), p16(x + 48 + 10 * v.charWidth, y));
         bool active = false;
         if (inst) {
           const double* src = k == 63 ? inst->StateValues : inst->OutputValues;
@@ -494,6 +498,7 @@ void gd_DrawGateList(GateRecord* gates, GateInstance* insts, bool withConstants)
           model::nc_FormatRealRange(inst->StateValues[0], buf, sizeof buf, 8);
           vdi_JustifiedText(0, x + 47, y - 3, buf, 8 * v.charWidth, 0);
         }
+        gdi_ClipOff();
         break;
       }
       case model::kKindCompiled: case model::kKindCompiledNative:

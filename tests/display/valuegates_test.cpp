@@ -290,6 +290,35 @@ TEST_F(ValueGates, RecordChannelsLeaveBothLinesOfTheirFrame) {
   }
 }
 
+// The sequence gates show their step mark ("<>") and the step's value above
+// their box, drawn by the display tick with opaque cells: the frame's top
+// line (both lines of a double frame, the diamond's top corner) stays whole
+// under them at every zoom.
+TEST_F(ValueGates, StepMarksLeaveTheTopLineWhole) {
+  QGuiApplication app(argc, argv);
+  for (float zoom : {0.6f, 1.0f, 1.5f}) {
+    SCOPED_TRACE("zoom " + std::to_string(zoom));
+    const QImage img = render(zoom);
+    for (const Placed& p : placed) {
+      int gaps = 0;
+      if (p.kind == 62 || p.kind == 63 || p.kind == 64) {
+        // The straight part of the top line: the whole width of the Step's
+        // double frame, the part of the rounded box between its corners.
+        const int from = p.kind == 62 ? p.x : p.x + 10, to = p.kind == 62 ? p.x + p.w - 1 : p.x + p.w - 11;
+        for (int ux = from; ux <= to; ++ux)
+          for (int uy : {p.y, p.y + 1}) gaps += !dark(img, at(ux, zoom), at(uy, zoom));
+      } else if (p.kind == 65) {
+        // The diamond's two lines from its top corner, 1 to 8 units down.
+        for (int k = 1; k <= 8; ++k)
+          gaps += !dark(img, at(p.x + 40 + k, zoom), at(p.y + k, zoom)) + !dark(img, at(p.x + 39 - k, zoom), at(p.y + k, zoom));
+      } else {
+        continue;
+      }
+      EXPECT_EQ(gaps, 0) << "kind " << p.kind << ": pixels of its top line gone";
+    }
+  }
+}
+
 // Vector values: an Ana.-Indicator and an Ana.-Constant of three values show
 // each value whole in its own row, 12 units apart, at every zoom, also drawn
 // with opaque cells (in the values' text height a cell is taller than a row:
