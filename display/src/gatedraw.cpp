@@ -415,8 +415,11 @@ void gd_DrawGateList(GateRecord* gates, GateInstance* insts, bool withConstants)
       const LogicRecord* sub = model::subLogic(g);
       setTextHeight(10);
       if (sub && sub->Name[0] == '$') {
-        vdi_Text(0, x + 5, y + 5, "T:");
-        vdi_Text(0, x + 5, y + 20, std::to_string(static_cast<std::int32_t>(g->AuxLong)));
+        // The two texts begin 5 and 20 units below the box's top line: drawn
+        // at their points (a baseline offset lower), their cells lie inside
+        // the box and never wipe its top line.
+        vdi_Text(0, x + 5, by + 5 - 1, "T:");
+        vdi_Text(0, x + 5, by + 20 - 1, std::to_string(static_cast<std::int32_t>(g->AuxLong)));
       }
       continue;
     }

@@ -251,6 +251,37 @@ TEST_F(GateDraw, RecordChannelCellsFitTheirRowsInsideTheFrame) {
     }
 }
 
+// A task subprogram's gate (its subprogram's name begins with "$") shows "T:"
+// and its task value below it, drawn by the display tick with opaque cells:
+// both cells lie inside the box, below its top line (the first cell began 7
+// units above the box and wiped its top line).
+TEST_F(GateDraw, TaskValueInsideTheSubprogramBox) {
+  DrawView v;
+  vw_DeriveTextMetrics(v);
+  setCurrentView(v);
+  model::LogicRecord sub;
+  std::memset(&sub, 0, sizeof sub);
+  std::memcpy(sub.Name, "$TASK1          ", 16);
+  sub.Width = 80;
+  sub.Height = 40;
+  auto* g = sheet.gate(0, 100, 100, 0, 0);
+  g->Sub = &sub;
+  g->AuxLong = 250;
+  model::GateInstance inst{};
+  gd_DrawGateList(g, &inst, false);
+  int font = 0;
+  std::vector<std::string> shown;
+  for (const std::string& c : dev.calls) {
+    if (c.rfind("font ", 0) == 0) font = std::atoi(c.c_str() + 5);
+    if (c.rfind("text ", 0) != 0) continue;
+    const int top = std::atoi(c.c_str() + c.find(',') + 1);
+    shown.push_back(c.substr(c.find('"')));
+    EXPECT_GE(top, 100 + 1) << c;
+    EXPECT_LE(top + font, 100 + 40 - 1) << c;
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"\"T:\"", "\"250\""}));
+}
+
 // A transparent text (a label) leaves the write mode as it found it, and a
 // wire drawn in its own mode gives the caller's mode back: texts drawn
 // later keep the opacity of the sheet, whatever the gate order.
