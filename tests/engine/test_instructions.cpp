@@ -814,8 +814,32 @@ TEST(InstructionsDrawing, IntTooWideForItsWidthShowsStars) {
   EXPECT_EQ(h.doc->runError, 0) << vm().lastError();
   const std::vector<std::string> texts = dev.withPrefix("text");
   ASSERT_EQ(texts.size(), 3u) << ::testing::PrintToString(dev.calls);
-  const char* shown[] = {"\"7\"", "\"*****\"", "\"12345\""};
+  const char* shown[] = {"\"7    \"", "\"*****\"", "\"12345\""};
   for (int k = 0; k < 3; ++k) EXPECT_NE(texts[k].find(shown[k]), std::string::npos) << texts[k];
+}
+
+// A shown INT fills its whole field, as a shown REAL does: a shorter number
+// drawn over a longer one (the display code of a block, every tick) leaves
+// none of the longer one's digits standing beside it (7 over 12345 read as
+// 72345).
+TEST(InstructionsDrawing, ShownIntFillsItsField) {
+  const char* consts =
+      "xyw: int 0 20 5\n"
+      "iv: int 12345 7 -3 0\n";
+  Harness h;
+  RecordingTarget target;
+  disp::RecordingDevice& dev = target.dev;
+  std::string err;
+  ASSERT_TRUE(h.loadStep("showi/4 const:iv, const:xyw, const:xyw+2, const:xyw+4\nshowr/1 const:r, const:xyw, const:xyw+2, const:xyw+4\nend",
+                         std::string(consts) + "r: real 2.5\n", "", &err)) << err;
+  h.gate.Kind = model::kKindCompiled;
+  h.gate.Sub = h.type();
+  vm().runDrawing(&h.gate, &h.inst, h.type()->StepProc, 0, 0);
+  EXPECT_EQ(h.doc->runError, 0) << vm().lastError();
+  const std::vector<std::string> texts = dev.withPrefix("text");
+  ASSERT_EQ(texts.size(), 5u) << ::testing::PrintToString(dev.calls);
+  const char* shown[] = {"\"12345\"", "\"7    \"", "\"-3   \"", "\"0    \"", "\"2.5  \""};
+  for (int k = 0; k < 5; ++k) EXPECT_NE(texts[k].find(shown[k]), std::string::npos) << texts[k];
 }
 
 TEST(InstructionsMore, IntToTextTooWideForItsDigitsGivesStars) {
