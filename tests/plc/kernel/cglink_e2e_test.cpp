@@ -91,7 +91,8 @@ TEST_F(CompiledProgram, AddsThreeToDw5EveryCycle) {
 }
 
 // AND and OR with their second input negated in the diagram (the masks line
-// names input 2), compiled by the code generator and run on both paths of the
+// names input 2; the AND's lines as the block code writes them, the OR's as
+// the flow compiler does), compiled by the code generator and run on both paths of the
 // run step: the negated input counts as true exactly when it is 0, so
 // AND(a, NOT b) and OR(a, NOT b) give the logic's truth table.
 TEST_F(CompiledProgram, NegatedInputsOfAndAndOrOnBothPaths) {
@@ -101,7 +102,7 @@ TEST_F(CompiledProgram, NegatedInputsOfAndAndOrOnBothPaths) {
   ASSERT_TRUE(plat::path::writeFileAtomic(ddf, std::string(info.begin(), info.end())));
   std::string text = (dir / "TMP.Q").string();
   std::ofstream(text) << ";\n&BEG\n T_ms  : 10\n Li_Nr : 1;\n"
-                         "          &AND\n        Maske1 : $0002\n        Maske2 : %00000010\n"
+                         "          &AND\nMaske1: $0002\nMaske2: %00000010\n"
                          "             : M1.0\n             : M1.1\n             : M2.0\n"
                          "          &OR\n        Maske1 : $0002\n        Maske2 : %00000010\n"
                          "             : M1.0\n             : M1.1\n             : M2.1\n"
