@@ -98,6 +98,10 @@ void drawBits(std::uint32_t bits, int count, int x, int y) {
 void drawReals(const double* values, int count, int x, int y) {
   if (!values) return;
   const DrawView& v = currentView();
+  // Several values lie 12 units apart, closer than the cell of the values'
+  // text height: the cell of one value would wipe the lower part of the value
+  // above it. They take the small text height, whose cell is one row.
+  if (count > 1) setTextHeight(v.smallTextHeight);
   for (int i = 0; i < count; ++i) {
     char buf[32];
     model::nc_FormatRealRange(values[i], buf, sizeof buf, 10);
@@ -411,8 +415,11 @@ void gd_DrawGateList(GateRecord* gates, GateInstance* insts, bool withConstants)
       const LogicRecord* sub = model::subLogic(g);
       setTextHeight(10);
       if (sub && sub->Name[0] == '$') {
-        vdi_Text(0, x + 5, y + 5, "T:");
-        vdi_Text(0, x + 5, y + 20, std::to_string(static_cast<std::int32_t>(g->AuxLong)));
+        // The two texts begin 5 and 20 units below the box's top line: drawn
+        // at their points (a baseline offset lower), their cells lie inside
+        // the box and never wipe its top line.
+        vdi_Text(0, x + 5, by + 5 - 1, "T:");
+        vdi_Text(0, x + 5, by + 20 - 1, std::to_string(static_cast<std::int32_t>(g->AuxLong)));
       }
       continue;
     }
@@ -426,8 +433,11 @@ void gd_DrawGateList(GateRecord* gates, GateInstance* insts, bool withConstants)
     // some zooms and would wipe the frame's bottom line.
     const bool boxed = (k >= 46 && k <= 51) || k == 88 || k == 89;
     if (boxed) {
+      // Inside the frame's line; the record gates' frame is double, its
+      // inner line one unit in.
       const BoxSize b = gs_BoxSize(g);
-      gdi_ClipInside(p16(x, y), p16(x + b.w - 1, y + b.h - 1));
+      const int in = k == 88 || k == 89 ? 1 : 0;
+      gdi_ClipInside(p16(x + in, y + in), p16(x + b.w - 1 - in, y + b.h - 1 - in));
     }
     switch (k) {
       case 46: case 47: {
@@ -474,6 +484,10 @@ void gd_DrawGateList(GateRecord* gates, GateInstance* insts, bool withConstants)
         break;
       }
       case 62: case 63: case 64: case 65: {
+        // The step mark and the step's value stand above the box, their
+        // cells reaching below their point into the frame's top line: they
+        // are kept to the band above that line.
+        gdi_ClipInside(p16(x - 1, y - 40), p16(x + 48 + 10 * v.charWidth, y));
         bool active = false;
         if (inst) {
           const double* src = k == 63 ? inst->StateValues : inst->OutputValues;
@@ -487,6 +501,7 @@ void gd_DrawGateList(GateRecord* gates, GateInstance* insts, bool withConstants)
           model::nc_FormatRealRange(inst->StateValues[0], buf, sizeof buf, 8);
           vdi_JustifiedText(0, x + 47, y - 3, buf, 8 * v.charWidth, 0);
         }
+        gdi_ClipOff();
         break;
       }
       case model::kKindCompiled: case model::kKindCompiledNative:
@@ -505,9 +520,10 @@ void gd_DrawGateList(GateRecord* gates, GateInstance* insts, bool withConstants)
         break;
       case 88: case 89:
         if (withConstants) {
-          // The channel rows lie 10 units apart: their numbers in the small
-          // text height, so that each stays readable in its own row.
-          setTextHeight(v.smallTextHeight);
+          // The channel rows lie 10 units apart: their numbers in text height
+          // 9, whose cell is one such row, so that each number stays whole in
+          // its own row and the last one inside the frame's inner line.
+          setTextHeight(9);
           int channels = k == 88 ? g->OutputCount : g->InputCount;
           int offset = 0;
           int values = v.recordValueCount ? v.recordValueCount(g, inst, &offset) : -1;

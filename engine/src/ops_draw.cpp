@@ -149,6 +149,12 @@ void Vm::opDraw(const Instr& I) {
         const std::int16_t v = rdInt(addr(I, 0) + 2 * k);
         if (stopped()) return;
         model::nc_FormatIntFit(v, buf, sizeof buf, width);   // too wide: stars, as for a REAL
+        // The whole field, as a REAL's: blanks after the number cover what a
+        // longer number left there.
+        for (std::size_t n = std::strlen(buf); n < std::size_t(width) && n + 1 < sizeof buf; ++n) {
+          buf[n] = ' ';
+          buf[n + 1] = 0;
+        }
       }
       // The width goes with this text alone (the justified text call does not
       // use it); nothing of it is left in the drawing layer for later texts.

@@ -214,6 +214,74 @@ TEST_F(GateDraw, AnalogConstantShowsNoMoreValuesThanItsSlots) {
   EXPECT_EQ(texts().size(), 2u);
 }
 
+// The channel numbers of the record gates, one to four channels: each number's
+// cell (its top 12 units above its point, as high as its font) lies inside
+// the inner line of the double frame, and no cell reaches into the next
+// channel's row (10 units apart), so a number's opaque cell neither wipes a
+// frame line nor the number above it, and no number is cut by the box.
+TEST_F(GateDraw, RecordChannelCellsFitTheirRowsInsideTheFrame) {
+  DrawView v;
+  vw_DeriveTextMetrics(v);
+  v.recordValueCount = [](const GateRecord* g, const model::GateInstance*, int* offset) {
+    if (offset) *offset = 0;
+    return int(g->Kind == 88 ? g->OutputCount : g->InputCount);
+  };
+  setCurrentView(v);
+  for (unsigned kind : {88u, 89u})
+    for (unsigned n = 1; n <= 4; ++n) {
+      SCOPED_TRACE("kind " + std::to_string(kind) + ", " + std::to_string(n) + " channels");
+      auto* g = kind == 88 ? sheet.gate(88, 100, 100, 0, n) : sheet.gate(89, 100, 100, n, 0);
+      model::GateInstance inst{};
+      dev.clear();
+      gd_DrawGateList(g, &inst, true);
+      const int h = gs_BoxSize(g).h;
+      int font = 0, lastBottom = -1000;
+      unsigned seen = 0;
+      for (const std::string& c : dev.calls) {
+        if (c.rfind("font ", 0) == 0) font = std::atoi(c.c_str() + 5);
+        if (c.rfind("text ", 0) != 0) continue;
+        const int top = std::atoi(c.c_str() + c.find(',') + 1);
+        ++seen;
+        EXPECT_GE(top, 100 + 2) << c;
+        EXPECT_LE(top + font, 100 + h - 2) << c << " in a font of " << font;
+        EXPECT_GE(top, lastBottom) << c << " reaches into the row above";
+        lastBottom = top + font;
+      }
+      EXPECT_EQ(seen, n);
+    }
+}
+
+// A task subprogram's gate (its subprogram's name begins with "$") shows "T:"
+// and its task value below it, drawn by the display tick with opaque cells:
+// both cells lie inside the box, below its top line (the first cell began 7
+// units above the box and wiped its top line).
+TEST_F(GateDraw, TaskValueInsideTheSubprogramBox) {
+  DrawView v;
+  vw_DeriveTextMetrics(v);
+  setCurrentView(v);
+  model::LogicRecord sub;
+  std::memset(&sub, 0, sizeof sub);
+  std::memcpy(sub.Name, "$TASK1          ", 16);
+  sub.Width = 80;
+  sub.Height = 40;
+  auto* g = sheet.gate(0, 100, 100, 0, 0);
+  g->Sub = &sub;
+  g->AuxLong = 250;
+  model::GateInstance inst{};
+  gd_DrawGateList(g, &inst, false);
+  int font = 0;
+  std::vector<std::string> shown;
+  for (const std::string& c : dev.calls) {
+    if (c.rfind("font ", 0) == 0) font = std::atoi(c.c_str() + 5);
+    if (c.rfind("text ", 0) != 0) continue;
+    const int top = std::atoi(c.c_str() + c.find(',') + 1);
+    shown.push_back(c.substr(c.find('"')));
+    EXPECT_GE(top, 100 + 1) << c;
+    EXPECT_LE(top + font, 100 + 40 - 1) << c;
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"\"T:\"", "\"250\""}));
+}
+
 // A transparent text (a label) leaves the write mode as it found it, and a
 // wire drawn in its own mode gives the caller's mode back: texts drawn
 // later keep the opacity of the sheet, whatever the gate order.

@@ -156,7 +156,10 @@ protected:
   }
   // The sheet as the simulation sheet shows it: drawn whole, then the
   // values drawn again by the simulation's display tick (opaque cells).
-  QImage render(float zoom) {
+  // opaqueConstants: then the constants and record gates are drawn again with
+  // opaque cells, as a pass with constants does after a compiled gate's face
+  // left the write mode opaque.
+  QImage render(float zoom, bool opaqueConstants = false) {
     gdi_ResetAll();
     gdi_SetZoom(&zoom);
     DrawView v = view;
@@ -172,6 +175,7 @@ protected:
       ws_Redraw(sheet);
       gdi_SetWriteMode(1);
       gd_DrawGateList(sheet->FirstGate, sheet->FirstInstance, false);
+      if (opaqueConstants) gd_DrawGateList(sheet->FirstGate, sheet->FirstInstance, true);
       gdi_EndPaint();
     }
     return img;
@@ -258,6 +262,104 @@ TEST_F(ValueGates, FramesWholeNotesInsideAndAsTheirGoldens) {
     sheet->FirstGate = first;
     sheet->FirstInstance = firstInst;
     EXPECT_FALSE(golden::compare(without, golden, frames).empty()) << "a deleted gate passed";
+  }
+}
+
+// The record gates' double frame: the channel numbers, drawn with opaque
+// cells, leave both lines of the frame whole at every zoom (the last
+// channel's cell reached the inner bottom line and wiped it under the
+// number), and the last channel's number is still there.
+TEST_F(ValueGates, RecordChannelsLeaveBothLinesOfTheirFrame) {
+  QGuiApplication app(argc, argv);
+  for (float zoom : {0.6f, 1.0f, 1.5f}) {
+    SCOPED_TRACE("zoom " + std::to_string(zoom));
+    const QImage img = render(zoom, true);
+    for (const std::string& f : brokenFrames(img, placed, zoom)) ADD_FAILURE() << f;
+    for (const Placed& p : placed) {
+      if (p.kind != 88 && p.kind != 89) continue;
+      // The inner line: from (x + 1, y + 1) to (x + w - 2, y + h - 2).
+      const int l = at(p.x + 1, zoom), r = at(p.x + p.w - 2, zoom), t = at(p.y + 1, zoom), b = at(p.y + p.h - 2, zoom);
+      int gaps = 0;
+      for (int x = l; x <= r; ++x) gaps += !dark(img, x, t) + !dark(img, x, b);
+      for (int y = t; y <= b; ++y) gaps += !dark(img, l, y) + !dark(img, r, y);
+      EXPECT_EQ(gaps, 0) << "kind " << p.kind << ": pixels of the inner frame line gone";
+      int drawn = 0;
+      for (int y = at(p.y + 20, zoom); y < b; ++y)
+        for (int x = l + 1; x < r; ++x) drawn += dark(img, x, y);
+      EXPECT_GT(drawn, 0) << "kind " << p.kind << ": the last channel's number";
+    }
+  }
+}
+
+// The sequence gates show their step mark ("<>") and the step's value above
+// their box, drawn by the display tick with opaque cells: the frame's top
+// line (both lines of a double frame, the diamond's top corner) stays whole
+// under them at every zoom.
+TEST_F(ValueGates, StepMarksLeaveTheTopLineWhole) {
+  QGuiApplication app(argc, argv);
+  for (float zoom : {0.6f, 1.0f, 1.5f}) {
+    SCOPED_TRACE("zoom " + std::to_string(zoom));
+    const QImage img = render(zoom);
+    for (const Placed& p : placed) {
+      int gaps = 0;
+      if (p.kind == 62 || p.kind == 63 || p.kind == 64) {
+        // The straight part of the top line: the whole width of the Step's
+        // double frame, the part of the rounded box between its corners.
+        const int from = p.kind == 62 ? p.x : p.x + 10, to = p.kind == 62 ? p.x + p.w - 1 : p.x + p.w - 11;
+        for (int ux = from; ux <= to; ++ux)
+          for (int uy : {p.y, p.y + 1}) gaps += !dark(img, at(ux, zoom), at(uy, zoom));
+      } else if (p.kind == 65) {
+        // The diamond's two lines from its top corner, 1 to 8 units down.
+        for (int k = 1; k <= 8; ++k)
+          gaps += !dark(img, at(p.x + 40 + k, zoom), at(p.y + k, zoom)) + !dark(img, at(p.x + 39 - k, zoom), at(p.y + k, zoom));
+      } else {
+        continue;
+      }
+      EXPECT_EQ(gaps, 0) << "kind " << p.kind << ": pixels of its top line gone";
+    }
+  }
+}
+
+// Vector values: an Ana.-Indicator and an Ana.-Constant of three values show
+// each value whole in its own row, 12 units apart, at every zoom, also drawn
+// with opaque cells (in the values' text height a cell is taller than a row:
+// the cell of one value wiped the lower part of the value above it, so only
+// the last was readable). The three values are equal: every row holds as much
+// ink as the last one, and nothing of the last one lies below its row.
+TEST_F(ValueGates, VectorValuesEachWholeInTheirRow) {
+  QGuiApplication app(argc, argv);
+  model::DefaultVectorDimension = 3;
+  view.sheetH = 460;
+  std::vector<double> wire = {2.5, 2.5, 2.5};
+  GateRecord* ind = add(48, 30, 380);
+  GateRecord* con = add(51, 300, 380);
+  ASSERT_TRUE(ind && con);
+  const Placed pi = placed[placed.size() - 2], pc = placed.back();
+  ASSERT_EQ(ind->VectorDimension, 3);
+  ASSERT_TRUE(pi.inst && pc.inst && pc.inst->OutputValues && pc.inst->OutputSlotCount >= 3);
+  feed(pi, wire.data());
+  for (int i = 0; i < 3; ++i) pc.inst->OutputValues[i] = 2.5;
+  for (float zoom : {0.6f, 1.0f, 1.5f}) {
+    SCOPED_TRACE("zoom " + std::to_string(zoom));
+    const QImage img = render(zoom, true);
+    for (const std::string& f : brokenFrames(img, placed, zoom)) ADD_FAILURE() << f;
+    for (const Placed& p : {pi, pc}) {
+      // Row r's cell begins 12 units above its point, y + baseline + 12 r.
+      const int top = p.y + currentView().baseline - 12;
+      auto ink = [&](int fromY, int toY) {
+        int n = 0;
+        for (int y = fromY; y < toY; ++y)
+          for (int x = at(p.x + 3, zoom); x < at(p.x + p.w - 3, zoom); ++x) n += dark(img, x, y);
+        return n;
+      };
+      int rows[3];
+      for (int r = 0; r < 3; ++r) rows[r] = ink(gdi_ScaleY(top + 12 * r), gdi_ScaleY(top + 12 * r + 12));
+      EXPECT_GT(rows[2], 0) << "kind " << p.kind;
+      EXPECT_EQ(ink(gdi_ScaleY(top + 36), at(p.y + p.h - 2, zoom)), 0) << "kind " << p.kind << ": the last value reaches below its row";
+      for (int r = 0; r < 2; ++r)
+        EXPECT_GE(rows[r] * 20, rows[2] * 19) << "kind " << p.kind << ": row " << r << " holds " << rows[r]
+                                              << " dark pixels, the last row " << rows[2];
+    }
   }
 }
 

@@ -38,6 +38,8 @@ z: zero 160
 txt: text "12.5"
 itxt: text "-42"
 btxt: text "10110"
+b17: text "10000000000000001"
+t7: text "70000"
 )";
 
 struct Case {
@@ -131,6 +133,11 @@ const Case kCases[] = {
     {"texttoi", "texttoi const:itxt\nmovi out:0, stack:0\nend", {}, {{0, std::uint16_t(-42)}}},
     {"texttob", "texttob const:btxt\nmovw out:0, stack:0\nend", {}, {{0, 0b01101}}},
     {"btotext", "btotext/4 const:w+6, out:0\nend", {}, {{0, '1' | ('0' << 8)}, {2, '0' | ('0' << 8)}, {4, 0}}},
+    {"btotext over two words", "btotext/18 const:w, out:0\nend", {},
+     {{0, '0' | ('0' << 8)}, {4, '1' | ('1' << 8)}, {14, '1' | ('1' << 8)}, {16, '1' | ('1' << 8)}, {18, 0}}},
+    {"itotext by its count operand", "itotext/0 const:i+2, out:0, const:big\nend", {}, {{0, '-' | ('3' << 8)}, {2, 0}}},
+    {"texttob over two words", "texttob const:b17\nmovw out:0, stack:0\nmovw out:2, stack:4\nend", {}, {{0, 1}, {2, 1}}},
+    {"texttoi keeps 16 bits", "texttoi const:t7\nmovi out:0, stack:0\nend", {}, {{0, 70000 & 0xFFFF}}},
 };
 
 using Win = disp::DeviceWindow;
@@ -153,20 +160,26 @@ class Instructions : public ::testing::TestWithParam<Case> {};
 
 } // namespace
 
+// Every row through both entries of the interpreter: the plain run and the
+// time step's entry (Vm::runStep), which takes lean code without the logic
+// record's image.
 TEST_P(Instructions, Effect) {
   const Case& c = GetParam();
-  Harness h;
-  std::string err;
-  ASSERT_TRUE(h.loadStep(c.step, kConsts, "", &err)) << err;
-  vm().setBudget(100000);
-  const std::uint8_t e = h.runStep();
-  vm().setBudget(Vm::kDefaultBudget);
-  EXPECT_EQ(e != 0, c.error) << vm().lastError();
-  if (!c.error) {
-    EXPECT_EQ(h.doc->runError, 0);
+  for (bool timeStep : {false, true}) {
+    SCOPED_TRACE(timeStep ? "time step entry" : "run");
+    Harness h;
+    std::string err;
+    ASSERT_TRUE(h.loadStep(c.step, kConsts, "", &err)) << err;
+    vm().setBudget(100000);
+    const std::uint8_t e = timeStep ? h.runTimeStep() : h.runStep();
+    vm().setBudget(Vm::kDefaultBudget);
+    EXPECT_EQ(e != 0, c.error) << vm().lastError();
+    if (!c.error) {
+      EXPECT_EQ(h.doc->runError, 0) << vm().lastError();
+    }
+    for (std::size_t k = 0; k < c.out.size(); ++k) EXPECT_DOUBLE_EQ(h.out[k], c.out[k]) << "slot " << k;
+    for (const auto& [at, v] : c.words) EXPECT_EQ(h.outWord(at), v) << "byte " << at;
   }
-  for (std::size_t k = 0; k < c.out.size(); ++k) EXPECT_DOUBLE_EQ(h.out[k], c.out[k]) << "slot " << k;
-  for (const auto& [at, v] : c.words) EXPECT_EQ(h.outWord(at), v) << "byte " << at;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Instructions, ::testing::ValuesIn(kCases),
@@ -801,8 +814,32 @@ TEST(InstructionsDrawing, IntTooWideForItsWidthShowsStars) {
   EXPECT_EQ(h.doc->runError, 0) << vm().lastError();
   const std::vector<std::string> texts = dev.withPrefix("text");
   ASSERT_EQ(texts.size(), 3u) << ::testing::PrintToString(dev.calls);
-  const char* shown[] = {"\"7\"", "\"*****\"", "\"12345\""};
+  const char* shown[] = {"\"7    \"", "\"*****\"", "\"12345\""};
   for (int k = 0; k < 3; ++k) EXPECT_NE(texts[k].find(shown[k]), std::string::npos) << texts[k];
+}
+
+// A shown INT fills its whole field, as a shown REAL does: a shorter number
+// drawn over a longer one (the display code of a block, every tick) leaves
+// none of the longer one's digits standing beside it (7 over 12345 read as
+// 72345).
+TEST(InstructionsDrawing, ShownIntFillsItsField) {
+  const char* consts =
+      "xyw: int 0 20 5\n"
+      "iv: int 12345 7 -3 0\n";
+  Harness h;
+  RecordingTarget target;
+  disp::RecordingDevice& dev = target.dev;
+  std::string err;
+  ASSERT_TRUE(h.loadStep("showi/4 const:iv, const:xyw, const:xyw+2, const:xyw+4\nshowr/1 const:r, const:xyw, const:xyw+2, const:xyw+4\nend",
+                         std::string(consts) + "r: real 2.5\n", "", &err)) << err;
+  h.gate.Kind = model::kKindCompiled;
+  h.gate.Sub = h.type();
+  vm().runDrawing(&h.gate, &h.inst, h.type()->StepProc, 0, 0);
+  EXPECT_EQ(h.doc->runError, 0) << vm().lastError();
+  const std::vector<std::string> texts = dev.withPrefix("text");
+  ASSERT_EQ(texts.size(), 5u) << ::testing::PrintToString(dev.calls);
+  const char* shown[] = {"\"12345\"", "\"7    \"", "\"-3   \"", "\"0    \"", "\"2.5  \""};
+  for (int k = 0; k < 5; ++k) EXPECT_NE(texts[k].find(shown[k]), std::string::npos) << texts[k];
 }
 
 TEST(InstructionsMore, IntToTextTooWideForItsDigitsGivesStars) {
@@ -840,3 +877,4 @@ TEST(InstructionsDrawing, TextClassEndsWithTheDrawingRun) {
 }
 
 } // namespace engine::test
+

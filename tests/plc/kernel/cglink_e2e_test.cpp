@@ -90,5 +90,51 @@ TEST_F(CompiledProgram, AddsThreeToDw5EveryCycle) {
   EXPECT_EQ(k.errorByte & kErrRealtime, 0);
 }
 
+// AND and OR with their second input negated in the diagram (the masks line
+// names input 2; the AND's lines as the block code writes them, the OR's as
+// the flow compiler does), compiled by the code generator and run on both paths of the
+// run step: the negated input counts as true exactly when it is 0, so
+// AND(a, NOT b) and OR(a, NOT b) give the logic's truth table.
+TEST_F(CompiledProgram, NegatedInputsOfAndAndOrOnBothPaths) {
+  auto info = exchange({kReqFullInfo});
+  ASSERT_GT(info.size(), 100u);
+  std::string ddf = (dir / "TMP.ATT").string();
+  ASSERT_TRUE(plat::path::writeFileAtomic(ddf, std::string(info.begin(), info.end())));
+  std::string text = (dir / "TMP.Q").string();
+  std::ofstream(text) << ";\n&BEG\n T_ms  : 10\n Li_Nr : 1;\n"
+                         "          &AND\nMaske1: $0002\nMaske2: %00000010\n"
+                         "             : M1.0\n             : M1.1\n             : M2.0\n"
+                         "          &OR\n        Maske1 : $0002\n        Maske2 : %00000010\n"
+                         "             : M1.0\n             : M1.1\n             : M2.1\n"
+                         ";\n&END\n Li_Nr : 1;\n";
+  std::vector<std::string> args = {(bin / "cglink30.so").string(), text, (dir / "TMP.LST").string(), ddf,
+                                   (dir / "TMP.MVL").string(), (dir / "TMP.ERR").string()};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  auto linkMain = plat::lib::symbolAs<link_advmain_t>(h, "link_advmain");
+  ASSERT_NE(linkMain, nullptr);
+  CgAdvResult res{};
+  int ok = linkMain(static_cast<int>(argv.size()), argv.data(), &res);
+  std::ifstream errs(args[5]);
+  std::string msgs((std::istreambuf_iterator<char>(errs)), {});
+  ASSERT_EQ(ok, 1) << msgs;
+  EXPECT_EQ(res.errors, 0u) << msgs;
+  download(args[4]);
+  struct Row { std::uint8_t a, b, andOut, orOut; };
+  const Row rows[] = {{1, 1, 0, 255}, {1, 0, 255, 255}, {0, 0, 0, 255}, {0, 1, 0, 0}, {7, 0, 255, 255}};
+  for (bool predecode : {true, false}) {
+    k.predecode = predecode;
+    exchange({kReqStart});
+    for (const Row& r : rows) {
+      set<std::uint8_t>(M(1, 0), r.a);
+      set<std::uint8_t>(M(1, 1), r.b);
+      tick(5);
+      EXPECT_EQ(get<std::uint8_t>(M(2, 0)), r.andOut) << (predecode ? "predecoded " : "checked ") << int(r.a) << int(r.b);
+      EXPECT_EQ(get<std::uint8_t>(M(2, 1)), r.orOut) << (predecode ? "predecoded " : "checked ") << int(r.a) << int(r.b);
+    }
+  }
+  EXPECT_EQ(k.errorByte & kErrRealtime, 0);
+}
+
 } // namespace
 } // namespace plctest

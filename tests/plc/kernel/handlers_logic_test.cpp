@@ -2,6 +2,7 @@
 #include "plc_fixture.h"
 
 #include <cmath>
+#include <limits>
 
 namespace plctest {
 namespace {
@@ -194,6 +195,73 @@ TEST_P(LogicBlocks, Vectors) {
   // A vector reaching past memory faults.
   ops.back() = k.mem.end() - 4;
   EXPECT_FALSE(run("AT8V", ops));
+}
+
+// The copies and vectors no other case takes: AFF keeps a float's bits,
+// AFY takes bits 0..7 of the rounded float, the long, float, byte and text
+// vectors of 8 and the word and text vectors of 16 fill consecutive cells.
+TEST_P(LogicBlocks, CopiesAndVectorsOfEveryType) {
+  for (float f : {-0.0f, 3.5f, std::numeric_limits<float>::infinity()}) {
+    set<float>(DF(1), f);
+    run("AFF", {DF(1), DF(2)});
+    EXPECT_EQ(fbits(get<float>(DF(2))), fbits(f)) << f;
+  }
+  set<std::uint32_t>(DF(1), 0x7FC01234u);   // a NaN keeps its payload
+  run("AFF", {DF(1), DF(2)});
+  EXPECT_EQ(get<std::uint32_t>(DF(2)), 0x7FC01234u);
+  struct Fy { float f; std::uint8_t bits; };
+  const Fy fy[] = {{5.4f, 0x05}, {5.6f, 0x06}, {-1.0f, 0xFF}, {256.0f + 3.0f, 0x03}, {0.0f, 0x00}};
+  for (const Fy& c : fy) {
+    set<float>(DF(1), c.f);
+    set<std::uint64_t>(M(10), 0x0101010101010101ull);
+    run("AFY", {DF(1), M(10)});
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(b(M(10, i)), (c.bits >> i) & 1 ? 255 : 0) << c.f << " bit " << i;
+  }
+  // Vectors of 8: longs, floats, bytes.
+  std::vector<std::uint32_t> ops;
+  for (int i = 0; i < 8; ++i) {
+    set<std::int32_t>(DL(20 + i), -70000 * (i + 1));
+    ops.push_back(DL(20 + i));
+  }
+  ops.push_back(DL(40));
+  run("AL8V", ops);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(get<std::int32_t>(DL(40 + i)), -70000 * (i + 1)) << i;
+  ops.clear();
+  // (The float area is short: the float cells lie in the long area.)
+  for (int i = 0; i < 8; ++i) {
+    set<float>(DL(60 + i), 0.5f * float(i) - 1.0f);
+    ops.push_back(DL(60 + i));
+  }
+  ops.push_back(DL(80));
+  run("AF8V", ops);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(get<float>(DL(80 + i)), 0.5f * float(i) - 1.0f) << i;
+  ops.clear();
+  for (int i = 0; i < 8; ++i) {
+    set<std::uint8_t>(M(30 + i), static_cast<std::uint8_t>(i ? 255 : 0));
+    ops.push_back(M(30 + i));
+  }
+  ops.push_back(B(200));
+  run("AB8V", ops);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(b(B(200) + i), i ? 255 : 0) << i;
+  // Vectors of 16: words and texts (each cell 18 bytes, a long text cut to 17 with its zero).
+  ops.clear();
+  for (int i = 0; i < 16; ++i) {
+    set<std::int16_t>(DW(60 + i), static_cast<std::int16_t>(-32768 + 4096 * i));
+    ops.push_back(DW(60 + i));
+  }
+  ops.push_back(DW(80));
+  run("AW16", ops);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(get<std::int16_t>(DW(80 + i)), -32768 + 4096 * i) << i;
+  ops.clear();
+  for (int i = 0; i < 16; ++i) {
+    setText(DT(20 + i), i == 15 ? "seventeen letters" : ("text" + std::to_string(i)).c_str());
+    ops.push_back(DT(20 + i));
+  }
+  ops.push_back(DT(60));
+  run("AT16", ops);
+  for (int i = 0; i < 15; ++i) EXPECT_EQ(text(DT(60 + i)), "text" + std::to_string(i)) << i;
+  EXPECT_EQ(text(DT(75)), "seventeen letters");
+  EXPECT_EQ(get<std::uint8_t>(DT(75) + 17), 0);
 }
 
 PLC_ON_BOTH_PATHS(LogicBlocks);

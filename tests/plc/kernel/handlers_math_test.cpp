@@ -175,6 +175,106 @@ TEST_P(MathBlocks, JumpAndInit) {
   EXPECT_EQ(get<std::uint8_t>(M(3)), 0);
 }
 
+// The rows no other case takes, by their words: the float and long bounds,
+// comparisons of longs beyond a word, of floats with NaN (unequal only) and
+// of texts bytewise as unsigned bytes, the float and long multiplexer (one
+// handler, four-byte cells), the long, bit-element and text selections.
+TEST_P(MathBlocks, RowsOfEveryType) {
+  // BGF and BGL: in, out, lower, upper, at-lower, at-upper.
+  struct Bf { float in, out; std::uint8_t lo, hi; };
+  const Bf bf[] = {{-0.5f, -0.25f, 255, 0}, {0.0f, 0.0f, 0, 0}, {1.5f, 1.0f, 0, 255}, {1.0f, 1.0f, 0, 255}};
+  set<float>(DF(2), -0.25f);
+  set<float>(DF(3), 1.0f);
+  for (const Bf& c : bf) {
+    set<float>(DF(1), c.in);
+    run("BGF", {DF(1), DF(4), DF(2), DF(3), M(1, 0), M(1, 1)});
+    EXPECT_EQ(get<float>(DF(4)), c.out) << c.in;
+    EXPECT_EQ(get<std::uint8_t>(M(1, 0)), c.lo) << c.in;
+    EXPECT_EQ(get<std::uint8_t>(M(1, 1)), c.hi) << c.in;
+  }
+  struct Bl { std::int32_t in, out; std::uint8_t lo, hi; };
+  const Bl bl[] = {{-100000, -70000, 255, 0}, {-69999, -69999, 0, 0}, {70000, 70000, 0, 255}, {2147483647, 70000, 0, 255}};
+  set<std::int32_t>(DL(2), -70000);
+  set<std::int32_t>(DL(3), 70000);
+  for (const Bl& c : bl) {
+    set<std::int32_t>(DL(1), c.in);
+    run("BGL", {DL(1), DL(4), DL(2), DL(3), M(1, 0), M(1, 1)});
+    EXPECT_EQ(get<std::int32_t>(DL(4)), c.out) << c.in;
+    EXPECT_EQ(get<std::uint8_t>(M(1, 0)), c.lo) << c.in;
+    EXPECT_EQ(get<std::uint8_t>(M(1, 1)), c.hi) << c.in;
+  }
+  // CMPL, CMPF and CMPT: equal, unequal, greater, lower.
+  struct Cl { std::int32_t a, b; std::uint8_t r[4]; };
+  const Cl cl[] = {{70000, 70000, {255, 0, 0, 0}},
+                   {2147483647, -2147483647 - 1, {0, 255, 255, 0}},   // no overflow of a - b
+                   {-2147483647 - 1, 1, {0, 255, 0, 255}}};
+  for (const Cl& c : cl) {
+    set<std::int32_t>(DL(1), c.a);
+    set<std::int32_t>(DL(2), c.b);
+    set<std::uint32_t>(M(5), 0x01010101);
+    run("CMPL", {DL(1), DL(2), M(5)});
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(get<std::uint8_t>(M(5, i)), c.r[i]) << c.a << " " << c.b << " " << i;
+  }
+  struct Cf { float a, b; std::uint8_t r[4]; };
+  const Cf cf[] = {{0.0f, -0.0f, {255, 0, 0, 0}}, {1.0f, 2.0f, {0, 255, 0, 255}}, {std::nanf(""), 1.0f, {0, 255, 0, 0}},
+                   {std::nanf(""), std::nanf(""), {0, 255, 0, 0}}};
+  for (const Cf& c : cf) {
+    set<float>(DF(1), c.a);
+    set<float>(DF(2), c.b);
+    set<std::uint32_t>(M(5), 0x01010101);
+    run("CMPF", {DF(1), DF(2), M(5)});
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(get<std::uint8_t>(M(5, i)), c.r[i]) << c.a << " " << c.b << " " << i;
+  }
+  struct Ct { const char *a, *b; std::uint8_t r[4]; };
+  const Ct ct[] = {{"abc", "abc", {255, 0, 0, 0}}, {"ab", "abc", {0, 255, 0, 255}},
+                   {"a\xE4", "az", {0, 255, 255, 0}},   // bytes above 127 are large
+                   {"", "", {255, 0, 0, 0}}};
+  for (const Ct& c : ct) {
+    setText(DT(1), c.a);
+    setText(DT(2), c.b);
+    set<std::uint32_t>(M(5), 0x01010101);
+    run("CMPT", {DT(1), DT(2), M(5)});
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(get<std::uint8_t>(M(5, i)), c.r[i]) << c.a << " " << c.b << " " << i;
+  }
+  // MUXF: floats through the four-byte handler of MUXL, index held to 0..n-1.
+  set<float>(DF(1), 1.25f);
+  set<float>(DF(2), -2.5f);
+  set<float>(DF(3), 1e30f);
+  struct Mx { std::int16_t index; float r; };
+  const Mx mx[] = {{-1, 1.25f}, {1, -2.5f}, {2, 1e30f}, {32767, 1e30f}};
+  for (const Mx& c : mx) {
+    set<std::int16_t>(DW(1), c.index);
+    run("MUXF", {3, DF(1), DF(2), DF(3), DW(1), DF(4)});
+    EXPECT_EQ(get<float>(DF(4)), c.r) << c.index;
+  }
+  // MUXT: an index of 0 or below takes the first text, with its zero.
+  setText(DT(1), "one");
+  setText(DT(2), "second text");
+  setText(DT(3), "XXXXXXXXXXXXXXXXX");
+  for (std::int16_t index : {-5, 0}) {
+    set<std::int16_t>(DW(1), index);
+    run("MUXT", {2, DT(1), DT(2), DW(1), DT(3)});
+    EXPECT_EQ(text(DT(3)), "one") << index;
+  }
+  // SCHL, SCHB (a bit element of 8 bytes) and SCHT.
+  set<std::int32_t>(DL(1), -70000);
+  set<std::int32_t>(DL(2), 70000);
+  for (std::uint8_t sel : {0, 7}) {
+    set<std::uint8_t>(M(1), sel);
+    run("SCHL", {DL(1), DL(2), M(1), DL(3)});
+    EXPECT_EQ(get<std::int32_t>(DL(3)), sel ? 70000 : -70000);
+    set<std::uint64_t>(M(2), 0x1122334455667788ull);
+    set<std::uint64_t>(M(3), 0xFF00FF00FF00FF00ull);
+    run("SCHB", {M(2), M(3), M(1), M(4)});
+    EXPECT_EQ(get<std::uint64_t>(M(4)), sel ? 0xFF00FF00FF00FF00ull : 0x1122334455667788ull);
+    setText(DT(4), "left");
+    setText(DT(5), "right");
+    setText(DT(6), "XXXXXXXXXXXXXXXXX");
+    run("SCHT", {DT(4), DT(5), M(1), DT(6)});
+    EXPECT_EQ(text(DT(6)), sel ? "right" : "left");
+  }
+}
+
 PLC_ON_BOTH_PATHS(MathBlocks);
 
 } // namespace

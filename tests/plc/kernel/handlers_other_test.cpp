@@ -278,6 +278,56 @@ TEST_P(SpecialBlocks, CharacteristicCurve) {
   EXPECT_EQ(get<float>(DF(2)), 77.0f);
 }
 
+// What the rows leave alone: a disabled SMOT, SVAR and IVAR write nothing,
+// T2D with its select byte clear leaves its text, AWB writes only one byte per
+// mask bit, ABY only the element's masked bytes.
+TEST_P(SpecialBlocks, RowsLeaveAloneWhatTheyDoNotName) {
+  set<std::uint8_t>(M(1, 0), 0);   // enable / select off
+  set<std::uint8_t>(M(1, 1), 77);
+  set<std::uint8_t>(M(1, 2), 77);
+  build("SMOT", {1, M(1, 0), M(1, 1), M(1, 2)});
+  ASSERT_TRUE(go());
+  EXPECT_EQ(b(M(1, 1)), 77);
+  EXPECT_EQ(b(M(1, 2)), 77);
+  set<std::int16_t>(DW(1), 1234);
+  set<std::int16_t>(DW(107), 5);
+  set<std::uint8_t>(M(10, 1), 77);
+  set<std::uint8_t>(M(10, 2), 77);
+  for (std::uint32_t type : {1u, 2u, 4u, 9u}) {
+    build("SVAR", {type, 99, DW(107), M(1, 0), DW(1), DW(2), M(10, 2), M(10, 1)});
+    ASSERT_TRUE(go());
+    EXPECT_EQ(w(DW(1)), 1234) << type;
+    EXPECT_EQ(w(DW(107)), 5) << type;
+    EXPECT_EQ(b(M(10, 1)), 77) << type;
+    EXPECT_EQ(b(M(10, 2)), 77) << type;
+  }
+  build("IVAR", {0, M(1, 0), DW(1)});
+  ASSERT_TRUE(go());
+  EXPECT_EQ(w(DW(1)), 1234);
+  setText(DT(1), "new");
+  setText(DT(2), "kept");
+  build("T2D", {M(1, 0), DT(1), DT(2)});
+  ASSERT_TRUE(go());
+  EXPECT_EQ(text(DT(2)), "kept");
+  // AWB of mask 0x0005: two output bytes, the third operand's cell untouched.
+  set<std::int16_t>(DW(3), 0x0004);
+  set<std::uint64_t>(M(20), 0x7777777777777777ull);
+  build("AWB", {0x0005, DW(3), M(20, 0), M(20, 1)});
+  ASSERT_TRUE(go());
+  EXPECT_EQ(b(M(20, 0)), 0);
+  EXPECT_EQ(b(M(20, 1)), 255);
+  for (int i = 2; i < 8; ++i) EXPECT_EQ(b(M(20, i)), 0x77) << i;
+  // ABY of mask 0x81: bytes 0 and 7 of the element, the others kept.
+  set<std::uint64_t>(M(21), 0x7777777777777777ull);
+  set<std::uint8_t>(M(22, 0), 1);
+  set<std::uint8_t>(M(22, 1), 2);
+  build("ABY", {0x81, M(22, 0), M(22, 1), M(21)});
+  ASSERT_TRUE(go());
+  EXPECT_EQ(b(M(21, 0)), 1);
+  EXPECT_EQ(b(M(21, 7)), 2);
+  for (int i = 1; i < 7; ++i) EXPECT_EQ(b(M(21, i)), 0x77) << i;
+}
+
 PLC_ON_BOTH_PATHS(SpecialBlocks);
 PLC_ON_BOTH_PATHS(StepSequencer);
 
