@@ -258,7 +258,16 @@ public:
     addButtons();
   }
   void onOk() override {
-    if (aux_) aux_[1] = terminalValue(s(field_->text()));
+    // A value the parameter cannot hold (no whole number, or one past 16
+    // bits, which would wrap to another) is refused with a word why; the
+    // dialog stays open with the text as typed.
+    const std::string typed = s(field_->text());
+    if (!terminalAccepted(typed)) {
+      plat::ui::messageBox(fbd::text(kBadValue), s(windowTitle()), plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION);
+      field_->setFocus();
+      return;
+    }
+    if (aux_) aux_[1] = terminalValue(typed);
     done(1);
   }
 private:
