@@ -33,7 +33,7 @@ namespace trmd {
 namespace {
 
 // Runtime modes the window reacts to.
-constexpr int kModeOnline = 1, kModeReset = 5, kModeTest = 7, kModeAkxi = 8, kModeParaChange = 10;
+constexpr int kModeOnline = 1, kModeReset = 5, kModeLoad = 6, kModeTest = 7, kModeAkxi = 8, kModeParaChange = 10;
 
 // A colour given as 0x00BBGGRR, as 0xRRGGBB.
 std::uint32_t fromRef(std::uint32_t c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
@@ -352,6 +352,16 @@ void DiagWindow::setupInterface() {
   // sends no query to the server.
   targetDialogs().settings(kit::registerOwner(this), 0);
   unbindTargetDialogs();
+  // The program may have gone online (or a download begun) while the dialog
+  // was open: the interface is not opened anew under it, which would stop the
+  // running program and clear its data behind the main program's back. The
+  // settings stored take effect when the interface is next opened (the next
+  // start checks it).
+  const int now = st_.getMode() & 0xFF;
+  if (now == kModeOnline || now == kModeLoad || now == kModeAkxi) {
+    finishSetup();
+    return;
+  }
   st_.setMode(kModeParaChange);
   pollCount_ = 0;
   poll_->start();

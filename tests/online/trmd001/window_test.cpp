@@ -403,6 +403,31 @@ TEST_F(Window, SetupInterfaceCallsTheTargetDialogsAndWaitsForStop) {
   EXPECT_FALSE(w.settingsRunning());
 }
 
+// The program went online (or a download began) while the settings dialog
+// was open: closing it does not open the interface anew under the running
+// program (PARACHANGE stops it and clears its data while the main program
+// still shows it online); the tabs still follow the settings.
+TEST_F(Window, SetupInterfaceLeavesAProgramThatWentOnlineMeanwhileRunning) {
+  for (int running : {1, 6, 8}) {
+    SCOPED_TRACE(running);
+    ::unsetenv("FAKE_ZRLTGTWIN_CALLS");
+    ::setenv("FAKE_ZRLTGTWIN_VERSION", "1.0", 1);
+    writeIfaces(1);
+    trmd::DiagWindow w(st, ini, "", FAKE_TGT_DIR);
+    ASSERT_EQ(w.tabCount(), 1);
+    writeIfaces(2);
+    // Offline when the item was chosen; the mode the dialog returns to.
+    g_mode = running;
+    w.setupInterface();
+    EXPECT_STREQ(std::getenv("FAKE_ZRLTGTWIN_CALLS"), "1");
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (w.settingsRunning() && std::chrono::steady_clock::now() < until) QApplication::processEvents();
+    EXPECT_EQ(g_mode, running) << "the running program's mode was changed";
+    EXPECT_FALSE(w.settingsRunning());
+    EXPECT_EQ(w.tabCount(), 2);
+  }
+}
+
 TEST_F(Window, TheInterfaceChangeReachesTheMainProgramWindows) {
   static std::atomic<int> changed{0};
   changed = 0;
