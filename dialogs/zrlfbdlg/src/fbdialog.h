@@ -123,7 +123,7 @@ protected:
   // more than the limit typing cannot lengthen it (deleting can shorten it).
   void showUncut(QLineEdit* field, int limit, const QString& text) {
     field->setMaxLength(std::max(limit, int(text.size())));
-    field->setText(text);
+    kit::setTextPastLimit(field, text);
     connect(field, &QLineEdit::textEdited, field,
             [field, limit] { field->setMaxLength(std::max(limit, int(field->text().size()))); });
   }
