@@ -469,10 +469,15 @@ void DiagWindow::tick() {
     showNormal();
     shown_ = true;
   }
-  if (st_.reshowRequest() && !(windowFlags() & Qt::WindowStaysOnTopHint)) {
+  // Asked for again (the menu item chosen once more): a minimised window
+  // comes back also when it is kept on top, which puts it in front only while
+  // it shows; one that is not kept on top is brought to the front.
+  if (st_.reshowRequest()) {
     if (isMinimized()) showNormal();
-    raise();
-    activateWindow();
+    if (!(windowFlags() & Qt::WindowStaysOnTopHint)) {
+      raise();
+      activateWindow();
+    }
     st_.clearReshowRequest();
     shown_ = true;
   }

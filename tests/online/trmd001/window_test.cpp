@@ -219,6 +219,34 @@ TEST_F(Window, ARestoredWindowShowsTheValuesAgain) {
   EXPECT_FLOAT_EQ(w.instrument(0)->value(), 200.0f);
 }
 
+// The window minimised in the terminal and asked for again (Online
+// Diagnosis chosen once more: the re-show request) comes back, also while
+// it is kept on top; the request is used up either way.
+TEST_F(Window, AMinimisedWindowAskedForAgainComesBackAlsoWhenKeptOnTop) {
+  for (bool onTop : {false, true}) {
+    SCOPED_TRACE(onTop);
+    st.interfaceError(0);
+    trmd::DiagWindow w(st, ini);
+    if (onTop) w.toggleTopmost();
+    ASSERT_EQ(w.topmost(), onTop);
+    w.show();
+    w.tick();
+    g_mode = 1;
+    w.tick();
+    ASSERT_EQ(w.layout(), 1);
+    key(w, Qt::Key_Escape);
+    QApplication::processEvents();
+    ASSERT_TRUE(w.isMinimized());
+    st.infoLookOut(100);
+    w.tick();
+    QApplication::processEvents();
+    EXPECT_FALSE(w.isMinimized());
+    EXPECT_TRUE(w.isShownFlag());
+    EXPECT_FALSE(st.reshowRequest());
+    g_mode = 4;
+  }
+}
+
 // The four parameter fields of the terminal show DW101..DW104 as the program
 // has them, and a value the user enters is written to its data word.
 TEST_F(Window, ParameterFieldsReadAndWriteTheirDataWords) {
