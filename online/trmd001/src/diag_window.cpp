@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTimer>
@@ -350,8 +351,12 @@ void DiagWindow::setupInterface() {
   settingsRunning_ = true;
   // The settings dialog's owner is this window as a handle id; apply mode 0
   // sends no query to the server.
+  QPointer<DiagWindow> self(this);
   targetDialogs().settings(kit::registerOwner(this), 0);
   unbindTargetDialogs();
+  // The window ended while the dialog was open (the server closes: a close
+  // request, and the window is gone once closed): nothing more is done.
+  if (!self || finished_) return;
   // The program may have gone online (or a download begun) while the dialog
   // was open: the interface is not opened anew under it, which would stop the
   // running program and clear its data behind the main program's back. The

@@ -14,7 +14,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QEventLoop>
 #include <QImage>
+#include <QPointer>
 #include <QLabel>
 #include <QSpinBox>
 #include <QTimer>
@@ -454,6 +456,46 @@ TEST_F(Window, SetupInterfaceLeavesAProgramThatWentOnlineMeanwhileRunning) {
     EXPECT_FALSE(w.settingsRunning());
     EXPECT_EQ(w.tabCount(), 2);
   }
+}
+
+// The server closes while the window's Setup Interface dialog is open (a
+// close request, the window closed and deleted while the dialog runs its
+// events): once the dialog returns nothing more is done, no PARACHANGE to
+// the closing server and nothing of the gone window touched.
+TEST_F(Window, AWindowClosedWhileItsSetupInterfaceDialogIsOpenDoesNothingMore) {
+  struct NestedSink : plat::ui::ScriptedSink {
+    std::function<void()> during;
+    int messageBox(const std::string&, const std::string&, unsigned) override {
+      if (during) during();
+      return 1;
+    }
+  };
+  auto sink = std::make_shared<NestedSink>();
+  plat::ui::ScopedSink scoped(sink);
+  ::unsetenv("FAKE_ZRLTGTWIN_CALLS");
+  ::setenv("FAKE_ZRLTGTWIN_VERSION", "1.0", 1);
+  ::setenv("FAKE_ZRLTGTWIN_BOX", "1", 1);
+  st.interfaceError(0);
+  auto* w = new trmd::DiagWindow(st, ini, "", FAKE_TGT_DIR);
+  w->setAttribute(Qt::WA_DeleteOnClose);
+  int result = -1;
+  w->onFinished = [&](int r) { result = r; };
+  w->show();
+  QPointer<trmd::DiagWindow> alive(w);
+  sink->during = [&] {
+    st.callDialog(1);
+    QEventLoop loop;
+    QTimer::singleShot(600, &loop, &QEventLoop::quit);
+    loop.exec();
+  };
+  g_mode = 4;
+  w->setupInterface();
+  ::unsetenv("FAKE_ZRLTGTWIN_BOX");
+  EXPECT_STREQ(std::getenv("FAKE_ZRLTGTWIN_CALLS"), "1");
+  EXPECT_EQ(result, 300);
+  EXPECT_TRUE(alive.isNull()) << "the window was not deleted while the dialog ran";
+  EXPECT_EQ(g_mode, 4) << "PARACHANGE after the window ended";
+  if (alive) delete alive.data();
 }
 
 TEST_F(Window, TheInterfaceChangeReachesTheMainProgramWindows) {
