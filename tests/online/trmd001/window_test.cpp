@@ -407,32 +407,7 @@ TEST_F(Window, TheSecondTabKeepsThePlacesOfTheFirst) {
   EXPECT_EQ(w.size(), size);
 }
 
-TEST_F(Window, SetupInterfaceCallsTheTargetDialogsAndWaitsForStop) {
-  ::unsetenv("FAKE_ZRLTGTWIN_CALLS");
-  ::setenv("FAKE_ZRLTGTWIN_VERSION", "1.0", 1);
-  trmd::DiagWindow w(st, ini, "", FAKE_TGT_DIR);
-  writeIfaces(2);
-  w.setupInterface();
-  ASSERT_NE(std::getenv("FAKE_ZRLTGTWIN_CALLS"), nullptr);
-  EXPECT_STREQ(std::getenv("FAKE_ZRLTGTWIN_CALLS"), "1");
-  EXPECT_STREQ(std::getenv("FAKE_ZRLTGTWIN_MODE"), "0");
-  EXPECT_EQ(g_mode, 10);
-  EXPECT_TRUE(w.settingsRunning());
-  g_mode = 2;
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  while (w.settingsRunning() && std::chrono::steady_clock::now() < until) QApplication::processEvents();
-  EXPECT_FALSE(w.settingsRunning());
-  EXPECT_EQ(w.tabCount(), 2);
-
-  // Older than 1.0: nothing happens, and the failed binding stays failed.
-  ::setenv("FAKE_ZRLTGTWIN_VERSION", "0.9", 1);
-  w.setupInterface();
-  ::setenv("FAKE_ZRLTGTWIN_VERSION", "1.0", 1);
-  w.setupInterface();
-  EXPECT_STREQ(std::getenv("FAKE_ZRLTGTWIN_CALLS"), "1");
-  EXPECT_FALSE(w.settingsRunning());
-}
-
+// (Before the test below, which leaves a failed binding behind.)
 // The program went online (or a download began) while the settings dialog
 // was open: closing it does not open the interface anew under the running
 // program (PARACHANGE stops it and clears its data while the main program
@@ -496,6 +471,32 @@ TEST_F(Window, AWindowClosedWhileItsSetupInterfaceDialogIsOpenDoesNothingMore) {
   EXPECT_TRUE(alive.isNull()) << "the window was not deleted while the dialog ran";
   EXPECT_EQ(g_mode, 4) << "PARACHANGE after the window ended";
   if (alive) delete alive.data();
+}
+
+TEST_F(Window, SetupInterfaceCallsTheTargetDialogsAndWaitsForStop) {
+  ::unsetenv("FAKE_ZRLTGTWIN_CALLS");
+  ::setenv("FAKE_ZRLTGTWIN_VERSION", "1.0", 1);
+  trmd::DiagWindow w(st, ini, "", FAKE_TGT_DIR);
+  writeIfaces(2);
+  w.setupInterface();
+  ASSERT_NE(std::getenv("FAKE_ZRLTGTWIN_CALLS"), nullptr);
+  EXPECT_STREQ(std::getenv("FAKE_ZRLTGTWIN_CALLS"), "1");
+  EXPECT_STREQ(std::getenv("FAKE_ZRLTGTWIN_MODE"), "0");
+  EXPECT_EQ(g_mode, 10);
+  EXPECT_TRUE(w.settingsRunning());
+  g_mode = 2;
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (w.settingsRunning() && std::chrono::steady_clock::now() < until) QApplication::processEvents();
+  EXPECT_FALSE(w.settingsRunning());
+  EXPECT_EQ(w.tabCount(), 2);
+
+  // Older than 1.0: nothing happens, and the failed binding stays failed.
+  ::setenv("FAKE_ZRLTGTWIN_VERSION", "0.9", 1);
+  w.setupInterface();
+  ::setenv("FAKE_ZRLTGTWIN_VERSION", "1.0", 1);
+  w.setupInterface();
+  EXPECT_STREQ(std::getenv("FAKE_ZRLTGTWIN_CALLS"), "1");
+  EXPECT_FALSE(w.settingsRunning());
 }
 
 TEST_F(Window, TheInterfaceChangeReachesTheMainProgramWindows) {
