@@ -16,10 +16,12 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTimer>
@@ -284,6 +286,7 @@ DiagWindow::DiagWindow(DiagState& state, std::string interfaceIni, std::string p
   resetCaches();
   buildTest();
   showLayout();
+  keepOnScreen();
   // Language resources missing at the library's start: a warning without
   // owner, kept on top; its answer is not used.
   if (environment().resourcesMissing)
@@ -312,6 +315,20 @@ bool DiagWindow::requestHelp() {
 }
 
 DiagWindow::~DiagWindow() = default;
+
+void DiagWindow::keepOnScreen() {
+  // The place kept from the last time may lie off the screen (a smaller or
+  // another screen since): the window comes as near to it as it fits whole
+  // on the screen, so that its title bar and its menu can be reached.
+  QScreen* screen = QGuiApplication::screenAt(pos());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect a = screen->availableGeometry();
+  const QSize size = frameGeometry().size();
+  const int x = std::max(a.left(), std::min(this->x(), a.right() + 1 - size.width()));
+  const int y = std::max(a.top(), std::min(this->y(), a.bottom() + 1 - size.height()));
+  if (x != this->x() || y != this->y()) move(x, y);
+}
 
 int DiagWindow::tabCount() const { return tabs_->count(); }
 QString DiagWindow::statusText() const { return status_->text(); }

@@ -17,6 +17,8 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QPointer>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QSpinBox>
 #include <QTimer>
@@ -405,6 +407,29 @@ TEST_F(Window, TheSecondTabKeepsThePlacesOfTheFirst) {
   for (int i = 0; i < 8; ++i) EXPECT_EQ(w.lamp(i)->pos(), first[std::size_t(i)]) << "lamp " << i;
   for (int i = 0; i < 4; ++i) EXPECT_EQ(w.rotary(i)->pos(), first[std::size_t(8 + i)]) << "switch " << i;
   EXPECT_EQ(w.size(), size);
+}
+
+// The place kept from the last time lies off the screen (another screen
+// since): the window opens as near to it as it fits whole on the screen;
+// a place on the screen is kept as it was.
+TEST_F(Window, AKeptPlaceOffTheScreenOpensTheWindowOnTheScreen) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  const QRect a = screen->availableGeometry();
+  const std::string profile = (dir / "TRMD001DLL.INI").string();
+  struct Case {
+    int x, y;
+  };
+  for (const Case c : {Case{5000, -3000}, Case{-4000, 9000}, Case{a.left() + 10, a.top() + 20}}) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    std::ofstream(profile) << "[OPTIONS]\nXPOS=" << c.x << "\nYPOS=" << c.y << "\nTOPMOST=OFF\n";
+    trmd::DiagWindow w(st, ini, profile);
+    const QRect r(w.pos(), w.frameGeometry().size());
+    EXPECT_TRUE(a.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    if (a.contains(QRect(QPoint(c.x, c.y), r.size()))) {
+      EXPECT_EQ(w.pos(), QPoint(c.x, c.y));
+    }
+  }
 }
 
 // (Before the test below, which leaves a failed binding behind.)
