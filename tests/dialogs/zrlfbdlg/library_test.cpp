@@ -904,6 +904,50 @@ TEST_F(Dialogs, PositionStandardCounter) {
   EXPECT_STREQ(text + 10, "VAR?");
 }
 
+// A number past 16 bits in the display's value or the position's result
+// would be stored wrapped to another (70000 as 4464): OK refuses it with a
+// word why and the dialog stays open; the number typed then is taken.
+TEST_F(Dialogs, DisplayAndPositionRefuseANumberPastSixteenBits) {
+  struct Case {
+    const char* exportName;
+    const char* field;
+    const char* typed;
+  };
+  const Case cases[] = {{"FB13_CallParaDisplayDlg", "c1037", "70000"},
+                        {"FB13_CallParaDisplayDlg", "c1037", "-32769"},
+                        {"FB12_CallParaPositionDlg", "c1088", "40000"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.exportName) + " " + c.typed);
+    sink->clear();
+    char text[24] = {};
+    std::int16_t aux[5] = {1, 1, 0, 0, 0};
+    double vec[4] = {ownerId};
+    std::int16_t changed = 0;
+    static int refusals;
+    refusals = 0;
+    driver->onShown = [&](const DialogShown& d) {
+      edit(d, c.field)->setText(c.typed);
+      button(d, "c1")->click();
+      refusals = int(sink->shown().size());
+      EXPECT_TRUE(static_cast<QWidget*>(d.widget)->isVisible()) << "the dialog stays open";
+      edit(d, c.field)->setText("-32768");
+      button(d, "c1")->click();
+    };
+    fn(c.exportName)(text, aux, vec, nullptr, nullptr, &changed);
+    EXPECT_EQ(refusals, 1);
+    ASSERT_FALSE(sink->shown().empty());
+    EXPECT_EQ(sink->shown()[0].text, "Parameter error!   Invalid parameter values.");
+    EXPECT_EQ(changed, 1);
+    if (std::string(c.exportName) == "FB13_CallParaDisplayDlg") {
+      EXPECT_STREQ(text, "-32768");
+      EXPECT_EQ(aux[1], 1);
+      EXPECT_EQ(aux[2], -32768);
+    } else {
+      EXPECT_STREQ(text + 10, "-32768");
+    }
+  }
+}
+
 TEST_F(Dialogs, BeepFrequencyNotesCarryOverAndTest) {
   auto tone = std::make_shared<plat::io::RecordingTone>();
   auto prev = plat::io::setToneOut(tone);
