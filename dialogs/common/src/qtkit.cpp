@@ -22,6 +22,7 @@
 #include <QUrl>
 #include <QValidator>
 
+#include <algorithm>
 #include <future>
 #include <map>
 #include <memory>
@@ -215,10 +216,21 @@ public:
   Utf8Bytes(QLineEdit* edit, int bytes) : QValidator(edit), bytes_(bytes), before_(edit->text().toUtf8().size()) {
     connect(edit, &QLineEdit::textChanged, this, [this](const QString& t) { before_ = t.toUtf8().size(); });
   }
-  State validate(QString& input, int&) const override {
-    const qsizetype now = input.toUtf8().size();
+  State validate(QString& input, int& pos) const override {
+    qsizetype now = input.toUtf8().size();
+    // A paste that passes the limit keeps what fits, as a length limit cuts
+    // it: the characters just inserted, before the cursor, go from its end,
+    // whole characters only.
+    while (now > bytes_ && now > before_ && pos > 0) {
+      const int n = pos >= 2 && input[pos - 1].isLowSurrogate() && input[pos - 2].isHighSurrogate() ? 2 : 1;
+      input.remove(pos - n, n);
+      pos -= n;
+      now = input.toUtf8().size();
+    }
     return now <= bytes_ || now <= before_ ? Acceptable : Invalid;
   }
+  // The program puts a longer text there: it stays whole.
+  void allow(qsizetype bytes) { before_ = std::max(before_, bytes); }
 private:
   int bytes_;
   qsizetype before_;
@@ -227,6 +239,12 @@ private:
 
 void limitUtf8Bytes(QLineEdit* edit, int bytes) {
   if (edit) edit->setValidator(new Utf8Bytes(edit, bytes));
+}
+
+void setTextPastLimit(QLineEdit* edit, const QString& text) {
+  if (!edit) return;
+  if (auto* v = dynamic_cast<const Utf8Bytes*>(edit->validator())) const_cast<Utf8Bytes*>(v)->allow(text.toUtf8().size());
+  edit->setText(text);
 }
 
 int captionWidth(const QWidget* w) {

@@ -135,8 +135,7 @@ public:
     // a word why; the dialog stays open with the text as typed.
     const std::string typed = s(edit_->text());
     if (!waitAccepted(typed)) {
-      plat::ui::messageBox(fbd::text(kBadValue), s(windowTitle()), plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION);
-      edit_->setFocus();
+      refuseValue(edit_);
       return;
     }
     vector_[1] = waitValue(typed, random_->isChecked());
@@ -200,6 +199,7 @@ public:
     if (text) showUncut(field_, 6, q(readBounded(text, 10)));
   }
   void onOk() override {
+    if (refusedNumber(field_)) return;
     int display = list_->currentIndex() >= 0 ? list_->currentData().toInt() : 0;
     displayWriteBack(s(field_->text()), display, text_, aux_, vector_);
     done(1);
@@ -258,7 +258,15 @@ public:
     addButtons();
   }
   void onOk() override {
-    if (aux_) aux_[1] = terminalValue(s(field_->text()));
+    // A value the parameter cannot hold (no whole number, or one past 16
+    // bits, which would wrap to another) is refused with a word why; the
+    // dialog stays open with the text as typed.
+    const std::string typed = s(field_->text());
+    if (!terminalAccepted(typed)) {
+      refuseValue(field_);
+      return;
+    }
+    if (aux_) aux_[1] = terminalValue(typed);
     done(1);
   }
 private:
@@ -452,6 +460,7 @@ public:
     connect(inputs_, &QComboBox::currentIndexChanged, this, [this] { update(); });
   }
   void onOk() override {
+    if (refusedNumber(result_)) return;
     positionWriteBack(selectedData(inputs_, 1), standard_->isChecked(), minus_->isChecked(), s(counter_->text()),
                       s(result_->text()), text_, aux_, vector_);
     done(1);

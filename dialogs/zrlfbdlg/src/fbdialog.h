@@ -4,6 +4,7 @@
 // controls several dialogs share.
 #include "frame.h"
 #include "operand.h"
+#include "texts.h"
 
 #include "dialogkit/qtkit.h"
 #include "platform/uisink.h"
@@ -111,6 +112,19 @@ protected:
     l->setBuddy(field);
     return l;
   }
+  // OK refused with the parameter error, a word why: the dialog stays open,
+  // the field keeps the text as typed and takes the focus.
+  void refuseValue(QLineEdit* field) {
+    plat::ui::messageBox(fbd::text(kBadValue), s(windowTitle()), plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION);
+    field->setFocus();
+  }
+  // A number in the field past 16 bits, which would be stored wrapped to
+  // another value, is refused so; true when it was.
+  bool refusedNumber(QLineEdit* field) {
+    if (!fbd_ShortOutOfRange(s(field->text()).c_str())) return false;
+    refuseValue(field);
+    return true;
+  }
   QLineEdit* edit(unsigned control, int limit) {
     auto* e = new QLineEdit(this);
     e->setObjectName(QStringLiteral("c%1").arg(control));
@@ -123,7 +137,7 @@ protected:
   // more than the limit typing cannot lengthen it (deleting can shorten it).
   void showUncut(QLineEdit* field, int limit, const QString& text) {
     field->setMaxLength(std::max(limit, int(text.size())));
-    field->setText(text);
+    kit::setTextPastLimit(field, text);
     connect(field, &QLineEdit::textEdited, field,
             [field, limit] { field->setMaxLength(std::max(limit, int(field->text().size()))); });
   }

@@ -123,6 +123,18 @@ int fbd_ParseShort(const char* text, int& out) {
   return 1;
 }
 
+bool fbd_ShortOutOfRange(const char* text) {
+  if (!text) return false;
+  while (*text == ' ' || *text == '\t') ++text;
+  bool negative = false;
+  if (*text == '-' || *text == '+') negative = *text++ == '-';
+  if (!isDigit(*text)) return false;
+  long value = 0;
+  for (; isDigit(*text); ++text)
+    if (value <= 32768) value = value * 10 + (*text - '0');
+  return negative ? value > 32768 : value > 32767;
+}
+
 const std::vector<int>& inputList() {
   static const std::vector<int> list = [] {
     std::vector<int> v;

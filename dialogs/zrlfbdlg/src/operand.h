@@ -28,6 +28,9 @@ void fbd_FormatOperand(int kind, int number, std::string& out);
 void fbd_WriteOperandHandle(int kind, int number, double* element1, std::int16_t* mark);
 // A signed decimal number (16-bit wrap). 1 read / 0 (out = 0).
 int fbd_ParseShort(const char* text, int& out);
+// Whether the text is a number fbd_ParseShort reads that lies outside
+// -32768..32767 (it would wrap to another value).
+bool fbd_ShortOutOfRange(const char* text);
 
 // The digital inputs offered by the input dialogs: E1-E26, E31-E38, E41-E48.
 const std::vector<int>& inputList();

@@ -144,6 +144,16 @@ std::int16_t terminalValue(const std::string& text) {
   return std::int16_t(v);
 }
 
+bool terminalAccepted(const std::string& text) {
+  const std::size_t b = text.find_first_not_of(" \t"), e = text.find_last_not_of(" \t");
+  if (b == std::string::npos) return false;
+  std::size_t i = b;
+  if (text[i] == '+' && ++i <= e && text[i] == '-') return false;
+  long v = 0;
+  const auto r = std::from_chars(text.data() + i, text.data() + e + 1, v);
+  return r.ec == std::errc() && r.ptr == text.data() + e + 1 && v >= -32768 && v <= 32767;
+}
+
 int terminalParameter(const std::int16_t* aux) {
   if (!aux || aux[0] < 0 || aux[0] > 3) return 0;
   return aux[0];

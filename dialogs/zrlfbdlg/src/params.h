@@ -37,6 +37,10 @@ void messageWriteBack(const std::string& field, int button, char* text, std::int
 // ---- terminal ----
 // 16-bit reading of the value text (wraps at 65536).
 std::int16_t terminalValue(const std::string& text);
+// Whether a typed value is one the parameter holds: a whole number from
+// -32768 to 32767, a sign before it and blanks around it allowed (anything
+// else, a number past the range too, is refused instead of wrapped).
+bool terminalAccepted(const std::string& text);
 int terminalParameter(const std::int16_t* aux);
 std::string terminalText(const std::int16_t* aux);
 

@@ -16,9 +16,12 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QPointer>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTimer>
@@ -33,7 +36,7 @@ namespace trmd {
 namespace {
 
 // Runtime modes the window reacts to.
-constexpr int kModeOnline = 1, kModeReset = 5, kModeTest = 7, kModeAkxi = 8, kModeParaChange = 10;
+constexpr int kModeOnline = 1, kModeReset = 5, kModeLoad = 6, kModeTest = 7, kModeAkxi = 8, kModeParaChange = 10;
 
 // A colour given as 0x00BBGGRR, as 0xRRGGBB.
 std::uint32_t fromRef(std::uint32_t c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
@@ -283,6 +286,7 @@ DiagWindow::DiagWindow(DiagState& state, std::string interfaceIni, std::string p
   resetCaches();
   buildTest();
   showLayout();
+  keepOnScreen();
   // Language resources missing at the library's start: a warning without
   // owner, kept on top; its answer is not used.
   if (environment().resourcesMissing)
@@ -311,6 +315,20 @@ bool DiagWindow::requestHelp() {
 }
 
 DiagWindow::~DiagWindow() = default;
+
+void DiagWindow::keepOnScreen() {
+  // The place kept from the last time may lie off the screen (a smaller or
+  // another screen since): the window comes as near to it as it fits whole
+  // on the screen, so that its title bar and its menu can be reached.
+  QScreen* screen = QGuiApplication::screenAt(pos());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect a = screen->availableGeometry();
+  const QSize size = frameGeometry().size();
+  const int x = std::max(a.left(), std::min(this->x(), a.right() + 1 - size.width()));
+  const int y = std::max(a.top(), std::min(this->y(), a.bottom() + 1 - size.height()));
+  if (x != this->x() || y != this->y()) move(x, y);
+}
 
 int DiagWindow::tabCount() const { return tabs_->count(); }
 QString DiagWindow::statusText() const { return status_->text(); }
@@ -350,8 +368,22 @@ void DiagWindow::setupInterface() {
   settingsRunning_ = true;
   // The settings dialog's owner is this window as a handle id; apply mode 0
   // sends no query to the server.
+  QPointer<DiagWindow> self(this);
   targetDialogs().settings(kit::registerOwner(this), 0);
   unbindTargetDialogs();
+  // The window ended while the dialog was open (the server closes: a close
+  // request, and the window is gone once closed): nothing more is done.
+  if (!self || finished_) return;
+  // The program may have gone online (or a download begun) while the dialog
+  // was open: the interface is not opened anew under it, which would stop the
+  // running program and clear its data behind the main program's back. The
+  // settings stored take effect when the interface is next opened (the next
+  // start checks it).
+  const int now = st_.getMode() & 0xFF;
+  if (now == kModeOnline || now == kModeLoad || now == kModeAkxi) {
+    finishSetup();
+    return;
+  }
   st_.setMode(kModeParaChange);
   pollCount_ = 0;
   poll_->start();
@@ -459,10 +491,15 @@ void DiagWindow::tick() {
     showNormal();
     shown_ = true;
   }
-  if (st_.reshowRequest() && !(windowFlags() & Qt::WindowStaysOnTopHint)) {
+  // Asked for again (the menu item chosen once more): a minimised window
+  // comes back also when it is kept on top, which puts it in front only while
+  // it shows; one that is not kept on top is brought to the front.
+  if (st_.reshowRequest()) {
     if (isMinimized()) showNormal();
-    raise();
-    activateWindow();
+    if (!(windowFlags() & Qt::WindowStaysOnTopHint)) {
+      raise();
+      activateWindow();
+    }
     st_.clearReshowRequest();
     shown_ = true;
   }

@@ -407,6 +407,56 @@ TEST_F(Dialogs, NameEditsTakeNoMoreBytesThanTheBufferHolds) {
   EXPECT_STREQ(name, "T\xC3\x9CR_AU");
 }
 
+// A paste into a name edit keeps what fits its buffer, whole characters, as
+// a paste of plain letters is cut at the length: a name of two-byte letters
+// too long for it is not dropped whole.
+TEST_F(Dialogs, APastedNameKeepsWhatFits) {
+  struct Case {
+    const char* start;
+    int cursor;
+    const char* pasted;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"", 0, "ABCDEFGHIJ", "ABCDEFG"},
+      {"", 0, "\xC3\x84\xC3\x96\xC3\x9C\xC3\x84\xC3\x96", "\xC3\x84\xC3\x96\xC3\x9C"},  // ÄÖÜÄÖ: ÄÖÜ
+      {"AB", 1, "\xC3\x84\xC3\x96\xC3\x9C\xC3\x84", "A\xC3\x84\xC3\x96" "B"},  // in the middle: AÄÖB
+      {"ABCDEF", 6, "\xE2\x82\xAC", "ABCDEF"},  // the euro sign's three bytes do not fit
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pasted);
+    char name[8] = "";
+    ConnectorParams p{"Input", name, 0, 0, 0, nullptr};
+    QString shown;
+    driver_->onDialog = [&](QDialog* d) {
+      auto* e = child<QLineEdit>(d, 1080);
+      e->setText(QString::fromUtf8(c.start));
+      e->setCursorPosition(c.cursor);
+      e->insert(QString::fromUtf8(c.pasted));
+      shown = e->text();
+      click(d, 1);
+    };
+    EXPECT_EQ(fn<SW30_CallInsertConnectorDlgFn>(h_, "SW30_CallInsertConnectorDlg")(ownerId_, &p), 1);
+    EXPECT_EQ(shown, QString::fromUtf8(c.expected));
+    EXPECT_STREQ(name, c.expected);
+  }
+  // 14 bytes of a subprogram name, pasted over a selected name.
+  List names({"A"});
+  char answer[15] = {};
+  QString shown;
+  driver_->onDialog = [&](QDialog* d) {
+    auto* e = child<QLineEdit>(d, 1080);
+    e->setText("OLD");
+    e->selectAll();
+    e->insert(QString::fromUtf8("\xC3\x84\xC3\x96\xC3\x9C\xC3\x84\xC3\x96\xC3\x9C\xC3\x84\xC3\x96"));  // 16 bytes
+    shown = e->text();
+    click(d, 1);
+  };
+  EXPECT_EQ(fn<SW07_CallSelectMacroDlgFn>(h_, "SW07_CallSelectMacroDlg")(ownerId_, &names.head, answer), 1);
+  EXPECT_EQ(shown, QString::fromUtf8("\xC3\x84\xC3\x96\xC3\x9C\xC3\x84\xC3\x96\xC3\x9C\xC3\x84"));
+  EXPECT_STREQ(answer, "\xC3\x84\xC3\x96\xC3\x9C\xC3\x84\xC3\x96\xC3\x9C\xC3\x84");
+}
+
 // Names and texts are UTF-8: a buffer's limit cuts between characters, never
 // inside one (a broken byte would stay in the project).
 TEST_F(Dialogs, ALimitCutsBetweenCharactersNeverInsideOne) {

@@ -83,6 +83,11 @@ TEST(Numbers, BoundedAndShort) {
   int v = 5;
   EXPECT_EQ(fbd_ParseShort(nullptr, v), 0);
   EXPECT_EQ(v, 0);
+  // The numbers that would wrap to another value.
+  for (const char* t : {"40000", "32768", "-32769", "99999999999", " +70000x"}) EXPECT_TRUE(fbd_ShortOutOfRange(t)) << t;
+  for (const char* t : {"32767", "-32768", "  -12x", "+7", "x1", "+", "", "VAR1", "EY"})
+    EXPECT_FALSE(fbd_ShortOutOfRange(t)) << t;
+  EXPECT_FALSE(fbd_ShortOutOfRange(nullptr));
 }
 
 TEST(Inputs, ListAndStrings) {

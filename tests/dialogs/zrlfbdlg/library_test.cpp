@@ -733,7 +733,7 @@ TEST_F(Dialogs, MessageTextTakesNoMoreBytesThanTheBlockHolds) {
   EXPECT_STREQ(text, "T\xC3\x9Cr auf, bitte w");
 }
 
-TEST_F(Dialogs, TerminalValueWraps) {
+TEST_F(Dialogs, TerminalTakesASixteenBitValue) {
   std::int16_t aux[2] = {7, 12};
   double vec[1] = {ownerId};
   std::int16_t changed = 0;
@@ -741,13 +741,45 @@ TEST_F(Dialogs, TerminalValueWraps) {
     EXPECT_EQ(d.resourceId, 209);
     EXPECT_EQ(static_cast<QWidget*>(d.widget)->findChild<QLabel*>("c1094")->text(), "Parameter EA:");
     EXPECT_EQ(edit(d, "c1093")->text(), "12");
-    edit(d, "c1093")->setText("70000");
+    edit(d, "c1093")->setText("-0012");
     button(d, "c1")->click();
   };
   fn("FB15_CallTermParaDlg")(nullptr, aux, vec, nullptr, nullptr, &changed);
   EXPECT_EQ(changed, 1);
   EXPECT_EQ(aux[0], 7);
-  EXPECT_EQ(aux[1], 4464);
+  EXPECT_EQ(aux[1], -12);
+}
+
+// A value the parameter cannot hold (one past 16 bits would wrap to another:
+// 70000 to 4464) or no whole number is refused with a word why and the
+// dialog stays open; the number typed then is taken.
+TEST_F(Dialogs, TerminalRefusesAValueItCannotHoldAndSaysWhy) {
+  for (const char* typed : {"70000", "32768", "-32769", "abc", "", "5x", "1.5", "+-5"}) {
+    SCOPED_TRACE(typed);
+    sink->clear();
+    std::int16_t aux[2] = {1, 12};
+    double vec[1] = {ownerId};
+    std::int16_t changed = 0;
+    static std::string text;
+    text = typed;
+    static int refusals;
+    refusals = 0;
+    driver->onShown = [this](const DialogShown& d) {
+      edit(d, "c1093")->setText(QString::fromStdString(text));
+      button(d, "c1")->click();
+      refusals = int(sink->shown().size());
+      EXPECT_TRUE(static_cast<QWidget*>(d.widget)->isVisible()) << "the dialog stays open";
+      edit(d, "c1093")->setText("-32768");
+      button(d, "c1")->click();
+    };
+    fn("FB15_CallTermParaDlg")(nullptr, aux, vec, nullptr, nullptr, &changed);
+    EXPECT_EQ(refusals, 1);
+    ASSERT_FALSE(sink->shown().empty());
+    EXPECT_EQ(sink->shown()[0].text, "Parameter error!   Invalid parameter values.");
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(aux[0], 1);
+    EXPECT_EQ(aux[1], -32768);
+  }
 }
 
 TEST_F(Dialogs, OutputClampsAndSwitchesDevice) {
@@ -870,6 +902,50 @@ TEST_F(Dialogs, PositionStandardCounter) {
   EXPECT_EQ(aux[4], 1);
   EXPECT_EQ(aux[2], 0);
   EXPECT_STREQ(text + 10, "VAR?");
+}
+
+// A number past 16 bits in the display's value or the position's result
+// would be stored wrapped to another (70000 as 4464): OK refuses it with a
+// word why and the dialog stays open; the number typed then is taken.
+TEST_F(Dialogs, DisplayAndPositionRefuseANumberPastSixteenBits) {
+  struct Case {
+    const char* exportName;
+    const char* field;
+    const char* typed;
+  };
+  const Case cases[] = {{"FB13_CallParaDisplayDlg", "c1037", "70000"},
+                        {"FB13_CallParaDisplayDlg", "c1037", "-32769"},
+                        {"FB12_CallParaPositionDlg", "c1088", "40000"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.exportName) + " " + c.typed);
+    sink->clear();
+    char text[24] = {};
+    std::int16_t aux[5] = {1, 1, 0, 0, 0};
+    double vec[4] = {ownerId};
+    std::int16_t changed = 0;
+    static int refusals;
+    refusals = 0;
+    driver->onShown = [&](const DialogShown& d) {
+      edit(d, c.field)->setText(c.typed);
+      button(d, "c1")->click();
+      refusals = int(sink->shown().size());
+      EXPECT_TRUE(static_cast<QWidget*>(d.widget)->isVisible()) << "the dialog stays open";
+      edit(d, c.field)->setText("-32768");
+      button(d, "c1")->click();
+    };
+    fn(c.exportName)(text, aux, vec, nullptr, nullptr, &changed);
+    EXPECT_EQ(refusals, 1);
+    ASSERT_FALSE(sink->shown().empty());
+    EXPECT_EQ(sink->shown()[0].text, "Parameter error!   Invalid parameter values.");
+    EXPECT_EQ(changed, 1);
+    if (std::string(c.exportName) == "FB13_CallParaDisplayDlg") {
+      EXPECT_STREQ(text, "-32768");
+      EXPECT_EQ(aux[1], 1);
+      EXPECT_EQ(aux[2], -32768);
+    } else {
+      EXPECT_STREQ(text + 10, "-32768");
+    }
+  }
 }
 
 TEST_F(Dialogs, BeepFrequencyNotesCarryOverAndTest) {

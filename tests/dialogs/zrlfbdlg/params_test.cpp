@@ -104,6 +104,9 @@ TEST(Terminal, Values) {
   EXPECT_EQ(terminalValue("  +5x"), 5);
   EXPECT_EQ(terminalValue("x"), 0);
   EXPECT_EQ(terminalValue("-"), 0);
+  for (const char* t : {"0", "-0012", " +5 ", "32767", "-32768", "\t7\t"}) EXPECT_TRUE(terminalAccepted(t)) << t;
+  for (const char* t : {"", "  ", "70000", "32768", "-32769", "  +5x", "x", "-", "+", "+-5", "1.5", "1e3"})
+    EXPECT_FALSE(terminalAccepted(t)) << t;
   std::int16_t aux[2] = {7, 12};
   EXPECT_EQ(terminalParameter(aux), 0);
   EXPECT_EQ(terminalText(aux), "12");

@@ -14,7 +14,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QEventLoop>
 #include <QImage>
+#include <QPointer>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QSpinBox>
 #include <QTimer>
@@ -219,6 +223,34 @@ TEST_F(Window, ARestoredWindowShowsTheValuesAgain) {
   EXPECT_FLOAT_EQ(w.instrument(0)->value(), 200.0f);
 }
 
+// The window minimised in the terminal and asked for again (Online
+// Diagnosis chosen once more: the re-show request) comes back, also while
+// it is kept on top; the request is used up either way.
+TEST_F(Window, AMinimisedWindowAskedForAgainComesBackAlsoWhenKeptOnTop) {
+  for (bool onTop : {false, true}) {
+    SCOPED_TRACE(onTop);
+    st.interfaceError(0);
+    trmd::DiagWindow w(st, ini);
+    if (onTop) w.toggleTopmost();
+    ASSERT_EQ(w.topmost(), onTop);
+    w.show();
+    w.tick();
+    g_mode = 1;
+    w.tick();
+    ASSERT_EQ(w.layout(), 1);
+    key(w, Qt::Key_Escape);
+    QApplication::processEvents();
+    ASSERT_TRUE(w.isMinimized());
+    st.infoLookOut(100);
+    w.tick();
+    QApplication::processEvents();
+    EXPECT_FALSE(w.isMinimized());
+    EXPECT_TRUE(w.isShownFlag());
+    EXPECT_FALSE(st.reshowRequest());
+    g_mode = 4;
+  }
+}
+
 // The four parameter fields of the terminal show DW101..DW104 as the program
 // has them, and a value the user enters is written to its data word.
 TEST_F(Window, ParameterFieldsReadAndWriteTheirDataWords) {
@@ -375,6 +407,95 @@ TEST_F(Window, TheSecondTabKeepsThePlacesOfTheFirst) {
   for (int i = 0; i < 8; ++i) EXPECT_EQ(w.lamp(i)->pos(), first[std::size_t(i)]) << "lamp " << i;
   for (int i = 0; i < 4; ++i) EXPECT_EQ(w.rotary(i)->pos(), first[std::size_t(8 + i)]) << "switch " << i;
   EXPECT_EQ(w.size(), size);
+}
+
+// The place kept from the last time lies off the screen (another screen
+// since): the window opens as near to it as it fits whole on the screen;
+// a place on the screen is kept as it was.
+TEST_F(Window, AKeptPlaceOffTheScreenOpensTheWindowOnTheScreen) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  const QRect a = screen->availableGeometry();
+  const std::string profile = (dir / "TRMD001DLL.INI").string();
+  struct Case {
+    int x, y;
+  };
+  for (const Case c : {Case{5000, -3000}, Case{-4000, 9000}, Case{a.left() + 10, a.top() + 20}}) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    std::ofstream(profile) << "[OPTIONS]\nXPOS=" << c.x << "\nYPOS=" << c.y << "\nTOPMOST=OFF\n";
+    trmd::DiagWindow w(st, ini, profile);
+    const QRect r(w.pos(), w.frameGeometry().size());
+    EXPECT_TRUE(a.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    if (a.contains(QRect(QPoint(c.x, c.y), r.size()))) {
+      EXPECT_EQ(w.pos(), QPoint(c.x, c.y));
+    }
+  }
+}
+
+// (Before the test below, which leaves a failed binding behind.)
+// The program went online (or a download began) while the settings dialog
+// was open: closing it does not open the interface anew under the running
+// program (PARACHANGE stops it and clears its data while the main program
+// still shows it online); the tabs still follow the settings.
+TEST_F(Window, SetupInterfaceLeavesAProgramThatWentOnlineMeanwhileRunning) {
+  for (int running : {1, 6, 8}) {
+    SCOPED_TRACE(running);
+    ::unsetenv("FAKE_ZRLTGTWIN_CALLS");
+    ::setenv("FAKE_ZRLTGTWIN_VERSION", "1.0", 1);
+    writeIfaces(1);
+    trmd::DiagWindow w(st, ini, "", FAKE_TGT_DIR);
+    ASSERT_EQ(w.tabCount(), 1);
+    writeIfaces(2);
+    // Offline when the item was chosen; the mode the dialog returns to.
+    g_mode = running;
+    w.setupInterface();
+    EXPECT_STREQ(std::getenv("FAKE_ZRLTGTWIN_CALLS"), "1");
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (w.settingsRunning() && std::chrono::steady_clock::now() < until) QApplication::processEvents();
+    EXPECT_EQ(g_mode, running) << "the running program's mode was changed";
+    EXPECT_FALSE(w.settingsRunning());
+    EXPECT_EQ(w.tabCount(), 2);
+  }
+}
+
+// The server closes while the window's Setup Interface dialog is open (a
+// close request, the window closed and deleted while the dialog runs its
+// events): once the dialog returns nothing more is done, no PARACHANGE to
+// the closing server and nothing of the gone window touched.
+TEST_F(Window, AWindowClosedWhileItsSetupInterfaceDialogIsOpenDoesNothingMore) {
+  struct NestedSink : plat::ui::ScriptedSink {
+    std::function<void()> during;
+    int messageBox(const std::string&, const std::string&, unsigned) override {
+      if (during) during();
+      return 1;
+    }
+  };
+  auto sink = std::make_shared<NestedSink>();
+  plat::ui::ScopedSink scoped(sink);
+  ::unsetenv("FAKE_ZRLTGTWIN_CALLS");
+  ::setenv("FAKE_ZRLTGTWIN_VERSION", "1.0", 1);
+  ::setenv("FAKE_ZRLTGTWIN_BOX", "1", 1);
+  st.interfaceError(0);
+  auto* w = new trmd::DiagWindow(st, ini, "", FAKE_TGT_DIR);
+  w->setAttribute(Qt::WA_DeleteOnClose);
+  int result = -1;
+  w->onFinished = [&](int r) { result = r; };
+  w->show();
+  QPointer<trmd::DiagWindow> alive(w);
+  sink->during = [&] {
+    st.callDialog(1);
+    QEventLoop loop;
+    QTimer::singleShot(600, &loop, &QEventLoop::quit);
+    loop.exec();
+  };
+  g_mode = 4;
+  w->setupInterface();
+  ::unsetenv("FAKE_ZRLTGTWIN_BOX");
+  EXPECT_STREQ(std::getenv("FAKE_ZRLTGTWIN_CALLS"), "1");
+  EXPECT_EQ(result, 300);
+  EXPECT_TRUE(alive.isNull()) << "the window was not deleted while the dialog ran";
+  EXPECT_EQ(g_mode, 4) << "PARACHANGE after the window ended";
+  if (alive) delete alive.data();
 }
 
 TEST_F(Window, SetupInterfaceCallsTheTargetDialogsAndWaitsForStop) {

@@ -90,9 +90,13 @@ void placeAtCursor(QWidget* w);
 
 // Keeps what the user types into edit within the bytes of UTF-8 that its
 // caller's buffer holds (the edit's maximum length counts characters): a key
-// or a paste that would pass them is refused, so the edit shows what will be
-// stored. A longer text the program put there may shrink but not grow.
+// that would pass them is refused and a paste keeps the characters that fit,
+// so the edit shows what will be stored. A longer text the program put there
+// may shrink but not grow.
 void limitUtf8Bytes(QLineEdit* edit, int bytes);
+// Puts a text the program has into such an edit whole, past its limit
+// (the edit's maximum length is the caller's to raise).
+void setTextPastLimit(QLineEdit* edit, const QString& text);
 
 class WaitCursor {
 public:

@@ -92,6 +92,7 @@ private:
   void buildTest();
   void buildTerminal();
   void showLayout();
+  void keepOnScreen();
   void resetCaches();
   void showStatus();
   void updateTest();
