@@ -159,6 +159,31 @@ TEST_F(Files, NewProjectCancelledKeepsTheOpenProject) {
   EXPECT_TRUE(has(after, "state File>Close Project e")) << after;
 }
 
+// File > Open Project... cancelled keeps the open project, also a changed
+// one, without asking about its changes (a box nobody answers fails the
+// script); chosen, the save question comes after the choice, and the chosen
+// project opens. Answered No, the changed project's file keeps what it held.
+TEST_F(Files, OpenProjectCancelledKeepsTheOpenProject) {
+  const fs::path project = sampleProject("SAMPLE.MDL");
+  const fs::path other = sampleProject("OTHER.MDL");
+  const std::string before = mdltoolDump(project);
+  // Delete Mode (2) and a click on gate 2 (at 160,80, 60 x 40) change the project.
+  EXPECT_EQ(run(openByFileSelector(project) + "menu \"View>Main Program\"\nwait 200\nkey 2\nclick 190 100\nwait 200\n"
+                "note ---cancel\nmenu \"File>Open Project...\"\ndialog *\npress Cancel\nwait 300\ntitle\n"
+                "menustate File\nnote ---other\nmenu \"File>Open Project...\"\ndialog *\nfill \"File name\" " +
+                scriptWord(other.string()) + "\npress Open\nbox 7\nwait 300\ntitle\nclose\n", 60000),
+            0)
+      << boxes() << output();
+  const std::string cancelled = between("cancel", "other");
+  EXPECT_TRUE(has(cancelled, "title Zerlo - [SAMPLE]")) << cancelled;
+  EXPECT_TRUE(has(cancelled, "state File>Close Project e")) << cancelled;
+  EXPECT_FALSE(has(cancelled, "Should project changes be saved")) << cancelled;
+  const std::string opened = between("other");
+  EXPECT_TRUE(has(opened, "Should project changes be saved")) << opened;
+  EXPECT_TRUE(has(opened, "title Zerlo - [OTHER]")) << opened;
+  EXPECT_EQ(mdltoolDump(project), before);
+}
+
 // Edit > Trend Tool says what the trend shows and where to see it.
 TEST_F(Files, TrendToolSaysWhatTheTrendShows) {
   const fs::path project = sampleProject("SAMPLE.MDL");

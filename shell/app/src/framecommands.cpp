@@ -249,15 +249,11 @@ bool Frame::closeProject(bool ask) {
 
 void Frame::loadProject() {
   if (!openPending) sendEngineEvent(nullptr, editor::kMsgCommand, 371);
-  if (!closeProject()) {
-    openPending = openedByName = false;
-    return;
-  }
-  // Nothing of the operand table's reservations and descriptors is carried
-  // into the project to be loaded.
-  modelfiles::va_ClearReserved();
-  modelfiles::va_FreeDescriptors();
-  templateKind = 3;
+  // The open project closes only once another one was chosen and is there
+  // to be opened: a cancelled dialog, a name that is missing, or one that
+  // another instance holds and the user leaves there, keeps it open. The
+  // save question of a changed project comes after the choice.
+  closeRefused = false;
   if (!openedByName) {
     // The project open dialog into the open buffer.
     const int chosen = [&] {
@@ -282,6 +278,15 @@ void Frame::loadProject() {
     openPending = openedByName = false;
     return;
   }
+  if (!closeProject()) {
+    openPending = openedByName = false;
+    return;
+  }
+  // Nothing of the operand table's reservations and descriptors is carried
+  // into the project to be loaded.
+  modelfiles::va_ClearReserved();
+  modelfiles::va_FreeDescriptors();
+  templateKind = 3;
   helpContext = 619;
   // Scratch block records from before are given back before the load.
   shell::ins_DiscardScratchRecords();
