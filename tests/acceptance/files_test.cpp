@@ -184,7 +184,7 @@ TEST_F(Files, OpenProjectCancelledKeepsTheOpenProject) {
   EXPECT_EQ(mdltoolDump(project), before);
 }
 
-// Edit > Trend Tool says what the trend shows and where to see it.
+// Edit > Trend Tool says how it chooses what the trend shows and where to see it.
 TEST_F(Files, TrendToolSaysWhatTheTrendShows) {
   const fs::path project = sampleProject("SAMPLE.MDL");
   EXPECT_EQ(run(openByFileSelector(project) + "menu \"View>Main Program\"\nwait 300\nnote ---tool\n"
@@ -192,7 +192,7 @@ TEST_F(Files, TrendToolSaysWhatTheTrendShows) {
             0)
       << boxes() << output();
   const std::string after = between("tool");
-  EXPECT_TRUE(has(after, "status Trend Tool: pins are not picked here.")) << after;
+  EXPECT_TRUE(has(after, "status Trend Tool: click pins or wires of $MAIN")) << after;
   EXPECT_TRUE(has(after, "View > Trend Sheet")) << after;
 }
 

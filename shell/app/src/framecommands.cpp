@@ -20,6 +20,7 @@
 #include "modelfiles/operands.h"
 #include "modelfiles/project.h"
 #include "modelfiles/selection.h"
+#include "recorder/trendsheet.h"
 #include "platform/paths.h"
 #include "platform/uisink.h"
 #include "shell/binding.h"
@@ -227,6 +228,8 @@ bool Frame::closeProject(bool ask) {
     return false;
   }
   for (Worksheet* w : worksheets()) delete w;
+  // The signals chosen for the trend were the project's.
+  rec::tr_ClearChosen();
   // The auxiliary program that the project's blocks started goes with it.
   shell::app_CloseHelperProgram();
   // The operand areas the project's blocks reserved are the project's: the
@@ -315,8 +318,8 @@ void Frame::loadProject() {
 
 // What the Trend Tool tells on the status line.
 const char* const kTrendToolText =
-    "Trend Tool: pins are not picked here. During a simulation, View > Trend Sheet draws the first output of "
-    "each of the first 8 blocks of the simulated sheet over the simulated time.";
+    "Trend Tool: click pins or wires of $MAIN to choose the signals View > Trend Sheet draws (a second click "
+    "takes one back); Esc or F6 ends the tool.";
 
 void Frame::newProject() {
   // The open project is asked about first, but closed only once the new one
@@ -734,6 +737,10 @@ void Frame::onCommand(int cmd) {
   case 231: {
     for (Worksheet* w : worksheets())
       if (w->data.kind <= 2 && w->title.rfind("$MAIN", 0) == 0) {
+        // The main sheet shown again ends a tool in hand (delete, trend,
+        // input count), as Esc does.
+        const std::uint32_t tool = editor::editorState();
+        if (tool == 2 || tool == 3 || tool == 12) sendEngineEvent(w, editor::kMsgKeyDown, editor::kVkEscape);
         activateSheet(w);
         return;
       }
@@ -773,9 +780,8 @@ void Frame::onCommand(int cmd) {
     sendEngineEvent(nullptr, editor::kMsgCommand, 371);
     break;
   case 240: {
-    // Deselect, then routed; the status line tells what the trend shows and
-    // where: the tool picks no pins, the trend sheet records the outputs of
-    // the simulated sheet's blocks.
+    // Deselect, then routed; the status line tells how the tool chooses the
+    // signals the trend sheet records.
     sendEngineEvent(nullptr, editor::kMsgCommand, 371);
     Worksheet* w = active();
     if (w) w->wndProc(kWmCommand, cmd, 0);
