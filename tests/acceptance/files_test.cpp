@@ -184,6 +184,42 @@ TEST_F(Files, OpenProjectCancelledKeepsTheOpenProject) {
   EXPECT_EQ(mdltoolDump(project), before);
 }
 
+// A file that cannot be opened as a project, chosen in File > Open
+// Project... or dropped on the frame, is told with its reason before the
+// open project closes: the open project stays open after each.
+TEST_F(Files, AFileThatCannotBeOpenedKeepsTheOpenProject) {
+  const fs::path project = sampleProject("SAMPLE.MDL");
+  const fs::path dir = project.parent_path();
+  { std::ofstream(dir / "EMPTY.MDL"); }
+  fs::copy_file(project, dir / "ODD.TXT");
+  ASSERT_EQ(::mkfifo((dir / "PIPE.MDL").c_str(), 0600), 0);
+  struct Case {
+    std::string file, road, reason;
+  };
+  const std::vector<Case> cases = {
+      {"EMPTY.MDL", "dialog", "the file is empty"},
+      {"ODD.TXT", "dialog", "a project file ends in .MDL"},
+      {"PIPE.MDL", "dialog", "it is a pipe (FIFO), not a regular file"},
+      {"ODD.TXT", "drop", "a project file ends in .MDL"},
+      {"EMPTY.MDL", "drop", "the file is empty"},
+  };
+  std::string script = openByFileSelector(project);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::string path = scriptWord((dir / cases[i].file).string());
+    script += "note ---case" + std::to_string(i) + "\n";
+    script += cases[i].road == "drop" ? "open " + path + "\n"
+                                      : "menu \"File>Open Project...\"\ndialog *\nfill \"File name\" " + path +
+                                            "\npress Open\n";
+    script += "box 1\nwait 200\ntitle\n";
+  }
+  EXPECT_EQ(run(script + "note ---case" + std::to_string(cases.size()) + "\nclose\n", 60000), 0) << boxes() << output();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::string part = between("case" + std::to_string(i), "case" + std::to_string(i + 1));
+    EXPECT_TRUE(has(part, cases[i].reason)) << cases[i].file << " " << cases[i].road << "\n" << part;
+    EXPECT_TRUE(has(part, "title Zerlo - [SAMPLE]")) << cases[i].file << " " << cases[i].road << "\n" << part;
+  }
+}
+
 // Edit > Trend Tool says how it chooses what the trend shows and where to see it.
 TEST_F(Files, TrendToolSaysWhatTheTrendShows) {
   const fs::path project = sampleProject("SAMPLE.MDL");

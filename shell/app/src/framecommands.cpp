@@ -276,6 +276,13 @@ void Frame::loadProject() {
     openPending = openedByName = false;
     return;
   }
+  // A chosen file that cannot be opened as a project is told before the
+  // open project closes (the load tells one whose contents are damaged).
+  if (!openedByName && !openBuffer.empty() && openBuffer[0] != '.' &&
+      !modelfiles::mdl_ProjectFileOpens(openBuffer)) {
+    openPending = openedByName = false;
+    return;
+  }
   if (inst_FindFileInOtherInstance(app().instance, openBuffer) &&
       app_Message(40022, ui::MB_OKCANCEL | ui::MB_ICONEXCLAMATION) != ui::IDOK) {
     openPending = openedByName = false;
@@ -618,9 +625,14 @@ void Frame::toggleOnline() {
 bool Frame::namedProjectThere(const std::string& name) {
   // A name that starts with "." is the file layer's to resolve (against the
   // program folder); it tells its own failure.
-  if (name.empty() || name[0] == '.' || !plat::path::resolveExisting(name).empty()) return true;
-  shell::msg_FileNotLoaded(modelfiles::fileDetail(name, modelfiles::reasonText(ENOENT, "the file is not there")));
-  return false;
+  if (name.empty() || name[0] == '.') return true;
+  if (plat::path::resolveExisting(name).empty()) {
+    shell::msg_FileNotLoaded(modelfiles::fileDetail(name, modelfiles::reasonText(ENOENT, "the file is not there")));
+    return false;
+  }
+  // One that is there but cannot be opened as a project (another extension,
+  // a folder, a pipe, an empty file) is told before the open project closes.
+  return modelfiles::mdl_ProjectFileOpens(name);
 }
 
 void Frame::openRecent(int n) {
