@@ -257,7 +257,14 @@ int finishLoad(DocumentRecord& d, const std::unordered_set<const LogicRecord*>& 
 }
 
 int failLoad(DocumentRecord& d, const Snapshot& s, const std::string& path) {
-  if (LoadStatus.notLoaded) model::shell().msg_FileNotLoaded(fileDetail(path, "the project could not be read"));
+  if (LoadStatus.notLoaded) {
+    // A sheet of the file that the project already has, with blocks, is
+    // named: the file holds the project's own module (a copy of it).
+    const std::string& sheet = occupiedSheetName();
+    model::shell().msg_FileNotLoaded(fileDetail(
+        path, sheet.empty() ? std::string("the project could not be read")
+                            : "its sheet " + sheet + " is already in the project, with blocks"));
+  }
   if (LoadStatus.fileError) model::shell().msg_FileError(fileDetail(path, "its contents are damaged or incomplete"));
   if (LoadStatus.nameConflict) {
     const std::string& name = clashingLogicName();
@@ -303,6 +310,7 @@ int loadFile(std::string path, int openProject, bool withSelector) {
   LoadStatus.clear();
   emptyLibraryLogics().clear();
   clashingLogicName().clear();
+  occupiedSheetName().clear();
   struct ForgetEmpty {
     ~ForgetEmpty() { emptyLibraryLogics().clear(); }
   } forgetEmpty;
