@@ -15,6 +15,8 @@
 #include "model/instances.h"
 #include "model/slotvalue.h"
 #include "display/vdi.h"
+#include "display/viewport.h"
+#include "recorder/trendsheet.h"
 
 #include <algorithm>
 #include <cctype>
@@ -194,15 +196,70 @@ int ws_ChangeInputCount(WorksheetWindowData* window, EngineEvent* event) {
   return 0;
 }
 
-// The trend tool's click: the trend view of the clicked sheet, which its
-// title then names.
+// The name of a gate for the status line: its kind, subprogram or block
+// name (blanks trimmed) and its place in the sheet's list, as the project's
+// dump counts the gates.
+std::string trendSignalName(const LogicRecord* logic, const GateRecord* gate, unsigned pin) {
+  std::string name = fn_GateHookName(gate);
+  while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
+  // Built-in gates are named without their library mark.
+  if (!name.empty() && name.front() == '%') name.erase(0, 1);
+  int ordinal = 0;
+  for (const GateRecord* g = logic->FirstGate; g; g = g->Next) {
+    ++ordinal;
+    if (g == gate) break;
+  }
+  return name + " #" + std::to_string(ordinal) + " output " + std::to_string(pin);
+}
+
+// The trend tool's click on an editing sheet: the signal of the output pin,
+// input pin or wire under the cursor is chosen for the trend sheet, or taken
+// back when it was chosen; the status line names it. An input or a wire
+// stands for the output that drives it. Only the logic the simulation runs
+// (the main sheet) records.
 int ws_EnterTrend(WorksheetWindowData* window, EngineEvent* event) {
   if (event->type != kMsgLButtonDown) return 0;
   if (window && window->document) model::CurrentDocument = window->document;
-  fn_EnterTrend(window);
-  if (window && model::CurrentDocument && model::CurrentDocument->TrendView) de_RefreshAllLevels(window);
-  if (editorState() != 0) host().requestRedraw();
-  if (model::CurrentDocument) model::CurrentDocument->PendingGate = nullptr;
+  DocumentRecord* doc = model::CurrentDocument;
+  if (doc) doc->PendingGate = nullptr;
+  LogicRecord* logic = currentLevelLogic();
+  if (!doc || !logic) return 0;
+  const LogicRecord* simulated = model::TemplateDocument ? model::TemplateDocument->LevelLogics[1] : nullptr;
+  if (logic != simulated || ws_ShownLevel(*doc) > 1) {
+    disp::ui_SetStatusText("", "Trend Tool: choose signals on the main sheet $MAIN.");
+    return 0;
+  }
+  rec::tr_PruneChosen(doc);
+  std::int16_t px = model::clamp16(event->x + ws_ScrollX(window)), py = model::clamp16(event->y + ws_ScrollY(window));
+  GateRecord* g = nullptr;
+  GateRecord* wireGate = nullptr;
+  unsigned pin = 0;
+  bool isInput = false;
+  if (!model::gg_HitTestPin(logic, px, py, g, pin, isInput, wireGate) || !g || pin == 0) {
+    disp::ui_SetStatusText("", "Trend Tool: no pin or wire here.");
+    return 0;
+  }
+  if (isInput) {
+    if (pin > g->InputCount || !g->Inputs || !g->Inputs[pin - 1].Source) {
+      disp::ui_SetStatusText("", "Trend Tool: this input is not connected.");
+      return 0;
+    }
+    const model::InputPin& in = g->Inputs[pin - 1];
+    g = in.Source;
+    pin = in.SourcePin;
+  }
+  const std::string name = trendSignalName(logic, g, pin);
+  switch (rec::tr_ToggleChosen(logic, g, pin)) {
+  case rec::ChooseResult::Added: disp::ui_SetStatusText("", "Trend: " + name + " chosen."); break;
+  case rec::ChooseResult::Removed: disp::ui_SetStatusText("", "Trend: " + name + " taken back."); break;
+  case rec::ChooseResult::Full:
+    disp::ui_SetStatusText("", "Trend Tool: " + std::to_string(rec::kChosenMax) + " signals are chosen already.");
+    break;
+  case rec::ChooseResult::NotRecordable: disp::ui_SetStatusText("", "Trend Tool: " + name + " cannot be recorded."); break;
+  }
+  // View > Trend Sheet is there once a signal is chosen.
+  if (rec::tr_ChosenSignals().empty()) host().menuDisable(235);
+  else host().menuEnable(235);
   return 0;
 }
 

@@ -8,6 +8,56 @@
 
 namespace rec {
 
+namespace {
+std::vector<ChosenSignal> gChosen;
+unsigned gChosenGeneration = 0;
+} // namespace
+
+bool tr_Recordable(model::PinSignalType t) {
+  return t != model::kTypeSequence && !(t >= model::kTypeOpenWord && t < model::kTypeReal) && t <= model::kTypeMaxVector;
+}
+
+ChooseResult tr_ToggleChosen(const model::LogicRecord* logic, const model::GateRecord* gate, unsigned pin) {
+  for (auto it = gChosen.begin(); it != gChosen.end(); ++it)
+    if (it->logic == logic && it->gate == gate && it->pin == pin) {
+      gChosen.erase(it);
+      ++gChosenGeneration;
+      return ChooseResult::Removed;
+    }
+  if (!logic || !gate || pin < 1 || pin > gate->OutputCount || !gate->Outputs ||
+      !tr_Recordable(gate->Outputs[pin - 1].Type))
+    return ChooseResult::NotRecordable;
+  if (int(gChosen.size()) >= kChosenMax) return ChooseResult::Full;
+  gChosen.push_back({logic, gate, pin});
+  ++gChosenGeneration;
+  return ChooseResult::Added;
+}
+
+void tr_PruneChosen(const model::DocumentRecord* doc) {
+  const std::size_t before = gChosen.size();
+  std::erase_if(gChosen, [doc](const ChosenSignal& c) {
+    if (!doc) return true;
+    for (const model::ProjectModule* m = doc->FirstModule; m; m = m->Next)
+      for (const model::LogicRecord* l = model::firstLogicOf(m); l; l = l->Next) {
+        if (l != c.logic) continue;
+        for (const model::GateRecord* g = l->FirstGate; g; g = g->Next)
+          if (g == c.gate)
+            return c.pin < 1 || c.pin > g->OutputCount || !g->Outputs || !tr_Recordable(g->Outputs[c.pin - 1].Type);
+        return true;
+      }
+    return true;
+  });
+  if (gChosen.size() != before) ++gChosenGeneration;
+}
+
+const std::vector<ChosenSignal>& tr_ChosenSignals() { return gChosen; }
+unsigned tr_ChosenGeneration() { return gChosenGeneration; }
+void tr_ClearChosen() {
+  if (gChosen.empty()) return;
+  gChosen.clear();
+  ++gChosenGeneration;
+}
+
 TrendSheet::TrendSheet(std::string workFile) : workFile_(std::move(workFile)) {
   const std::size_t cut = workFile_.find_last_of('/');
   vf_UnitInit(r_, cut == std::string::npos ? std::string() : workFile_.substr(0, cut + 1));
@@ -45,16 +95,20 @@ void TrendSheet::follow(model::DocumentRecord* doc) {
   // Window documents are copies of the same record: what counts is the
   // logic and the instances the channels read.
   doc_ = doc;
-  if (logic == logic_ && instances == instances_) return;
-  doc_ = doc;
+  // The chosen signals are checked against the project before they bind.
+  if (doc) tr_PruneChosen(doc);
+  if (logic == logic_ && instances == instances_ && chosenGeneration_ == tr_ChosenGeneration()) return;
   logic_ = logic;
   instances_ = instances;
+  chosenGeneration_ = tr_ChosenGeneration();
   pending_.clear();
   bind();
 }
 
-// The first output (element 1) of each gate of the logic that has one of a
-// recordable type, in list order, up to kAutoChannels; the others unbound.
+// The signals chosen with the trend tool on the logic, in the order chosen;
+// without any, the first output (element 1) of each gate of the logic that
+// has one of a recordable type, in list order, up to kAutoChannels; the
+// other channels unbound.
 void TrendSheet::bind() {
   vf_CloseOutput(r_, true);
   for (auto& c : r_.channels) {
@@ -65,12 +119,27 @@ void TrendSheet::bind() {
     c->hidden = 1;
   }
   int next = 1;
+  bool chosen = false;
+  for (const ChosenSignal& s : tr_ChosenSignals()) {
+    if (s.logic != logic_ || !logic_) continue;
+    chosen = true;
+    model::GateInstance* in = instances_;
+    for (model::GateRecord* g = logic_->FirstGate; g && in; g = g->Next, in = in->Next) {
+      if (g != s.gate) continue;
+      ChannelRecord* c = r_.channel(next);
+      if (c && tr_BindChannelTo(r_, *c, logic_, g, in, s.pin, 1)) {
+        c->pickX = g->X;
+        c->pickY = g->Y;
+        ++next;
+      }
+      break;
+    }
+  }
   model::GateInstance* in = instances_;
-  for (model::GateRecord* g = logic_ ? logic_->FirstGate : nullptr; g && in && next <= kAutoChannels;
+  for (model::GateRecord* g = logic_ && !chosen ? logic_->FirstGate : nullptr; g && in && next <= kAutoChannels;
        g = g->Next, in = in->Next) {
     if (!g->OutputCount || !g->Outputs) continue;
-    const model::PinSignalType t = g->Outputs[0].Type;
-    if (t == model::kTypeSequence || (t >= model::kTypeOpenWord && t < model::kTypeReal)) continue;
+    if (!tr_Recordable(g->Outputs[0].Type)) continue;
     ChannelRecord* c = r_.channel(next);
     if (c && tr_BindChannelTo(r_, *c, logic_, g, in, 1, 1)) {
       c->pickX = g->X;

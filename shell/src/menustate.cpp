@@ -33,7 +33,7 @@ const std::vector<StateRow> kTable = {
     {215, "DEEEEEEEDDDD"}, {216, "EEEEEEEEEEEE"}, {222, "EEEEEEEEDDDD"}, {224, "EEEEEEEEDDDD"},
     {225, "EEEEEEEEDDDD"}, {226, "EEEEEEEEDDDD"}, {227, "EEEEEEEEDDDD"}, {228, "EEEEEEEEDDDD"},
     {229, "DEEEEEEEDDDD"}, {230, "DEEEEEEEDUDU"}, {231, "DEEEEEEEDUDU"}, {232, "DEEEEEEEDUDU"},
-    {233, "DEEEEEEEDUDU"}, {234, "DEEEEEEEDUDU"}, {235, "DDDDEEEEDUDU"}, {236, "DDEEEEEEDEDU"},
+    {233, "DEEEEEEEDUDU"}, {234, "DEEEEEEEDUDU"}, {235, "DDKDEEEEDUDU"}, {236, "DDEEEEEEDEDU"},
     {237, "DDMDDDDDDDDD"}, {238, "DDEDDDDDDDDD"}, {239, "DDEDDDDDDDDD"}, {240, "DDEDDDDD==DD"},
     {242, "DDEEEEEEEEED"}, {243, "DDE=DDDD==DD"}, {244, "DDEDDDDDDDDD"}, {245, "DDEDDDDDDDDD"},
     {246, "DDEDDDDDDDDD"}, {247, "DDEDDDDDDDDD"}, {248, "DDEDDDDDDDDD"}, {250, "DEEEEEEEDDDD"},
@@ -69,6 +69,7 @@ bool cellEnables(Cell c, int editMode) {
   case Cell::IfOnline: return g_flags.online;
   case Cell::IfChain1: return g_flags.chain1;
   case Cell::IfTrendSheet: return g_flags.trendSheet;
+  case Cell::IfTrendChosen: return g_flags.trendChosen;
   case Cell::IfInterface: return hook(g_hooks.interfaceActive, bind_IsKXIFActive() != 0);
   case Cell::IfEditMode1: return editMode == 1;
   case Cell::IfEditMode1Paste: return editMode == 1 && g_flags.clipboard;

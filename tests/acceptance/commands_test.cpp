@@ -413,19 +413,47 @@ TEST_F(Commands, TheFramesQuestionsShowTheirOwnStyle) {
 
 namespace {
 
-// Edit > Trend Tool on an editing sheet: a click on the
-// sheet enters its trend view, which the sheet's title then names; the tool
-// is offered only on editing sheets.
-TEST_F(Commands, TrendToolEntersTheTrendViewOfTheClickedSheet) {
+// Edit > Trend Tool on the sample's main sheet, as a user chooses what the
+// trend records: a click on a wire takes the output that drives it (the
+// status line names it), a second click takes it back, a third chooses it
+// again after another one; the sheet stays the editing sheet; View > Trend
+// Sheet opens once a signal is chosen. Esc and F6 end the tool (a click
+// beside the pins then tells nothing). The trend sheet, opened from the
+// editing sheet and run from the simulation sheet, records the chosen
+// signals in the order chosen.
+TEST_F(Commands, TrendToolChoosesTheSignalsTheTrendSheetRecords) {
   const fs::path project = sampleProject("TREND.MDL");
-  const std::string script = openByFileSelector(project) + "menustate Edit\nmenu \"Edit>Trend Tool\"\nwait 100\n" +
-                             "click 175 215\nwait 200\nnote ---trend\ntitle\n" +
-                             "menu \"View>Simulation Sheet\"\nwait 300\nnote ---run\nmenustate Edit\nbox 7\nclose\n";
-  EXPECT_EQ(run(script), 0) << boxes() << output();
+  // 190 125: the wire from gate 2's output to gate 3; 225 350: the wire
+  // from gate 7's second output. 400 420: no pin, no wire.
+  const std::string script = openByFileSelector(project) + "menu \"View>Main Program\"\nwait 200\n" +
+                             "menustate View\nnote ---tool\nmenu \"Edit>Trend Tool\"\nwait 100\nstatus\n" +
+                             "click 190 125\nwait 100\nstatus\nclick 225 350\nwait 100\nstatus\n" +
+                             "click 190 125\nwait 100\nstatus\nnote ---again\nclick 190 125\nwait 100\nstatus\n" +
+                             "title\nmenustate View\nnote ---esc\nkey Esc\nclick 400 420\nwait 100\nstatus\n" +
+                             "note ---f6\nmenu \"Edit>Trend Tool\"\nwait 100\nkey F6\nwait 100\nclick 400 420\nwait 100\nstatus\n" +
+                             "note ---trend\nmenu \"View>Trend Sheet\"\nwait 300\nmenu \"View>Simulation Sheet\"\nwait 300\n" +
+                             "menu \"Simulation>Simulation ein\"\nwait 200\nmenu \"Simulation>Start from Time Zero\"\nwait 200\n" +
+                             "menu \"Simulation>Next Step\"\nwait 100\ntrend\nsheets\n" +
+                             "menu \"Simulation>Simulation aus\"\nwait 100\nbox 7\nclose\n";
+  EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
   const std::string log = boxes();
-  EXPECT_TRUE(has(log, "state Edit>Trend Tool e")) << log;
-  EXPECT_TRUE(has(between("trend", "run"), "[Trend: $MAIN]")) << log;
-  EXPECT_TRUE(has(between("run"), "state Edit>Trend Tool d")) << log;
+  // Before any choice the trend sheet is not offered on the editing sheet.
+  EXPECT_TRUE(has(log, "state View>Trend Sheet d")) << log;
+  const std::string tool = between("tool", "again");
+  EXPECT_TRUE(has(tool, "status Trend Tool: click pins or wires")) << tool;
+  EXPECT_TRUE(has(tool, "status Trend: ASSIGNV3 #2 output 1 chosen.")) << tool;
+  EXPECT_TRUE(has(tool, "status Trend: COMPAREV3 #7 output 2 chosen.")) << tool;
+  EXPECT_TRUE(has(tool, "status Trend: ASSIGNV3 #2 output 1 taken back.")) << tool;
+  const std::string again = between("again", "esc");
+  EXPECT_TRUE(has(again, "status Trend: ASSIGNV3 #2 output 1 chosen.")) << again;
+  EXPECT_FALSE(has(again, "Trend: $MAIN")) << "the editing sheet stays one\n" << again;
+  EXPECT_TRUE(has(again, "state View>Trend Sheet e")) << again;
+  EXPECT_FALSE(has(between("esc", "f6"), "no pin or wire")) << "Esc ended the tool\n" << log;
+  EXPECT_FALSE(has(between("f6", "trend"), "no pin or wire")) << "F6 ended the tool\n" << log;
+  const std::string run = between("trend");
+  EXPECT_TRUE(has(run, "trend channel 1 gate 7 pin 2")) << run;
+  EXPECT_TRUE(has(run, "trend channel 2 gate 2 pin 1")) << run;
+  EXPECT_FALSE(has(run, "trend channel 3")) << run;
 }
 
 } // namespace

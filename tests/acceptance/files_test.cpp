@@ -159,7 +159,68 @@ TEST_F(Files, NewProjectCancelledKeepsTheOpenProject) {
   EXPECT_TRUE(has(after, "state File>Close Project e")) << after;
 }
 
-// Edit > Trend Tool says what the trend shows and where to see it.
+// File > Open Project... cancelled keeps the open project, also a changed
+// one, without asking about its changes (a box nobody answers fails the
+// script); chosen, the save question comes after the choice, and the chosen
+// project opens. Answered No, the changed project's file keeps what it held.
+TEST_F(Files, OpenProjectCancelledKeepsTheOpenProject) {
+  const fs::path project = sampleProject("SAMPLE.MDL");
+  const fs::path other = sampleProject("OTHER.MDL");
+  const std::string before = mdltoolDump(project);
+  // Delete Mode (2) and a click on gate 2 (at 160,80, 60 x 40) change the project.
+  EXPECT_EQ(run(openByFileSelector(project) + "menu \"View>Main Program\"\nwait 200\nkey 2\nclick 190 100\nwait 200\n"
+                "note ---cancel\nmenu \"File>Open Project...\"\ndialog *\npress Cancel\nwait 300\ntitle\n"
+                "menustate File\nnote ---other\nmenu \"File>Open Project...\"\ndialog *\nfill \"File name\" " +
+                scriptWord(other.string()) + "\npress Open\nbox 7\nwait 300\ntitle\nclose\n", 60000),
+            0)
+      << boxes() << output();
+  const std::string cancelled = between("cancel", "other");
+  EXPECT_TRUE(has(cancelled, "title Zerlo - [SAMPLE]")) << cancelled;
+  EXPECT_TRUE(has(cancelled, "state File>Close Project e")) << cancelled;
+  EXPECT_FALSE(has(cancelled, "Should project changes be saved")) << cancelled;
+  const std::string opened = between("other");
+  EXPECT_TRUE(has(opened, "Should project changes be saved")) << opened;
+  EXPECT_TRUE(has(opened, "title Zerlo - [OTHER]")) << opened;
+  EXPECT_EQ(mdltoolDump(project), before);
+}
+
+// A file that cannot be opened as a project, chosen in File > Open
+// Project... or dropped on the frame, is told with its reason before the
+// open project closes: the open project stays open after each.
+TEST_F(Files, AFileThatCannotBeOpenedKeepsTheOpenProject) {
+  const fs::path project = sampleProject("SAMPLE.MDL");
+  const fs::path dir = project.parent_path();
+  { std::ofstream(dir / "EMPTY.MDL"); }
+  fs::copy_file(project, dir / "ODD.TXT");
+  ASSERT_EQ(::mkfifo((dir / "PIPE.MDL").c_str(), 0600), 0);
+  struct Case {
+    std::string file, road, reason;
+  };
+  const std::vector<Case> cases = {
+      {"EMPTY.MDL", "dialog", "the file is empty"},
+      {"ODD.TXT", "dialog", "a project file ends in .MDL"},
+      {"PIPE.MDL", "dialog", "it is a pipe (FIFO), not a regular file"},
+      {"ODD.TXT", "drop", "a project file ends in .MDL"},
+      {"EMPTY.MDL", "drop", "the file is empty"},
+  };
+  std::string script = openByFileSelector(project);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::string path = scriptWord((dir / cases[i].file).string());
+    script += "note ---case" + std::to_string(i) + "\n";
+    script += cases[i].road == "drop" ? "open " + path + "\n"
+                                      : "menu \"File>Open Project...\"\ndialog *\nfill \"File name\" " + path +
+                                            "\npress Open\n";
+    script += "box 1\nwait 200\ntitle\n";
+  }
+  EXPECT_EQ(run(script + "note ---case" + std::to_string(cases.size()) + "\nclose\n", 60000), 0) << boxes() << output();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::string part = between("case" + std::to_string(i), "case" + std::to_string(i + 1));
+    EXPECT_TRUE(has(part, cases[i].reason)) << cases[i].file << " " << cases[i].road << "\n" << part;
+    EXPECT_TRUE(has(part, "title Zerlo - [SAMPLE]")) << cases[i].file << " " << cases[i].road << "\n" << part;
+  }
+}
+
+// Edit > Trend Tool says how it chooses what the trend shows and where to see it.
 TEST_F(Files, TrendToolSaysWhatTheTrendShows) {
   const fs::path project = sampleProject("SAMPLE.MDL");
   EXPECT_EQ(run(openByFileSelector(project) + "menu \"View>Main Program\"\nwait 300\nnote ---tool\n"
@@ -167,7 +228,7 @@ TEST_F(Files, TrendToolSaysWhatTheTrendShows) {
             0)
       << boxes() << output();
   const std::string after = between("tool");
-  EXPECT_TRUE(has(after, "status Trend Tool: pins are not picked here.")) << after;
+  EXPECT_TRUE(has(after, "status Trend Tool: click pins or wires of $MAIN")) << after;
   EXPECT_TRUE(has(after, "View > Trend Sheet")) << after;
 }
 

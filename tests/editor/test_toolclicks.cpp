@@ -12,6 +12,8 @@
 #include "model/gatekinds.h"
 #include "model/memory.h"
 #include "modelfiles/dump.h"
+#include "display/viewport.h"
+#include "recorder/trendsheet.h"
 
 #include <algorithm>
 #include <vector>
@@ -36,23 +38,64 @@ protected:
   }
 };
 
-TEST_F(ToolClicks, TrendToolClickEntersTheTrendView) {
+// The trend tool chooses signals: a click on an output pin takes its signal,
+// a click on an input pin it feeds takes the same signal back;
+// the status line names each, View > Trend Sheet (235) follows whether any
+// is chosen, the sheet stays an editing sheet (no trend view), and the trend
+// sheet binds the chosen signal instead of its automatic channels. Esc ends
+// the tool.
+TEST_F(ToolClicks, TrendToolChoosesTheSignalsTheTrendSheetRecords) {
   model::TemplateDocument->ProjectLoaded = 1;
   model::TemplateDocument->PendingGate = reinterpret_cast<GateRecord*>(main);
-  host.language[1001] = "Trend: ";
-  script(R"(
-    cmd 240
-    expect state 3
-    down 100 100
-  )");
-  EXPECT_FALSE(stubCalled("ws_EnterTrend"));
-  EXPECT_EQ(model::TemplateDocument->TrendView, 1);
+  GateRecord* a = andGate(100, 100);
+  GateRecord* b = andGate(100, 200);
+  GateRecord* c = andGate(250, 150);
+  wire(main, c, 1, a, 1);
+  wire(main, c, 2, b, 1);
+  // Binary signals (a gate left alone keeps an open type, which no trend records).
+  for (GateRecord* g : {a, b}) g->Outputs[0].Type = model::kTypeBinary;
+  std::int16_t ox = 0, oy = 0, ix = 0, iy = 0;
+  std::uint16_t side = 0;
+  ASSERT_TRUE(model::gg_OutputPinPos(b, 1, ox, oy, side));
+  ASSERT_TRUE(model::gg_InputPinPos(c, 2, ix, iy, side));
+  // The pins' places on the sheet.
+  ox = std::int16_t(ox + b->X), oy = std::int16_t(oy + b->Y);
+  ix = std::int16_t(ix + c->X), iy = std::int16_t(iy + c->Y);
+  rec::tr_ClearChosen();
+  ASSERT_TRUE(script("cmd 240\nexpect state 3\ndown " + std::to_string(ox) + " " + std::to_string(oy) + "\nup\n"));
+  ASSERT_EQ(rec::tr_ChosenSignals().size(), 1u) << disp::ui_StatusText();
+  EXPECT_EQ(rec::tr_ChosenSignals()[0].gate, b);
+  EXPECT_EQ(rec::tr_ChosenSignals()[0].pin, 1u);
+  EXPECT_NE(disp::ui_StatusText().find("Trend: And #2 output 1 chosen."), std::string::npos) << disp::ui_StatusText();
+  EXPECT_TRUE(host.menuEnabled[235]);
+  EXPECT_EQ(model::TemplateDocument->TrendView, 0) << "the editing sheet is no trend view";
   EXPECT_EQ(model::TemplateDocument->PendingGate, nullptr);
-  EXPECT_GT(host.redraws, 0) << "the tool stays active: the sheet is redrawn";
-  // The sheet's title names the trend view (text 1001 before the level path).
-  bool named = false;
-  for (const std::string& l : host.log) named |= l.rfind("title ", 0) == 0 && l.find(host.languageText(1001)) != std::string::npos;
-  EXPECT_TRUE(named) << ::testing::PrintToString(host.log);
+  EXPECT_EQ(editorState(), 3u) << "the tool stays in hand for the next signal";
+
+  // The trend sheet records what was chosen, not the first outputs.
+  {
+    rec::TrendSheet sheet("");
+    sheet.follow(model::TemplateDocument);
+    EXPECT_EQ(sheet.boundChannels(), 1);
+    EXPECT_EQ(sheet.recorder().channel(1)->gate, b);
+  }
+
+  // The input it feeds stands for the same signal: it is taken back.
+  ASSERT_TRUE(script("down " + std::to_string(ix) + " " + std::to_string(iy) + "\nup\n"));
+  EXPECT_TRUE(rec::tr_ChosenSignals().empty());
+  EXPECT_NE(disp::ui_StatusText().find("taken back."), std::string::npos) << disp::ui_StatusText();
+  EXPECT_FALSE(host.menuEnabled[235]);
+
+  // Beside every pin and wire nothing is chosen; Esc ends the tool.
+  ASSERT_TRUE(script("down 600 600\nup\n"));
+  EXPECT_NE(disp::ui_StatusText().find("no pin or wire here"), std::string::npos) << disp::ui_StatusText();
+  ASSERT_TRUE(script("key esc\nexpect state 0\n"));
+  {
+    rec::TrendSheet sheet("");
+    sheet.follow(model::TemplateDocument);
+    EXPECT_EQ(sheet.boundChannels(), 2) << "without chosen signals, the first outputs of a and b";
+  }
+  rec::tr_ClearChosen();
 }
 
 TEST_F(ToolClicks, DeleteToolOnAPortRebuildsTheCallsOfTheLogic) {

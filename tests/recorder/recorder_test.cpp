@@ -7,6 +7,7 @@
 #include "recorder/recfiles.h"
 #include "recorder/recorder.h"
 #include "recorder/trend.h"
+#include "recorder/trendsheet.h"
 
 #include <cstring>
 
@@ -55,6 +56,53 @@ TEST_F(RecorderTest, SampleValuesByType) {
   }
   EXPECT_TRUE(tr_UnbindChannel(r, 1));
   EXPECT_EQ(tr_SampleValue(c), kNoValue);
+}
+
+// The signals chosen for the trend: only outputs of a recordable type are
+// taken (not sequence links, open words or open types), a second choice
+// takes one back, at most kChosenMax are held, and a chosen gate that is
+// deleted, or a logic of another document, drops out; the trend sheet binds
+// the chosen ones in their order.
+TEST_F(RecorderTest, ChosenSignalsTypesLimitAndPrune) {
+  tr_ClearChosen();
+  struct Case { model::PinSignalType type; bool recordable; };
+  const Case cases[] = {{0, false}, {1, true}, {16, true}, {17, false}, {18, false}, {19, false}, {20, true}, {24, true}};
+  for (const Case& k : cases) {
+    source->Outputs[0].Type = k.type;
+    const unsigned before = tr_ChosenGeneration();
+    EXPECT_EQ(tr_ToggleChosen(logic, source, 1), k.recordable ? ChooseResult::Added : ChooseResult::NotRecordable)
+        << "type " << k.type;
+    if (k.recordable) {
+      EXPECT_EQ(tr_ToggleChosen(logic, source, 1), ChooseResult::Removed) << "type " << k.type;
+    }
+    EXPECT_EQ(tr_ChosenGeneration() != before, k.recordable) << "type " << k.type;
+  }
+  EXPECT_EQ(tr_ToggleChosen(logic, source, 2), ChooseResult::NotRecordable) << "no second output";
+  source->Outputs[0].Type = model::kTypeReal;
+  std::vector<model::GateRecord*> gates = {sink, source};
+  for (int i = 0; i < kChosenMax; ++i) {
+    model::GateRecord* g = gate(2, 100 + 60 * i, 300);
+    g->Outputs[0].Type = model::kTypeReal;
+    gates.push_back(g);
+  }
+  for (int i = 0; i < kChosenMax; ++i) EXPECT_EQ(tr_ToggleChosen(logic, gates[std::size_t(i) + 1], 1), ChooseResult::Added);
+  EXPECT_EQ(tr_ToggleChosen(logic, gates.back(), 1), ChooseResult::Full);
+  EXPECT_EQ(tr_ChosenSignals().size(), std::size_t(kChosenMax));
+  {
+    TrendSheet sheet("");
+    doc->LevelLogics[1] = logic;
+    doc->LevelInstances[1] = logic->FirstInstance;
+    sheet.follow(doc);
+    EXPECT_EQ(sheet.boundChannels(), kChosenMax);
+    EXPECT_EQ(sheet.recorder().channel(1)->gate, source) << "in the order chosen";
+  }
+  tr_PruneChosen(doc);
+  EXPECT_EQ(tr_ChosenSignals().size(), std::size_t(kChosenMax)) << "all still there";
+  ASSERT_TRUE(model::ge_DeleteGate(logic, gates[2]));
+  tr_PruneChosen(doc);
+  EXPECT_EQ(tr_ChosenSignals().size(), std::size_t(kChosenMax - 1)) << "the deleted gate's signal drops out";
+  tr_PruneChosen(nullptr);
+  EXPECT_TRUE(tr_ChosenSignals().empty());
 }
 
 TEST_F(RecorderTest, BindingAtAPointAndCheckingIt) {

@@ -89,6 +89,9 @@ std::unordered_set<const model::LogicRecord*>& emptyLibraryLogics();
 // the project already uses ("" when none): the load tells it with its
 // name conflict. The load empties it before it reads.
 std::string& clashingLogicName();
+// The sheet of a library being loaded whose name a sheet with blocks already
+// has in the same module (the load is refused as not loaded); empty else.
+std::string& occupiedSheetName();
 
 // The library module that the library being loaded is to replace (null when
 // none): its subprograms share their names with the new one's by design.

@@ -257,7 +257,14 @@ int finishLoad(DocumentRecord& d, const std::unordered_set<const LogicRecord*>& 
 }
 
 int failLoad(DocumentRecord& d, const Snapshot& s, const std::string& path) {
-  if (LoadStatus.notLoaded) model::shell().msg_FileNotLoaded(fileDetail(path, "the project could not be read"));
+  if (LoadStatus.notLoaded) {
+    // A sheet of the file that the project already has, with blocks, is
+    // named: the file holds the project's own module (a copy of it).
+    const std::string& sheet = occupiedSheetName();
+    model::shell().msg_FileNotLoaded(fileDetail(
+        path, sheet.empty() ? std::string("the project could not be read")
+                            : "its sheet " + sheet + " is already in the project, with blocks"));
+  }
   if (LoadStatus.fileError) model::shell().msg_FileError(fileDetail(path, "its contents are damaged or incomplete"));
   if (LoadStatus.nameConflict) {
     const std::string& name = clashingLogicName();
@@ -287,6 +294,9 @@ bool isEmptyFile(const std::string& path) {
   return !found.empty() && ::stat(found.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
 }
 
+const char* const kProjectExtensionReason = "a project file ends in .MDL";
+const char* const kEmptyFileReason = "the file is empty";
+
 // A load that ran out of memory: told as any shortage is, and failed.
 void noteShortage() {
   model::shell().msg_OutOfMemory();
@@ -300,6 +310,7 @@ int loadFile(std::string path, int openProject, bool withSelector) {
   LoadStatus.clear();
   emptyLibraryLogics().clear();
   clashingLogicName().clear();
+  occupiedSheetName().clear();
   struct ForgetEmpty {
     ~ForgetEmpty() { emptyLibraryLogics().clear(); }
   } forgetEmpty;
@@ -326,7 +337,7 @@ int loadFile(std::string path, int openProject, bool withSelector) {
     compiledFile = !openProject && ext == "MCO";
     if (!compiledFile && ext != "MDL" && !(ext == "MDN" && !withSelector)) {
       model::shell().msg_InvalidFile(
-          fileDetail(path, openProject ? "a project file ends in .MDL" : "a library file ends in .MDL or .MCO"));
+          fileDetail(path, openProject ? kProjectExtensionReason : "a library file ends in .MDL or .MCO"));
       return 0;
     }
     if (!openProject && !libraryNameFits(path, compiledFile)) return 0;
@@ -341,7 +352,7 @@ int loadFile(std::string path, int openProject, bool withSelector) {
     const int readError = errno;
     if (isEmptyFile(path)) {
       // The file is there and opens; its read comes up short at once.
-      model::shell().msg_FileError(fileDetail(path, "the file is empty"));
+      model::shell().msg_FileError(fileDetail(path, kEmptyFileReason));
       return failLoad(d, snap, path);
     }
     // What is wrong with the file: a folder, a pipe or a device in its
@@ -617,6 +628,24 @@ int loadGuarded(const std::string& path, int openProject, bool withSelector) {
 
 int mdl_LoadProjectFile(int openProject) { return loadGuarded(std::string(), openProject, true); }
 int mdl_LoadProjectPath(const std::string& path, int openProject) { return loadGuarded(path, openProject, false); }
+
+bool mdl_ProjectFileOpens(const std::string& path) {
+  const std::string ext = upper(plat::path::extension(path));
+  if (ext != "MDL" && ext != "MDN") {
+    model::shell().msg_InvalidFile(fileDetail(path, kProjectExtensionReason));
+    return false;
+  }
+  const std::string why = plat::path::notRegularFileReason(gem_ChosenName(path));
+  if (!why.empty() && why != std::strerror(ENOENT)) {
+    model::shell().msg_FileNotLoaded(fileDetail(path, why));
+    return false;
+  }
+  if (isEmptyFile(path)) {
+    model::shell().msg_FileError(fileDetail(path, kEmptyFileReason));
+    return false;
+  }
+  return true;
+}
 
 bool mdl_LoadReferencedModule(ProjectModule* module) {
   if (!module) return true;

@@ -268,6 +268,11 @@ std::string& detail::clashingLogicName() {
   return name;
 }
 
+std::string& detail::occupiedSheetName() {
+  static std::string name;
+  return name;
+}
+
 std::unordered_set<const LogicRecord*>& detail::emptyLibraryLogics() {
   static std::unordered_set<const LogicRecord*> logics;
   return logics;
@@ -328,7 +333,11 @@ bool detail::readProject(const std::uint8_t* data, std::size_t size, bool openPr
       if (!names.insert(sl.logic->Name).second) { LoadStatus.nameConflict = true; return true; }
       LogicRecord* existing = findLogic(target, sl.logic->Name);
       if (existing && openProject) { LoadStatus.nameConflict = true; return true; }
-      if (existing && existing->FirstGate) { LoadStatus.notLoaded = true; return true; }
+      if (existing && existing->FirstGate) {
+        occupiedSheetName() = fieldText(sl.logic->Name, 16);
+        LoadStatus.notLoaded = true;
+        return true;
+      }
       // A library the user loads may not bring a subprogram whose name the
       // project already uses in another module (its own subprograms or
       // another library's): two subprograms of one name could not be told

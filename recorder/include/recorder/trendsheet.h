@@ -1,7 +1,8 @@
 #pragma once
 // The program's trend window (a worksheet of kind 5) over a recorder of its
-// own: it follows the simulated document, binds its channels to the first
-// outputs of the simulated logic's gates, takes one sample after every
+// own: it follows the simulated document, binds its channels to the signals
+// the user chose with the trend tool (else to the first outputs of the
+// simulated logic's gates), takes one sample after every
 // accepted time step (queued while no window device is at hand), writes the
 // samples to a value file in the temporary directory and draws them on the
 // next display step; a full redraw paints the window and replays that file,
@@ -13,6 +14,30 @@
 #include <vector>
 
 namespace rec {
+
+// The signals the user chose for the trend with the editor's trend tool: an
+// output pin of a gate of a logic, in the order chosen, at most
+// kChosenMax. The pointers are only compared with the project's live
+// logics and gates, never followed blindly: a chosen signal whose gate or
+// logic went is dropped by tr_PruneChosen.
+struct ChosenSignal {
+  const model::LogicRecord* logic = nullptr;
+  const model::GateRecord* gate = nullptr;
+  unsigned pin = 0;   // output pin, 1-based
+};
+inline constexpr int kChosenMax = 8;
+enum class ChooseResult { Added, Removed, Full, NotRecordable };
+// Takes the output pin for the trend, or takes it back when it was chosen.
+ChooseResult tr_ToggleChosen(const model::LogicRecord* logic, const model::GateRecord* gate, unsigned pin);
+// Whether an output of that signal type can be recorded.
+bool tr_Recordable(model::PinSignalType type);
+// Drops every chosen signal whose logic is not one of the document's, whose
+// gate is no longer in its logic, or whose pin is gone; null drops all.
+void tr_PruneChosen(const model::DocumentRecord* doc);
+const std::vector<ChosenSignal>& tr_ChosenSignals();
+// Counts up at every change of the chosen signals.
+unsigned tr_ChosenGeneration();
+void tr_ClearChosen();
 
 class TrendSheet {
 public:
@@ -63,6 +88,7 @@ private:
   model::DocumentRecord* doc_ = nullptr;
   model::LogicRecord* logic_ = nullptr;
   model::GateInstance* instances_ = nullptr;
+  unsigned chosenGeneration_ = 0;
   std::vector<Sample> pending_;
   bool painted_ = false;
   bool following_ = true;

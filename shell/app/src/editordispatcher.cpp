@@ -213,6 +213,25 @@ std::vector<std::string> app_LibraryDirs() {
   return dirs;
 }
 
+std::vector<std::string> app_TrendChannels(const WorksheetWindowData* window) {
+  std::vector<std::string> lines;
+  const auto it = g_trends.find(window);
+  if (it == g_trends.end() || !it->second) return lines;
+  const rec::Recorder& r = it->second->recorder();
+  for (std::size_t n = 0; n < r.channels.size(); ++n) {
+    const rec::ChannelRecord& c = *r.channels[n];
+    if (!c.logic || !c.gate) continue;
+    int ordinal = 0;
+    for (const model::GateRecord* g = c.logic->FirstGate; g; g = g->Next) {
+      ++ordinal;
+      if (g == c.gate) break;
+    }
+    lines.push_back("channel " + std::to_string(n + 1) + " gate " + std::to_string(ordinal) + " pin " +
+                    std::to_string(c.pin));
+  }
+  return lines;
+}
+
 EditorDispatcher::EditorDispatcher() : libraryDirs(app_LibraryDirs) {}
 EditorDispatcher::~EditorDispatcher() { shutDown(); }
 

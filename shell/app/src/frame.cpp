@@ -14,6 +14,7 @@
 #include "editor/context.h"
 #include "editor/tables.h"
 #include "model/document.h"
+#include "recorder/trendsheet.h"
 #include "engine/externs.h"
 #include "engine/workers.h"
 #include "platform/endpoint.h"
@@ -595,6 +596,10 @@ void Frame::setMenuState(int state) {
   f.clipboard = !dispatcher.clipNothingToPaste();
   f.trendSheet = false;
   for (Worksheet* w : worksheets()) f.trendSheet |= w->data.kind == 5;
+  // The trend sheet opens from an editing sheet once the trend tool chose
+  // signals of the project that are still there.
+  rec::tr_PruneChosen(model::TemplateDocument);
+  f.trendChosen = !rec::tr_ChosenSignals().empty();
   // Menus, bars, the Window list and the insert box follow the state; once
   // the menus are reduced (the project can no longer be worked on) nothing
   // of them changes any more.

@@ -20,6 +20,7 @@
 #include "modelfiles/operands.h"
 #include "modelfiles/project.h"
 #include "modelfiles/selection.h"
+#include "recorder/trendsheet.h"
 #include "platform/paths.h"
 #include "platform/uisink.h"
 #include "shell/binding.h"
@@ -227,6 +228,8 @@ bool Frame::closeProject(bool ask) {
     return false;
   }
   for (Worksheet* w : worksheets()) delete w;
+  // The signals chosen for the trend were the project's.
+  rec::tr_ClearChosen();
   // The auxiliary program that the project's blocks started goes with it.
   shell::app_CloseHelperProgram();
   // The operand areas the project's blocks reserved are the project's: the
@@ -249,15 +252,11 @@ bool Frame::closeProject(bool ask) {
 
 void Frame::loadProject() {
   if (!openPending) sendEngineEvent(nullptr, editor::kMsgCommand, 371);
-  if (!closeProject()) {
-    openPending = openedByName = false;
-    return;
-  }
-  // Nothing of the operand table's reservations and descriptors is carried
-  // into the project to be loaded.
-  modelfiles::va_ClearReserved();
-  modelfiles::va_FreeDescriptors();
-  templateKind = 3;
+  // The open project closes only once another one was chosen and is there
+  // to be opened: a cancelled dialog, a name that is missing, or one that
+  // another instance holds and the user leaves there, keeps it open. The
+  // save question of a changed project comes after the choice.
+  closeRefused = false;
   if (!openedByName) {
     // The project open dialog into the open buffer.
     const int chosen = [&] {
@@ -277,11 +276,27 @@ void Frame::loadProject() {
     openPending = openedByName = false;
     return;
   }
+  // A chosen file that cannot be opened as a project is told before the
+  // open project closes (the load tells one whose contents are damaged).
+  if (!openedByName && !openBuffer.empty() && openBuffer[0] != '.' &&
+      !modelfiles::mdl_ProjectFileOpens(openBuffer)) {
+    openPending = openedByName = false;
+    return;
+  }
   if (inst_FindFileInOtherInstance(app().instance, openBuffer) &&
       app_Message(40022, ui::MB_OKCANCEL | ui::MB_ICONEXCLAMATION) != ui::IDOK) {
     openPending = openedByName = false;
     return;
   }
+  if (!closeProject()) {
+    openPending = openedByName = false;
+    return;
+  }
+  // Nothing of the operand table's reservations and descriptors is carried
+  // into the project to be loaded.
+  modelfiles::va_ClearReserved();
+  modelfiles::va_FreeDescriptors();
+  templateKind = 3;
   helpContext = 619;
   // Scratch block records from before are given back before the load.
   shell::ins_DiscardScratchRecords();
@@ -310,8 +325,8 @@ void Frame::loadProject() {
 
 // What the Trend Tool tells on the status line.
 const char* const kTrendToolText =
-    "Trend Tool: pins are not picked here. During a simulation, View > Trend Sheet draws the first output of "
-    "each of the first 8 blocks of the simulated sheet over the simulated time.";
+    "Trend Tool: click pins or wires of $MAIN to choose the signals View > Trend Sheet draws (a second click "
+    "takes one back); Esc or F6 ends the tool.";
 
 void Frame::newProject() {
   // The open project is asked about first, but closed only once the new one
@@ -610,9 +625,14 @@ void Frame::toggleOnline() {
 bool Frame::namedProjectThere(const std::string& name) {
   // A name that starts with "." is the file layer's to resolve (against the
   // program folder); it tells its own failure.
-  if (name.empty() || name[0] == '.' || !plat::path::resolveExisting(name).empty()) return true;
-  shell::msg_FileNotLoaded(modelfiles::fileDetail(name, modelfiles::reasonText(ENOENT, "the file is not there")));
-  return false;
+  if (name.empty() || name[0] == '.') return true;
+  if (plat::path::resolveExisting(name).empty()) {
+    shell::msg_FileNotLoaded(modelfiles::fileDetail(name, modelfiles::reasonText(ENOENT, "the file is not there")));
+    return false;
+  }
+  // One that is there but cannot be opened as a project (another extension,
+  // a folder, a pipe, an empty file) is told before the open project closes.
+  return modelfiles::mdl_ProjectFileOpens(name);
 }
 
 void Frame::openRecent(int n) {
@@ -729,6 +749,10 @@ void Frame::onCommand(int cmd) {
   case 231: {
     for (Worksheet* w : worksheets())
       if (w->data.kind <= 2 && w->title.rfind("$MAIN", 0) == 0) {
+        // The main sheet shown again ends a tool in hand (delete, trend,
+        // input count), as Esc does.
+        const std::uint32_t tool = editor::editorState();
+        if (tool == 2 || tool == 3 || tool == 12) sendEngineEvent(w, editor::kMsgKeyDown, editor::kVkEscape);
         activateSheet(w);
         return;
       }
@@ -768,9 +792,8 @@ void Frame::onCommand(int cmd) {
     sendEngineEvent(nullptr, editor::kMsgCommand, 371);
     break;
   case 240: {
-    // Deselect, then routed; the status line tells what the trend shows and
-    // where: the tool picks no pins, the trend sheet records the outputs of
-    // the simulated sheet's blocks.
+    // Deselect, then routed; the status line tells how the tool chooses the
+    // signals the trend sheet records.
     sendEngineEvent(nullptr, editor::kMsgCommand, 371);
     Worksheet* w = active();
     if (w) w->wndProc(kWmCommand, cmd, 0);

@@ -5,6 +5,7 @@
 #include "uidriver.h"
 
 #include "uifind.h"
+#include "zerloapp/editordispatcher.h"
 #include "zerloapp/frame.h"
 #include "zerloapp/startup.h"
 #include "zerloapp/valuesheet.h"
@@ -341,6 +342,20 @@ bool UiDriver::perform(const UiStep& s, std::string& why) {
     }
     why = "no value sheet is open to read";
     return false;
+  }
+  if (v == "trend") {
+    // The channels each trend sheet records: "trend channel N gate G pin P".
+    bool any = false;
+    for (Worksheet* w : frame->worksheets()) {
+      if (w->data.kind != 5) continue;
+      any = true;
+      for (const std::string& line : app_TrendChannels(&w->data)) log("trend " + line);
+    }
+    if (!any) {
+      why = "no trend sheet is open to read";
+      return false;
+    }
+    return true;
   }
   if (v == "windows") {
     for (QWidget* w : QApplication::topLevelWidgets())

@@ -72,6 +72,7 @@ struct ProgramFlags {
   bool chain2 = false;        // target chain: translated and checked
   bool downloaded = false;    // set after a successful download
   bool trendSheet = false;    // a trend worksheet exists
+  bool trendChosen = false;   // signals are chosen for the trend (the trend tool)
   bool clipboard = false;     // the private clipboard has something to paste
 };
 ProgramFlags& programFlags();
@@ -97,6 +98,7 @@ enum class Cell : char {
   IfOnline = 'O',          // enabled if the online mode is on
   IfChain1 = 'C',          // enabled if chain flag 1 is set (the target is online)
   IfTrendSheet = 'T',      // enabled if a trend worksheet exists
+  IfTrendChosen = 'K',     // enabled if signals are chosen for the trend
   IfInterface = 'I',       // enabled if the interface is active
   IfEditMode1 = 'M',       // enabled in edit mode 1
   IfEditMode1Paste = 'P',  // enabled in edit mode 1 with something to paste

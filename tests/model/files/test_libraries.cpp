@@ -154,6 +154,25 @@ TEST_F(Libraries, LibraryWithAnEmptyMainSheetLoads) {
   expectSound();
 }
 
+// A copy of the open project loaded as a library brings the project's own
+// module again, whose sheet already has blocks: nothing is loaded, and the
+// message names that sheet instead of a file that could not be read.
+TEST_F(Libraries, ACopyOfTheProjectLoadedAsALibraryNamesTheSheetItHasAlready) {
+  LogicRecord* main = ge_NewLogic("MAIN");
+  std::memcpy(doc->FirstModule->Name, "P.MDL", 5);
+  ASSERT_NE(make(main, kKindAnd, 100, 0), nullptr);
+  ASSERT_EQ(mdl_SaveProjectAs(path("P.MDL")), 1);
+  std::filesystem::copy_file(path("P.MDL"), path("COPY.MDL"));
+  sink->clear();
+  const std::string before = mdl_DumpDocument(*doc);
+  EXPECT_EQ(load("COPY.MDL", 0), 0);
+  ASSERT_EQ(messages().size(), 1u) << testing::PrintToString(messages());
+  EXPECT_NE(messages()[0].find("Error!   File cannot be loaded."), std::string::npos) << messages()[0];
+  EXPECT_NE(messages()[0].find("COPY.MDL: its sheet MAIN is already in the project, with blocks"), std::string::npos)
+      << messages()[0];
+  EXPECT_EQ(mdl_DumpDocument(*doc), before);
+}
+
 TEST_F(Libraries, SameLibraryTwiceIsRefused) {
   writeLibrary();
   LogicRecord* main = ge_NewLogic("MAIN");

@@ -103,6 +103,11 @@ bool mdl_LoadReferencedModule(model::ProjectModule* module);
 int mdl_LoadProjectFile(int openProject);
 // The same for a given path, without selector, already-loaded test or retry.
 int mdl_LoadProjectPath(const std::string& path, int openProject);
+// Whether a project file named by path can be opened as one before anything
+// is closed for it: a project's extension (.MDL, or .MDN by name), a regular
+// file (never opened, so a pipe does not wait), not empty. What is wrong is
+// told as the load tells it; a file that is not there is left to the load.
+bool mdl_ProjectFileOpens(const std::string& path);
 // Gate check after loading; false when it fails. Gates of a library that
 // failed to load are left as they are. Only calls and compiled gates have
 // anything to check: the logics in unreferencing, which a load has just read

@@ -63,5 +63,9 @@ private:
 
 // The settings' library directories (GetLIBRARYPaths), in order.
 std::vector<std::string> app_LibraryDirs();
+// The channels the trend sheet of a window records, one line each:
+// "channel N gate G pin P" (G counted in the list of the recorded logic, as
+// the project's dump counts the gates); empty for another window.
+std::vector<std::string> app_TrendChannels(const WorksheetWindowData* window);
 
 } // namespace zapp

@@ -271,8 +271,9 @@ public:
   // The recent files of the File menu (224..228).
   shell::RecentFileList recent;
   void openRecent(int n);
-  // Whether the project file named to be opened is there; when it is not the
-  // user is told (50038 with the name and the reason) and the open project
+  // Whether the project file named to be opened is there and can be opened
+  // as a project (its extension, a regular file, not empty); when it is not
+  // the user is told (with the name and the reason) and the open project
   // stays as it is.
   bool namedProjectThere(const std::string& name);
   // 261: target program, compile, download, online; 262: the online mode on/off.

@@ -68,6 +68,8 @@
 //                     entries chosen, comma-separated; none: empty)
 //   title             logs the frame's title: "title <text>"
 //   status            logs the status line's message: "status <text>"
+//   trend             logs the channels each trend sheet records:
+//                     "trend channel N gate G pin P" (G as the dump counts gates)
 //   windows           logs each shown window: "window [title] x y w h [disabled] [active]"
 //   shot PATH [dialog]  the frame's (or the open dialog's) picture as a PNG, with
 //                     the windows over it (insert box, dialogs) where they lie
