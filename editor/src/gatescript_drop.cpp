@@ -426,6 +426,15 @@ GateRecord* scr_DropItemAt(WorksheetWindowData* window, const std::string& libra
   } else if (g && !settleNewGate(logic, g, false)) {
     g = nullptr;
   }
+  // A port in the gate's place: the script made the calls of this logic
+  // again before it made the port, so they lack its pin. They are made again
+  // now, by pin name with their wiring, as for a port dropped on a free spot.
+  if (g && isPortItem(library, type)) {
+    bool again = false;
+    const bool refreshAgain = scr_WritePortScript(window, again);
+    if (again) scr_RunPortScript(window, nullptr, false);
+    refresh = refresh || refreshAgain;
+  }
   if (refresh) host().refreshInsertBox();
   if (g && !asked) endNewGate(g);
   setEditorState(0);

@@ -388,6 +388,38 @@ TEST_F(Roads, ADropOnATakenSpotPlacesNothing) {
   expectSound();
 }
 
+// Replace Mode in a called subprogram: a port dropped on a gate takes its
+// place, and the calls get the new port's pin (the calls are made again after
+// the port is there), keeping the wires of the pins that stay.
+TEST_F(Roads, APortThatReplacesAGateOfACalledSubprogramGivesTheCallsItsPin) {
+  model::LogicRecord* sub = nullptr;
+  model::GateRecord* src = editCalledSubprogram(sub);
+  WorksheetWindowData* w = sheet();
+  struct Case { const char* item; unsigned inputs, outputs; };
+  // Y (an input) becomes an output; then that output becomes an input again.
+  for (const Case& c : {Case{"Output", 1, 1}, Case{"Input", 2, 0}}) {
+    SCOPED_TRACE(c.item);
+    model::EditLogic(*model::TemplateDocument) = sub;
+    model::EditInstances(*model::TemplateDocument) = sub->FirstInstance;
+    model::GateRecord* y = nullptr;
+    for (model::GateRecord* g = sub->FirstGate; g; g = g->Next)
+      if ((g->Kind == model::kKindInput || g->Kind == model::kKindOutput) && g->Y == 50) y = g;
+    ASSERT_NE(y, nullptr);
+    model::CurrentDocument = model::TemplateDocument;
+    ASSERT_NE(scr_DropItemAt(w, "%STD", c.item, y->X + 5, y->Y + 5), nullptr);
+    EXPECT_EQ(sub->InputPortCount, c.inputs);
+    EXPECT_EQ(sub->OutputPortCount, c.outputs);
+    model::GateRecord* call = callInMain();
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(call->InputCount, c.inputs) << "the call's inputs are the subprogram's";
+    EXPECT_EQ(call->OutputCount, c.outputs) << "the call's outputs are the subprogram's";
+    ASSERT_GE(call->InputCount, 1u);
+    EXPECT_EQ(call->Inputs[0].Source, src) << "X keeps its wire";
+    model::EditLogic(*model::TemplateDocument) = main;
+    expectSound();
+  }
+}
+
 // A port placed in a subprogram called in two logics rebuilds the calls;
 // every gate keeps its number: the calls in both logics, the ports and gates
 // of the subprogram (numbers with gaps, as deletions leave them).
