@@ -275,6 +275,28 @@ void fe_ResizeFace(model::LogicRecord* logic, int x, int y) {
   int h = std::max(20, logic->Height - gState.startY + y);
   logic->Width = std::int16_t(std::min(fe_Snap10(w), 30000));
   logic->Height = std::int16_t(std::min(fe_Snap10(h), 30000));
+  // The ports on the right and bottom edges move with them; a port whose
+  // place along its edge the box no longer has goes back into the list, so
+  // that no port (and no pin of a call) is left beside the box.
+  for (int pass = 0; pass < 2; ++pass) {
+    const bool input = pass == 0;
+    model::PortRow* rows = input ? logic->InputPorts : logic->OutputPorts;
+    const int count = input ? logic->InputPortCount : logic->OutputPortCount;
+    bool off = false;
+    for (int n = 0; rows && n < count; ++n) {
+      model::PortRow& r = rows[n];
+      if (r.Slot == model::kSideRight) r.X = logic->Width;
+      if (r.Slot == model::kSideBottom) r.Y = logic->Height;
+      const bool leftOrRight = r.Slot == model::kSideLeft || r.Slot == model::kSideRight;
+      const bool topOrBottom = r.Slot == model::kSideTop || r.Slot == model::kSideBottom;
+      if ((leftOrRight && !(r.Y > 0 && r.Y < logic->Height)) || (topOrBottom && !(r.X > 0 && r.X < logic->Width))) {
+        r.Slot = model::kPortSlotUnplaced;
+        r.X = std::int16_t(input ? kUnplacedInputX : kUnplacedOutputX);
+        off = true;
+      }
+    }
+    if (off && gState.logic == logic) reflow(input);
+  }
   redrawFace();
 }
 
