@@ -21,6 +21,10 @@ namespace {
 
 FaceEditorState gState;
 
+// How high a port's name, drawn beside its point in the pin labels' text
+// height, rises above the point's line (sheet units).
+constexpr int kLabelRise = 12;
+
 // The character cell of text height 4.
 void cell(int& cw, int& ch) {
   int charW = 0, charH = 0;
@@ -200,6 +204,13 @@ void fe_PortBox(int x, int y, std::uint16_t side, int& bx, int& by, int& bw, int
   case model::kSideBottom: bx = x - 4, by = y - 2, bw = ch, bh = cw * 8; break;
   case model::kSideTop: bx = x - 4, by = y - 7 * cw, bw = ch, bh = cw * 8; break;
   default: bx = x - 3, by = y - 2, bw = cw * 8, bh = ch; break;
+  }
+  // A name beside its point stands on the point's line (its text rises from
+  // there, kLabelRise high): the box reaches up over the name, so that a
+  // press on the name takes the port as a press on its mark does.
+  if (side != model::kSideTop && side != model::kSideBottom) {
+    by -= kLabelRise;
+    bh += kLabelRise;
   }
 }
 

@@ -155,6 +155,30 @@ TEST_F(FaceEditTest, ResizingTakesThePortsOfTheMovedEdgesAlong) {
   EXPECT_EQ(sub->OutputPorts[0].X, 20);
 }
 
+// A port's name stands on its point's line, rising above it: a press on the
+// name takes the port as a press on its mark does, in the list of ports not
+// on the box and on the box's right and left edges.
+TEST_F(FaceEditTest, APressOnAPortsNameTakesThePort) {
+  press(500, 500);
+  sub->OutputPorts[0] = model::PortRow{60, 20, model::kSideRight};
+  sub->InputPorts[1] = model::PortRow{0, 30, model::kSideLeft};
+  struct Case { const char* what; int x, y; bool input; int n; };
+  const Case cases[] = {
+      {"input 1 in the list", kFaceX + kUnplacedInputX + 8, kFaceY + kUnplacedStartY - 5, true, 1},
+      {"the output on the right edge", kFaceX + 60 + 8, kFaceY + 20 - 5, false, 1},
+      {"input 2 on the left edge", kFaceX - 8, kFaceY + 30 - 5, true, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fe_State().state = 0;
+    fe_State().selected = 0;
+    press(c.x, c.y);
+    ASSERT_EQ(fe_State().state, 1) << "the port is taken";
+    EXPECT_EQ(fe_State().selectedInput, c.input);
+    EXPECT_EQ(fe_State().selected, c.n);
+  }
+}
+
 TEST_F(FaceEditTest, CommandsOnAnExistingFace) {
   fe_FaceEditor(sub, FeEvent::Command, 1042, 0);
   ASSERT_NE(sub->InputPorts, nullptr);
