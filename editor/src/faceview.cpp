@@ -134,10 +134,12 @@ int faceRelease(WorksheetWindowData* window, EngineEvent* event) {
   // calls: as for a new port, the calls are written aside with their wiring
   // and made again after the move, so that every wire ends on its pin again.
   bool written = false, refresh = false;
-  // A port moved on the face is a change of the logic that no undo copy
-  // holds (the copies hold gates, positions and wiring).
-  if (rec::fe_State().state == 1) undo_DropEveryBuffer();
-  if (rec::fe_State().state == 1 && model::ge_FindMacroUser(logic)) refresh = scr_WritePortScript(window, written);
+  // A port moved on the face, or the face resized, is a change of the logic
+  // that no undo copy holds (the copies hold gates, positions and wiring);
+  // the calls are made again with the new face.
+  const bool faceChange = rec::fe_State().state == 1 || rec::fe_State().state == 2;
+  if (faceChange) undo_DropEveryBuffer();
+  if (faceChange && model::ge_FindMacroUser(logic)) refresh = scr_WritePortScript(window, written);
   // The port being moved, and whether it stood on the box.
   const bool moving = rec::fe_State().state == 1, input = rec::fe_State().selectedInput;
   const int port = rec::fe_State().selected;

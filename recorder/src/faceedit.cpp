@@ -358,7 +358,12 @@ void fe_FaceEditor(model::LogicRecord* logic, FeEvent event, int x, int y) {
     int sx = x, sy = y;
     fe_SnapToGrid10(sx, sy);
     if (!atCorner(sx, sy)) return;
-    if (!confirmUnlink(logic)) return;
+    // The calls of a used subprogram are made again with the new box when
+    // the resize ends (by the editor's release), as for a port moved on the
+    // face: the question is whether to change it, not to delete the calls.
+    if (model::ge_FindMacroUser(logic) &&
+        recShowMessage(40021, plat::ui::MB_YESNO | plat::ui::MB_ICONQUESTION) != plat::ui::IDYES)
+      return;
     startResize(sx, sy);
     return;
   }
