@@ -38,7 +38,7 @@ bool dropsUndo(int id) {
 bool hasEntry(int id) {
   static constexpr int kIds[] = {201, 203, 204, 205, 206, 207, 208, 209, 210, 211, 213, 214, 215, 216, 230, 231,
                                  232, 233, 234, 235, 236, 237, 239, 240, 241, 243, 250, 252, 256, 260, 262, 263,
-                                 264, 274, 282, 287, 288, 289, 290, 291, 295, 300, 301, 304, 320, 321, 330, 500, 501,
+                                 264, 274, 282, 287, 288, 289, 290, 291, 295, 300, 301, 304, 320, 321, 330, 383, 500, 501,
                                  502, 503, 504, 506, 509, 510, 512, 513};
   return std::find(std::begin(kIds), std::end(kIds), id) != std::end(kIds);
 }
@@ -546,6 +546,10 @@ int ws_ExecuteCommand(WorksheetWindowData* window, EngineEvent* event) {
     return setupRun();
   case 513:
     return fn_NextSubprogram(window) ? 0 : 9;
+  case 383:
+    // Back to Upper Level on a sheet that is no run window (the parameter
+    // sheet): the level Next Subprogram entered there is left again.
+    return fn_LeaveLevel(window) ? 0 : 9;
   case 252:
     model::CurrentDocument = model::TemplateDocument;
     return de_RemoveLogic();

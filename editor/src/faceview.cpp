@@ -13,6 +13,7 @@
 #include "editor/titles.h"
 #include "editor/views.h"
 #include "editor/ws.h"
+#include "model/connections.h"
 #include "model/editing.h"
 #include "modelfiles/selection.h"
 #include "recorder/faceedit.h"
@@ -99,6 +100,19 @@ namespace {
 
 LogicRecord* faceLogic() { return currentLevelLogic(); }
 
+// The port taken off the face no longer has a place on the box of a call: a
+// wire to or from that pin of a call would end in the air away from the box.
+// Every call's connection at that pin goes (the user was asked before the
+// port moved, and the port keeps its connections inside the subprogram).
+void unwireCallPins(LogicRecord* logic, bool input, unsigned port) {
+  DocumentRecord* doc = model::CurrentDocument;
+  if (!doc || !logic) return;
+  for (model::ProjectModule* m = doc->FirstModule; m; m = m->Next)
+    for (LogicRecord* l = model::firstLogicOf(m); l; l = l->Next)
+      for (GateRecord* g = l->FirstGate; g; g = g->Next)
+        if (g->Kind == model::kKindCall && model::subLogic(g) == logic) model::ge_ConnectPin(l, g, port, input);
+}
+
 int faceEditCommand(WorksheetWindowData* window, EngineEvent*) {
   if (DocumentRecord* doc = model::CurrentDocument) doc->ListSwitch4 = 1;
   de_RefreshAllLevels(window);
@@ -120,13 +134,28 @@ int faceRelease(WorksheetWindowData* window, EngineEvent* event) {
   // calls: as for a new port, the calls are written aside with their wiring
   // and made again after the move, so that every wire ends on its pin again.
   bool written = false, refresh = false;
-  // A port moved on the face is a change of the logic that no undo copy
-  // holds (the copies hold gates, positions and wiring).
-  if (rec::fe_State().state == 1) undo_DropEveryBuffer();
-  if (rec::fe_State().state == 1 && model::ge_FindMacroUser(logic)) refresh = scr_WritePortScript(window, written);
+  // A port moved on the face, or the face resized, is a change of the logic
+  // that no undo copy holds (the copies hold gates, positions and wiring);
+  // the calls are made again with the new face.
+  const bool faceChange = rec::fe_State().state == 1 || rec::fe_State().state == 2;
+  if (faceChange) undo_DropEveryBuffer();
+  if (faceChange && model::ge_FindMacroUser(logic)) refresh = scr_WritePortScript(window, written);
+  // The port being moved, and whether it stood on the box.
+  const bool moving = rec::fe_State().state == 1, input = rec::fe_State().selectedInput;
+  const int port = rec::fe_State().selected;
+  auto slotOf = [&]() -> int {
+    const model::PortRow* rows = input ? logic->InputPorts : logic->OutputPorts;
+    const int count = input ? logic->InputPortCount : logic->OutputPortCount;
+    return rows && port >= 1 && port <= count ? rows[port - 1].Slot : -1;
+  };
+  const bool wasPlaced = moving && slotOf() != -1 && slotOf() != model::kPortSlotUnplaced;
   rec::fe_FaceEditor(logic, rec::FeEvent::Release, event->x, event->y);
   if (written) {
     scr_RunPortScript(window, nullptr, refresh);
+    host().requestRedraw();
+  }
+  if (wasPlaced && slotOf() == model::kPortSlotUnplaced) {
+    unwireCallPins(logic, input, unsigned(port));
     host().requestRedraw();
   }
   return 0;

@@ -349,6 +349,17 @@ GateRecord* scr_DropService(WorksheetWindowData* window, const std::string& libr
   bool written = false, refresh = false;
   if (port) refresh = scr_WritePortScript(window, written);
   GateRecord* g = scr_InsertLibraryGate(window, library, type, x, y, creation);
+  // A block dropped on a spot another one takes is not placed, as Insert
+  // Block places none there: it would lie over the other and hide it (a Text
+  // gate may lie over others). A port goes without a question; the calls are
+  // made again below as they were.
+  if (g && !model::gg_AreaIsFree(logic, g->X, g->Y, 20, 20, g)) {
+    ws_DirtyAddGate(g, 12, true);
+    model::ge_DeleteUnplacedGate(logic, g);
+    g = nullptr;
+    setEditorState(0);
+    host().requestRedraw();
+  }
   // A block whose parameters are refused as it is placed is not placed.
   if (g && !endNewGate(g)) {
     deleteNewGate(logic, g);
@@ -414,6 +425,15 @@ GateRecord* scr_DropItemAt(WorksheetWindowData* window, const std::string& libra
     deleteNewGate(logic, asked);
   } else if (g && !settleNewGate(logic, g, false)) {
     g = nullptr;
+  }
+  // A port in the gate's place: the script made the calls of this logic
+  // again before it made the port, so they lack its pin. They are made again
+  // now, by pin name with their wiring, as for a port dropped on a free spot.
+  if (g && isPortItem(library, type)) {
+    bool again = false;
+    const bool refreshAgain = scr_WritePortScript(window, again);
+    if (again) scr_RunPortScript(window, nullptr, false);
+    refresh = refresh || refreshAgain;
   }
   if (refresh) host().refreshInsertBox();
   if (g && !asked) endNewGate(g);

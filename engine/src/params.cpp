@@ -218,19 +218,20 @@ public:
       // The form of a call: its mode (0 iterations per step, 1 steps per
       // cycle, 2 compute only at time), then, but for the last, its steps.
       // Cancel stops the form and leaves both as they were.
+      // A mode that is none of the three, or fewer than one step, is refused
+      // with its reason and asked again, never taken as another value.
       if (!d_) return true;
       std::int16_t mode = (flags & 0x8000) ? 1 : (flags & 0x4000) ? 2 : 0;
-      if (!d_->promptInt(kComputeModePrompt, mode)) return fail();
-      mode = std::int16_t(std::clamp<int>(mode, 0, 2));
+      if (!promptIntIn(kComputeModePrompt, mode, 0, 2)) return fail();
       if (mode == 2) {
         flags = std::uint16_t((flags | 0x4000) & ~0x8000);
         steps = 1;
         return true;
       }
       auto n = std::int16_t(std::clamp<int>(steps, 1, 32767));
-      if (!d_->promptInt(mode == 1 ? "Max. stepno. per cycle" : "Iterations per step", n)) return fail();
+      if (!promptIntIn(mode == 1 ? "Max. stepno. per cycle" : "Iterations per step", n, 1, 32767)) return fail();
       flags = mode == 1 ? std::uint16_t((flags | 0x8000) & ~0x4000) : std::uint16_t(flags & ~0xC000);
-      steps = std::uint16_t(std::clamp<int>(n, 1, 32767));
+      steps = std::uint16_t(n);
       return true;
     }
     skipBlank();
@@ -255,6 +256,20 @@ public:
     else if (letter == 'I') flags = std::uint16_t(flags & ~0xC000);
     steps = std::uint16_t(std::clamp<long>(n, 1, 32767));
     return true;
+  }
+  // An INT of the form between lo and hi: another answer is refused with
+  // 50048 and asked again; false on Cancel (the value stays).
+  bool promptIntIn(const char* prompt, std::int16_t& value, int lo, int hi) {
+    for (int round = 0; round < kCheckedRounds; ++round) {
+      std::int16_t v = value;
+      if (!d_->promptInt(prompt, v)) return false;
+      if (v >= lo && v <= hi) {
+        value = v;
+        return true;
+      }
+      d_->message(50048);
+    }
+    return false;
   }
   bool text(const std::string& prompt, char* field, std::size_t size) {
     if (!begin() || size == 0) return !stop_;

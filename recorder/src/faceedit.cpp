@@ -21,6 +21,10 @@ namespace {
 
 FaceEditorState gState;
 
+// How high a port's name, drawn beside its point in the pin labels' text
+// height, rises above the point's line (sheet units).
+constexpr int kLabelRise = 12;
+
 // The character cell of text height 4.
 void cell(int& cw, int& ch) {
   int charW = 0, charH = 0;
@@ -201,6 +205,13 @@ void fe_PortBox(int x, int y, std::uint16_t side, int& bx, int& by, int& bw, int
   case model::kSideTop: bx = x - 4, by = y - 7 * cw, bw = ch, bh = cw * 8; break;
   default: bx = x - 3, by = y - 2, bw = cw * 8, bh = ch; break;
   }
+  // A name beside its point stands on the point's line (its text rises from
+  // there, kLabelRise high): the box reaches up over the name, so that a
+  // press on the name takes the port as a press on its mark does.
+  if (side != model::kSideTop && side != model::kSideBottom) {
+    by -= kLabelRise;
+    bh += kLabelRise;
+  }
 }
 
 bool fe_PortAtPoint(int& bx, int& by, int& bw, int& bh) {
@@ -275,6 +286,28 @@ void fe_ResizeFace(model::LogicRecord* logic, int x, int y) {
   int h = std::max(20, logic->Height - gState.startY + y);
   logic->Width = std::int16_t(std::min(fe_Snap10(w), 30000));
   logic->Height = std::int16_t(std::min(fe_Snap10(h), 30000));
+  // The ports on the right and bottom edges move with them; a port whose
+  // place along its edge the box no longer has goes back into the list, so
+  // that no port (and no pin of a call) is left beside the box.
+  for (int pass = 0; pass < 2; ++pass) {
+    const bool input = pass == 0;
+    model::PortRow* rows = input ? logic->InputPorts : logic->OutputPorts;
+    const int count = input ? logic->InputPortCount : logic->OutputPortCount;
+    bool off = false;
+    for (int n = 0; rows && n < count; ++n) {
+      model::PortRow& r = rows[n];
+      if (r.Slot == model::kSideRight) r.X = logic->Width;
+      if (r.Slot == model::kSideBottom) r.Y = logic->Height;
+      const bool leftOrRight = r.Slot == model::kSideLeft || r.Slot == model::kSideRight;
+      const bool topOrBottom = r.Slot == model::kSideTop || r.Slot == model::kSideBottom;
+      if ((leftOrRight && !(r.Y > 0 && r.Y < logic->Height)) || (topOrBottom && !(r.X > 0 && r.X < logic->Width))) {
+        r.Slot = model::kPortSlotUnplaced;
+        r.X = std::int16_t(input ? kUnplacedInputX : kUnplacedOutputX);
+        off = true;
+      }
+    }
+    if (off && gState.logic == logic) reflow(input);
+  }
   redrawFace();
 }
 
@@ -325,7 +358,12 @@ void fe_FaceEditor(model::LogicRecord* logic, FeEvent event, int x, int y) {
     int sx = x, sy = y;
     fe_SnapToGrid10(sx, sy);
     if (!atCorner(sx, sy)) return;
-    if (!confirmUnlink(logic)) return;
+    // The calls of a used subprogram are made again with the new box when
+    // the resize ends (by the editor's release), as for a port moved on the
+    // face: the question is whether to change it, not to delete the calls.
+    if (model::ge_FindMacroUser(logic) &&
+        recShowMessage(40021, plat::ui::MB_YESNO | plat::ui::MB_ICONQUESTION) != plat::ui::IDYES)
+      return;
     startResize(sx, sy);
     return;
   }

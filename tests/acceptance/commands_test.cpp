@@ -617,4 +617,24 @@ TEST_F(Commands, FaceEditorMacroBarLibraryAndPrintByLabel) {
   EXPECT_GT(printed.size(), 1000u);
 }
 
+// The parameter sheet of a project whose main program calls a subprogram:
+// Simulation > Next Subprogram shows the call's level there, and Simulation >
+// Back to Upper Level leaves it again (the sheet shows the main program).
+TEST_F(Commands, TheParameterSheetLeavesALevelNextSubprogramEntered) {
+  const fs::path project = sampleProject("LEVELS.MDL");
+  const std::string script =
+      openByFileSelector(project) +
+      "key F7\ndialog Subprogram\nfill \"#1080\" SUBA\npress OK\nwait 200\ndrag SubIn 100 100\nwait 100\n"
+      "key F6\nwait 200\nbutton Select\ndrag SUBA 500 150\nwait 200\n"
+      "menu \"View>Parameter Sheet\"\nwait 300\nmenu \"Simulation>Next Subprogram\"\nwait 200\n"
+      "note ---entered\ntitle\nmenu \"Simulation>Back to Upper Level\"\nwait 200\nnote ---left\ntitle\n"
+      "note ---end\nbox 7\nclose\n";
+  EXPECT_EQ(run(script), 0) << boxes() << output();
+  const std::string log = boxes();
+  EXPECT_TRUE(has(between("entered", "left"), "$MAIN\\SUBA]")) << log;
+  const std::string left = between("left", "end");
+  EXPECT_TRUE(has(left, "$MAIN]")) << log;
+  EXPECT_FALSE(has(left, "SUBA")) << "the level is left\n" << log;
+}
+
 } // namespace

@@ -17,9 +17,11 @@ namespace editor_test {
 // The fake shell, with the numbered message boxes recorded too.
 class RecordingShell : public model::FakeShell {
 public:
+  // What the numbered message boxes answer (1: OK; 6: Yes to a question).
+  int boxAnswer = 1;
   int bind_SW50_CallMBWithID(int number, unsigned) override {
     calls.push_back("msg " + std::to_string(number));
-    return 1;
+    return boxAnswer;
   }
   int bind_SW50_CallMBWithIDAnd3Strings(int number, const std::string& a, const std::string& b, const std::string& c,
                                         unsigned) override {

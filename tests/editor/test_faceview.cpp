@@ -15,7 +15,9 @@
 #include "model/wires.h"
 #include "modelfiles/selection.h"
 #include "recorder/faceedit.h"
+#include "platform/uisink.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -288,6 +290,126 @@ TEST_F(FaceView, APortMovedOnTheFaceTakesTheCallsWiresAlong) {
   EXPECT_EQ(last->Y, iy);
   for (const model::WirePoint* p = first; p && p->Next; p = p->Next)
     EXPECT_TRUE(p->X == p->Next->X || p->Y == p->Next->Y) << "no slanted segment";
+  model::CurrentDocument = model::TemplateDocument;
+  EXPECT_EQ(model::model_CheckLogic(*main), std::vector<std::string>{});
+}
+
+// A port of a subprogram in use dragged from the box back into the list of
+// ports not on the box (Yes to "The subprogram is being used! Change
+// anyway?"): the calls' pin has no place on the box any more, so the wire
+// that ran from one call's output there goes, instead of ending in the air
+// far from the box; the calls stay and the logic stays sound.
+TEST_F(FaceView, APortTakenOffTheFaceTakesTheCallsWiresAtItsPinAway) {
+  LogicRecord* sub = model::ge_NewLogic("SUBW");
+  ASSERT_TRUE(port(sub, model::kKindInput, "OPEN") && port(sub, model::kKindOutput, "DONE"));
+  sub->Width = 60;
+  sub->Height = 40;
+  // Both ports on the box: OPEN on the left edge, DONE on the top edge.
+  sub->InputPorts[0] = model::PortRow{0, 20, model::kSideLeft};
+  sub->OutputPorts[0] = model::PortRow{30, 0, model::kSideTop};
+  GateRecord* one = call(main, sub, 200, 100);
+  GateRecord* two = call(main, sub, 500, 300);
+  ASSERT_TRUE(one && two);
+  std::int16_t px, py;
+  std::uint16_t side;
+  ASSERT_TRUE(model::gg_OutputPinPos(one, 1, px, py, side));
+  const int sx = one->X + px, sy = one->Y + py;
+  ASSERT_TRUE(model::gg_InputPinPos(two, 1, px, py, side));
+  const int ex = two->X + px, ey = two->Y + py;
+  model::WirePoint *a = nullptr, *b = nullptr, *c = nullptr;
+  ASSERT_TRUE(model::mm_New(a) && model::mm_New(b) && model::mm_New(c));
+  *a = {b, std::int16_t(sx), std::int16_t(sy)};
+  *b = {c, std::int16_t(sx), std::int16_t(ey)};
+  *c = {nullptr, std::int16_t(ex), std::int16_t(ey)};
+  model::CurrentDocument = model::TemplateDocument;
+  ASSERT_TRUE(model::ge_ConnectGates(main, two, 1, one, 1, nullptr, a));
+  model::EditInstances(*model::TemplateDocument) = main->FirstInstance;
+  model::DocumentRecord* doc = doc_NewWindowDocument(*model::TemplateDocument);
+  ASSERT_NE(doc, nullptr);
+  doc->MacroLevel = 1;
+  doc->LevelLogics[1] = sub;
+  doc->LevelInstances[1] = sub->FirstInstance;
+  doc->ListSwitch4 = 1;
+  WorksheetWindowData* w = host.newWindow(kKindFaceEditor, doc);
+  shellFake.boxAnswer = plat::ui::IDYES;
+  ScriptRunner run(host, w);
+  // DONE's label on the top edge (the box at 200, 80), dropped left of the list line.
+  EXPECT_TRUE(run.run("msg 1027\ndown 228 78\nup 50 100\n")) << ::testing::PrintToString(run.failures);
+  ASSERT_EQ(sub->OutputPorts[0].Slot, model::kPortSlotUnplaced) << "DONE is off the box";
+  EXPECT_EQ(sub->InputPorts[0].Slot, model::kSideLeft) << "OPEN stays";
+  int calls = 0;
+  for (GateRecord* g = main->FirstGate; g; g = g->Next)
+    if (g->Kind == model::kKindCall) {
+      ++calls;
+      EXPECT_EQ(g->Inputs[0].Source, nullptr) << "no wire from a pin that has no place on the box";
+      EXPECT_EQ(g->Inputs[0].Wire, nullptr);
+    }
+  EXPECT_EQ(calls, 2) << "the calls stay";
+  model::CurrentDocument = model::TemplateDocument;
+  EXPECT_EQ(model::model_CheckLogic(*main), std::vector<std::string>{});
+}
+
+// The face of a subprogram in use made larger at its corner handle (Yes to
+// "The subprogram is being used! Change anyway?"): the calls are made again
+// with the new box, not deleted: the port on the right edge moves with it and
+// the wire from one call's output to the other call's input still joins them,
+// from the output's new place.
+TEST_F(FaceView, AResizedFaceKeepsTheCallsAndTheirWires) {
+  LogicRecord* sub = model::ge_NewLogic("SUBW");
+  ASSERT_TRUE(port(sub, model::kKindInput, "OPEN") && port(sub, model::kKindOutput, "DONE"));
+  sub->Width = 60;
+  sub->Height = 40;
+  sub->InputPorts[0] = model::PortRow{0, 20, model::kSideLeft};
+  sub->OutputPorts[0] = model::PortRow{60, 20, model::kSideRight};
+  GateRecord* one = call(main, sub, 200, 100);
+  GateRecord* two = call(main, sub, 500, 300);
+  ASSERT_TRUE(one && two);
+  std::int16_t px, py;
+  std::uint16_t side;
+  ASSERT_TRUE(model::gg_OutputPinPos(one, 1, px, py, side));
+  const int sx = one->X + px, sy = one->Y + py;
+  ASSERT_TRUE(model::gg_InputPinPos(two, 1, px, py, side));
+  const int ex = two->X + px, ey = two->Y + py;
+  model::WirePoint *a = nullptr, *b = nullptr, *c = nullptr, *d = nullptr;
+  ASSERT_TRUE(model::mm_New(a) && model::mm_New(b) && model::mm_New(c) && model::mm_New(d));
+  *a = {b, std::int16_t(sx), std::int16_t(sy)};
+  *b = {c, std::int16_t(sx + 100), std::int16_t(sy)};
+  *c = {d, std::int16_t(sx + 100), std::int16_t(ey)};
+  *d = {nullptr, std::int16_t(ex), std::int16_t(ey)};
+  model::CurrentDocument = model::TemplateDocument;
+  ASSERT_TRUE(model::ge_ConnectGates(main, two, 1, one, 1, nullptr, a));
+  model::EditInstances(*model::TemplateDocument) = main->FirstInstance;
+  model::DocumentRecord* doc = doc_NewWindowDocument(*model::TemplateDocument);
+  ASSERT_NE(doc, nullptr);
+  doc->MacroLevel = 1;
+  doc->LevelLogics[1] = sub;
+  doc->LevelInstances[1] = sub->FirstInstance;
+  doc->ListSwitch4 = 1;
+  WorksheetWindowData* w = host.newWindow(kKindFaceEditor, doc);
+  shellFake.boxAnswer = plat::ui::IDYES;
+  shellFake.calls.clear();
+  ScriptRunner run(host, w);
+  // The corner handle at (260, 120) dragged to (300, 140): 100 x 60.
+  EXPECT_TRUE(run.run("msg 1027\ndown 260 120\nup 300 140\n")) << ::testing::PrintToString(run.failures);
+  ASSERT_EQ(sub->Width, 100);
+  ASSERT_EQ(sub->Height, 60);
+  EXPECT_EQ(sub->OutputPorts[0].X, 100) << "DONE moved with the right edge";
+  EXPECT_EQ(std::count(shellFake.calls.begin(), shellFake.calls.end(), "msg 40020"), 0)
+      << "no call is deleted: " << ::testing::PrintToString(shellFake.calls);
+  std::vector<GateRecord*> calls;
+  for (GateRecord* g = main->FirstGate; g; g = g->Next)
+    if (g->Kind == model::kKindCall) calls.push_back(g);
+  ASSERT_EQ(calls.size(), 2u) << "the calls stay";
+  GateRecord* fed = nullptr;
+  for (GateRecord* g : calls)
+    if (g->Inputs[0].Source) fed = g;
+  ASSERT_NE(fed, nullptr) << "the calls keep their wire";
+  GateRecord* feeding = fed->Inputs[0].Source;
+  ASSERT_TRUE(model::gg_OutputPinPos(feeding, 1, px, py, side));
+  const model::WirePoint* first = fed->Inputs[0].Wire;
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->X, feeding->X + px) << "the wire starts at the output's new place";
+  EXPECT_EQ(first->Y, feeding->Y + py);
   model::CurrentDocument = model::TemplateDocument;
   EXPECT_EQ(model::model_CheckLogic(*main), std::vector<std::string>{});
 }

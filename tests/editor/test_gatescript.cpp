@@ -590,7 +590,7 @@ TEST_F(DropServices, ADroppedPortJoinsItsNeighbourByAnAxisParallelWire) {
     int dx, dy;
   };
   int row = 0;
-  for (Case c : {Case{30, 0}, Case{30, 15}, Case{25, -20}, Case{10, 30}}) {
+  for (Case c : {Case{30, 0}, Case{30, 15}, Case{25, -20}, Case{5, 40}}) {
     SCOPED_TRACE(std::to_string(c.dx) + "," + std::to_string(c.dy));
     model::GateRecord* in = add(main, "%STD", "Input", 100, 100 + 150 * row++, 1);
     std::int16_t px, py;

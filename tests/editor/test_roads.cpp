@@ -344,6 +344,82 @@ TEST_F(Roads, APortNeverPlacedLeavesTheCallsAsTheyWere) {
   expectSound();
 }
 
+// A drop from the insert box on a spot another gate takes places nothing,
+// as Insert Block and a click there places nothing: a block over a block
+// would hide it. A port dropped on a taken spot of a called subprogram goes
+// without a question and the calls stay with their wires; a drop beside the
+// gate places its block.
+TEST_F(Roads, ADropOnATakenSpotPlacesNothing) {
+  model::LogicRecord* sub = nullptr;
+  model::GateRecord* src = editCalledSubprogram(sub);
+  model::EditLogic(*model::TemplateDocument) = main;
+  model::EditInstances(*model::TemplateDocument) = main->FirstInstance;
+  WorksheetWindowData* w = sheet();
+  model::GateRecord* call = callInMain();
+  ASSERT_NE(call, nullptr);
+  const int before = count(main);
+  model::CurrentDocument = model::TemplateDocument;
+  EXPECT_EQ(scr_DropService(w, "%STD", "Output", call->X + 5, call->Y + 5, 0), nullptr) << "on the call";
+  EXPECT_EQ(scr_DropService(w, "%STD", "Input", src->X, src->Y, 0), nullptr) << "on the Input gate";
+  EXPECT_EQ(count(main), before) << "nothing lies over another gate";
+  model::GateRecord* beside = scr_DropService(w, "%STD", "Output", 400, 400, 0);
+  ASSERT_NE(beside, nullptr) << "a free spot takes the block";
+  EXPECT_EQ(count(main), before + 1);
+  // A port on the Input gate X of the called subprogram.
+  model::EditLogic(*model::TemplateDocument) = sub;
+  model::EditInstances(*model::TemplateDocument) = sub->FirstInstance;
+  model::GateRecord* taken = sub->FirstGate;
+  const int ports = count(sub);
+  shellFake.calls.clear();
+  shellFake.yesNo = {true};   // a question would be answered Yes: every call would go
+  model::CurrentDocument = model::TemplateDocument;
+  EXPECT_EQ(scr_DropService(w, "%STD", "Output", taken->X, taken->Y, 0), nullptr);
+  EXPECT_EQ(count(sub), ports) << "the port is not placed";
+  EXPECT_EQ(sub->InputPortCount, 2);
+  EXPECT_EQ(sub->OutputPortCount, 0);
+  EXPECT_EQ(std::count(shellFake.calls.begin(), shellFake.calls.end(), "ask 40020"), 0)
+      << ::testing::PrintToString(shellFake.calls);
+  call = callInMain();
+  ASSERT_NE(call, nullptr) << "the call stays";
+  EXPECT_EQ(call->InputCount, 2);
+  EXPECT_EQ(call->Inputs[0].Source, src) << "with its wire";
+  EXPECT_EQ(editorState(), 0u);
+  model::EditLogic(*model::TemplateDocument) = main;
+  expectSound();
+}
+
+// Replace Mode in a called subprogram: a port dropped on a gate takes its
+// place, and the calls get the new port's pin (the calls are made again after
+// the port is there), keeping the wires of the pins that stay.
+TEST_F(Roads, APortThatReplacesAGateOfACalledSubprogramGivesTheCallsItsPin) {
+  model::LogicRecord* sub = nullptr;
+  model::GateRecord* src = editCalledSubprogram(sub);
+  WorksheetWindowData* w = sheet();
+  struct Case { const char* item; unsigned inputs, outputs; };
+  // Y (an input) becomes an output; then that output becomes an input again.
+  for (const Case& c : {Case{"Output", 1, 1}, Case{"Input", 2, 0}}) {
+    SCOPED_TRACE(c.item);
+    model::EditLogic(*model::TemplateDocument) = sub;
+    model::EditInstances(*model::TemplateDocument) = sub->FirstInstance;
+    model::GateRecord* y = nullptr;
+    for (model::GateRecord* g = sub->FirstGate; g; g = g->Next)
+      if ((g->Kind == model::kKindInput || g->Kind == model::kKindOutput) && g->Y == 50) y = g;
+    ASSERT_NE(y, nullptr);
+    model::CurrentDocument = model::TemplateDocument;
+    ASSERT_NE(scr_DropItemAt(w, "%STD", c.item, y->X + 5, y->Y + 5), nullptr);
+    EXPECT_EQ(sub->InputPortCount, c.inputs);
+    EXPECT_EQ(sub->OutputPortCount, c.outputs);
+    model::GateRecord* call = callInMain();
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(call->InputCount, c.inputs) << "the call's inputs are the subprogram's";
+    EXPECT_EQ(call->OutputCount, c.outputs) << "the call's outputs are the subprogram's";
+    ASSERT_GE(call->InputCount, 1u);
+    EXPECT_EQ(call->Inputs[0].Source, src) << "X keeps its wire";
+    model::EditLogic(*model::TemplateDocument) = main;
+    expectSound();
+  }
+}
+
 // A port placed in a subprogram called in two logics rebuilds the calls;
 // every gate keeps its number: the calls in both logics, the ports and gates
 // of the subprogram (numbers with gaps, as deletions leave them).

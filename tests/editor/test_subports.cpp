@@ -83,8 +83,10 @@ TEST_F(SubPorts, EveryRoadKeepsTheCallingLogicsNumbersOrderAndCounter) {
   const Road roads[] = {
       {"a port dropped on a free spot",
        [this] { scr_DropService(window, "%STD", "Input", 60, 300, 1); }, 3},
+      // Onto a gate the port is not placed (it would hide the gate): the
+      // calls stay as they were, numbers and all.
       {"a port dropped onto a gate",
-       [this] { scr_DropService(window, "%STD", "Input", 130, 130, 1); }, 3},
+       [this] { scr_DropService(window, "%STD", "Input", 130, 130, 1); }, 2},
       {"a port placed by Insert Block",
        [this] {
          host.blockPicks.answers = {"Input"};
@@ -122,7 +124,7 @@ TEST_F(SubPorts, EveryRoadKeepsTheCallingLogicsNumbersOrderAndCounter) {
         EXPECT_EQ(g->InputCount, road.inputs);
       }
     EXPECT_EQ(calls, 2);
-    if (road.inputs == 2) {
+    if (std::string(road.name) == "a port dragged on the face") {
       EXPECT_NE(sub->OutputPorts[0].Slot, q.Slot) << "the port moved";
     }
     expectSound();

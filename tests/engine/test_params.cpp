@@ -535,14 +535,17 @@ TEST(Params, MacroComputationModeIsReadByItsLetter) {
 // A call's parameter form asks its computation mode, then its steps (but
 // for "Compute only at Time"); Cancel leaves both as they were.
 TEST(Params, MacroComputationModeHasAPromptForm) {
-  struct Row { std::deque<double> answers; bool ok; std::uint16_t flags, steps; std::size_t asked; };
+  // A mode that is none of the three, or fewer than one step, is refused
+  // with 50048 and asked again, never taken as another value.
+  struct Row { std::deque<double> answers; bool ok; std::uint16_t flags, steps; std::size_t asked, refused; };
   const Row rows[] = {
-      {{1, 5}, true, 0x8000, 5, 2},           // steps per cycle, 5
-      {{0, 3}, true, 0x0000, 3, 2},           // iterations per step, 3
-      {{2}, true, 0x4000, 1, 1},              // only at time: no steps asked
-      {{7, 0}, true, 0x4000, 1, 1},           // beyond the modes: the last
-      {{0, -4}, true, 0x0000, 1, 2},          // at least one step
-      {{std::nan("")}, false, 0x0000, 9, 1},  // Cancel: unchanged
+      {{1, 5}, true, 0x8000, 5, 2, 0},                // steps per cycle, 5
+      {{0, 3}, true, 0x0000, 3, 2, 0},                // iterations per step, 3
+      {{2}, true, 0x4000, 1, 1, 0},                   // only at time: no steps asked
+      {{7, 1, 4}, true, 0x8000, 4, 3, 1},             // beyond the modes: refused, asked again
+      {{-1, std::nan("")}, false, 0x0000, 9, 2, 1},   // refused, then Cancel: unchanged
+      {{0, -4, 0, 6}, true, 0x0000, 6, 4, 2},         // fewer than one step: refused
+      {{std::nan("")}, false, 0x0000, 9, 1, 0},       // Cancel: unchanged
   };
   for (const Row& r : rows) {
     TestGate m(0, {});
@@ -559,6 +562,7 @@ TEST(Params, MacroComputationModeHasAPromptForm) {
     EXPECT_EQ(m.g.AuxWord54, std::uint16_t(0x2000 | r.flags));
     EXPECT_EQ(m.g.AuxWord66, r.steps);
     EXPECT_EQ(d.asked.size(), r.asked);
+    EXPECT_EQ(d.messages, std::vector<int>(r.refused, 50048));
     // Placing a call asks nothing.
     ScriptDialogs placing;
     placing.answers = {1, 5};

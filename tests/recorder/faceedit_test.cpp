@@ -121,6 +121,64 @@ TEST_F(FaceEditTest, ResizeHasAFloorOf20) {
   EXPECT_EQ(fe_State().state, 0);
 }
 
+// The face made smaller or larger: a port on the right or bottom edge moves
+// with that edge; a port whose place along its edge the box no longer has
+// goes back into the list of ports not on the box. No port is left in the
+// air beside the box, where a call would show a pin nothing reaches.
+TEST_F(FaceEditTest, ResizingTakesThePortsOfTheMovedEdgesAlong) {
+  press(500, 500);
+  sub->Width = 100;
+  sub->Height = 60;
+  sub->InputPorts[0] = model::PortRow{0, 50, model::kSideLeft};     // beyond the new height
+  sub->InputPorts[1] = model::PortRow{30, 60, model::kSideBottom};  // on the moving bottom edge
+  sub->OutputPorts[0] = model::PortRow{100, 20, model::kSideRight}; // on the moving right edge
+  press(kFaceX + 100, kFaceY + 60);   // the corner handle
+  ASSERT_EQ(fe_State().state, 2);
+  release(kFaceX + 60, kFaceY + 40);
+  ASSERT_EQ(sub->Width, 60);
+  ASSERT_EQ(sub->Height, 40);
+  EXPECT_EQ(sub->OutputPorts[0].Slot, model::kSideRight);
+  EXPECT_EQ(sub->OutputPorts[0].X, 60) << "on the right edge that moved";
+  EXPECT_EQ(sub->OutputPorts[0].Y, 20);
+  EXPECT_EQ(in(2).Slot, model::kSideBottom);
+  EXPECT_EQ(in(2).Y, 40) << "on the bottom edge that moved";
+  EXPECT_EQ(in(2).X, 30);
+  EXPECT_EQ(in(1).Slot, model::kPortSlotUnplaced) << "the left edge is shorter than its place";
+  EXPECT_EQ(in(1).X, kUnplacedInputX);
+  EXPECT_EQ(in(1).Y, kUnplacedStartY);
+  // Narrower still: the bottom port's place is gone too.
+  press(kFaceX + 60, kFaceY + 40);
+  ASSERT_EQ(fe_State().state, 2);
+  release(kFaceX + 20, kFaceY + 40);
+  ASSERT_EQ(sub->Width, 20);
+  EXPECT_EQ(in(2).Slot, model::kPortSlotUnplaced);
+  EXPECT_EQ(sub->OutputPorts[0].X, 20);
+}
+
+// A port's name stands on its point's line, rising above it: a press on the
+// name takes the port as a press on its mark does, in the list of ports not
+// on the box and on the box's right and left edges.
+TEST_F(FaceEditTest, APressOnAPortsNameTakesThePort) {
+  press(500, 500);
+  sub->OutputPorts[0] = model::PortRow{60, 20, model::kSideRight};
+  sub->InputPorts[1] = model::PortRow{0, 30, model::kSideLeft};
+  struct Case { const char* what; int x, y; bool input; int n; };
+  const Case cases[] = {
+      {"input 1 in the list", kFaceX + kUnplacedInputX + 8, kFaceY + kUnplacedStartY - 5, true, 1},
+      {"the output on the right edge", kFaceX + 60 + 8, kFaceY + 20 - 5, false, 1},
+      {"input 2 on the left edge", kFaceX - 8, kFaceY + 30 - 5, true, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fe_State().state = 0;
+    fe_State().selected = 0;
+    press(c.x, c.y);
+    ASSERT_EQ(fe_State().state, 1) << "the port is taken";
+    EXPECT_EQ(fe_State().selectedInput, c.input);
+    EXPECT_EQ(fe_State().selected, c.n);
+  }
+}
+
 TEST_F(FaceEditTest, CommandsOnAnExistingFace) {
   fe_FaceEditor(sub, FeEvent::Command, 1042, 0);
   ASSERT_NE(sub->InputPorts, nullptr);

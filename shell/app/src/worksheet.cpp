@@ -474,8 +474,10 @@ std::int64_t Worksheet::wndProc(std::uint32_t msg, std::int64_t w, std::int64_t 
     case 212: return shell::prn_PrintWorksheet(&data, shell::Hwnd(data.id));
     case 242: shell::ws_CopyWindowPicture(shell::Hwnd(data.id)); return 0;   // the window's picture
     case 383:
-      // Back to the upper level: a right press on the sheet's free corner.
-      return frame_.sendEngineEvent(this, editor::kMsgRButtonDown, 2, 20, 20);
+      // Back to the upper level: on the run sheet a right press on its free
+      // corner; any other sheet (the parameter sheet) takes the command.
+      if (data.kind == editor::kKindRunSheet) return frame_.sendEngineEvent(this, editor::kMsgRButtonDown, 2, 20, 20);
+      break;
     default: break;
     }
     if (id == 374) QApplication::setOverrideCursor(Qt::WaitCursor);
