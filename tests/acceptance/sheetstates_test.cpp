@@ -286,4 +286,26 @@ TEST_F(SheetStates, AMinimisedSheetChosenFromTheWindowListIsTheOneCommandsActOn)
   EXPECT_EQ(sheetsAfter("closed"), "kind 7 front\n") << log;
 }
 
+// A project dropped on the frame while the simulation runs closes the
+// running project, and the simulation with it: the dropped project's main
+// program shows the editing menus, not those of a running simulation (which
+// would leave its sheet impossible to close).
+TEST_F(SheetStates, AProjectDroppedWhileTheSimulationRunsOpensWithTheEditingMenus) {
+  startWithSample();
+  const fs::path other = base / "PROJECT" / "OTHER.MDL";
+  fs::copy_file(ZERLO_SAMPLE_PROJECT, other);
+  EXPECT_EQ(run("wait 1000\nkey F8\nwait 300\nmenu \"Simulation>Simulation ein\"\nwait 300\nopen " +
+                    zerlotest::scriptWord(other.string()) + "\nwait 1000\nnote ---dropped\nmenustate\n"
+                    "menu \"Window>Close Window\"\nwait 300\nnote ---closed\nsheets\nclose\nbox 7\n",
+                60000),
+            0)
+      << boxes() << output();
+  const std::string log = boxes();
+  const std::map<std::string, bool> items = itemsAfter(log, "dropped");
+  ASSERT_FALSE(items.empty()) << log << output();
+  EXPECT_EQ(zerlotest::differencesFromTable(items, 3, false, false), "");
+  EXPECT_EQ(items.count("Simulation>Simulation ein"), 1u) << "the switch reads Simulation ein again";
+  EXPECT_NE(log.find("note ---closed\n"), std::string::npos) << log;
+}
+
 } // namespace

@@ -226,6 +226,14 @@ bool Frame::closeProject(bool ask) {
     closeRefused = true;
     return false;
   }
+  // A running simulation ends with the project's sheets (a project dropped
+  // on the frame closes this one while it runs): its display stops, its
+  // switch reads "Simulation ein" again, and the next project's sheets get
+  // their own menus, not those of a running simulation.
+  if (app().simulation) {
+    sendEngineEvent(timerWindow, editor::kMsgCommand, 263);
+    app().simulation = false;
+  }
   for (Worksheet* w : worksheets()) delete w;
   // The auxiliary program that the project's blocks started goes with it.
   shell::app_CloseHelperProgram();
