@@ -308,4 +308,25 @@ TEST_F(SheetStates, AProjectDroppedWhileTheSimulationRunsOpensWithTheEditingMenu
   EXPECT_NE(log.find("note ---closed\n"), std::string::npos) << log;
 }
 
+// The value sheet left alone (its simulation sheet closed) has no
+// simulation to switch: Simulation ein is disabled there, as a command
+// that would do nothing; with a simulation sheet open again it switches.
+TEST_F(SheetStates, TheValueSheetAloneOffersNoSimulationSwitch) {
+  startWithSample();
+  EXPECT_EQ(run("wait 1000\nkey F8\nwait 300\nmenu \"View>Value Sheet\"\nwait 300\nmenu \"Window>1: $MAIN\"\n"
+                "wait 300\nmenu \"Window>Close Window\"\nwait 300\nnote ---alone\nsheets\nmenustate\n"
+                "key F8\nwait 300\nmenu \"Window>2: Values - SAMPLE.MDL\"\nwait 300\nnote ---beside\nsheets\nmenustate\n"
+                "close\nbox 7\n",
+                60000),
+            0)
+      << boxes() << output();
+  const std::string log = boxes();
+  const std::map<std::string, bool> alone = itemsAfter(log, "alone"), beside = itemsAfter(log, "beside");
+  ASSERT_FALSE(alone.empty() || beside.empty()) << log << output();
+  EXPECT_EQ(shown(alone, {"Simulation>Simulation ein"}), "Simulation>Simulation ein d\n") << log;
+  EXPECT_EQ(zerlotest::differencesFromTable(alone, 12, false, false, false), "") << log;
+  EXPECT_EQ(shown(beside, {"Simulation>Simulation ein"}), "Simulation>Simulation ein e\n") << log;
+  EXPECT_EQ(zerlotest::differencesFromTable(beside, 12, false, false), "") << log;
+}
+
 } // namespace

@@ -584,6 +584,13 @@ void Frame::applySheetState(Worksheet* front) {
   if (!front) return setMenuState(worksheets().empty() ? 2 : menuState);
   if (front->data.kind <= 2) shell::ins_OnWorksheetActivated(front->data.kind);
   setMenuState(sheetState(front->data.kind));
+  // The value sheet without a simulation sheet has no simulation to switch
+  // (the switch would do nothing there); while online the switch ends the
+  // online mode and stays.
+  if (front->data.kind != 7 || app().online) return;
+  for (Worksheet* w : worksheets())
+    if (w->data.kind == 3) return;
+  shell::menu_DisableCommand(282);
 }
 
 void Frame::setMenuState(int state) {
