@@ -329,4 +329,32 @@ TEST_F(SheetStates, TheValueSheetAloneOffersNoSimulationSwitch) {
   EXPECT_EQ(zerlotest::differencesFromTable(beside, 12, false, false), "") << log;
 }
 
+// A block's parameter changed in its dialog on the simulation sheet (a
+// press on the block opens it) is the project's: the value sheet beside
+// shows the new value at once, and closing asks to save the change; the
+// dialog cancelled changes nothing and closing asks nothing.
+TEST_F(SheetStates, AParameterChangedOnTheSimulationSheetShowsAndIsOfferedForSaving) {
+  startWithSample();
+  const std::string open = "wait 1000\nkey F8\nwait 300\nmenu \"View>Value Sheet\"\nwait 300\n"
+                           "menu \"Window>1: $MAIN\"\nwait 300\nmenu \"Window>Tile\"\nwait 300\n"
+                           "menu \"Window>1: $MAIN\"\nwait 300\ndown 190 200\ndialog Wait\n";
+  EXPECT_EQ(run(open + "fill \"Duration (s)\" 0.5\npress OK\nup 190 200\nwait 300\nnote ---changed\nvalues\n"
+                       "note ---closing\nclose\nbox 7\n",
+                60000),
+            0)
+      << boxes() << output();
+  std::string log = boxes();
+  const std::size_t changed = log.find("note ---changed\n");
+  ASSERT_NE(changed, std::string::npos) << log;
+  EXPECT_NE(log.find("value PL49  500", changed), std::string::npos) << log;
+  EXPECT_NE(log.find("Should project changes be saved", log.find("note ---closing")), std::string::npos) << log;
+
+  EXPECT_EQ(run(open + "press Cancel\nup 190 200\nwait 300\nnote ---closing\nclose\n", 60000), 0)
+      << boxes() << output();
+  log = boxes();
+  const std::size_t closing = log.rfind("note ---closing");
+  ASSERT_NE(closing, std::string::npos) << log;
+  EXPECT_EQ(log.find("Should project changes be saved", closing), std::string::npos) << log;
+}
+
 } // namespace
