@@ -9,6 +9,10 @@ namespace plat::win {
 
 WindowTarget::~WindowTarget() = default;
 
+std::optional<std::int64_t> WindowTarget::sendWithin(std::uint32_t msg, std::int64_t w, std::int64_t l, int) {
+  return send(msg, w, l);
+}
+
 namespace {
 struct Registry {
   std::mutex mu;
@@ -86,7 +90,7 @@ bool postMessage(handles::Id id, std::uint32_t msg, std::int64_t w, std::int64_t
 std::optional<std::int64_t> sendMessage(handles::Id id, std::uint32_t msg, std::int64_t w, std::int64_t l,
                                         int timeoutMs) {
   if (id == 0) return std::nullopt;
-  if (auto t = target(id)) return t->send(msg, w, l);
+  if (auto t = target(id)) return t->sendWithin(msg, w, l, timeoutMs);
   std::string name = ipc::nameOfId(id);
   if (name.empty()) return std::nullopt;
   ipc::Message m;

@@ -92,8 +92,10 @@ const std::set<std::string> kOnWhileRunning = {"Target>Read Parameters from Targ
 
 // The state a menu item of the row must show in the program state (1..12),
 // online or not and with or without a running simulation; none for a cell
-// that leaves the item as it was.
-inline std::optional<bool> expectedEnabled(const Row& r, int state, bool online, bool running) {
+// that leaves the item as it was. The value sheet without a simulation sheet
+// (simulationSheet false) has no simulation to switch.
+inline std::optional<bool> expectedEnabled(const Row& r, int state, bool online, bool running,
+                                           bool simulationSheet = true) {
   const char cell = r.cells[state - 1];
   if (cell == '=') return std::nullopt;
   bool want = cell == 'E' || (cell == 'U' && !online) || ((cell == 'O' || cell == 'C') && online) ||
@@ -104,6 +106,7 @@ inline std::optional<bool> expectedEnabled(const Row& r, int state, bool online,
   if ((online || running) && kOnWhileRunning.count(r.label)) want = true;
   // The online mode can always be left while it is on, whatever sheet is in front.
   if (online && std::string(r.label) == "Target>Online Mode") want = true;
+  if (state == 12 && !online && !simulationSheet && std::string(r.label) == "Simulation>Simulation ") want = false;
   return want;
 }
 
@@ -148,10 +151,10 @@ inline std::map<std::string, bool>::const_iterator findItem(const std::map<std::
 // The items of the read-back whose state differs from the table's cell for
 // the state: one line each ("" when all agree).
 inline std::string differencesFromTable(const std::map<std::string, bool>& items, int state, bool online,
-                                        bool running) {
+                                        bool running, bool simulationSheet = true) {
   std::string differ;
   for (const Row& r : kRows) {
-    const std::optional<bool> want = expectedEnabled(r, state, online, running);
+    const std::optional<bool> want = expectedEnabled(r, state, online, running, simulationSheet);
     if (!want) continue;
     const auto it = findItem(items, r.label);
     if (it == items.end()) differ += std::string(r.label) + " not in the menus\n";

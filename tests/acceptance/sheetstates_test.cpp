@@ -286,4 +286,75 @@ TEST_F(SheetStates, AMinimisedSheetChosenFromTheWindowListIsTheOneCommandsActOn)
   EXPECT_EQ(sheetsAfter("closed"), "kind 7 front\n") << log;
 }
 
+// A project dropped on the frame while the simulation runs closes the
+// running project, and the simulation with it: the dropped project's main
+// program shows the editing menus, not those of a running simulation (which
+// would leave its sheet impossible to close).
+TEST_F(SheetStates, AProjectDroppedWhileTheSimulationRunsOpensWithTheEditingMenus) {
+  startWithSample();
+  const fs::path other = base / "PROJECT" / "OTHER.MDL";
+  fs::copy_file(ZERLO_SAMPLE_PROJECT, other);
+  EXPECT_EQ(run("wait 1000\nkey F8\nwait 300\nmenu \"Simulation>Simulation ein\"\nwait 300\nopen " +
+                    zerlotest::scriptWord(other.string()) + "\nwait 1000\nnote ---dropped\nmenustate\n"
+                    "menu \"Window>Close Window\"\nwait 300\nnote ---closed\nsheets\nclose\nbox 7\n",
+                60000),
+            0)
+      << boxes() << output();
+  const std::string log = boxes();
+  const std::map<std::string, bool> items = itemsAfter(log, "dropped");
+  ASSERT_FALSE(items.empty()) << log << output();
+  EXPECT_EQ(zerlotest::differencesFromTable(items, 3, false, false), "");
+  EXPECT_EQ(items.count("Simulation>Simulation ein"), 1u) << "the switch reads Simulation ein again";
+  EXPECT_NE(log.find("note ---closed\n"), std::string::npos) << log;
+}
+
+// The value sheet left alone (its simulation sheet closed) has no
+// simulation to switch: Simulation ein is disabled there, as a command
+// that would do nothing; with a simulation sheet open again it switches.
+TEST_F(SheetStates, TheValueSheetAloneOffersNoSimulationSwitch) {
+  startWithSample();
+  EXPECT_EQ(run("wait 1000\nkey F8\nwait 300\nmenu \"View>Value Sheet\"\nwait 300\nmenu \"Window>1: $MAIN\"\n"
+                "wait 300\nmenu \"Window>Close Window\"\nwait 300\nnote ---alone\nsheets\nmenustate\n"
+                "key F8\nwait 300\nmenu \"Window>2: Values - SAMPLE.MDL\"\nwait 300\nnote ---beside\nsheets\nmenustate\n"
+                "close\nbox 7\n",
+                60000),
+            0)
+      << boxes() << output();
+  const std::string log = boxes();
+  const std::map<std::string, bool> alone = itemsAfter(log, "alone"), beside = itemsAfter(log, "beside");
+  ASSERT_FALSE(alone.empty() || beside.empty()) << log << output();
+  EXPECT_EQ(shown(alone, {"Simulation>Simulation ein"}), "Simulation>Simulation ein d\n") << log;
+  EXPECT_EQ(zerlotest::differencesFromTable(alone, 12, false, false, false), "") << log;
+  EXPECT_EQ(shown(beside, {"Simulation>Simulation ein"}), "Simulation>Simulation ein e\n") << log;
+  EXPECT_EQ(zerlotest::differencesFromTable(beside, 12, false, false), "") << log;
+}
+
+// A block's parameter changed in its dialog on the simulation sheet (a
+// press on the block opens it) is the project's: the value sheet beside
+// shows the new value at once, and closing asks to save the change; the
+// dialog cancelled changes nothing and closing asks nothing.
+TEST_F(SheetStates, AParameterChangedOnTheSimulationSheetShowsAndIsOfferedForSaving) {
+  startWithSample();
+  const std::string open = "wait 1000\nkey F8\nwait 300\nmenu \"View>Value Sheet\"\nwait 300\n"
+                           "menu \"Window>1: $MAIN\"\nwait 300\nmenu \"Window>Tile\"\nwait 300\n"
+                           "menu \"Window>1: $MAIN\"\nwait 300\ndown 190 200\ndialog Wait\n";
+  EXPECT_EQ(run(open + "fill \"Duration (s)\" 0.5\npress OK\nup 190 200\nwait 300\nnote ---changed\nvalues\n"
+                       "note ---closing\nclose\nbox 7\n",
+                60000),
+            0)
+      << boxes() << output();
+  std::string log = boxes();
+  const std::size_t changed = log.find("note ---changed\n");
+  ASSERT_NE(changed, std::string::npos) << log;
+  EXPECT_NE(log.find("value PL49  500", changed), std::string::npos) << log;
+  EXPECT_NE(log.find("Should project changes be saved", log.find("note ---closing")), std::string::npos) << log;
+
+  EXPECT_EQ(run(open + "press Cancel\nup 190 200\nwait 300\nnote ---closing\nclose\n", 60000), 0)
+      << boxes() << output();
+  log = boxes();
+  const std::size_t closing = log.rfind("note ---closing");
+  ASSERT_NE(closing, std::string::npos) << log;
+  EXPECT_EQ(log.find("Should project changes be saved", closing), std::string::npos) << log;
+}
+
 } // namespace

@@ -96,7 +96,7 @@ struct Model {
   bool enabled(const std::string& label) const {
     for (const zerlotest::Row& r : zerlotest::kRows)
       if (label == r.label) {
-        const auto want = zerlotest::expectedEnabled(r, state(), online, running);
+        const auto want = zerlotest::expectedEnabled(r, state(), online, running, has(3));
         return want && *want;
       }
     return false;
@@ -331,7 +331,8 @@ TEST_F(SheetWalk, EveryStepLeavesTheSheetsAndTheMenusOfTheProgramsState) {
                 std::to_string(e.frontKind()) + "\n";
     if (r.items.empty()) differ += "the menus were not read back\n";
     else
-      differ += zerlotest::differencesFromTable(r.items, stateOf(r.frontKind, e.running, e.online), e.online, e.running);
+      differ += zerlotest::differencesFromTable(r.items, stateOf(r.frontKind, e.running, e.online), e.online, e.running,
+                                                e.has(3));
     if (!differ.empty())
       fault = "step " + std::to_string(n) + " (" + walk[std::size_t(n)].what + "), seed " + std::to_string(seed) +
               ":\n" + differ;

@@ -132,4 +132,25 @@ TEST_F(ZerloProcess, WorksheetSetupFormatMovesTheSheetBorder) {
   EXPECT_LT(edgeRows(a), 30);
 }
 
+// Worksheet Setup's OK keeps a display period the user did not touch: the
+// settings hold periods of 50 to 60000 ms, the dialog's slider shows 50 to
+// 5000 ms in steps of 50 (a longer one as 0.30 s), so an OK given for the
+// zoom or the format leaves the period as it was.
+TEST_F(ZerloProcess, WorksheetSetupKeepsTheDisplayPeriodTheUserDidNotTouch) {
+  makeProgramDir();
+  placeFolders();
+  // Longer than the slider shows, between two of its steps, one of them.
+  for (const std::string stored : {"20000", "125", "300"}) {
+    SCOPED_TRACE(stored);
+    setIniKey(dir / "OBEL.INI", "SYSTEM", "cycletime", stored);
+    const fs::path project = base / ("P" + stored + ".MDL");
+    fs::copy_file(ZERLO_SAMPLE_PROJECT, project);
+    EXPECT_EQ(run("open " + scriptWord(project.string()) + "\nwait 200\nmenu \"Options>Worksheet Setup...\"\n"
+                  "dialog \"Work Sheet Setup\"\nfields\npress OK\nwait 200\nclose\n"),
+              0)
+        << boxes() << output();
+    EXPECT_EQ(zerlotest::iniValue(dir / "OBEL.INI", "cycletime"), stored) << boxes();
+  }
+}
+
 } // namespace

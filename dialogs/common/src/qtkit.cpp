@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QSemaphore>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -26,6 +27,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kit {
@@ -126,6 +128,30 @@ public:
     if (QThread::currentThread() == t->thread()) deliver();
     else QMetaObject::invokeMethod(t, deliver, Qt::BlockingQueuedConnection);
     return result;
+  }
+  std::optional<std::int64_t> sendWithin(std::uint32_t msg, std::int64_t w, std::int64_t l, int timeoutMs) override {
+    QPointer<QWidget> t = w_;
+    if (!t) return std::nullopt;
+    if (QThread::currentThread() == t->thread()) return send(msg, w, l);
+    // The window's thread answers when it serves its events; the answer
+    // waited for at most timeoutMs, since that thread may itself be waiting
+    // for this one (the program's end joins its endpoint's thread). A call
+    // that comes too late answers nobody.
+    struct Pending {
+      QSemaphore done;
+      std::int64_t result = 0;
+    };
+    auto pending = std::make_shared<Pending>();
+    QMetaObject::invokeMethod(t, [t, pending, msg, w, l] {
+      if (t) {
+        WindowMessageEvent ev(msg, w, l);
+        QCoreApplication::sendEvent(t, &ev);
+        pending->result = ev.result;
+      }
+      pending->done.release();
+    }, Qt::QueuedConnection);
+    if (!pending->done.tryAcquire(1, std::max(0, timeoutMs))) return std::nullopt;
+    return pending->result;
   }
 private:
   QPointer<QWidget> w_;

@@ -20,12 +20,16 @@ inline constexpr int kWindowHandleKind = 0x57494E30;  // "WIN0"
 
 // What a window offers: its widget (a QWidget* in the Qt programs) and the
 // delivery of a message. post() returns at once; send() waits for the answer.
+// sendWithin() waits at most timeoutMs for a window served by another thread
+// (nullopt when that thread did not answer in time, e.g. because it waits for
+// the sender); by default it is send().
 class PLATFORM_API WindowTarget {
 public:
   virtual ~WindowTarget();
   virtual void* widget() const = 0;
   virtual bool post(std::uint32_t msg, std::int64_t w, std::int64_t l) = 0;
   virtual std::int64_t send(std::uint32_t msg, std::int64_t w, std::int64_t l) = 0;
+  virtual std::optional<std::int64_t> sendWithin(std::uint32_t msg, std::int64_t w, std::int64_t l, int timeoutMs);
 };
 
 // Registers a window; its id (0 when no id is left).

@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <vector>
@@ -426,14 +427,57 @@ bool editingEvent(const WorksheetWindowData* window, const EngineEvent& e) {
 
 // Whether a right press lay on a gate of the window's shown logic: it opens
 // the gate's text or parameter dialog, whose answers change the gate.
-bool rightPressOnGate(const WorksheetWindowData* window, const EngineEvent& e) {
-  if (e.type != editor::kMsgRButtonDown || !window->document) return false;
+bool pressOnGate(const WorksheetWindowData* window, const EngineEvent& e) {
+  if (!window || !window->document) return false;
   const model::DocumentRecord& d = *window->document;
   if (d.MacroLevel < 1 || d.MacroLevel > model::kMaxMacroLevel) return false;
   const model::LogicRecord* logic = d.LevelLogics[d.MacroLevel];
   model::GateRecord* gate = nullptr;
   int ordinal = 0;
   return logic && model::gg_GateAtPointSimple(logic, e.x + d.ScrollX, e.y + d.ScrollY, gate, ordinal) && gate;
+}
+
+bool rightPressOnGate(const WorksheetWindowData* window, const EngineEvent& e) {
+  return e.type == editor::kMsgRButtonDown && pressOnGate(window, e);
+}
+
+// A left press on a gate of a run sheet (simulation or parameter sheet),
+// which opens the gate's parameter dialog.
+bool runSheetPress(const WorksheetWindowData* window, const EngineEvent& e) {
+  return window && (window->kind == 3 || window->kind == 4) && e.type == editor::kMsgLButtonDown &&
+         pressOnGate(window, e);
+}
+
+// The parameters of the project's own gates as a save writes them: the
+// gates' extra values and those of their instances (bit patterns, so that
+// a NaN compares as itself). The block libraries' variables, which running
+// blocks and their dialogs use as they go, are left out.
+void addInstanceParameters(const model::GateInstance* i, std::vector<std::uint64_t>& out) {
+  for (; i; i = i->Next) {
+    for (std::uint16_t k = 0; i->ExtraValues && k < i->ExtraSlotCount; ++k) {
+      std::uint64_t bits = 0;
+      std::memcpy(&bits, &i->ExtraValues[k], sizeof bits);
+      out.push_back(bits);
+    }
+    addInstanceParameters(i->Children, out);
+  }
+}
+std::vector<std::uint64_t> gateParameters(const WorksheetWindowData* window) {
+  std::vector<std::uint64_t> out;
+  if (!window->document) return out;
+  for (model::ProjectModule* m = window->document->FirstModule; m; m = m->Next) {
+    if (model::isCompiled(m)) continue;
+    for (model::LogicRecord* l = model::firstLogicOf(m); l; l = l->Next) {
+      for (model::GateRecord* g = l->FirstGate; g; g = g->Next)
+        for (std::uint16_t k = 0; g->Extra && k < g->ExtraCount; ++k) {
+          std::uint64_t bits = 0;
+          std::memcpy(&bits, &g->Extra[k], sizeof bits);
+          out.push_back(bits);
+        }
+      addInstanceParameters(l->FirstInstance, out);
+    }
+  }
+  return out;
 }
 
 // What the project file would hold if the window's project were saved now,
@@ -494,9 +538,19 @@ bool inGesture(std::uint32_t state) {
 // taken, which the editor does before it moves or changes gates, or an undo
 // copy put back; and by a right press on a gate whose dialog changed what a
 // save would write (a dialog cancelled, or answered as it was, changes
-// nothing). Opening, showing and simulating never mark it.
+// nothing); and by a press on a block of a run sheet whose parameter dialog
+// changed the project's gate parameters. Opening, showing and simulating
+// never mark it.
 int EditorDispatcher::dispatch(WorksheetWindowData* window, EngineEvent* event) {
   if (!event || !started_) return 0;
+  if (runSheetPress(window, *event)) {
+    // A press on a block of a run sheet opens the block's parameter dialog:
+    // its OK changes the block's parameters, which a save writes.
+    const std::vector<std::uint64_t> before = gateParameters(window);
+    const int answer = dispatchEvent(window, event);
+    if (gateParameters(window) != before) editor::ui_SetProjectChanged(1);
+    return answer;
+  }
   if (!editingEvent(window, *event)) return dispatchEvent(window, event);
   const std::uint64_t structure = model::projectStructureChanges();
   const model::LogicRecord* undo = window->document ? window->document->UndoLogic : nullptr;

@@ -605,6 +605,14 @@ void Frame::setMenuState(int state) {
   // of them changes any more.
   shell::menu_UpdateState(state);
   if (shell::menu_IsLocked()) return;
+  // The value sheet (state 12) without a simulation sheet has no simulation
+  // to switch (the switch would do nothing there); while online the switch
+  // ends the online mode and stays.
+  if (state == 12 && !app().online) {
+    bool simulationSheet = false;
+    for (Worksheet* w : worksheets()) simulationSheet |= w->data.kind == 3;
+    if (!simulationSheet) shell::menu_DisableCommand(282);
+  }
   // The state's table leaves the selection commands (Deselect All, Cut,
   // Copy, Delete Selection) disabled; on an editing sheet they follow the
   // editor's own state as its edit-menu table set them, so a selection that

@@ -227,6 +227,14 @@ bool Frame::closeProject(bool ask) {
     closeRefused = true;
     return false;
   }
+  // A running simulation ends with the project's sheets (a project dropped
+  // on the frame closes this one while it runs): its display stops, its
+  // switch reads "Simulation ein" again, and the next project's sheets get
+  // their own menus, not those of a running simulation.
+  if (app().simulation) {
+    sendEngineEvent(timerWindow, editor::kMsgCommand, 263);
+    app().simulation = false;
+  }
   for (Worksheet* w : worksheets()) delete w;
   // The signals chosen for the trend were the project's.
   rec::tr_ClearChosen();
@@ -1041,6 +1049,7 @@ void Frame::worksheetSetup() {
   model::RouteOptions route = shell::blk_GetRouteOptions();
   r.crossText = route.crosstext ? 1 : 0;
   r.refreshMs = std::int32_t(s.cycleTime);
+  const std::int32_t shownRefreshMs = r.refreshMs >= 50 && r.refreshMs <= 5000 ? r.refreshMs / 50 * 50 : 300;
   // The dialog's help context while it is open, the previous one after it.
   const int answer = [&] {
     const shell::HelpContextScope help(34);
@@ -1053,7 +1062,12 @@ void Frame::worksheetSetup() {
   if (r.zoom >= 0.3f && r.zoom <= 10.0f) s.zoom = r.zoom;
   // The zoom and the size go to every worksheet (visible sizes, scroll ranges).
   shell::ws_SetZoomAll(s.zoom);
-  if (r.refreshMs > 0 && app_RunningCycleTimeOk(std::uint32_t(r.refreshMs))) s.cycleTime = std::uint32_t(r.refreshMs);
+  // The dialog's slider shows periods of 50..5000 ms in steps of 50 (any
+  // other as 300 ms), the settings hold 50..60000 ms: the period it gives
+  // back as it showed the old one is the slider left alone, and the old
+  // period stays (an OK given for the zoom or the format must not change it).
+  if (r.refreshMs != shownRefreshMs && r.refreshMs > 0 && app_RunningCycleTimeOk(std::uint32_t(r.refreshMs)))
+    s.cycleTime = std::uint32_t(r.refreshMs);
   shell::ws_SetSheetSize(std::uint32_t(size[0]) << 16 | size[1]);
 }
 

@@ -313,6 +313,10 @@ int main(int argc, char** argv) {
   }, Qt::DirectConnection);
 
   const int rc = qa.exec();
+  // The event loop has ended: messages of other instances (a stop request,
+  // an interface notice) no longer reach the frame; one already on its way
+  // gives up after its time-out, so the endpoint's thread can be joined.
+  g_frameId = 0;
   disp::ui_SetStatusSink(nullptr);
   frame.shutDown();
   g_frame = nullptr;

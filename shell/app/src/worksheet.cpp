@@ -447,6 +447,10 @@ int Worksheet::mouse(QMouseEvent* event) {
       // outcome, the value sheet the values they changed.
       for (Worksheet* w : frame_.worksheets()) w->wndProc(kWmUser0 + 19, 0, 0);
       frame_.notifyValueSheet();
+    } else if (!dragging && (data.kind == 3 || data.kind == 4)) {
+      // A press on a block of a run sheet may have changed its parameters
+      // in the block's dialog: the value sheet shows them.
+      frame_.notifyValueSheet();
     }
     break;
   case editor::kMsgLButtonUp:

@@ -6,6 +6,7 @@
 #include "dialogkit/window_message.h"
 
 #include "platform/endpoint.h"
+#include "platform/windows.h"
 #include "platform/uisink.h"
 
 #include <QApplication>
@@ -25,6 +26,8 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
+#include <optional>
 #include <thread>
 #include "../../support/private_runtime_dir.h"
 
@@ -133,6 +136,32 @@ TEST(QtSink, ABoxKeepsRoomForItsCaption) {
   EXPECT_EQ(messageBox("Quit program?", "Zerlo", MB_OK), IDOK);
   EXPECT_GT(need, 0);
   EXPECT_GE(width, need);
+}
+
+// A message sent from another thread while the interface thread does not
+// serve its events (it waits for that thread, as the program's end waits for
+// its instance endpoint's thread) ends after its time-out without an answer,
+// instead of blocking both threads for ever.
+TEST(Owners, ASendFromAnotherThreadEndsAfterItsTimeOutWhileTheInterfaceThreadWaits) {
+  app();
+  Receiver w;
+  const plat::handles::Id id = kit::registerOwner(&w);
+  ASSERT_NE(id, 0u);
+  std::promise<std::optional<std::int64_t>> answered;
+  std::future<std::optional<std::int64_t>> answer = answered.get_future();
+  std::thread t([&] { answered.set_value(plat::win::sendMessage(id, 1067, 0, 5, 300)); });
+  const bool ended = answer.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  // A send still waiting is served now, so that its thread can be joined.
+  if (!ended) spinUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+  t.join();
+  ASSERT_TRUE(ended) << "the send waited for the interface thread beyond its time-out";
+  EXPECT_FALSE(answer.get().has_value());
+  // Served again, the interface thread answers sends as before.
+  std::atomic<std::int64_t> fromWorker{-1};
+  std::thread u([&] { fromWorker = plat::win::sendMessage(id, 1067, 0, 20).value_or(0); });
+  spinUntil([&] { return fromWorker.load() != -1; });
+  u.join();
+  EXPECT_EQ(fromWorker.load(), 21);
 }
 
 TEST(QtSink, HelpOpensTheIndexedPage) {
