@@ -81,6 +81,13 @@ bool ge_FindMacroUser(const LogicRecord* logic);
 LogicRecord* ge_CopyGateSet(const char* name, LogicRecord* source);
 void ge_OffsetGates(LogicRecord* logic, int dx, int dy);
 bool ge_ForEachGateNotify(LogicRecord* logic);
+// Gives a gate the pin counts its subprogram's ports or its gate type now
+// have: the pins kept keep their rows and connections, a pin that goes loses
+// its connections (and its wire), a new pin starts unconnected with the type
+// its kind's rule gives, and every instance of the gate gets values of the
+// new lengths. False when memory runs out (nothing has changed while the new
+// rows could not be had).
+bool ge_SetPinCounts(LogicRecord* logic, GateRecord* gate, std::uint16_t inputs, std::uint16_t outputs);
 
 // The logic (of any plain module) that holds a gate; null when none.
 LogicRecord* ge_LogicOfGate(const GateRecord* gate);

@@ -492,5 +492,102 @@ TEST_F(Libraries, DamagedLibraryKeepsTheGatesAndTheirConnections) {
   }
 }
 
+// A library whose subprogram gained or lost ports, or whose block type
+// gained or lost pins, since the project was saved: opening the project gives
+// each call or block the pins its subprogram or type has now, tells the
+// version conflict, removes the connections of the pins that went (50045)
+// and keeps those of the pins that stay; the project then saves and reads
+// back as it is.
+TEST_F(Libraries, CallsTakeThePinCountsOfAChangedLibrary) {
+  // LIBL with the given inputs and outputs (each named, of type REAL).
+  auto writePorts = [&](int inputs, int outputs) {
+    newDocument();
+    LogicRecord* l = ge_NewLogic("LIBL");
+    for (int i = 0; i < inputs; ++i) {
+      shellFake.ports = {{true, std::string(1, char('A' + i)), 0}};
+      make(l, kKindInput, 0, 40 * i);
+    }
+    for (int i = 0; i < outputs; ++i) {
+      shellFake.ports = {{true, std::string(1, char('P' + i)), 0}};
+      make(l, kKindOutput, 200, 40 * i);
+    }
+    ASSERT_EQ(mdl_SaveProjectAs(path("LIB.MDL")), 1);
+    newDocument();
+  };
+  struct Case {
+    int inputs, outputs;   // LIBL's ports when the project is opened again
+    bool inputWireStays;   // the constant still feeds the call's input 1
+    bool outputWireStays;  // the call's output 1 still feeds the indicator
+  };
+  for (const Case& c : {Case{2, 1, true, true}, Case{0, 1, false, true}, Case{1, 2, true, true},
+                        Case{1, 0, true, false}}) {
+    SCOPED_TRACE(testing::Message() << c.inputs << "/" << c.outputs);
+    writePorts(1, 1);
+    LogicRecord* main = ge_NewLogic("MAIN");
+    std::memcpy(doc->FirstModule->Name, "P.MDL", 5);
+    ASSERT_EQ(load("LIB.MDL", 0), 1);
+    GateRecord* call = make(main, kKindCall, 200, 50, firstLogicOf(doc->FirstModule->Next));
+    shellFake.integers = {1};
+    GateRecord* k = make(main, 51, 50, 50);
+    shellFake.integers = {1};
+    GateRecord* show = make(main, 48, 400, 50);
+    ASSERT_TRUE(ge_ConnectGates(main, call, 1, k, 1, nullptr, nullptr));
+    ASSERT_TRUE(ge_ConnectGates(main, show, 1, call, 1, nullptr, nullptr));
+    ASSERT_EQ(mdl_SaveProjectAs(path("P.MDL")), 1);
+    writePorts(c.inputs, c.outputs);
+    sink->clear();
+    shellFake.calls.clear();
+    ASSERT_EQ(load("P.MDL", 1), 1) << testing::PrintToString(messages());
+    EXPECT_TRUE(shown("Error!   Version conflict in loaded data or library."));
+    EXPECT_EQ(shown("Incompatibility !   Deletion of lines or connecting."), !c.inputWireStays || !c.outputWireStays);
+    main = firstLogicOf(doc->FirstModule);
+    call = nullptr;
+    k = show = nullptr;
+    for (GateRecord* g = main->FirstGate; g; g = g->Next) {
+      if (g->Kind == kKindCall) call = g;
+      if (g->Kind == 51) k = g;
+      if (g->Kind == 48) show = g;
+    }
+    ASSERT_TRUE(call && k && show);
+    EXPECT_EQ(call->InputCount, c.inputs);
+    EXPECT_EQ(call->OutputCount, c.outputs);
+    EXPECT_EQ(c.inputs > 0 && call->Inputs[0].Source == k, c.inputWireStays);
+    EXPECT_EQ(show->Inputs[0].Source == call, c.outputWireStays);
+    CheckOptions ports;
+    ports.callsMatchPorts = true;
+    for (auto& e : model_CheckDocument(*doc, ports)) ADD_FAILURE() << e;
+    expectSound();
+    const std::vector<std::uint8_t> bytes = mdl_EncodeProject(*doc);
+    ASSERT_EQ(mdl_SaveProjectAs(path("P.MDL")), 1);
+    newDocument();
+    sink->clear();
+    ASSERT_EQ(load("P.MDL", 1), 1) << testing::PrintToString(messages());
+    EXPECT_FALSE(shown("Error!   Version conflict in loaded data or library.")) << "nothing left to adapt";
+    EXPECT_EQ(mdl_EncodeProject(*doc), bytes);
+    newDocument();
+  }
+
+  // A block library whose type lost its second input.
+  buildSample();
+  ASSERT_EQ(mdl_SaveProjectAs(path("SAMPLE.MDL")), 1);
+  McoModule m = sampleLibrary();
+  m.types[0].inputs.resize(1);
+  writeBytes("BLK.MCO", mdl_EncodeCompiledModule(m));
+  newDocument();
+  sink->clear();
+  ASSERT_EQ(load("SAMPLE.MDL", 1), 1) << testing::PrintToString(messages());
+  EXPECT_TRUE(shown("Error!   Version conflict in loaded data or library."));
+  int blocks = 0;
+  for (LogicRecord* l = firstLogicOf(doc->FirstModule); l; l = l->Next)
+    for (GateRecord* g = l->FirstGate; g; g = g->Next)
+      if (g->Kind == kKindCompiled && subType(g) && std::string(subType(g)->Name, 5) == "ADDER") {
+        ++blocks;
+        EXPECT_EQ(g->InputCount, 1);
+        EXPECT_EQ(inst_Parallel(l, l->FirstInstance, g)->InputRefCount, 1);
+      }
+  EXPECT_GT(blocks, 0);
+  expectSound();
+}
+
 } // namespace
 } // namespace modelfiles::test
