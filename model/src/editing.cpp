@@ -1093,6 +1093,46 @@ bool ge_SetPinCounts(LogicRecord* logic, GateRecord* gate, std::uint16_t inputs,
   return ge_ResizePinValues(logic, gate);
 }
 
+bool ge_KeepWiresAtPins(LogicRecord* logic, GateRecord* gate) {
+  if (!logic || !gate) return false;
+  auto outwards = [](unsigned side, int& x, int& y) {
+    if (side == kSideRight) x += 5;
+    else if (side == kSideLeft) x -= 5;
+    else if (side == kSideBottom) y += 5;
+    else if (side == kSideTop) y -= 5;
+  };
+  bool changed = false, ok = true;
+  std::int16_t px, py;
+  std::uint16_t side;
+  for (unsigned k = 0; gate->Inputs && k < gate->InputCount; ++k) {
+    InputPin& in = gate->Inputs[k];
+    if (!in.Wire || !gg_InputPinPos(gate, k + 1, px, py, side)) continue;
+    int x = gate->X + px, y = gate->Y + py;
+    if (in.Flags & kPinNegated) outwards(side, x, y);
+    const WirePoint* last = in.Wire;
+    while (last->Next) last = last->Next;
+    if (last->X == x && last->Y == y) continue;
+    noteStructureChange();
+    moveWireEndBy(in.Wire, x - last->X, y - last->Y, ok);
+    changed = true;
+  }
+  for (GateRecord* g = logic->FirstGate; g; g = g->Next)
+    for (unsigned k = 0; g->Inputs && k < g->InputCount; ++k) {
+      InputPin& in = g->Inputs[k];
+      if (in.Source != gate || in.BranchOf || !in.Wire || !gg_OutputPinPos(gate, in.SourcePin, px, py, side))
+        continue;
+      const int x = gate->X + px, y = gate->Y + py;
+      int ox = x, oy = y;
+      outwards(side, ox, oy);
+      if ((in.Wire->X == x && in.Wire->Y == y) || (in.Wire->X == ox && in.Wire->Y == oy)) continue;
+      noteStructureChange();
+      moveWireStartBy(in.Wire, x - in.Wire->X, y - in.Wire->Y, ok);
+      changed = true;
+    }
+  if (changed) keepBranchesOfGate(logic, gate);
+  return changed;
+}
+
 void ge_OffsetGates(LogicRecord* logic, int dx, int dy) {
   if (!logic) return;
   int minX = 32767, minY = 32767;

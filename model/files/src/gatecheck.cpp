@@ -57,6 +57,8 @@ bool mdl_CheckGates(const std::unordered_set<const LogicRecord*>* unreferencing)
   if (!d) return true;
   bool callsDeleted = false, linesDeleted = false;
   const std::set<const LogicRecord*> placeholders = placeholderLogics(*d);
+  std::set<const LogicRecord*> ownLogics;
+  for (const LogicRecord* l = firstLogicOf(d->FirstModule); l; l = l->Next) ownLogics.insert(l);
   for (ProjectModule* m = d->FirstModule; m; m = m->Next) {
     if (isCompiled(m)) continue;
     const bool main = m == d->FirstModule;
@@ -143,6 +145,10 @@ bool mdl_CheckGates(const std::unordered_set<const LogicRecord*>* unreferencing)
             LoadStatus.outOfMemory = true;
             return false;
           }
+          // Pins that moved on a library's changed face (or pin table) take
+          // their wires along; the project's own subprograms were saved with
+          // it and are left as they are.
+          if (main && (compiled || !ownLogics.count(sub)) && ge_KeepWiresAtPins(l, g)) LoadStatus.changed = true;
         }
       }
     }

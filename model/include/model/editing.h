@@ -88,6 +88,13 @@ bool ge_ForEachGateNotify(LogicRecord* logic);
 // new lengths. False when memory runs out (nothing has changed while the new
 // rows could not be had).
 bool ge_SetPinCounts(LogicRecord* logic, GateRecord* gate, std::uint16_t inputs, std::uint16_t outputs);
+// Puts the wires of a gate whose pins moved while the gate stayed (its
+// subprogram's face or its type's pin table changed) back on its pins: each
+// input's wire ends at its pin (5 units out when negated), each wire fed by
+// one of its outputs that is no branch starts at the output pin (or stays 5
+// units out on the pin's side), each kept axis-parallel by a corner; then the
+// branches of its nets are kept on them. True when any wire changed.
+bool ge_KeepWiresAtPins(LogicRecord* logic, GateRecord* gate);
 
 // The logic (of any plain module) that holds a gate; null when none.
 LogicRecord* ge_LogicOfGate(const GateRecord* gate);

@@ -589,5 +589,56 @@ TEST_F(Libraries, CallsTakeThePinCountsOfAChangedLibrary) {
   expectSound();
 }
 
+// A library whose subprogram's face moved a port, or whose block type moved
+// a pin, since the project was saved: opening the project puts the wires of
+// the calls and blocks on their pins again (axis-parallel) and tells the
+// version conflict; the project then opens again without a word.
+TEST_F(Libraries, WiresFollowThePinsOfAChangedLibrary) {
+  CheckOptions atPins;
+  atPins.wiresAtPins = atPins.wiresStraight = atPins.branchesOnParents = true;
+  // LIBL's face: its input on the left edge and its output on the right edge, at y.
+  auto writeFace = [&](int y) {
+    newDocument();
+    LogicRecord* l = ge_NewLogic("LIBL");
+    shellFake.ports = {{true, "A", 0}};
+    make(l, kKindInput, 0, 0);
+    shellFake.ports = {{true, "P", 0}};
+    make(l, kKindOutput, 200, 0);
+    l->InputPorts[0] = PortRow{0, std::int16_t(y), 2};
+    l->OutputPorts[0] = PortRow{100, std::int16_t(y), 1};
+    ASSERT_EQ(mdl_SaveProjectAs(path("LIB.MDL")), 1);
+    newDocument();
+  };
+  writeFace(10);
+  LogicRecord* main = ge_NewLogic("MAIN");
+  std::memcpy(doc->FirstModule->Name, "P.MDL", 5);
+  ASSERT_EQ(load("LIB.MDL", 0), 1);
+  GateRecord* call = make(main, kKindCall, 200, 50, firstLogicOf(doc->FirstModule->Next));
+  shellFake.integers = {1};
+  GateRecord* k = make(main, 51, 50, 50);
+  shellFake.integers = {1};
+  GateRecord* show = make(main, 48, 400, 50);
+  shellFake.integers = {1};
+  GateRecord* show2 = make(main, 48, 400, 150);
+  ASSERT_TRUE(ge_ConnectGates(main, call, 1, k, 1, nullptr, wire({{140, 60}, {200, 60}})));
+  ASSERT_TRUE(ge_ConnectGates(main, show, 1, call, 1, nullptr, wire({{300, 60}, {400, 60}})));
+  // A branch of the call's output wire down to a second indicator.
+  ASSERT_TRUE(ge_ConnectGates(main, show2, 1, call, 1, show, wire({{350, 60}, {350, 160}, {400, 160}})));
+  for (auto& e : model_CheckDocument(*doc, atPins)) ADD_FAILURE() << "as saved: " << e;
+  ASSERT_EQ(mdl_SaveProjectAs(path("P.MDL")), 1);
+  writeFace(30);
+  sink->clear();
+  ASSERT_EQ(load("P.MDL", 1), 1) << testing::PrintToString(messages());
+  EXPECT_TRUE(shown("Error!   Version conflict in loaded data or library."));
+  for (auto& e : model_CheckDocument(*doc, atPins)) ADD_FAILURE() << e;
+  expectSound();
+  ASSERT_EQ(mdl_SaveProjectAs(path("P.MDL")), 1);
+  newDocument();
+  sink->clear();
+  ASSERT_EQ(load("P.MDL", 1), 1) << testing::PrintToString(messages());
+  EXPECT_TRUE(messages().empty()) << testing::PrintToString(messages());
+  for (auto& e : model_CheckDocument(*doc, atPins)) ADD_FAILURE() << "opened again: " << e;
+}
+
 } // namespace
 } // namespace modelfiles::test
