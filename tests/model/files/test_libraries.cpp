@@ -531,8 +531,13 @@ TEST_F(Libraries, CallsTakeThePinCountsOfAChangedLibrary) {
     GateRecord* k = make(main, 51, 50, 50);
     shellFake.integers = {1};
     GateRecord* show = make(main, 48, 400, 50);
-    ASSERT_TRUE(ge_ConnectGates(main, call, 1, k, 1, nullptr, nullptr));
+    shellFake.integers = {1};
+    GateRecord* tap = make(main, 48, 400, 250);
+    ASSERT_TRUE(ge_ConnectGates(main, call, 1, k, 1, nullptr, wire({{140, 60}, {180, 60}, {180, 40}, {200, 40}})));
     ASSERT_TRUE(ge_ConnectGates(main, show, 1, call, 1, nullptr, nullptr));
+    // A branch of the call's input wire: it keeps the constant's net when
+    // that wire goes.
+    ASSERT_TRUE(ge_ConnectGates(main, tap, 1, k, 1, call, wire({{180, 50}, {180, 260}, {400, 260}})));
     ASSERT_EQ(mdl_SaveProjectAs(path("P.MDL")), 1);
     writePorts(c.inputs, c.outputs);
     sink->clear();
@@ -546,15 +551,20 @@ TEST_F(Libraries, CallsTakeThePinCountsOfAChangedLibrary) {
     for (GateRecord* g = main->FirstGate; g; g = g->Next) {
       if (g->Kind == kKindCall) call = g;
       if (g->Kind == 51) k = g;
-      if (g->Kind == 48) show = g;
+      if (g->Kind == 48 && g->Y == 50) show = g;
     }
     ASSERT_TRUE(call && k && show);
     EXPECT_EQ(call->InputCount, c.inputs);
     EXPECT_EQ(call->OutputCount, c.outputs);
     EXPECT_EQ(c.inputs > 0 && call->Inputs[0].Source == k, c.inputWireStays);
     EXPECT_EQ(show->Inputs[0].Source == call, c.outputWireStays);
+    GateRecord* tapAgain = nullptr;
+    for (GateRecord* g = main->FirstGate; g; g = g->Next)
+      if (g->Kind == 48 && g->Y == 250) tapAgain = g;
+    ASSERT_NE(tapAgain, nullptr);
+    EXPECT_EQ(tapAgain->Inputs[0].Source, k) << "the branch keeps its net";
     CheckOptions ports;
-    ports.callsMatchPorts = true;
+    ports.callsMatchPorts = ports.branchesOnParents = true;
     for (auto& e : model_CheckDocument(*doc, ports)) ADD_FAILURE() << e;
     expectSound();
     const std::vector<std::uint8_t> bytes = mdl_EncodeProject(*doc);
