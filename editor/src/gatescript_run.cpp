@@ -232,6 +232,10 @@ struct Run {
   std::unordered_set<const GateRecord*> made;
   std::unordered_map<const GateRecord*, std::vector<GateRecord*>> fedBy;
   std::vector<LogicRecord*> wired;    // the logics the script connected or laid wires in
+  // The module gate this run last put at the front of a "$" logic: the next
+  // one goes after it, so the gates keep the order the script makes them in.
+  GateRecord* frontGate = nullptr;
+  const LogicRecord* frontLogic = nullptr;
   void noteWired() {
     if (logic && std::find(wired.begin(), wired.end(), logic) == wired.end()) wired.push_back(logic);
   }
@@ -248,6 +252,7 @@ struct Run {
     return true;
   }
   void forget(const GateRecord* g) {
+    if (g == frontGate) frontGate = nullptr;
     home.erase(g);
     made.erase(g);
     fedBy.erase(g);
@@ -265,6 +270,7 @@ struct Run {
     made.clear();
     fedBy.clear();
     if (gLastCreated && !live.count(gLastCreated)) gLastCreated = nullptr;
+    if (frontGate && !live.count(frontGate)) frontGate = nullptr;
   }
   void enter(const std::string& name, GateRecord* g, bool madeHere = true) {
     g->Selected = 1;
@@ -578,8 +584,15 @@ void doAddGate(Run& r, const ScriptHead& head, std::string_view line, bool refer
   if (textInstead) scr_SetTextBlock(r.logic, g, 16, "   ");
   r.enter(head.name, g);
   if (logicName.size() && logicName[0] == '$' && g->Kind == model::kKindCompiled) {
-    std::uint16_t n = 1;
-    model::ge_InsertInOrder(r.logic, g, n);
+    // A module gate goes to the front of the execution order; the ones this
+    // run made before it stay in front of it, so that a pasted chain of
+    // blocks runs in the order it had where it was copied.
+    if (!(r.frontGate && r.frontLogic == r.logic && model::ge_PlaceAfter(r.logic, g, r.frontGate))) {
+      std::uint16_t n = 1;
+      model::ge_InsertInOrder(r.logic, g, n);
+    }
+    r.frontGate = g;
+    r.frontLogic = r.logic;
   }
 }
 

@@ -120,5 +120,34 @@ TEST_F(Pasting, UndoAfterAPasteTakesItBackOrIsOff) {
   }
 }
 
+
+// Blocks of a library pasted into a main sheet ("$" logic) go to the front
+// of the execution order as a dropped block does, and keep among themselves
+// the order they had where they were copied: a pasted chain runs as the
+// chain it copies.
+TEST_F(Pasting, PastedBlocksKeepTheirExecutionOrder) {
+  std::strcpy(main->Name, "$MAIN");
+  compiledType("STEP");
+  model::GateRecord* a = add(main, "LIB", "STEP", 100, 100, -1);
+  model::GateRecord* b = add(main, "LIB", "STEP", 100, 200, -1);
+  model::GateRecord* c = add(main, "LIB", "STEP", 100, 300, -1);
+  ASSERT_TRUE(a && b && c);
+  // The chain a, b, c in this order of execution.
+  std::uint16_t n = 1;
+  model::ge_InsertInOrder(main, a, n);
+  ASSERT_TRUE(model::ge_PlaceAfter(main, b, a));
+  ASSERT_TRUE(model::ge_PlaceAfter(main, c, b));
+  wire(main, b, 1, a, 1);
+  wire(main, c, 1, b, 1);
+  copyPaste({a, b, c}, 400, 100);
+  // The pasted gates by their place: y 100, 200, 300 below the click.
+  std::vector<int> order;
+  for (model::GateRecord* g = main->FirstGate; g; g = g->Next)
+    if (g->X >= 400) order.push_back(g->Y);
+  EXPECT_EQ(order, (std::vector<int>{100, 200, 300}));
+  EXPECT_EQ(main->FirstGate->X, 400) << "the pasted blocks go first";
+  expectSound();
+}
+
 } // namespace
 } // namespace editor_test
