@@ -399,7 +399,21 @@ void doSetWire(Run& r, std::string_view line, std::size_t pos) {
   // line (where drawn and routed wires leave a pin), or on the net's wire.
   // A branch hangs on the last wire of its net (in gate order) that the
   // start lies on, as the router would hang it.
-  bool startKept = (fx == ox || fy == oy) && std::abs(fx - ox) + std::abs(fy - oy) <= 5;
+  // "Along the pin's line" is outwards from the pin's side: a start 5 units
+  // beside a pin on the top of its gate is no start out of that pin (it lies
+  // on the net's wire, if anywhere).
+  std::int16_t spx = 0, spy = 0;
+  std::uint16_t sside = 0;
+  model::gg_OutputPinPos(p.Source, p.SourcePin, spx, spy, sside);
+  const int sdx = fx - ox, sdy = fy - oy;
+  bool startKept = (fx == ox || fy == oy) && std::abs(sdx) + std::abs(sdy) <= 5;
+  switch (sside) {
+  case model::kSideRight: startKept = sdy == 0 && sdx >= 0 && sdx <= 5; break;
+  case model::kSideLeft: startKept = sdy == 0 && sdx <= 0 && sdx >= -5; break;
+  case model::kSideBottom: startKept = sdx == 0 && sdy >= 0 && sdy <= 5; break;
+  case model::kSideTop: startKept = sdx == 0 && sdy <= 0 && sdy >= -5; break;
+  default: break;
+  }
   GateRecord* parent = nullptr;
   int covering = 0;
   auto covers = [&](GateRecord* o) {
@@ -436,7 +450,9 @@ void doSetWire(Run& r, std::string_view line, std::size_t pos) {
     }
   model::ge_FreeWirePoints(p.Wire);
   p.Wire = route;
-  if (p.BranchOf && parent) p.BranchOf = parent;
+  // A start on the net's wire that is no start out of the pin hangs on that
+  // wire as a branch.
+  if (parent && (p.BranchOf || !startKept)) p.BranchOf = parent;
   if (r.unroutedGate == g && r.unroutedPin == in) r.unroutedGate = nullptr, r.unroutedPin = 0;
   for (model::WirePoint* w = route; w; w = w->Next) ws_DirtyAddPoint(w->X, w->Y);
 }
