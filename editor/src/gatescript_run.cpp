@@ -232,6 +232,10 @@ struct Run {
   std::unordered_set<const GateRecord*> made;
   std::unordered_map<const GateRecord*, std::vector<GateRecord*>> fedBy;
   std::vector<LogicRecord*> wired;    // the logics the script connected or laid wires in
+  // The module gate this run last put at the front of a "$" logic: the next
+  // one goes after it, so the gates keep the order the script makes them in.
+  GateRecord* frontGate = nullptr;
+  const LogicRecord* frontLogic = nullptr;
   void noteWired() {
     if (logic && std::find(wired.begin(), wired.end(), logic) == wired.end()) wired.push_back(logic);
   }
@@ -248,6 +252,7 @@ struct Run {
     return true;
   }
   void forget(const GateRecord* g) {
+    if (g == frontGate) frontGate = nullptr;
     home.erase(g);
     made.erase(g);
     fedBy.erase(g);
@@ -265,6 +270,7 @@ struct Run {
     made.clear();
     fedBy.clear();
     if (gLastCreated && !live.count(gLastCreated)) gLastCreated = nullptr;
+    if (frontGate && !live.count(frontGate)) frontGate = nullptr;
   }
   void enter(const std::string& name, GateRecord* g, bool madeHere = true) {
     g->Selected = 1;
@@ -393,7 +399,21 @@ void doSetWire(Run& r, std::string_view line, std::size_t pos) {
   // line (where drawn and routed wires leave a pin), or on the net's wire.
   // A branch hangs on the last wire of its net (in gate order) that the
   // start lies on, as the router would hang it.
-  bool startKept = (fx == ox || fy == oy) && std::abs(fx - ox) + std::abs(fy - oy) <= 5;
+  // "Along the pin's line" is outwards from the pin's side: a start 5 units
+  // beside a pin on the top of its gate is no start out of that pin (it lies
+  // on the net's wire, if anywhere).
+  std::int16_t spx = 0, spy = 0;
+  std::uint16_t sside = 0;
+  model::gg_OutputPinPos(p.Source, p.SourcePin, spx, spy, sside);
+  const int sdx = fx - ox, sdy = fy - oy;
+  bool startKept = (fx == ox || fy == oy) && std::abs(sdx) + std::abs(sdy) <= 5;
+  switch (sside) {
+  case model::kSideRight: startKept = sdy == 0 && sdx >= 0 && sdx <= 5; break;
+  case model::kSideLeft: startKept = sdy == 0 && sdx <= 0 && sdx >= -5; break;
+  case model::kSideBottom: startKept = sdx == 0 && sdy >= 0 && sdy <= 5; break;
+  case model::kSideTop: startKept = sdx == 0 && sdy <= 0 && sdy >= -5; break;
+  default: break;
+  }
   GateRecord* parent = nullptr;
   int covering = 0;
   auto covers = [&](GateRecord* o) {
@@ -430,7 +450,9 @@ void doSetWire(Run& r, std::string_view line, std::size_t pos) {
     }
   model::ge_FreeWirePoints(p.Wire);
   p.Wire = route;
-  if (p.BranchOf && parent) p.BranchOf = parent;
+  // A start on the net's wire that is no start out of the pin hangs on that
+  // wire as a branch.
+  if (parent && (p.BranchOf || !startKept)) p.BranchOf = parent;
   if (r.unroutedGate == g && r.unroutedPin == in) r.unroutedGate = nullptr, r.unroutedPin = 0;
   for (model::WirePoint* w = route; w; w = w->Next) ws_DirtyAddPoint(w->X, w->Y);
 }
@@ -578,8 +600,15 @@ void doAddGate(Run& r, const ScriptHead& head, std::string_view line, bool refer
   if (textInstead) scr_SetTextBlock(r.logic, g, 16, "   ");
   r.enter(head.name, g);
   if (logicName.size() && logicName[0] == '$' && g->Kind == model::kKindCompiled) {
-    std::uint16_t n = 1;
-    model::ge_InsertInOrder(r.logic, g, n);
+    // A module gate goes to the front of the execution order; the ones this
+    // run made before it stay in front of it, so that a pasted chain of
+    // blocks runs in the order it had where it was copied.
+    if (!(r.frontGate && r.frontLogic == r.logic && model::ge_PlaceAfter(r.logic, g, r.frontGate))) {
+      std::uint16_t n = 1;
+      model::ge_InsertInOrder(r.logic, g, n);
+    }
+    r.frontGate = g;
+    r.frontLogic = r.logic;
   }
 }
 

@@ -1052,6 +1052,87 @@ LogicRecord* ge_CopyGateSet(const char* name, LogicRecord* source) {
   return copy;
 }
 
+bool ge_SetPinCounts(LogicRecord* logic, GateRecord* gate, std::uint16_t inputs, std::uint16_t outputs) {
+  if (!logic || !gate) return false;
+  if (gate->InputCount == inputs && gate->OutputCount == outputs) return true;
+  noteStructureChange();
+  // The new rows first: a shortage changes nothing.
+  InputPin* in = nullptr;
+  OutputPin* out = nullptr;
+  if (inputs && !mm_New(in, inputs)) return false;
+  if (outputs && !mm_New(out, outputs)) {
+    if (in) mm_Delete(in, inputs);
+    return false;
+  }
+  // The pins that go lose their connections first, while the gate still has
+  // them (branches on their wires are handed on as for any removed wire).
+  for (unsigned p = gate->OutputCount; p > outputs; --p) ge_ConnectPin(logic, gate, p, false);
+  for (unsigned p = gate->InputCount; p > inputs; --p) {
+    ge_ConnectPin(logic, gate, p, true);
+    ge_FreeWirePoints(gate->Inputs[p - 1].Wire);
+  }
+  for (unsigned p = 0; p < inputs; ++p) {
+    if (p < gate->InputCount) in[p] = gate->Inputs[p];
+    else in[p].Type = kTypeOpen;
+  }
+  for (unsigned p = 0; p < outputs; ++p) {
+    if (p < gate->OutputCount) out[p] = gate->Outputs[p];
+    else out[p].Type = kTypeOpen;
+  }
+  const unsigned oldInputs = gate->InputCount, oldOutputs = gate->OutputCount;
+  if (gate->Inputs) mm_Delete(gate->Inputs, oldInputs);
+  if (gate->Outputs) mm_Delete(gate->Outputs, oldOutputs);
+  gate->Inputs = in;
+  gate->Outputs = out;
+  gate->InputCount = inputs;
+  gate->OutputCount = outputs;
+  // A new pin takes the type its port or pin row gives it, as a new gate's
+  // pins do (offered the open type).
+  for (unsigned p = oldInputs; p < inputs; ++p) gt_RetypePin(gate, p + 1, true);
+  for (unsigned p = oldOutputs; p < outputs; ++p) gt_RetypePin(gate, p + 1, false);
+  return ge_ResizePinValues(logic, gate);
+}
+
+bool ge_KeepWiresAtPins(LogicRecord* logic, GateRecord* gate) {
+  if (!logic || !gate) return false;
+  auto outwards = [](unsigned side, int& x, int& y) {
+    if (side == kSideRight) x += 5;
+    else if (side == kSideLeft) x -= 5;
+    else if (side == kSideBottom) y += 5;
+    else if (side == kSideTop) y -= 5;
+  };
+  bool changed = false, ok = true;
+  std::int16_t px, py;
+  std::uint16_t side;
+  for (unsigned k = 0; gate->Inputs && k < gate->InputCount; ++k) {
+    InputPin& in = gate->Inputs[k];
+    if (!in.Wire || !gg_InputPinPos(gate, k + 1, px, py, side)) continue;
+    int x = gate->X + px, y = gate->Y + py;
+    if (in.Flags & kPinNegated) outwards(side, x, y);
+    const WirePoint* last = in.Wire;
+    while (last->Next) last = last->Next;
+    if (last->X == x && last->Y == y) continue;
+    noteStructureChange();
+    moveWireEndBy(in.Wire, x - last->X, y - last->Y, ok);
+    changed = true;
+  }
+  for (GateRecord* g = logic->FirstGate; g; g = g->Next)
+    for (unsigned k = 0; g->Inputs && k < g->InputCount; ++k) {
+      InputPin& in = g->Inputs[k];
+      if (in.Source != gate || in.BranchOf || !in.Wire || !gg_OutputPinPos(gate, in.SourcePin, px, py, side))
+        continue;
+      const int x = gate->X + px, y = gate->Y + py;
+      int ox = x, oy = y;
+      outwards(side, ox, oy);
+      if ((in.Wire->X == x && in.Wire->Y == y) || (in.Wire->X == ox && in.Wire->Y == oy)) continue;
+      noteStructureChange();
+      moveWireStartBy(in.Wire, x - in.Wire->X, y - in.Wire->Y, ok);
+      changed = true;
+    }
+  if (changed) keepBranchesOfGate(logic, gate);
+  return changed;
+}
+
 void ge_OffsetGates(LogicRecord* logic, int dx, int dy) {
   if (!logic) return;
   int minX = 32767, minY = 32767;

@@ -120,5 +120,90 @@ TEST_F(Pasting, UndoAfterAPasteTakesItBackOrIsOff) {
   }
 }
 
+
+// Blocks of a library pasted into a main sheet ("$" logic) go to the front
+// of the execution order as a dropped block does, and keep among themselves
+// the order they had where they were copied: a pasted chain runs as the
+// chain it copies.
+TEST_F(Pasting, PastedBlocksKeepTheirExecutionOrder) {
+  std::strcpy(main->Name, "$MAIN");
+  compiledType("STEP");
+  model::GateRecord* a = add(main, "LIB", "STEP", 100, 100, -1);
+  model::GateRecord* b = add(main, "LIB", "STEP", 100, 200, -1);
+  model::GateRecord* c = add(main, "LIB", "STEP", 100, 300, -1);
+  ASSERT_TRUE(a && b && c);
+  // The chain a, b, c in this order of execution.
+  std::uint16_t n = 1;
+  model::ge_InsertInOrder(main, a, n);
+  ASSERT_TRUE(model::ge_PlaceAfter(main, b, a));
+  ASSERT_TRUE(model::ge_PlaceAfter(main, c, b));
+  wire(main, b, 1, a, 1);
+  wire(main, c, 1, b, 1);
+  copyPaste({a, b, c}, 400, 100);
+  // The pasted gates by their place: y 100, 200, 300 below the click.
+  std::vector<int> order;
+  for (model::GateRecord* g = main->FirstGate; g; g = g->Next)
+    if (g->X >= 400) order.push_back(g->Y);
+  EXPECT_EQ(order, (std::vector<int>{100, 200, 300}));
+  EXPECT_EQ(main->FirstGate->X, 400) << "the pasted blocks go first";
+  expectSound();
+}
+
+
+// A branch whose junction lies 5 units beside a pin on the top of its gate
+// (on its parent's first stretch, which leaves the pin sideways), its gate
+// before its parent's in the list: pasted, it does not start as a wire of
+// its own beside the pin (5 units out is outwards from the pin's side only).
+TEST_F(Pasting, ABranchBesideATopPinStaysABranch) {
+  auto points = [](std::initializer_list<std::pair<int, int>> pts) {
+    model::WirePoint* head = nullptr;
+    model::WirePoint** tail = &head;
+    for (auto [x, y] : pts) {
+      model::WirePoint* w = nullptr;
+      EXPECT_TRUE(model::mm_New(w));
+      w->X = std::int16_t(x);
+      w->Y = std::int16_t(y);
+      *tail = w;
+      tail = &w->Next;
+    }
+    return head;
+  };
+  // A binary constant's output pin lies on the top of its box.
+  // The branch's gate b comes before its parent's gate a in the list.
+  model::GateRecord* in = addStdGate(main, "Bin.-Constant", 100, 100);
+  model::GateRecord* b = addStdGate(main, "And", 300, 300);
+  model::GateRecord* a = addStdGate(main, "And", 300, 200);
+  ASSERT_TRUE(in && a && b);
+  int px, py, ax, ay, bx, by;
+  scr_PinPoint(in, 1, false, px, py);
+  scr_PinPoint(a, 1, true, ax, ay);
+  scr_PinPoint(b, 1, true, bx, by);
+  model::CurrentDocument = model::TemplateDocument;
+  ASSERT_TRUE(model::ge_ConnectGates(main, a, 1, in, 1, nullptr,
+                                     points({{px, py}, {px - 20, py}, {px - 20, ay}, {ax, ay}})));
+  ASSERT_TRUE(model::ge_ConnectGates(main, b, 1, in, 1, a, points({{px - 5, py}, {px - 5, by}, {bx, by}})));
+  model::CheckOptions net;
+  net.wiresAtPins = net.branchesOnParents = net.wiresStraight = true;
+  for (const std::string& e : model::model_CheckDocument(*model::TemplateDocument, net)) ADD_FAILURE() << "copied: " << e;
+  ScriptRunner run(host, window);
+  ASSERT_TRUE(run.run("cmd 370\ncmd 373\ncmd 374\nmove 500 100\ndown 500 100\nup 500 100\n"));
+  ASSERT_EQ(count(main), 6);
+  // The pasted Ands, in the order of the copied ones (a above b).
+  std::vector<model::GateRecord*> ands;
+  for (model::GateRecord* g = main->FirstGate; g; g = g->Next)
+    if (g != a && g != b && g->Kind == a->Kind) ands.push_back(g);
+  ASSERT_EQ(ands.size(), 2u);
+  if (ands[0]->Y > ands[1]->Y) std::swap(ands[0], ands[1]);
+  model::GateRecord* pastedA = ands[0];
+  model::GateRecord* pastedB = ands[1];
+  // Fed by the pasted constant, as a branch of the pasted parent or by a
+  // wire of its own out of the pin: either way on the net.
+  ASSERT_NE(pastedB->Inputs[0].Source, nullptr);
+  EXPECT_NE(pastedB->Inputs[0].Source, in);
+  EXPECT_EQ(pastedB->Inputs[0].Source, pastedA->Inputs[0].Source);
+  for (const std::string& e : model::model_CheckDocument(*model::TemplateDocument, net)) ADD_FAILURE() << e;
+  expectSound();
+}
+
 } // namespace
 } // namespace editor_test

@@ -13,14 +13,17 @@
 // invariants switched on (every wire ends at its pins, every branch starts on
 // its parent wire, every stretch axis-parallel or at 45 degrees, every call's
 // pins match its subprogram's ports), and the walk's own checks hold: an Undo
-// gives back the dump of the logic the undo copy was taken from, and gate
-// numbers stay when a port is added to a subprogram.
+// gives back the dump of the logic the undo copy was taken from, gate
+// numbers stay when a port is added to a subprogram, and the project written
+// as a project file and read into a fresh document is the same project and
+// holds every check.
 //
 // Where each invariant lives: the net invariants are options of
 // model_CheckDocument (off by default), because they are plain properties of
 // the model that any tool may ask for, but the program does not keep all of
 // them yet; the walk switches them on. The undo and numbering checks compare
-// two moments of an editing session and so live in the walk.
+// two moments of an editing session and so live in the walk; so does the
+// file check, which compares the project with its read-back.
 //
 // Known faults: a check that the editor is known to break (a fault still open)
 // is listed in kKnownFaults and skipped unless the
@@ -41,6 +44,7 @@
 #include "model/gatekinds.h"
 #include "model/geometry.h"
 #include "modelfiles/dump.h"
+#include "modelfiles/project.h"
 #include "recorder/faceedit.h"
 
 #include <array>
@@ -66,6 +70,7 @@ inline constexpr WalkCheck kWalkChecks[] = {
     {"call-ports", "a call's pins match its subprogram's ports"},
     {"undo", "Undo gives back the logic the undo copy was taken from"},
     {"numbers", "adding a port keeps the gate numbers of the calling logic"},
+    {"file", "the project written and read back is the same project and holds every check"},
 };
 
 // Known until mended, each with the fault that breaks it on the main line.
@@ -300,7 +305,65 @@ private:
       auto all = model::model_CheckDocument(*doc_, o.o);
       if (!all.empty()) return fail(o.check, what, join(all));
     }
+    if (enabled("file")) {
+      std::string detail = readBackDifference();
+      if (!detail.empty()) return fail("file", what, detail);
+    }
     return true;
+  }
+  // The project written as a project file and read into a fresh document:
+  // "" when the read-back dump equals the project's and holds every check of
+  // the model, else what differs.
+  std::string readBackDifference() {
+    const std::vector<std::uint8_t> bytes = modelfiles::mdl_EncodeProject(*doc_);
+    model::DocumentRecord* copy = model::doc_New();
+    if (!copy) return "  no document to read into\n";
+    model::CurrentDocument = copy;
+    const bool flagged = modelfiles::mdl_ReadProject(bytes.data(), bytes.size(), true);
+    std::string detail;
+    if (flagged) detail = "  the read reports a failure\n";
+    model::CheckOptions every;
+    every.wiresAtPins = every.branchesOnParents = every.wiresStraight = every.callsMatchPorts = true;
+    if (detail.empty()) {
+      const std::string mine = dumpOf(*doc_), read = dumpOf(*copy);
+      if (mine != read) detail = "  the read-back differs:\n" + firstDifference(mine, read);
+    }
+    if (detail.empty()) {
+      auto errors = model::model_CheckDocument(*copy);
+      for (auto& e : model::model_CheckDocument(*copy, every)) errors.push_back(e);
+      if (!errors.empty()) detail = "  the read-back breaks the checks:\n" + join(errors);
+    }
+    model::CurrentDocument = nullptr;
+    modelfiles::mdl_FreeDocument(copy);
+    model::CurrentDocument = doc_;
+    return detail;
+  }
+  // A document's dump (values included) without selection marks and the
+  // paste buffer's logic, which a save never writes.
+  static std::string dumpOf(const model::DocumentRecord& d) {
+    std::string all = modelfiles::mdl_DumpDocument(d);
+    // " sel N N" cut out by hand: a regex over the whole dump at every step
+    // would cost more than the write and the read.
+    for (std::size_t at = all.find(" sel "); at != std::string::npos; at = all.find(" sel ", at)) {
+      std::size_t end = at + 5;
+      for (int field = 0; field < 2; ++field) {
+        while (end < all.size() && all[end] >= '0' && all[end] <= '9') ++end;
+        if (field == 0 && end < all.size() && all[end] == ' ') ++end;
+      }
+      all.erase(at, end - at);
+    }
+    std::string out;
+    bool paste = false;
+    for (std::size_t from = 0; from < all.size();) {
+      std::size_t end = all.find('\n', from);
+      end = end == std::string::npos ? all.size() : end + 1;
+      const std::string line = all.substr(from, end - from);
+      if (line.rfind("  logic ", 0) == 0 || line.rfind("module ", 0) == 0)
+        paste = line.rfind("  logic \" %PasteBuffer\"", 0) == 0 || line.rfind("  logic \" %PASTEBUFFER\"", 0) == 0;
+      if (!paste) out += line;
+      from = end;
+    }
+    return out;
   }
   static std::string join(const std::vector<std::string>& v) {
     std::string s;

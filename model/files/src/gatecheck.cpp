@@ -57,6 +57,8 @@ bool mdl_CheckGates(const std::unordered_set<const LogicRecord*>* unreferencing)
   if (!d) return true;
   bool callsDeleted = false, linesDeleted = false;
   const std::set<const LogicRecord*> placeholders = placeholderLogics(*d);
+  std::set<const LogicRecord*> ownLogics;
+  for (const LogicRecord* l = firstLogicOf(d->FirstModule); l; l = l->Next) ownLogics.insert(l);
   for (ProjectModule* m = d->FirstModule; m; m = m->Next) {
     if (isCompiled(m)) continue;
     const bool main = m == d->FirstModule;
@@ -95,6 +97,30 @@ bool mdl_CheckGates(const std::unordered_set<const LogicRecord*>* unreferencing)
               LoadStatus.changed = true;
             }
           }
+          // A subprogram or gate type whose ports came or went: the gate
+          // takes the pin counts it has now (the pins that go lose their
+          // connections), as a port change gives every call a new face.
+          unsigned wantIn = g->InputCount, wantOut = g->OutputCount;
+          if (call && sub) {
+            wantIn = sub->InputPortCount;
+            wantOut = sub->OutputPortCount;
+          } else if (compiled && type) {
+            wantIn = type->InputCount;
+            wantOut = type->OutputCount;
+          }
+          if (wantIn != g->InputCount || wantOut != g->OutputCount) {
+            if (!main) {
+              LoadStatus.versionConflict = true;
+              return false;
+            }
+            for (unsigned p = wantIn + 1; p <= g->InputCount; ++p) linesDeleted |= connected(l, g, p, true);
+            for (unsigned p = wantOut + 1; p <= g->OutputCount; ++p) linesDeleted |= connected(l, g, p, false);
+            if (!ge_SetPinCounts(l, g, std::uint16_t(wantIn), std::uint16_t(wantOut))) {
+              LoadStatus.outOfMemory = true;
+              return false;
+            }
+            LoadStatus.changed = true;
+          }
           const unsigned inElements = inputElements(g), outElements = outputElements(g);
           for (int side = 0; side < 2; ++side) {
             const bool isInput = side == 0;
@@ -119,6 +145,10 @@ bool mdl_CheckGates(const std::unordered_set<const LogicRecord*>* unreferencing)
             LoadStatus.outOfMemory = true;
             return false;
           }
+          // Pins that moved on a library's changed face (or pin table) take
+          // their wires along; the project's own subprograms were saved with
+          // it and are left as they are.
+          if (main && (compiled || !ownLogics.count(sub)) && ge_KeepWiresAtPins(l, g)) LoadStatus.changed = true;
         }
       }
     }

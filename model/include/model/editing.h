@@ -81,6 +81,20 @@ bool ge_FindMacroUser(const LogicRecord* logic);
 LogicRecord* ge_CopyGateSet(const char* name, LogicRecord* source);
 void ge_OffsetGates(LogicRecord* logic, int dx, int dy);
 bool ge_ForEachGateNotify(LogicRecord* logic);
+// Gives a gate the pin counts its subprogram's ports or its gate type now
+// have: the pins kept keep their rows and connections, a pin that goes loses
+// its connections (and its wire), a new pin starts unconnected with the type
+// its kind's rule gives, and every instance of the gate gets values of the
+// new lengths. False when memory runs out (nothing has changed while the new
+// rows could not be had).
+bool ge_SetPinCounts(LogicRecord* logic, GateRecord* gate, std::uint16_t inputs, std::uint16_t outputs);
+// Puts the wires of a gate whose pins moved while the gate stayed (its
+// subprogram's face or its type's pin table changed) back on its pins: each
+// input's wire ends at its pin (5 units out when negated), each wire fed by
+// one of its outputs that is no branch starts at the output pin (or stays 5
+// units out on the pin's side), each kept axis-parallel by a corner; then the
+// branches of its nets are kept on them. True when any wire changed.
+bool ge_KeepWiresAtPins(LogicRecord* logic, GateRecord* gate);
 
 // The logic (of any plain module) that holds a gate; null when none.
 LogicRecord* ge_LogicOfGate(const GateRecord* gate);

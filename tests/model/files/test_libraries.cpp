@@ -511,5 +511,163 @@ TEST_F(Libraries, DamagedLibraryKeepsTheGatesAndTheirConnections) {
   }
 }
 
+// A library whose subprogram gained or lost ports, or whose block type
+// gained or lost pins, since the project was saved: opening the project gives
+// each call or block the pins its subprogram or type has now, tells the
+// version conflict, removes the connections of the pins that went (50045)
+// and keeps those of the pins that stay; the project then saves and reads
+// back as it is.
+TEST_F(Libraries, CallsTakeThePinCountsOfAChangedLibrary) {
+  // LIBL with the given inputs and outputs (each named, of type REAL).
+  auto writePorts = [&](int inputs, int outputs) {
+    newDocument();
+    LogicRecord* l = ge_NewLogic("LIBL");
+    for (int i = 0; i < inputs; ++i) {
+      shellFake.ports = {{true, std::string(1, char('A' + i)), 0}};
+      make(l, kKindInput, 0, 40 * i);
+    }
+    for (int i = 0; i < outputs; ++i) {
+      shellFake.ports = {{true, std::string(1, char('P' + i)), 0}};
+      make(l, kKindOutput, 200, 40 * i);
+    }
+    ASSERT_EQ(mdl_SaveProjectAs(path("LIB.MDL")), 1);
+    newDocument();
+  };
+  struct Case {
+    int inputs, outputs;   // LIBL's ports when the project is opened again
+    bool inputWireStays;   // the constant still feeds the call's input 1
+    bool outputWireStays;  // the call's output 1 still feeds the indicator
+  };
+  for (const Case& c : {Case{2, 1, true, true}, Case{0, 1, false, true}, Case{1, 2, true, true},
+                        Case{1, 0, true, false}}) {
+    SCOPED_TRACE(testing::Message() << c.inputs << "/" << c.outputs);
+    writePorts(1, 1);
+    LogicRecord* main = ge_NewLogic("MAIN");
+    std::memcpy(doc->FirstModule->Name, "P.MDL", 5);
+    ASSERT_EQ(load("LIB.MDL", 0), 1);
+    GateRecord* call = make(main, kKindCall, 200, 50, firstLogicOf(doc->FirstModule->Next));
+    shellFake.integers = {1};
+    GateRecord* k = make(main, 51, 50, 50);
+    shellFake.integers = {1};
+    GateRecord* show = make(main, 48, 400, 50);
+    shellFake.integers = {1};
+    GateRecord* tap = make(main, 48, 400, 250);
+    ASSERT_TRUE(ge_ConnectGates(main, call, 1, k, 1, nullptr, wire({{140, 60}, {180, 60}, {180, 40}, {200, 40}})));
+    ASSERT_TRUE(ge_ConnectGates(main, show, 1, call, 1, nullptr, nullptr));
+    // A branch of the call's input wire: it keeps the constant's net when
+    // that wire goes.
+    ASSERT_TRUE(ge_ConnectGates(main, tap, 1, k, 1, call, wire({{180, 50}, {180, 260}, {400, 260}})));
+    ASSERT_EQ(mdl_SaveProjectAs(path("P.MDL")), 1);
+    writePorts(c.inputs, c.outputs);
+    sink->clear();
+    shellFake.calls.clear();
+    ASSERT_EQ(load("P.MDL", 1), 1) << testing::PrintToString(messages());
+    EXPECT_TRUE(shown("Error!   Version conflict in loaded data or library."));
+    EXPECT_EQ(shown("Incompatibility !   Deletion of lines or connecting."), !c.inputWireStays || !c.outputWireStays);
+    main = firstLogicOf(doc->FirstModule);
+    call = nullptr;
+    k = show = nullptr;
+    for (GateRecord* g = main->FirstGate; g; g = g->Next) {
+      if (g->Kind == kKindCall) call = g;
+      if (g->Kind == 51) k = g;
+      if (g->Kind == 48 && g->Y == 50) show = g;
+    }
+    ASSERT_TRUE(call && k && show);
+    EXPECT_EQ(call->InputCount, c.inputs);
+    EXPECT_EQ(call->OutputCount, c.outputs);
+    EXPECT_EQ(c.inputs > 0 && call->Inputs[0].Source == k, c.inputWireStays);
+    EXPECT_EQ(show->Inputs[0].Source == call, c.outputWireStays);
+    GateRecord* tapAgain = nullptr;
+    for (GateRecord* g = main->FirstGate; g; g = g->Next)
+      if (g->Kind == 48 && g->Y == 250) tapAgain = g;
+    ASSERT_NE(tapAgain, nullptr);
+    EXPECT_EQ(tapAgain->Inputs[0].Source, k) << "the branch keeps its net";
+    CheckOptions ports;
+    ports.callsMatchPorts = ports.branchesOnParents = true;
+    for (auto& e : model_CheckDocument(*doc, ports)) ADD_FAILURE() << e;
+    expectSound();
+    const std::vector<std::uint8_t> bytes = mdl_EncodeProject(*doc);
+    ASSERT_EQ(mdl_SaveProjectAs(path("P.MDL")), 1);
+    newDocument();
+    sink->clear();
+    ASSERT_EQ(load("P.MDL", 1), 1) << testing::PrintToString(messages());
+    EXPECT_FALSE(shown("Error!   Version conflict in loaded data or library.")) << "nothing left to adapt";
+    EXPECT_EQ(mdl_EncodeProject(*doc), bytes);
+    newDocument();
+  }
+
+  // A block library whose type lost its second input.
+  buildSample();
+  ASSERT_EQ(mdl_SaveProjectAs(path("SAMPLE.MDL")), 1);
+  McoModule m = sampleLibrary();
+  m.types[0].inputs.resize(1);
+  writeBytes("BLK.MCO", mdl_EncodeCompiledModule(m));
+  newDocument();
+  sink->clear();
+  ASSERT_EQ(load("SAMPLE.MDL", 1), 1) << testing::PrintToString(messages());
+  EXPECT_TRUE(shown("Error!   Version conflict in loaded data or library."));
+  int blocks = 0;
+  for (LogicRecord* l = firstLogicOf(doc->FirstModule); l; l = l->Next)
+    for (GateRecord* g = l->FirstGate; g; g = g->Next)
+      if (g->Kind == kKindCompiled && subType(g) && std::string(subType(g)->Name, 5) == "ADDER") {
+        ++blocks;
+        EXPECT_EQ(g->InputCount, 1);
+        EXPECT_EQ(inst_Parallel(l, l->FirstInstance, g)->InputRefCount, 1);
+      }
+  EXPECT_GT(blocks, 0);
+  expectSound();
+}
+
+// A library whose subprogram's face moved a port, or whose block type moved
+// a pin, since the project was saved: opening the project puts the wires of
+// the calls and blocks on their pins again (axis-parallel) and tells the
+// version conflict; the project then opens again without a word.
+TEST_F(Libraries, WiresFollowThePinsOfAChangedLibrary) {
+  CheckOptions atPins;
+  atPins.wiresAtPins = atPins.wiresStraight = atPins.branchesOnParents = true;
+  // LIBL's face: its input on the left edge and its output on the right edge, at y.
+  auto writeFace = [&](int y) {
+    newDocument();
+    LogicRecord* l = ge_NewLogic("LIBL");
+    shellFake.ports = {{true, "A", 0}};
+    make(l, kKindInput, 0, 0);
+    shellFake.ports = {{true, "P", 0}};
+    make(l, kKindOutput, 200, 0);
+    l->InputPorts[0] = PortRow{0, std::int16_t(y), 2};
+    l->OutputPorts[0] = PortRow{100, std::int16_t(y), 1};
+    ASSERT_EQ(mdl_SaveProjectAs(path("LIB.MDL")), 1);
+    newDocument();
+  };
+  writeFace(10);
+  LogicRecord* main = ge_NewLogic("MAIN");
+  std::memcpy(doc->FirstModule->Name, "P.MDL", 5);
+  ASSERT_EQ(load("LIB.MDL", 0), 1);
+  GateRecord* call = make(main, kKindCall, 200, 50, firstLogicOf(doc->FirstModule->Next));
+  shellFake.integers = {1};
+  GateRecord* k = make(main, 51, 50, 50);
+  shellFake.integers = {1};
+  GateRecord* show = make(main, 48, 400, 50);
+  shellFake.integers = {1};
+  GateRecord* show2 = make(main, 48, 400, 150);
+  ASSERT_TRUE(ge_ConnectGates(main, call, 1, k, 1, nullptr, wire({{140, 60}, {200, 60}})));
+  ASSERT_TRUE(ge_ConnectGates(main, show, 1, call, 1, nullptr, wire({{300, 60}, {400, 60}})));
+  // A branch of the call's output wire down to a second indicator.
+  ASSERT_TRUE(ge_ConnectGates(main, show2, 1, call, 1, show, wire({{350, 60}, {350, 160}, {400, 160}})));
+  for (auto& e : model_CheckDocument(*doc, atPins)) ADD_FAILURE() << "as saved: " << e;
+  ASSERT_EQ(mdl_SaveProjectAs(path("P.MDL")), 1);
+  writeFace(30);
+  sink->clear();
+  ASSERT_EQ(load("P.MDL", 1), 1) << testing::PrintToString(messages());
+  EXPECT_TRUE(shown("Error!   Version conflict in loaded data or library."));
+  for (auto& e : model_CheckDocument(*doc, atPins)) ADD_FAILURE() << e;
+  expectSound();
+  ASSERT_EQ(mdl_SaveProjectAs(path("P.MDL")), 1);
+  newDocument();
+  sink->clear();
+  ASSERT_EQ(load("P.MDL", 1), 1) << testing::PrintToString(messages());
+  EXPECT_TRUE(messages().empty()) << testing::PrintToString(messages());
+  for (auto& e : model_CheckDocument(*doc, atPins)) ADD_FAILURE() << "opened again: " << e;
+}
+
 } // namespace
 } // namespace modelfiles::test

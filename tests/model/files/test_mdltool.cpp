@@ -205,6 +205,30 @@ TEST_F(MdlTool, GoldenDumpOfAHandMadeProject) {
   EXPECT_EQ(out, want.str()) << "golden dump differs (ZERLO_REGENERATE=1 rewrites it)";
 }
 
+// check: a project whose wire runs from pin to pin is sound (exit 0); the
+// wire's end moved off its pin is named with its logic, gate and pin (exit
+// 1); a file that does not load fails.
+TEST_F(MdlTool, CheckNamesWhatIsBroken) {
+  LogicRecord* main = ge_NewLogic("MAIN");
+  shellFake.integers = {1};
+  GateRecord* k = make(main, 51, 50, 50);
+  shellFake.integers = {1};
+  GateRecord* show = make(main, 48, 400, 50);
+  ASSERT_TRUE(ge_ConnectGates(main, show, 1, k, 1, nullptr, wire({{140, 60}, {400, 60}})));
+  ASSERT_EQ(mdl_SaveProjectAs(path("PINS.MDL")), 1);
+  std::string out, err;
+  EXPECT_EQ(run({"check", path("PINS.MDL")}, out, err), 0) << out << err;
+  EXPECT_NE(out.find("PINS.MDL: sound"), std::string::npos) << out;
+  show->Inputs[0].Wire->Next->Y = 63;
+  ASSERT_EQ(mdl_SaveProjectAs(path("OFF.MDL")), 1);
+  EXPECT_EQ(run({"check", path("OFF.MDL")}, out, err), 1) << out << err;
+  EXPECT_NE(out.find("MAIN#2: input 1 wire ends at 400,63 off its pin 400,60"), std::string::npos) << out;
+  EXPECT_NE(out.find("OFF.MDL: "), std::string::npos) << out;
+  writeBytes("BAD.MDL", {1, 2, 3});
+  EXPECT_EQ(run({"check", path("BAD.MDL")}, out, err), 1);
+  EXPECT_EQ(run({"check"}, out, err), 2);
+}
+
 TEST_F(MdlTool, BadCallsAndFiles) {
   std::string out, err;
   EXPECT_EQ(run({}, out, err), 2);

@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include "model/check.h"
 #include "model/document.h"
 #include "model/memory.h"
 #include "modelfiles/compiled.h"
@@ -165,6 +166,23 @@ int cmdDump(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   return 0;
 }
 
+// The model's checker over a loaded project, its net invariants included
+// (wires at their pins, branches on their parent wires, straight stretches,
+// calls matching their subprograms' ports): one line per broken invariant,
+// exit code 0 when the project is sound, 1 when not or when it did not load.
+int cmdCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  ToolDocument td;
+  if (!loadAny(args[0], err)) return 1;
+  reportPlaceholders(args[0], err);
+  CheckOptions all;
+  all.wiresStraight = all.wiresAtPins = all.branchesOnParents = all.callsMatchPorts = true;
+  const std::vector<std::string> broken = model_CheckDocument(*td.doc, all);
+  for (const std::string& line : broken) out << line << "\n";
+  out << plat::path::baseName(args[0]) << ": " << (broken.empty() ? "sound" : std::to_string(broken.size()) + " broken")
+      << "\n";
+  return broken.empty() ? 0 : 1;
+}
+
 // A project whose libraries did not all load is saved only with --force: its
 // calls of them stay placeholders, without the libraries' current pins.
 int cmdResave(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -202,6 +220,10 @@ std::vector<Command>& table() {
        "print the modules, logics, gates, pins, wires, extras and value trees of a project (.MDL) or block library "
        "(.MCO)",
        1, 2, cmdDump},
+      {"check", "FILE",
+       "check a project (.MDL) with the model's checker, its net invariants included; one line per broken "
+       "invariant, exit code 1 when any is",
+       1, 1, cmdCheck},
       {"resave", "IN OUT [--force]",
        "load a project and save it again; a project whose block libraries did not all load is saved only with "
        "--force",
