@@ -174,8 +174,13 @@ protected:
     minus_ = pushRadio(1084, QStringLiteral("-1"));
     setPictogram(plus_, plusPictogram);
     setPictogram(minus_, plusPictogram + 1);
-    if (!plus_->icon().isNull()) plus_->setText(QString());
-    if (!minus_->icon().isNull()) minus_->setText(QString());
+    // A button that shows only its pictogram keeps its caption as its name
+    // (read by screen readers and shown as its tip).
+    for (QPushButton* b : {plus_, minus_}) {
+      b->setAccessibleName(b->text());
+      b->setToolTip(b->text());
+      if (!b->icon().isNull()) b->setText(QString());
+    }
     dir->addWidget(plus_);
     dir->addWidget(minus_);
     layout_->addLayout(dir);

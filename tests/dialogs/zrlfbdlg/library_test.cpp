@@ -605,6 +605,10 @@ TEST_F(Dialogs, DirectionButtonsShowTheirPictograms) {
         ASSERT_TRUE(b);
         EXPECT_FALSE(b->icon().isNull()) << c.exportName << " " << name;
         EXPECT_TRUE(b->text().isEmpty()) << c.exportName << " " << name;
+        // Without its text the button still has a name: its caption.
+        const QString caption = std::string(name) == "c1083" ? "+1" : "-1";
+        EXPECT_EQ(b->accessibleName(), caption) << c.exportName << " " << name;
+        EXPECT_EQ(b->toolTip(), caption) << c.exportName << " " << name;
         seen.push_back(b->icon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_RGB32));
       }
       button(d, "c2")->click();
