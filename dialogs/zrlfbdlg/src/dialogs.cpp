@@ -338,6 +338,8 @@ private:
       if (shown) {
         labels_[i]->setText(q(fbd::text(first[t] + unsigned(i))));
         setPictogram(states_[i], pictograms[t] + unsigned(i));
+        // The button shows only its pictogram: the label under it names it.
+        states_[i]->setAccessibleName(labels_[i]->text());
       }
     }
     if (t != 0 && states_[2]->isChecked()) states_[1]->setChecked(true);

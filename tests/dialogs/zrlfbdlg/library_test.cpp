@@ -1033,10 +1033,23 @@ TEST_F(Dialogs, DevicePicturesAndStatePictogramsFollowTheDevice) {
     QImage motor = frame->grab().toImage();
     EXPECT_GT(ink(motor), 500);
     EXPECT_FALSE(button(d, "c1063")->icon().isNull());
+    // Each state button, a pictogram without text, is named by the label
+    // under it, also after the device type changed that label.
+    auto namedByLabels = [&] {
+      for (int i = 0; i < 3; ++i) {
+        auto* label = w->findChild<QLabel*>(QStringLiteral("c%1").arg(1068 + i));
+        ASSERT_TRUE(label);
+        if (label->isHidden()) continue;
+        EXPECT_FALSE(label->text().isEmpty()) << i;
+        EXPECT_EQ(button(d, ("c" + std::to_string(1063 + i)).c_str())->accessibleName(), label->text()) << i;
+      }
+    };
+    namedByLabels();
     auto* devices = w->findChild<QComboBox*>("c1061");
     devices->setCurrentIndex(devices->findData(1));
     EXPECT_NE(frame->grab().toImage(), motor);
     EXPECT_TRUE(button(d, "c1065")->isHidden());
+    namedByLabels();
     button(d, "c2")->click();
   };
   fn("FB06_CallParaMOutputDlg")(nullptr, aux, vec, nullptr, nullptr, &changed);
