@@ -13,8 +13,12 @@ namespace rec {
 namespace {
 std::vector<ChosenSignal> gChosen;
 unsigned gChosenGeneration = 0;
-// The trend sheets alive, told of every record the model frees.
-std::vector<TrendSheet*> gSheets;
+// The trend sheets alive, told of every record the model frees (never
+// destroyed, so that a sheet that goes at the program's exit finds it).
+std::vector<TrendSheet*>& liveSheets() {
+  static auto* sheets = new std::vector<TrendSheet*>;
+  return *sheets;
+}
 
 // A record about to be freed: no chosen signal and no channel keeps it (a
 // later record made at the same address is not the one chosen).
@@ -22,7 +26,7 @@ void forgetRecord(const void* record) {
   const std::size_t before = gChosen.size();
   std::erase_if(gChosen, [record](const ChosenSignal& c) { return c.logic == record || c.gate == record; });
   if (gChosen.size() != before) ++gChosenGeneration;
-  for (TrendSheet* t : gSheets) t->forget(record);
+  for (TrendSheet* t : liveSheets()) t->forget(record);
 }
 } // namespace
 
@@ -78,11 +82,11 @@ TrendSheet::TrendSheet(std::string workFile) : workFile_(std::move(workFile)) {
   // The curve moves left as the simulation goes on.
   r_.recRoll = 1;
   model::doc_AddForgetListener(forgetRecord);
-  gSheets.push_back(this);
+  liveSheets().push_back(this);
 }
 
 TrendSheet::~TrendSheet() {
-  std::erase(gSheets, this);
+  std::erase(liveSheets(), this);
   if (tr_ActiveRecorder() == &r_) tr_SetActiveRecorder(nullptr);
   vf_CloseOutput(r_, true);
   if (!workFile_.empty()) {
