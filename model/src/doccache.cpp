@@ -63,8 +63,27 @@ void doc_InstanceHeadMoved(const GateInstance* from, GateInstance* to) {
   });
 }
 
+namespace {
+ForgetListener g_forgetListeners[4] = {};
+void tellListeners(const void* record) {
+  for (ForgetListener l : g_forgetListeners)
+    if (l) l(record);
+}
+} // namespace
+
+void doc_AddForgetListener(ForgetListener listener) {
+  for (ForgetListener& l : g_forgetListeners) {
+    if (l == listener) return;
+    if (!l) {
+      l = listener;
+      return;
+    }
+  }
+}
+
 void doc_ForgetInstance(const GateInstance* instance) {
   if (!instance) return;
+  tellListeners(instance);
   eachDocument([&](DocumentRecord& d) {
     for (GateInstance*& head : d.LevelInstances)
       if (head == instance) head = nullptr;
@@ -75,6 +94,7 @@ void doc_ForgetInstance(const GateInstance* instance) {
 
 void doc_ForgetGate(const GateRecord* gate) {
   if (!gate) return;
+  tellListeners(gate);
   eachDocument([&](DocumentRecord& d) {
     if (d.CurrentGate == gate) d.CurrentGate = nullptr, d.CurrentInstance = nullptr;
     if (d.PendingGate == gate) d.PendingGate = nullptr;
@@ -84,6 +104,7 @@ void doc_ForgetGate(const GateRecord* gate) {
 
 void doc_ForgetLogic(const LogicRecord* logic) {
   if (!logic) return;
+  tellListeners(logic);
   eachDocument([&](DocumentRecord& d) {
     for (int level = 0; level <= kMaxMacroLevel; ++level)
       if (d.LevelLogics[level] == logic) {

@@ -3,6 +3,8 @@
 #include "recorder/recfiles.h"
 #include "recorder/trend.h"
 
+#include "model/doccache.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -11,6 +13,21 @@ namespace rec {
 namespace {
 std::vector<ChosenSignal> gChosen;
 unsigned gChosenGeneration = 0;
+// The trend sheets alive, told of every record the model frees (never
+// destroyed, so that a sheet that goes at the program's exit finds it).
+std::vector<TrendSheet*>& liveSheets() {
+  static auto* sheets = new std::vector<TrendSheet*>;
+  return *sheets;
+}
+
+// A record about to be freed: no chosen signal and no channel keeps it (a
+// later record made at the same address is not the one chosen).
+void forgetRecord(const void* record) {
+  const std::size_t before = gChosen.size();
+  std::erase_if(gChosen, [record](const ChosenSignal& c) { return c.logic == record || c.gate == record; });
+  if (gChosen.size() != before) ++gChosenGeneration;
+  for (TrendSheet* t : liveSheets()) t->forget(record);
+}
 } // namespace
 
 bool tr_Recordable(model::PinSignalType t) {
@@ -64,9 +81,12 @@ TrendSheet::TrendSheet(std::string workFile) : workFile_(std::move(workFile)) {
   tr_SetupDefaults(r_);
   // The curve moves left as the simulation goes on.
   r_.recRoll = 1;
+  model::doc_AddForgetListener(forgetRecord);
+  liveSheets().push_back(this);
 }
 
 TrendSheet::~TrendSheet() {
+  std::erase(liveSheets(), this);
   if (tr_ActiveRecorder() == &r_) tr_SetActiveRecorder(nullptr);
   vf_CloseOutput(r_, true);
   if (!workFile_.empty()) {
@@ -77,6 +97,27 @@ TrendSheet::~TrendSheet() {
 
 void TrendSheet::activate() {
   tr_SetActiveRecorder(&r_, [this](double t) { sample(t); });
+}
+
+void TrendSheet::forget(const void* record) {
+  if (!record) return;
+  if (record == logic_ || record == instances_) {
+    // Bound afresh at the next follow, whatever it then shows.
+    logic_ = nullptr;
+    instances_ = nullptr;
+  }
+  // The value file's closing writes no state of a logic that went.
+  if (record == r_.recordedLogic) r_.recordedLogic = nullptr;
+  auto unbind = [record](ChannelRecord& c) {
+    if (c.logic != record && c.gate != record && c.instance != record) return;
+    c.logic = nullptr;
+    c.gate = nullptr;
+    c.instance = nullptr;
+    c.valuePtr = nullptr;
+    c.hidden = 1;
+  };
+  for (auto& c : r_.channels) unbind(*c);
+  if (r_.gateChannel) unbind(*r_.gateChannel);
 }
 
 int TrendSheet::boundChannels() const {

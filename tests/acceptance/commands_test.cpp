@@ -456,6 +456,32 @@ TEST_F(Commands, TrendToolChoosesTheSignalsTheTrendSheetRecords) {
   EXPECT_FALSE(has(run, "trend channel 3")) << run;
 }
 
+// A gate whose signal the open trend sheet records is deleted on the main
+// sheet, the deletion undone, and the simulation started: the trend no
+// longer reads the gate that went (its channel is unbound at once, the run
+// records the signal still chosen) and the program goes on.
+TEST_F(Commands, TrendSheetLetsGoOfADeletedGate) {
+  const fs::path project = sampleProject("TRENDDEL.MDL");
+  // 190 125: the wire from gate 2's output; 225 350: gate 7's second output;
+  // 190 100: the body of gate 2.
+  const std::string script = openByFileSelector(project) + "menu \"View>Main Program\"\nwait 200\n" +
+                             "menu \"Edit>Trend Tool\"\nwait 100\nclick 190 125\nwait 100\nclick 225 350\nwait 100\n" +
+                             "key Esc\nmenu \"View>Trend Sheet\"\nwait 300\nmenu \"View>Main Program\"\nwait 200\n" +
+                             "note ---deleted\nbutton Delete\nclick 190 100\nwait 200\nkey Esc\ntrend\n" +
+                             "menu \"Edit>Undo\"\nwait 200\n" +
+                             "note ---run\nmenu \"View>Simulation Sheet\"\nwait 300\n" +
+                             "menu \"Simulation>Simulation ein\"\nwait 200\nmenu \"Simulation>Start from Time Zero\"\nwait 200\n" +
+                             "menu \"Simulation>Next Step\"\nwait 100\ntrend\n" +
+                             "menu \"Simulation>Simulation aus\"\nwait 100\nclose\nbox 7\n";
+  EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
+  const std::string deleted = between("deleted", "run");
+  EXPECT_FALSE(has(deleted, "trend channel 1 ")) << "a channel still reads the deleted gate\n" << deleted;
+  EXPECT_TRUE(has(deleted, "trend channel 2 gate 6 pin 2")) << deleted;
+  const std::string run = between("run");
+  EXPECT_TRUE(has(run, "trend channel 1 gate 6 pin 2")) << run;
+  EXPECT_FALSE(has(run, "trend channel 2")) << run;
+}
+
 } // namespace
 
 namespace {

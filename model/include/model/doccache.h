@@ -35,4 +35,11 @@ void doc_ForgetInstance(const GateInstance* instance);
 void doc_ForgetGate(const GateRecord* gate);
 void doc_ForgetLogic(const LogicRecord* logic);
 
+// Holders of model pointers outside the documents (the trend's channels and
+// the signals chosen for it) are told of every gate, instance and logic
+// about to be freed, as the documents are, so that none of them reads a
+// record that is gone. The record is only compared, never followed.
+using ForgetListener = void (*)(const void* record);
+void doc_AddForgetListener(ForgetListener listener);
+
 } // namespace model

@@ -72,6 +72,10 @@ public:
   // The time at the right edge of the view while it does not follow.
   double viewTime() const { return viewTime_; }
   int boundChannels() const;
+  // A gate, instance or logic of the model is about to be freed: the
+  // channels bound to it are unbound (not drawn, no value read), and a
+  // logic or instance list that went is bound afresh at the next follow.
+  void forget(const void* record);
 
   // At most this many channels are bound.
   static constexpr int kAutoChannels = 8;
