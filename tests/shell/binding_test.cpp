@@ -5,6 +5,7 @@
 #include "fixtures.h"
 #include "platform/uisink.h"
 #include "platform/windows.h"
+#include "stockwin/stockwin.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -52,6 +53,25 @@ TEST_F(Binding, ObelToolVersionAndNamesAreChecked) {
     }
     bind_UnloadObelTool();
   }
+}
+
+// The rows the shell binds from the standard dialogs library give each
+// operation the result and the number of parameters the library defines: a
+// result the library never returns would be read as garbage.
+template <class Fn> struct FnShape;
+template <class R, class... A> struct FnShape<R (*)(A...)> {
+  using Result = R;
+  static constexpr std::size_t arity = sizeof...(A);
+};
+TEST(BindingRows, StockWinRowsMatchTheLibrarysOperations) {
+  std::vector<std::string> differing;
+#define SHELL_ROW_SHAPE(ret, name, params, args, unbound)                                       \
+  if (!std::is_same_v<ret, FnShape<name##Fn>::Result> ||                                      \
+      FnShape<ret(*) params>::arity != FnShape<name##Fn>::arity)                              \
+    differing.push_back(#name);
+  SHELL_STOCKWIN_NAMES(SHELL_ROW_SHAPE)
+#undef SHELL_ROW_SHAPE
+  EXPECT_EQ(differing, std::vector<std::string>{});
 }
 
 TEST_F(Binding, NameListsHaveTheirSizes) {

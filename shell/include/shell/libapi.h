@@ -146,7 +146,7 @@ template <> struct ResultOf<Unstated> { using Export = int; using Answer = Reach
   X(int, SW50_CallMBWithIDAndString, (shell::Hwnd o, int32_t n, const char* s, uint32_t style), (o, n, s, style), 2) \
   X(int, SW50_CallMBWithIDAnd3Strings, (shell::Hwnd o, int32_t n, const char* a, const char* b, const char* c, uint32_t style), (o, n, a, b, c, style), 2) \
   X(int, SW50_CallMBWithIDAndUINT, (shell::Hwnd o, int32_t n, uint32_t v, uint32_t style), (o, n, v, style), 2) \
-  X(int, SW13_SetObelServiceFctns, (const void* table), (table), 0)
+  X(void, SW13_SetObelServiceFctns, (const void* table), (table), 0)
 
 #define SHELL_STOCKBAR_NAMES(X) \
   X(int, SB00_GetStartFlags, (int32_t* status, int32_t* tool), (status, tool), 0) \
