@@ -12,6 +12,7 @@
 #include "editor/tables.h"
 #include "recorder/faceedit.h"
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -132,6 +133,42 @@ TEST_F(SubPorts, EveryRoadKeepsTheCallingLogicsNumbersOrderAndCounter) {
 // A port dropped after a gate was moved in the subprogram: Undo cannot give
 // the copy back into the changed gate set; it gives nothing wrong back (the
 // new port feeds nothing) and is off, as after Insert Block.
+// A wire in the subprogram that gives an output port another type gives the
+// calls' pins that type: what a call's pin feeds takes it too, or loses its
+// connection (with the incompatibility message) when it cannot.
+TEST_F(SubPorts, ACallsPinsFollowAPortsNewType) {
+  sub = model::ge_NewLogic("SUB");
+  model::GateRecord* p = add(sub, "%STD", "Output", 260, 120);
+  model::GateRecord* bin = addStdGate(sub, "Bin.-Constant", 60, 60);
+  model::GateRecord* dig = addStdGate(sub, "Dig.-Constant", 60, 200);
+  model::gt_SetPortName(sub, p, "P");
+  p->Inputs[0].Type = model::kTypeOpen;   // a port of open type takes the type of what feeds it
+  wire(sub, p, 1, bin, 1);
+  ASSERT_EQ(p->Inputs[0].Type, model::kTypeBinary);
+  model::GateRecord* call = add(main, "", "SUB", 300, 60, -1);
+  model::GateRecord* gate = addStdGate(main, "And", 500, 60);
+  model::GateRecord* lamp = addStdGate(main, "Bin.-Indicator", 500, 200);
+  ASSERT_TRUE(call && gate && lamp);
+  ASSERT_EQ(call->Outputs[0].Type, model::kTypeBinary);
+  wire(main, gate, 1, call, 1);
+  wire(main, lamp, 1, call, 1);
+  // In SUB the port is fed by the digital constant now.
+  model::CurrentDocument = model::TemplateDocument;
+  ASSERT_TRUE(model::ge_ConnectPin(sub, p, 1, true));
+  ASSERT_TRUE(model::ge_ConnectGates(sub, p, 1, dig, 1, nullptr, nullptr));
+  const model::PinSignalType t = p->Inputs[0].Type;
+  ASSERT_NE(t, model::kTypeBinary);
+  EXPECT_EQ(call->Outputs[0].Type, t);
+  EXPECT_EQ(gate->Inputs[0].Source, call) << "the And takes the digital type";
+  EXPECT_EQ(gate->Inputs[0].Type, t);
+  EXPECT_EQ(lamp->Inputs[0].Source, nullptr) << "a binary lamp cannot show it";
+  EXPECT_EQ(std::count(shellFake.calls.begin(), shellFake.calls.end(), "msg 50045"), 1);
+  model::CheckOptions calls;
+  calls.callsMatchPorts = true;
+  EXPECT_EQ(model::model_CheckDocument(*model::TemplateDocument, calls), std::vector<std::string>{});
+  expectSound();
+}
+
 TEST_F(SubPorts, UndoAfterAPortDropGivesNothingWrongBack) {
   sub = model::ge_NewLogic("SUB");
   model::GateRecord* x = add(sub, "%STD", "Input", 20, 40);
