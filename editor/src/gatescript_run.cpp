@@ -375,7 +375,7 @@ bool leavesPin(GateRecord* g, unsigned pin, int x, int y) {
   case model::kSideLeft: return x == ox - 5 && y == oy;
   case model::kSideBottom: return x == ox && y == oy + 5;
   case model::kSideTop: return x == ox && y == oy - 5;
-  default: return false;
+  default: return x == ox + 5 && y == oy;   // a port row not placed on the face: an output's own side
   }
 }
 
