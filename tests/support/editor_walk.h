@@ -159,14 +159,29 @@ public:
     beforeDump_ = before;
     const model::LogicRecord* copyBefore = doc_->UndoLogic;
     const std::string copyPrintBefore = copyPrint();
+    // The logic as it was when an undo copy was taken during the step (a
+    // step of several gestures, such as a wire that ends on a pin it passes
+    // and a branch drawn on from there, takes one copy for each).
+    copyTaken_ = {};
+    // Undo is enabled again later too (as a sheet is made current): a copy
+    // is noted when it is first seen.
+    host_.onMenuEnable = [this](int id) {
+      if (id != 256 || !doc_->UndoLogic) return;
+      std::string print = copyPrint();
+      if (copyTaken_.copy != doc_->UndoLogic || copyTaken_.print != print)
+        copyTaken_ = {doc_->UndoLogic, std::move(print), dumpShown()};
+    };
     std::string what = doStep();
+    host_.onMenuEnable = nullptr;
     steps_.push_back(what);
     settle();
     if (!pendingDetail_.empty()) return fail(pendingCheck_, what, pendingDetail_);
     if (!checkAll(what)) return false;
-    // A new undo copy was taken in this step: it holds the logic as it was.
+    // A new undo copy was taken in this step: it holds the logic as it was
+    // when the copy was taken.
     if (doc_->UndoLogic && (doc_->UndoLogic != copyBefore || copyPrint() != copyPrintBefore)) {
-      undoExpected_ = before;
+      const bool seen = copyTaken_.copy == doc_->UndoLogic && copyTaken_.print == copyPrint();
+      undoExpected_ = seen ? copyTaken_.dump : before;
       undoLogic_ = shownLogic();
     }
     if (!doc_->UndoLogic) undoExpected_.clear();
@@ -203,6 +218,10 @@ private:
   std::string pendingCheck_, pendingDetail_;  // a walk check that failed inside the step
   std::string undoExpected_;
   std::string beforeDump_;   // the project before the step being taken
+  struct CopyTaken {
+    const model::LogicRecord* copy = nullptr;
+    std::string print, dump;
+  } copyTaken_;   // the last undo copy taken in the step being taken
   const model::LogicRecord* undoLogic_ = nullptr;
   int portNo_ = 0;
   WorksheetWindowData* faceWindow_ = nullptr;  // the face editor of SUB, opened at the first face step
