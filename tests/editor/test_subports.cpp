@@ -130,9 +130,27 @@ TEST_F(SubPorts, EveryRoadKeepsTheCallingLogicsNumbersOrderAndCounter) {
   }
 }
 
-// A port dropped after a gate was moved in the subprogram: Undo cannot give
-// the copy back into the changed gate set; it gives nothing wrong back (the
-// new port feeds nothing) and is off, as after Insert Block.
+// A call moved above or left of the sheet's edge is made again on the sheet
+// (where a placement puts it): it is found there and keeps its number and its
+// place in the order.
+TEST_F(SubPorts, ACallBeyondTheSheetsEdgeKeepsItsNumber) {
+  build();
+  model::GateRecord* call = nullptr;
+  for (model::GateRecord* g = main->FirstGate; g && !call; g = g->Next)
+    if (g->Kind == model::kKindCall) call = g;
+  ASSERT_NE(call, nullptr);
+  ASSERT_TRUE(model::ge_MoveGateRedraw(main, call, -45, -35));
+  const auto before = numbers(main);
+  const std::uint16_t counter = main->GateCounter;
+  showSub(window);
+  ASSERT_NE(scr_DropService(window, "%STD", "Input", 60, 300, 1), nullptr);
+  model::EditLogic(*model::TemplateDocument) = main;
+  model::EditInstances(*model::TemplateDocument) = main->FirstInstance;
+  EXPECT_EQ(numbers(main), before);
+  EXPECT_EQ(main->GateCounter, counter) << "no number taken up";
+  expectSound();
+}
+
 // A wire in the subprogram that gives an output port another type gives the
 // calls' pins that type: what a call's pin feeds takes it too, or loses its
 // connection (with the incompatibility message) when it cannot.
@@ -169,6 +187,9 @@ TEST_F(SubPorts, ACallsPinsFollowAPortsNewType) {
   expectSound();
 }
 
+// A port dropped after a gate was moved in the subprogram: Undo cannot give
+// the copy back into the changed gate set; it gives nothing wrong back (the
+// new port feeds nothing) and is off, as after Insert Block.
 TEST_F(SubPorts, UndoAfterAPortDropGivesNothingWrongBack) {
   sub = model::ge_NewLogic("SUB");
   model::GateRecord* x = add(sub, "%STD", "Input", 20, 40);
