@@ -104,16 +104,19 @@ void putBackCalls() {
   std::vector<GateRecord*> taken;
   std::vector<const KeptCall*> matched;
   // The calls on their very place first, then those the grid moved a little.
+  // A call that stood beyond the sheet's top or left edge is placed on the
+  // sheet, as every placement is: it is looked for there.
   for (const int reach : {0, 20})
     for (const KeptCall& k : kept.calls) {
       if (std::find(matched.begin(), matched.end(), &k) != matched.end()) continue;
       GateRecord* best = nullptr;
       int bestD = reach;
+      const int kx = std::max<int>(0, k.x), ky = std::max<int>(0, k.y);
       for (GateRecord* g = k.logic->FirstGate; g; g = g->Next) {
         if (g->Kind != model::kKindCall || g->Sub != kept.sub ||
             std::find(taken.begin(), taken.end(), g) != taken.end())
           continue;
-        const int d = std::abs(g->X - k.x) + std::abs(g->Y - k.y);
+        const int d = std::abs(g->X - kx) + std::abs(g->Y - ky);
         if (d <= bestD) bestD = d, best = g;
       }
       if (!best) continue;

@@ -368,6 +368,23 @@ bool onSegment(const model::WirePoint* a, const model::WirePoint* b, int x, int 
   return false;
 }
 
+// Whether a wire that starts at (x, y) leaves the output pin: on the pin or
+// 5 units out from it, where drawn and routed wires leave it.
+bool leavesPin(GateRecord* g, unsigned pin, int x, int y) {
+  std::int16_t px = 0, py = 0;
+  std::uint16_t side = 0;
+  if (!model::gg_OutputPinPos(g, pin, px, py, side)) return true;
+  const int ox = g->X + px, oy = g->Y + py;
+  if (x == ox && y == oy) return true;
+  switch (side) {
+  case model::kSideRight: return x == ox + 5 && y == oy;
+  case model::kSideLeft: return x == ox - 5 && y == oy;
+  case model::kSideBottom: return x == ox && y == oy + 5;
+  case model::kSideTop: return x == ox && y == oy - 5;
+  default: return x == ox + 5 && y == oy;   // a port row not placed on the face: an output's own side
+  }
+}
+
 void doSetWire(Run& r, std::string_view line, std::size_t pos) {
   GateRecord* g = r.find(scr_Token(line, pos, ','));
   const std::string pinName = scr_Token(line, pos, ',');
@@ -448,6 +465,19 @@ void doSetWire(Run& r, std::string_view line, std::size_t pos) {
       model::ge_FreeWirePoints(route);
       return;
     }
+  // A wire of its own (no branch) starts on the output pin or where wires
+  // leave it, 5 units out; a start a few units beside it (the pasted gate's
+  // pin lies elsewhere on its box than the copied one's did) is joined to
+  // the pin by one more stretch along the pin's line.
+  if (!(p.BranchOf && parent) && !leavesPin(p.Source, p.SourcePin, fx, fy)) {
+    std::int16_t px = 0, py = 0;
+    std::uint16_t side = 0;
+    model::gg_OutputPinPos(p.Source, p.SourcePin, px, py, side);
+    if (!model::ge_MoveWireEnd(p.Source->X + px, p.Source->Y + py, route, true)) {
+      model::ge_FreeWirePoints(route);
+      return;
+    }
+  }
   model::ge_FreeWirePoints(p.Wire);
   p.Wire = route;
   // A start on the net's wire that is no start out of the pin hangs on that

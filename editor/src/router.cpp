@@ -627,7 +627,69 @@ bool route_Search(WirePoint*& wire, int joinNet, int interactive) {
   return ok;
 }
 
+namespace {
+
+// A point of the wire put on (x, y), where it stood before the search took it
+// to the grid: the end gets one more stretch to it (two, with a square
+// corner, when it lies off both lines); the start the same in front, the
+// first point keeping its place in the list (the wire stays the same list).
+bool rejoin(WirePoint* wire, int x, int y, bool atStart) {
+  WirePoint* at = wire;
+  if (!atStart)
+    while (at->Next) at = at->Next;
+  if (at->X == x && at->Y == y) return true;
+  const bool corner = at->X != x && at->Y != y;
+  WirePoint* a = nullptr;
+  WirePoint* b = nullptr;
+  if (!model::mm_New(a)) return false;
+  if (corner && !model::mm_New(b)) {
+    model::mm_Delete(a);
+    return false;
+  }
+  if (atStart) {
+    // x, y -> (the corner) -> the grid point the search started from.
+    a->X = at->X;
+    a->Y = at->Y;
+    a->Next = at->Next;
+    if (b) {
+      b->X = at->X;
+      b->Y = model::clamp16(y);
+      b->Next = a;
+      at->Next = b;
+    } else {
+      at->Next = a;
+    }
+    at->X = model::clamp16(x);
+    at->Y = model::clamp16(y);
+  } else {
+    a->X = model::clamp16(x);
+    a->Y = model::clamp16(y);
+    if (b) {
+      b->X = at->X;
+      b->Y = model::clamp16(y);
+      b->Next = a;
+      at->Next = b;
+    } else {
+      at->Next = a;
+    }
+  }
+  ws_DirtyAddPoint(x, y);
+  return true;
+}
+
+} // namespace
+
 bool route_Connection(WirePoint*& wire, int joinNet, int interactive) {
+  // A wire of two points is searched between its ends put on the grid; ends
+  // that stood off it (at the pins of a gate off the grid) are joined back.
+  const bool snapped = !interactive && wire && wire->Next && !wire->Next->Next;
+  std::int16_t sx = 0, sy = 0, ex = 0, ey = 0;
+  if (snapped) {
+    sx = wire->X;
+    sy = wire->Y;
+    ex = wire->Next->X;
+    ey = wire->Next->Y;
+  }
   gClearance = 2;
   bool ok = route_Search(wire, joinNet, interactive);
   if (!ok) {
@@ -639,6 +701,19 @@ bool route_Connection(WirePoint*& wire, int joinNet, int interactive) {
     ok = route_Search(wire, joinNet, interactive);
   }
   gClearance = 2;
+  if (snapped && wire) {
+    std::int16_t gx = sx, gy = sy;
+    model::gg_SnapToGrid(gx, gy);
+    // The start only where the search left it (a branch joined to its net
+    // starts elsewhere on purpose).
+    if ((gx != sx || gy != sy) && wire->X == gx && wire->Y == gy) rejoin(wire, sx, sy, true);
+    gx = ex;
+    gy = ey;
+    model::gg_SnapToGrid(gx, gy);
+    const WirePoint* last = wire;
+    while (last->Next) last = last->Next;
+    if ((gx != ex || gy != ey) && last->X == gx && last->Y == gy) rejoin(wire, ex, ey, false);
+  }
   return ok;
 }
 

@@ -173,9 +173,7 @@ struct Checker {
     }
     // Ports in gate order: Input gates give the call's inputs, Output gates its
     // outputs. A port of open type takes the type of what the call connects.
-    auto fits = [](PinSignalType pin, PinSignalType port) {
-      return pin == port || port == kTypeOpen || (port == kTypeOpenWord && pin >= 2 && pin <= kTypeOpenWord);
-    };
+    const auto fits = gt_CallPinFits;
     unsigned in = 0, out = 0;
     for (const GateRecord* p = sub->FirstGate; p; p = p->Next) {
       if (p->Kind == kKindInput && p->Outputs && in < g.InputCount) {

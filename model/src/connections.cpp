@@ -67,14 +67,49 @@ void refreshAppliedNegation(InputPin& in) {
   in.Flags = std::uint16_t((in.Flags & ~kPinAppliedNegation) | (bit ? kPinAppliedNegation : 0));
 }
 
-// Checks every call of the logic: pins of call gates whose present type the
-// call's rule no longer accepts lose their connections.
+// A call's pins take the types of the subprogram's ports where a port's
+// type changed: what the pin connects is offered the port's type and loses
+// its connection when it cannot take it. True when a connection was removed.
+bool followPorts(LogicRecord* l, GateRecord* call, const LogicRecord* logic) {
+  bool removed = false;
+  bool resized = false;
+  unsigned in = 0, out = 0;
+  for (const GateRecord* p = logic->FirstGate; p; p = p->Next) {
+    if (p->Kind == kKindInput && p->Outputs && in < call->InputCount) {
+      InputPin& pin = call->Inputs[in++];
+      const PinSignalType d = p->Outputs[0].Type;
+      if (gt_CallPinFits(pin.Type, d)) continue;
+      if (pin.Source && ge_ConnectCheck(l, pin.Source, pin.SourcePin, d, false, false) != d)
+        removed |= ge_ConnectPin(l, call, in, true);
+      resized |= elementCount(pin.Type) != elementCount(d);
+      pin.Type = d;
+    } else if (p->Kind == kKindOutput && p->Inputs && out < call->OutputCount) {
+      OutputPin& pin = call->Outputs[out++];
+      const PinSignalType d = p->Inputs[0].Type;
+      if (gt_CallPinFits(pin.Type, d)) continue;
+      for (GateRecord* g = l->FirstGate; g; g = g->Next)
+        for (unsigned i = 0; g->Inputs && i < g->InputCount; ++i)
+          if (g->Inputs[i].Source == call && g->Inputs[i].SourcePin == out &&
+              ge_ConnectCheck(l, g, i + 1, d, true, false) != d)
+            removed |= ge_ConnectPin(l, g, i + 1, true);
+      resized |= elementCount(pin.Type) != elementCount(d);
+      pin.Type = d;
+    }
+  }
+  if (resized) ge_ResizePinValues(l, call);
+  return removed;
+}
+
+// Checks every call of the logic: its pins follow the ports' types, and pins
+// of call gates whose present type the call's rule no longer accepts lose
+// their connections.
 void checkCalls(LogicRecord* logic) {
   bool removed = false;
   forEachPlainLogic([&](LogicRecord* l) {
     if (l == logic) return;
     for (GateRecord* g = l->FirstGate; g; g = g->Next) {
       if (g->Kind != kKindCall || subLogic(g) != logic) continue;
+      removed |= followPorts(l, g, logic);
       bool coupled = false;
       for (unsigned k = 1; k <= g->InputCount; ++k) {
         if (!gt_InputTypeOk(g, k, g->Inputs[k - 1].Type, coupled) && g->Inputs[k - 1].Source)

@@ -331,6 +331,18 @@ void squareSlantedStretches(LogicRecord* logic, WirePoint* wire) {
   ge_CleanUpWire(wire);
 }
 
+// A wire of one point gets a copy of it as its end; false when the copy
+// could not be made.
+bool twoEnds(WirePoint* wire) {
+  if (!wire || wire->Next) return true;
+  WirePoint* end = nullptr;
+  if (!mm_New(end)) return false;
+  end->X = wire->X;
+  end->Y = wire->Y;
+  wire->Next = end;
+  return true;
+}
+
 // Cuts a wire to its first and last point.
 void cutToEnds(WirePoint*& wire) {
   if (!wire || !wire->Next) return;
@@ -391,6 +403,12 @@ bool moveGateWires(LogicRecord* logic, GateRecord* gate, int x, int y, const Fee
     forEachFed(logic, gate, feeds, [&](InputPin& in) { moveWireStartBy(in.Wire, dx, dy, ok); });
     if (!ok) ge_RemoveAllConnections(logic, gate);
   } else {
+    // A wire of one point (its source pin on its input pin) gets a second
+    // one, so that the end that moves leaves the other where it is.
+    bool split = true;
+    for (unsigned i = 0; gate->Inputs && i < gate->InputCount; ++i) split = split && twoEnds(gate->Inputs[i].Wire);
+    forEachFed(logic, gate, feeds, [&](InputPin& in) { split = split && twoEnds(in.Wire); });
+    if (!split) ge_RemoveAllConnections(logic, gate);
     std::vector<WirePoint**> aside;
     for (unsigned i = 0; gate->Inputs && i < gate->InputCount; ++i)
       if (gate->Inputs[i].Wire) {

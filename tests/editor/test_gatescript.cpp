@@ -542,6 +542,62 @@ TEST_F(GateScriptTest, ARecordedBranchRouteNamesTheWireItStartsOn) {
   expectSound();
 }
 
+// A recorded route of a wire of its own starts on its output pin (or where
+// wires leave the pin, 5 units out): a start a few units beside the pin (a
+// pasted port whose box differs from the copied one's) is joined to the pin.
+TEST_F(GateScriptTest, ARecordedRouteStartsOnItsOutputPin) {
+  model::GateRecord* probeIn = add(main, "%STD", "Input", 600, 600, 1);
+  model::GateRecord* probeOut = add(main, "%STD", "Output", 700, 600, 1);
+  std::int16_t px, py, qx, qy;
+  std::uint16_t side, inSide;
+  model::gg_OutputPinPos(probeIn, 1, px, py, side);
+  model::gg_InputPinPos(probeOut, 1, qx, qy, inSide);
+  model::ge_DeleteGate(main, probeIn);
+  model::ge_DeleteGate(main, probeOut);
+  const int ox = 100 + px, oy = 100 + py, ax = 400 + qx, ay = 300 + qy;
+  int outX = ox, outY = oy;   // where wires leave the pin
+  if (side == model::kSideRight) outX += 5;
+  else if (side == model::kSideLeft) outX -= 5;
+  else if (side == model::kSideBottom) outY += 5;
+  else outY -= 5;
+  struct Case {
+    int dx, dy;
+    bool kept;   // the route's own start stays its first point
+  };
+  const Case cases[] = {{0, 0, true}, {outX - ox, outY - oy, true}, {ox - outX, oy - outY, false},
+                        {3, 0, false}, {0, 4, false}, {-5, 0, false}};
+  auto n = [](int v) { return std::to_string(v); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.dx) + "," + std::to_string(c.dy));
+    while (main->FirstGate) model::ge_DeleteGate(main, main->FirstGate);
+    const int sx = ox + c.dx, sy = oy + c.dy;
+    clipboard.scriptData = "WindowType(0);\nS = addGate(%STD,Input,100,100,1);\nA = addGate(%STD,Output,400,300,1);\n"
+                           "connectInput(A,T0,S,SI);\n"
+                           "setWire(A,T0," + n(sx) + "," + n(sy) + "," + n(sx) + "," + n(ay) + "," + n(ax) + "," + n(ay) + ");\n";
+    ASSERT_EQ(scr_Execute(window, nullptr, 0, 0, kScriptClipboard), 0);
+    model::GateRecord* a = nullptr;
+    for (model::GateRecord* g = main->FirstGate; g; g = g->Next)
+      if (g->Kind == model::kKindOutput) a = g;
+    ASSERT_NE(a, nullptr);
+    const model::WirePoint* w = a->Inputs[0].Wire;
+    ASSERT_NE(w, nullptr);
+    if (c.kept) {
+      EXPECT_EQ(w->X, sx);
+      EXPECT_EQ(w->Y, sy);
+    } else {
+      EXPECT_EQ(w->X, ox) << "the wire starts on the pin";
+      EXPECT_EQ(w->Y, oy);
+    }
+    bool through = false;   // the recorded route was taken, not a routed one
+    for (; w; w = w->Next) through |= w->X == sx && w->Y == ay;
+    EXPECT_TRUE(through);
+    model::CheckOptions nets;
+    nets.branchesOnParents = nets.wiresStraight = nets.wiresAtPins = true;
+    EXPECT_EQ(model::model_CheckLogic(*main, nets), std::vector<std::string>{});
+  }
+  expectSound();
+}
+
 // ---- drop services ----
 
 class DropServices : public ScriptFixture {};

@@ -104,6 +104,35 @@ TEST_F(Router, FreeLineStaysStraight) {
   EXPECT_EQ(model::model_CheckLogic(*logic), std::vector<std::string>{});
 }
 
+// Gates off the 5-unit grid: the search runs on the grid, and the wire's
+// ends are joined back to the pins (a short square jog where a pin lies off
+// the grid line), whether the wire is routed where it was drawn or after a
+// gate moved.
+TEST_F(Router, WireEndsStayOnPinsOffTheGrid) {
+  struct Case {
+    int ax, ay, bx, by;
+  };
+  const Case cases[] = {{100, 100, 300, 160}, {101, 100, 302, 163}, {103, 104, 301, 141}, {100, 102, 304, 100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.ax) + "," + std::to_string(c.ay) + " " + std::to_string(c.bx) + "," +
+                 std::to_string(c.by));
+    while (logic->FirstGate) model::ge_DeleteGate(logic, logic->FirstGate);
+    GateRecord* a = make(logic, model::kKindAnd, c.ax, c.ay);
+    GateRecord* b = make(logic, model::kKindOr, c.bx, c.by);
+    connect(a, b, 1);
+    route(b, 1);
+    model::CheckOptions nets;
+    nets.wiresAtPins = nets.wiresStraight = true;
+    EXPECT_EQ(model::model_CheckLogic(*logic, nets), std::vector<std::string>{}) << "routed";
+    model::CurrentDocument = model::TemplateDocument;
+    ASSERT_TRUE(model::ge_MoveGateRedraw(logic, a, a->X + 35, a->Y + 20));
+    EXPECT_EQ(model::model_CheckLogic(*logic, nets), std::vector<std::string>{}) << "the source moved";
+    ASSERT_TRUE(model::ge_MoveGateRedraw(logic, b, b->X - 40, b->Y + 15));
+    EXPECT_EQ(model::model_CheckLogic(*logic, nets), std::vector<std::string>{}) << "the destination moved";
+  }
+  EXPECT_EQ(model::model_CheckLogic(*logic), std::vector<std::string>{});
+}
+
 TEST_F(Router, GateBetweenGivesTwoBendsAroundIt) {
   GateRecord* a = make(logic, model::kKindAnd, 100, 100);
   GateRecord* c = make(logic, model::kKindCounter, 200, 90);

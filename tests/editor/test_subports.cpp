@@ -12,6 +12,7 @@
 #include "editor/tables.h"
 #include "recorder/faceedit.h"
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -129,6 +130,63 @@ TEST_F(SubPorts, EveryRoadKeepsTheCallingLogicsNumbersOrderAndCounter) {
     }
     expectSound();
   }
+}
+
+// A call moved above or left of the sheet's edge is made again on the sheet
+// (where a placement puts it): it is found there and keeps its number and its
+// place in the order.
+TEST_F(SubPorts, ACallBeyondTheSheetsEdgeKeepsItsNumber) {
+  build();
+  model::GateRecord* call = nullptr;
+  for (model::GateRecord* g = main->FirstGate; g && !call; g = g->Next)
+    if (g->Kind == model::kKindCall) call = g;
+  ASSERT_NE(call, nullptr);
+  ASSERT_TRUE(model::ge_MoveGateRedraw(main, call, -45, -35));
+  const auto before = numbers(main);
+  const std::uint16_t counter = main->GateCounter;
+  showSub(window);
+  ASSERT_NE(scr_DropService(window, "%STD", "Input", 60, 300, 1), nullptr);
+  model::EditLogic(*model::TemplateDocument) = main;
+  model::EditInstances(*model::TemplateDocument) = main->FirstInstance;
+  EXPECT_EQ(numbers(main), before);
+  EXPECT_EQ(main->GateCounter, counter) << "no number taken up";
+  expectSound();
+}
+
+// A wire in the subprogram that gives an output port another type gives the
+// calls' pins that type: what a call's pin feeds takes it too, or loses its
+// connection (with the incompatibility message) when it cannot.
+TEST_F(SubPorts, ACallsPinsFollowAPortsNewType) {
+  sub = model::ge_NewLogic("SUB");
+  model::GateRecord* p = add(sub, "%STD", "Output", 260, 120);
+  model::GateRecord* bin = addStdGate(sub, "Bin.-Constant", 60, 60);
+  model::GateRecord* dig = addStdGate(sub, "Dig.-Constant", 60, 200);
+  model::gt_SetPortName(sub, p, "P");
+  p->Inputs[0].Type = model::kTypeOpen;   // a port of open type takes the type of what feeds it
+  wire(sub, p, 1, bin, 1);
+  ASSERT_EQ(p->Inputs[0].Type, model::kTypeBinary);
+  model::GateRecord* call = add(main, "", "SUB", 300, 60, -1);
+  model::GateRecord* gate = addStdGate(main, "And", 500, 60);
+  model::GateRecord* lamp = addStdGate(main, "Bin.-Indicator", 500, 200);
+  ASSERT_TRUE(call && gate && lamp);
+  ASSERT_EQ(call->Outputs[0].Type, model::kTypeBinary);
+  wire(main, gate, 1, call, 1);
+  wire(main, lamp, 1, call, 1);
+  // In SUB the port is fed by the digital constant now.
+  model::CurrentDocument = model::TemplateDocument;
+  ASSERT_TRUE(model::ge_ConnectPin(sub, p, 1, true));
+  ASSERT_TRUE(model::ge_ConnectGates(sub, p, 1, dig, 1, nullptr, nullptr));
+  const model::PinSignalType t = p->Inputs[0].Type;
+  ASSERT_NE(t, model::kTypeBinary);
+  EXPECT_EQ(call->Outputs[0].Type, t);
+  EXPECT_EQ(gate->Inputs[0].Source, call) << "the And takes the digital type";
+  EXPECT_EQ(gate->Inputs[0].Type, t);
+  EXPECT_EQ(lamp->Inputs[0].Source, nullptr) << "a binary lamp cannot show it";
+  EXPECT_EQ(std::count(shellFake.calls.begin(), shellFake.calls.end(), "msg 50045"), 1);
+  model::CheckOptions calls;
+  calls.callsMatchPorts = true;
+  EXPECT_EQ(model::model_CheckDocument(*model::TemplateDocument, calls), std::vector<std::string>{});
+  expectSound();
 }
 
 // A port dropped after a gate was moved in the subprogram: Undo cannot give

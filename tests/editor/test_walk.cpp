@@ -6,7 +6,8 @@
 // Reproduce a failure: it names the seed and the step; ZERLO_WALK_SEED=S
 // runs that seed alone, ZERLO_WALK_STEPS=N sets the steps per seed, and
 // ZERLO_WALK_CHECKS=all (or a comma list such as "branches,undo") switches on
-// the checks that known faults, listed in kKnownFaults, keep off.
+// the checks that known faults, listed in kKnownFaults, keep off;
+// ZERLO_WALK_DUMP=1 adds the project's dump before and after the failing step.
 #include "script_fixture.h"
 
 #include "../support/editor_walk.h"

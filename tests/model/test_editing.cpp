@@ -156,6 +156,34 @@ TEST_F(Editing, MovingAGateDragsItsWires) {
   expectSound();
 }
 
+// A wire of one point joins an output pin to the input pin on the same spot.
+// When either gate moves with routing on, the end at the gate that stayed
+// stays: the wire runs from pin to pin again.
+TEST_F(Editing, AOnePointWireKeepsTheEndOfTheGateThatStays) {
+  shellFake.route.onoff = 1;
+  for (const bool moveSource : {true, false}) {
+    SCOPED_TRACE(moveSource ? "the source moves" : "the destination moves");
+    LogicRecord* l = ge_NewLogic(moveSource ? "S" : "D");
+    shellFake.integers = {2, 2};
+    GateRecord* a = make(l, kKindAnd, 100, 100);
+    shellFake.integers = {2, 2};
+    GateRecord* b = make(l, kKindAnd, 300, 100);
+    std::int16_t ox, oy, ix, iy;
+    std::uint16_t side;
+    ASSERT_TRUE(gg_OutputPinPos(a, 1, ox, oy, side));
+    ASSERT_TRUE(gg_InputPinPos(b, 1, ix, iy, side));
+    ASSERT_TRUE(ge_MoveGateRedraw(l, b, a->X + ox - ix, a->Y + oy - iy));
+    WirePoint* w = nullptr;
+    ASSERT_TRUE(ge_MoveWireEnd(a->X + ox, a->Y + oy, w, false));
+    ASSERT_TRUE(ge_ConnectGates(l, b, 1, a, 1, nullptr, w));
+    ASSERT_TRUE(ge_MoveGateRedraw(l, moveSource ? a : b, (moveSource ? a : b)->X - 65, (moveSource ? a : b)->Y + 30));
+    CheckOptions nets;
+    nets.wiresAtPins = nets.wiresStraight = true;
+    EXPECT_EQ(model_CheckLogic(*l, nets), std::vector<std::string>{});
+  }
+  expectSound();
+}
+
 TEST_F(Editing, CopyingALogicKeepsPortCountsAndValues) {
   LogicRecord* src = ge_NewLogic("SRC");
   shellFake.ports = {{true, "IN", 0}, {true, "OUT", 1}};

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cctype>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -78,6 +79,7 @@ class HeadlessHost : public editor::Host {
 public:
   std::vector<std::string> log;
   std::map<int, bool> menuEnabled;
+  std::function<void(int)> onMenuEnable;   // told of every item enabled (the undo copy enables Undo, 256)
   std::map<int, std::string> menuTexts;
   std::map<int, bool> checked;
   bool ctrl = false, shift = false;
@@ -135,7 +137,10 @@ public:
     if (timerRunning) log.push_back("timer stop");
     timerRunning = false;
   }
-  void menuEnable(int id) override { menuEnabled[id] = true; }
+  void menuEnable(int id) override {
+    menuEnabled[id] = true;
+    if (onMenuEnable) onMenuEnable(id);
+  }
   void menuDisable(int id) override { menuEnabled[id] = false; }
   void menuText(int id, const std::string& text) override { menuTexts[id] = text; }
   void menuChecked(int id, bool on) override { checked[id] = on; }

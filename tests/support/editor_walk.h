@@ -29,6 +29,8 @@
 // is listed in kKnownFaults and skipped unless the
 // environment variable ZERLO_WALK_CHECKS names it ("all" switches every one
 // on). A failure reports the seed, the step index and the steps that led there.
+// A failed drop is a failure too: the walk drops the items by the names the
+// toolbox gives them, so each drop must place its block.
 //
 // Free of the test framework, so that the fuzz target drives the same walk.
 #include "editor_host.h"
@@ -49,6 +51,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <regex>
 #include <set>
@@ -71,6 +74,7 @@ inline constexpr WalkCheck kWalkChecks[] = {
     {"undo", "Undo gives back the logic the undo copy was taken from"},
     {"numbers", "adding a port keeps the gate numbers of the calling logic"},
     {"file", "the project written and read back is the same project and holds every check"},
+    {"drops", "a toolbox drop or Replace places the item"},
 };
 
 // Known until mended, each with the fault that breaks it on the main line.
@@ -157,16 +161,32 @@ public:
   bool step() {
     const int index = int(steps_.size());
     const std::string before = dumpShown();
+    beforeDump_ = before;
     const model::LogicRecord* copyBefore = doc_->UndoLogic;
     const std::string copyPrintBefore = copyPrint();
+    // The logic as it was when an undo copy was taken during the step (a
+    // step of several gestures, such as a wire that ends on a pin it passes
+    // and a branch drawn on from there, takes one copy for each).
+    copyTaken_ = {};
+    // Undo is enabled again later too (as a sheet is made current): a copy
+    // is noted when it is first seen.
+    host_.onMenuEnable = [this](int id) {
+      if (id != 256 || !doc_->UndoLogic) return;
+      std::string print = copyPrint();
+      if (copyTaken_.copy != doc_->UndoLogic || copyTaken_.print != print)
+        copyTaken_ = {doc_->UndoLogic, std::move(print), dumpShown()};
+    };
     std::string what = doStep();
+    host_.onMenuEnable = nullptr;
     steps_.push_back(what);
     settle();
     if (!pendingDetail_.empty()) return fail(pendingCheck_, what, pendingDetail_);
     if (!checkAll(what)) return false;
-    // A new undo copy was taken in this step: it holds the logic as it was.
+    // A new undo copy was taken in this step: it holds the logic as it was
+    // when the copy was taken.
     if (doc_->UndoLogic && (doc_->UndoLogic != copyBefore || copyPrint() != copyPrintBefore)) {
-      undoExpected_ = before;
+      const bool seen = copyTaken_.copy == doc_->UndoLogic && copyTaken_.print == copyPrint();
+      undoExpected_ = seen ? copyTaken_.dump : before;
       undoLogic_ = shownLogic();
     }
     if (!doc_->UndoLogic) undoExpected_.clear();
@@ -202,6 +222,11 @@ private:
   std::string failure_;
   std::string pendingCheck_, pendingDetail_;  // a walk check that failed inside the step
   std::string undoExpected_;
+  std::string beforeDump_;   // the project before the step being taken
+  struct CopyTaken {
+    const model::LogicRecord* copy = nullptr;
+    std::string print, dump;
+  } copyTaken_;   // the last undo copy taken in the step being taken
   const model::LogicRecord* undoLogic_ = nullptr;
   int portNo_ = 0;
   WorksheetWindowData* faceWindow_ = nullptr;  // the face editor of SUB, opened at the first face step
@@ -227,6 +252,22 @@ private:
     x = g->X + px;
     y = g->Y + py;
     return ok;
+  }
+  // What a toolbox drop hands the drop services, by the names the toolbox
+  // gives its items: its "Text" button under "Standard" (the standard
+  // module), and a subprogram from its list under "Projekt" (the project's
+  // own module) on a sheet that does not show that subprogram. The ports
+  // (its "Input" and "Output" buttons) drop in the port step; its flow-chart
+  // blocks need the block library, which this project does not hold.
+  struct ToolboxItem {
+    std::string module, name;
+  };
+  ToolboxItem toolboxItem(bool inSub) {
+    if (!inSub && pick(2)) {
+      for (model::ProjectModule* m = doc_->FirstModule; m; m = m->Next)
+        if (!model::isCompiled(m)) return {std::string(m->Name, strnlen(m->Name, sizeof m->Name)), sub_->Name};
+    }
+    return {"%STD", "Text"};
   }
   // A point inside the gate's box.
   static void inside(model::GateRecord* g, int& x, int& y) {
@@ -282,6 +323,8 @@ private:
   bool fail(const std::string& check, const std::string& what, const std::string& detail) {
     failure_ = "check \"" + check + "\" failed after step " + std::to_string(steps_.size() - 1) + " (" + what +
                "):\n" + detail + "\nsteps:\n" + replay();
+    // ZERLO_WALK_DUMP set: the project before and after the failing step too.
+    if (std::getenv("ZERLO_WALK_DUMP")) failure_ += "dump before:\n" + beforeDump_ + "dump after:\n" + dumpShown();
     return false;
   }
 
@@ -394,11 +437,13 @@ private:
       return run("cmd 237\nup " + at(20 + pick(700), 20 + pick(500)) + "\n");
     }
     case 1: { // A drop from the toolbox.
-      static const char* kinds[] = {"Square", "And", "Ana.-Constant", "Dig.-Constant", "Build-Vector"};
-      const char* k = kinds[pick(5)];
+      const ToolboxItem item = toolboxItem(inSub);
       const int x = 20 + pick(700), y = 20 + pick(500);
-      editor::scr_DropService(window_, "%STD", k, x, y, 1);
-      return std::string("drop ") + k + " " + at(x, y);
+      host_.textAnswers = {"T" + std::to_string(steps_.size())};
+      const std::string what = "drop " + item.name + " (" + item.module + ") " + at(x, y);
+      if (!editor::scr_DropService(window_, item.module, item.name, x, y, 0) && enabled("drops"))
+        pend("drops", "  the drop placed nothing");
+      return what;
     }
     case 2: { // A port dropped into the subprogram, on a free or a taken spot.
       if (!inSub) return enterSub();
@@ -520,14 +565,16 @@ private:
         pend("undo", "  the logic differs from the one the copy was taken from:\n" + firstDifference(expected, dumpShown()));
       return s;
     }
-    case 14: { // Replace a gate by a toolbox item.
-      static const char* kinds[] = {"Or", "And", "Square", "Ana.-Constant"};
+    case 14: { // Replace a gate by a toolbox item (Replace Mode's drop on it).
+      const ToolboxItem item = toolboxItem(inSub);
       model::GateRecord* g = anyGate();
       int x, y;
       inside(g, x, y);
-      const char* k = kinds[pick(4)];
-      editor::scr_DropItemAt(window_, "%STD", k, x, y);
-      return std::string("replace by ") + k + " at " + at(x, y);
+      host_.textAnswers = {"T" + std::to_string(steps_.size())};
+      const std::string what = "replace by " + item.name + " (" + item.module + ") at " + at(x, y);
+      if (!editor::scr_DropItemAt(window_, item.module, item.name, x, y) && enabled("drops"))
+        pend("drops", "  the replacement placed nothing");
+      return what;
     }
     case 15:
       return faceStep();

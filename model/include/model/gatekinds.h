@@ -100,6 +100,12 @@ private:
 // wires drawn without their start mark), the type itself for every other.
 inline int gd_PinTypeColor0(PinSignalType type) { return type == 20 || type == 28 ? 0 : int(type); }
 
+// Whether a call's pin of type pin matches its subprogram's port of type
+// port: the same type, or a port of open type (it takes the type of what the
+// call connects; an open word port any word width).
+inline bool gt_CallPinFits(PinSignalType pin, PinSignalType port) {
+  return pin == port || port == kTypeOpen || (port == kTypeOpenWord && pin >= 2 && pin <= kTypeOpenWord);
+}
 bool gt_InputTypeOk(GateRecord* gate, unsigned pin, PinSignalType type, bool& coupled);
 bool gt_OutputTypeOk(GateRecord* gate, unsigned pin, PinSignalType type, bool& coupled);
 // Passes a pin's present type through its kind's rule, which may give the
