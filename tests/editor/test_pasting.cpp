@@ -205,5 +205,39 @@ TEST_F(Pasting, ABranchBesideATopPinStaysABranch) {
   expectSound();
 }
 
+// Plain text from another program pasted onto the sheet becomes a Text gate
+// that holds the whole text, its lines kept apart; a text longer than a
+// script line can carry keeps what fits, never more than the line.
+TEST_F(Pasting, PlainTextPastedBecomesATextGateWithTheWholeText) {
+  const std::string longLine(1000, 'x');
+  struct Case {
+    std::string clip, expected;
+  };
+  const Case cases[] = {
+      {"Motor on", "Motor on"},
+      {longLine, longLine},
+      {"first line\r\n" + longLine + "\r\nlast", "first line\r" + longLine + "\rlast"},
+      {std::string(40000, 'y'), std::string(kScriptLineRoom - 21, 'y')},
+  };
+  for (const Case& c : cases) {
+    for (model::GateRecord* g = main->FirstGate; g;) {
+      model::GateRecord* next = g->Next;
+      model::ge_DeleteGate(main, g);
+      g = next;
+    }
+    clipboard.textData = c.clip;
+    ScriptRunner run(host, window);
+    ASSERT_TRUE(run.run("cmd 374\nmove 300 200\ndown 300 200\nup 300 200\n")) << ::testing::PrintToString(run.failures);
+    ASSERT_EQ(count(main), 1) << c.expected.size();
+    ASSERT_EQ(main->FirstGate->Kind, model::kKindText);
+    int height = 0;
+    const std::string text = model::gt_GateText(main->FirstGate, &height);
+    EXPECT_EQ(text.size(), c.expected.size());
+    EXPECT_EQ(text, c.expected);
+    EXPECT_EQ(height, 16);
+    expectSound();
+  }
+}
+
 } // namespace
 } // namespace editor_test
