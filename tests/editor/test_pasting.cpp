@@ -239,5 +239,34 @@ TEST_F(Pasting, PlainTextPastedBecomesATextGateWithTheWholeText) {
   }
 }
 
+
+// A call of a subprogram whose ports are named with a blank ("A B", "Q R"),
+// copied with the gates that feed it and that it feeds, is pasted with its
+// wires: the script reader drops the blanks of a pin name and still finds
+// the pin.
+TEST_F(Pasting, APastedCallKeepsTheWiresOfPortsNamedWithABlank) {
+  model::LogicRecord* sub = model::ge_NewLogic("SUB");
+  model::gt_SetPortName(sub, add(sub, "%STD", "Input", 0, 0, 1), "A B");
+  model::gt_SetPortName(sub, add(sub, "%STD", "Output", 200, 0, 1), "Q R");
+  model::GateRecord* src = add(main, "%STD", "Input", 100, 100, 1);
+  model::GateRecord* call = add(main, "", "SUB", 200, 100, -1);
+  model::GateRecord* dst = add(main, "%STD", "Output", 400, 100, 1);
+  wire(main, call, 1, src, 1);
+  wire(main, dst, 1, call, 1);
+  copyPaste({src, call, dst}, 100, 300);
+  int calls = 0, fed = 0, feeding = 0;
+  for (model::GateRecord* g = main->FirstGate; g; g = g->Next) {
+    if (g->Kind == model::kKindCall) {
+      ++calls;
+      fed += g->Inputs[0].Source != nullptr;
+    }
+    if (g->Kind == model::kKindOutput && g->Inputs[0].Source && g->Inputs[0].Source->Kind == model::kKindCall) ++feeding;
+  }
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(fed, 2) << "the pasted call's input is wired";
+  EXPECT_EQ(feeding, 2) << "the pasted call's output is wired";
+  expectSound();
+}
+
 } // namespace
 } // namespace editor_test
