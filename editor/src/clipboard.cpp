@@ -1,9 +1,11 @@
 // The private clipboard and the script buffers.
 #include "editor/clipboard.h"
+#include "editor/gatescript.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 namespace editor {
 
@@ -21,7 +23,10 @@ struct ClipState {
 ClipState gState;
 
 constexpr const char* kPlainFirstLine = "GATE45 = addGate(%STD,Text,10,10);";
-constexpr std::size_t kPlainTextLimit = 255;
+constexpr std::string_view kPlainTextHead = "setText(GATE45,16,";
+// Plain text comes whole as far as its setText line fits the room a script
+// line is read into (with the line's head, its ");" and the NUL).
+constexpr std::size_t kPlainTextLimit = kScriptLineRoom - 1 - kPlainTextHead.size() - 2;
 
 // Length of a text held in a block of n bytes: up to its NUL or the end.
 std::size_t boundedLength(const char* p, std::size_t n) {
@@ -180,19 +185,17 @@ int clip_ReadLine(ScriptBuffer* b, std::size_t roomSize, char* room) {
     return int(n + 1);
   }
   case kBufPlainSecond: {
-    std::size_t all = 0;
-    for (std::size_t i = 0; i < b->size; ++i)
-      if (t[i] != '\n') ++all;
+    // The text without its line feeds (the carriage returns keep the lines
+    // apart), up to the limit.
+    std::string line(kPlainTextHead);
+    for (std::size_t i = 0; i < b->size && line.size() - kPlainTextHead.size() < kPlainTextLimit; ++i)
+      if (t[i] != '\n') line.push_back(t[i]);
+    line += ");";
     if (room) {
-      std::string line = "setText(GATE45,16,";
-      std::size_t taken = 0;
-      for (std::size_t i = 0; i < b->size && taken < kPlainTextLimit; ++i, ++taken)
-        if (t[i] != '\n') line.push_back(t[i]);
-      line += ");";
       copyCut(line.data(), line.size(), roomSize, room);
       b->kind = kBufPlainDone;
     }
-    return int(all + 21);
+    return int(line.size() + 1);
   }
   case kBufPlainDone:
     return 0;

@@ -302,6 +302,13 @@ unsigned pinByName(const GateRecord* g, const std::string& name, bool input) {
   unsigned count = input ? g->InputCount : g->OutputCount;
   for (unsigned i = 1; i <= count; ++i)
     if (scr_PinName(g, i, input) == name) return i;
+  // The reader drops every blank of a token, so a pin named with a blank
+  // (a subprogram's port "A B") is read as "AB": compared without its blanks.
+  for (unsigned i = 1; i <= count; ++i) {
+    std::string pin = scr_PinName(g, i, input);
+    std::erase(pin, ' ');
+    if (pin == name) return i;
+  }
   return 0;
 }
 

@@ -73,9 +73,12 @@ bool ShellEditorHost::promptInt(const std::string& title, int& value) {
 }
 
 bool ShellEditorHost::openTextViewer(const std::string& path) {
-  if (txt_ShowFile(path)) return true;
-  // A name typed into the selector that names no readable text is told, not passed over.
-  plat::ui::messageBox("The file cannot be shown:\n" + path, "Zerlo", plat::ui::MB_OK | plat::ui::MB_ICONHAND);
+  std::string why;
+  if (txt_ShowFile(path, &why)) return true;
+  // A name typed into the selector that names no readable text is told with
+  // the reason, not passed over.
+  plat::ui::messageBox("The file cannot be shown:\n" + path + (why.empty() ? "" : "\n" + why), "Zerlo",
+                       plat::ui::MB_OK | plat::ui::MB_ICONHAND);
   return false;
 }
 

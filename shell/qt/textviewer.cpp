@@ -2,9 +2,9 @@
 #include "shell/textviewer.h"
 
 #include "dialogkit/qtkit.h"
+#include "platform/paths.h"
 #include "shell/windowhost.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QPlainTextEdit>
@@ -37,11 +37,16 @@ QWidget* txt_WindowOf(const std::string& path) {
   return nullptr;
 }
 
-bool txt_ShowFile(const std::string& path) {
-  QFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::ReadOnly) || file.size() > kTextViewerMaxBytes) return false;
-  const QByteArray bytes = file.read(kTextViewerMaxBytes + 1);
-  if (bytes.size() > kTextViewerMaxBytes) return false;
+bool txt_ShowFile(const std::string& path, std::string* why) {
+  // Only a plain file is read, without waiting: a pipe nobody writes into
+  // would hold the program for good.
+  std::string content, err;
+  if (!plat::path::readRegularFile(path, content, std::size_t(kTextViewerMaxBytes), &err)) {
+    if (why) *why = plat::path::notRegularFileReason(path);
+    if (why && why->empty()) *why = "it is larger than the viewer takes or cannot be read";
+    return false;
+  }
+  const QByteArray bytes(content.data(), qsizetype(content.size()));
   auto* w = static_cast<QPlainTextEdit*>(txt_WindowOf(path));
   if (!w) {
     // A window of the frame: it goes with the frame.
@@ -55,7 +60,7 @@ bool txt_ShowFile(const std::string& path) {
     w->setProperty("zerloFile", keyOf(path));
     w->resize(720, 520);
   }
-  w->setWindowTitle(QFileInfo(file).fileName() + QStringLiteral(" - Zerlo"));
+  w->setWindowTitle(QFileInfo(QString::fromStdString(path)).fileName() + QStringLiteral(" - Zerlo"));
   w->setPlainText(decoded(bytes));
   w->show();
   w->raise();

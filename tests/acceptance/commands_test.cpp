@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -151,6 +153,22 @@ TEST_F(Commands, ParameterListsAreWrittenShownAndLoaded) {
   const std::string again = between("again", "end");
   EXPECT_TRUE(has(again, "could not be found")) << again;
   EXPECT_FALSE(has(again.substr(again.find("could not be found")), "dialog [")) << "No gives up\n" << again;
+}
+
+// Show Parameter List File with a pipe that nobody writes into: the program
+// says why it cannot show it and goes on; it never waits on the pipe. (A
+// folder's name opens the folder in the selector.)
+TEST_F(Commands, ShowParameterListFileRefusesAPipe) {
+  const fs::path project = sampleProject("SHOWLIST.MDL");
+  const fs::path pipe = folder() / "PIPE.LPA";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string script = openByFileSelector(project) + "menu \"View>Simulation Sheet\"\nwait 300\n" +
+                             "menu \"Target>Show Parameter List File...\"\ndialog *\nfill \"File name\" " +
+                             scriptWord(pipe.string()) + "\nkey Enter\nbox 1\nwait 200\n";
+  EXPECT_EQ(run(script + "note ---end\nwindows\nbox 7\nclose\n", 20000), 0) << boxes() << output();
+  const std::string log = boxes();
+  EXPECT_TRUE(has(log, "cannot be shown:|" + pipe.string() + "|it is a pipe (FIFO)")) << log;
+  EXPECT_FALSE(has(between("end"), " - Zerlo]")) << "no text window\n" << log;
 }
 
 } // namespace

@@ -96,7 +96,7 @@ TEST_F(ClipboardTest, PlainTextReadsAsATextGate) {
   int second = 0;
   auto l = lines(&second);
   ASSERT_EQ(l.size(), 2u);
-  EXPECT_EQ(l[1], "setText(GATE45,16," + std::string(255, 'x') + ");");
+  EXPECT_EQ(l[1], "setText(GATE45,16," + std::string(300, 'x') + ");");
   EXPECT_EQ(second, 321);
   mem.textData = "a\r\nb";
   EXPECT_EQ(lines()[1], "setText(GATE45,16,a\rb);");

@@ -205,5 +205,68 @@ TEST_F(Pasting, ABranchBesideATopPinStaysABranch) {
   expectSound();
 }
 
+// Plain text from another program pasted onto the sheet becomes a Text gate
+// that holds the whole text, its lines kept apart; a text longer than a
+// script line can carry keeps what fits, never more than the line.
+TEST_F(Pasting, PlainTextPastedBecomesATextGateWithTheWholeText) {
+  const std::string longLine(1000, 'x');
+  struct Case {
+    std::string clip, expected;
+  };
+  const Case cases[] = {
+      {"Motor on", "Motor on"},
+      {longLine, longLine},
+      {"first line\r\n" + longLine + "\r\nlast", "first line\r" + longLine + "\rlast"},
+      {std::string(40000, 'y'), std::string(kScriptLineRoom - 21, 'y')},
+  };
+  for (const Case& c : cases) {
+    for (model::GateRecord* g = main->FirstGate; g;) {
+      model::GateRecord* next = g->Next;
+      model::ge_DeleteGate(main, g);
+      g = next;
+    }
+    clipboard.textData = c.clip;
+    ScriptRunner run(host, window);
+    ASSERT_TRUE(run.run("cmd 374\nmove 300 200\ndown 300 200\nup 300 200\n")) << ::testing::PrintToString(run.failures);
+    ASSERT_EQ(count(main), 1) << c.expected.size();
+    ASSERT_EQ(main->FirstGate->Kind, model::kKindText);
+    int height = 0;
+    const std::string text = model::gt_GateText(main->FirstGate, &height);
+    EXPECT_EQ(text.size(), c.expected.size());
+    EXPECT_EQ(text, c.expected);
+    EXPECT_EQ(height, 16);
+    expectSound();
+  }
+}
+
+
+// A call of a subprogram whose ports are named with a blank ("A B", "Q R"),
+// copied with the gates that feed it and that it feeds, is pasted with its
+// wires: the script reader drops the blanks of a pin name and still finds
+// the pin.
+TEST_F(Pasting, APastedCallKeepsTheWiresOfPortsNamedWithABlank) {
+  model::LogicRecord* sub = model::ge_NewLogic("SUB");
+  model::gt_SetPortName(sub, add(sub, "%STD", "Input", 0, 0, 1), "A B");
+  model::gt_SetPortName(sub, add(sub, "%STD", "Output", 200, 0, 1), "Q R");
+  model::GateRecord* src = add(main, "%STD", "Input", 100, 100, 1);
+  model::GateRecord* call = add(main, "", "SUB", 200, 100, -1);
+  model::GateRecord* dst = add(main, "%STD", "Output", 400, 100, 1);
+  wire(main, call, 1, src, 1);
+  wire(main, dst, 1, call, 1);
+  copyPaste({src, call, dst}, 100, 300);
+  int calls = 0, fed = 0, feeding = 0;
+  for (model::GateRecord* g = main->FirstGate; g; g = g->Next) {
+    if (g->Kind == model::kKindCall) {
+      ++calls;
+      fed += g->Inputs[0].Source != nullptr;
+    }
+    if (g->Kind == model::kKindOutput && g->Inputs[0].Source && g->Inputs[0].Source->Kind == model::kKindCall) ++feeding;
+  }
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(fed, 2) << "the pasted call's input is wired";
+  EXPECT_EQ(feeding, 2) << "the pasted call's output is wired";
+  expectSound();
+}
+
 } // namespace
 } // namespace editor_test
