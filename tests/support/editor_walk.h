@@ -441,8 +441,11 @@ private:
       const int x = 20 + pick(700), y = 20 + pick(500);
       host_.textAnswers = {"T" + std::to_string(steps_.size())};
       const std::string what = "drop " + item.name + " (" + item.module + ") " + at(x, y);
-      if (!editor::scr_DropService(window_, item.module, item.name, x, y, 0) && enabled("drops"))
-        pend("drops", "  the drop placed nothing");
+      // A block dropped on a spot another gate takes is refused; anywhere
+      // else the drop must place it.
+      if (!editor::scr_DropService(window_, item.module, item.name, x, y, 0) && enabled("drops") &&
+          model::gg_AreaIsFree(shownLogic(), x - 30, y - 30, 80, 80, nullptr))
+        pend("drops", "  the drop placed nothing on a free spot");
       return what;
     }
     case 2: { // A port dropped into the subprogram, on a free or a taken spot.
