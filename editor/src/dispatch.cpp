@@ -146,6 +146,8 @@ int dispatchInner(WorksheetWindowData* window, EngineEvent* event, DocumentRecor
     if (window->document) {
       model::CurrentDocument = window->document;
       prepareDocument(window, window->document, event);
+      // The sheet brought to the front is the one the commands act on.
+      if (event->type == kMsgActivate) fn_TemplateFollowsSheet(window);
     } else {
       model::CurrentDocument = nullptr;
     }

@@ -421,6 +421,23 @@ void fn_CommitToTemplate() {
   if (doc != model::TemplateDocument) doc_CopyWhole(*model::TemplateDocument, *doc);
 }
 
+void fn_TemplateFollowsSheet(WorksheetWindowData* window) {
+  if (!window || window->kind < 0 || window->kind > 2) return;
+  DocumentRecord* doc = window->document;
+  DocumentRecord* tmpl = model::TemplateDocument;
+  if (!doc || !tmpl || doc == tmpl || doc->MacroLevel < 1 || !doc->LevelLogics[1]) return;
+  if (tmpl->MacroLevel == 1 && tmpl->LevelLogics[1] == doc->LevelLogics[1]) return;
+  // As opening the sheet committed it: the template shows the sheet's own
+  // logic at level 1 (a level the sheet entered below it stays the sheet's).
+  tmpl->MacroLevel = 1;
+  tmpl->LevelLogics[1] = doc->LevelLogics[1];
+  tmpl->LevelInstances[1] = doc->LevelInstances[1];
+  tmpl->LevelScroll[1] = doc->LevelScroll[1];
+  // The next run takes the logic of level 1, not one an earlier sheet left.
+  tmpl->SimLogic = nullptr;
+  tmpl->SimInstances = nullptr;
+}
+
 namespace {
 
 // New document steps shared by 230, 231 and 232. Showing a logic is no edit:

@@ -500,6 +500,36 @@ TEST_F(Commands, TrendSheetLetsGoOfADeletedGate) {
   EXPECT_FALSE(has(run, "trend channel 2")) << run;
 }
 
+// A new subprogram made with F7, then the main program brought back with
+// F6: the sheet in front is the one the commands act on. The Trend Tool
+// takes a wire of $MAIN, and a click on SUBA, brought back from the Window
+// list, is SUBA's; the simulation sheet opened from $MAIN simulates $MAIN.
+TEST_F(Commands, TheMainSheetBroughtBackIsTheOneTheCommandsActOn) {
+  const fs::path project = sampleProject("BACK.MDL");
+  // 190 125: the wire from gate 2's output to gate 3 of the sample's $MAIN.
+  const std::string script =
+      openByFileSelector(project) + "menu \"View>Main Program\"\nwait 200\n" +
+      "key F7\ndialog Subprogram\nfill \"#1080\" SUBA\npress OK\nwait 200\n" +
+      "note ---main\nkey F6\nwait 200\nsheets\nmenu \"Edit>Trend Tool\"\nwait 100\nclick 190 125\nwait 100\nstatus\n" +
+      "key Esc\nnote ---sub\nmenu \"Window>2: SUBA\"\nwait 200\nsheets\nmenu \"Edit>Trend Tool\"\nwait 100\n" +
+      "click 190 125\nwait 100\nstatus\nkey Esc\n" +
+      "note ---run\nkey F6\nwait 200\nmenu \"View>Simulation Sheet\"\nwait 300\nsheets\ntitle\n" +
+      "note ---end\nclose\nbox 7\n";
+  EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
+  const std::string log = boxes();
+  const std::string main = between("main", "sub");
+  EXPECT_TRUE(std::regex_search(main, std::regex("sheet \\[\\$MAIN[^\\]]*\\] kind \\d \\w+ front"))) << main;
+  EXPECT_TRUE(has(main, "status Trend: ASSIGNV3 #2 output 1 chosen.")) << main;
+  EXPECT_FALSE(has(main, "choose signals on the main sheet")) << main;
+  const std::string sub = between("sub", "run");
+  EXPECT_TRUE(std::regex_search(sub, std::regex("sheet \\[SUBA[^\\]]*\\] kind \\d \\w+ front"))) << sub;
+  EXPECT_TRUE(has(sub, "status Trend Tool: no pin or wire here.")) << sub;
+  const std::string run = between("run", "end");
+  EXPECT_TRUE(std::regex_search(run, std::regex("sheet \\[[^\\]]*\\] kind 3 \\w+ front"))) << run;
+  EXPECT_TRUE(has(run, "[$MAIN]")) << run;
+  EXPECT_FALSE(has(run, "SUBA")) << run;
+}
+
 } // namespace
 
 namespace {

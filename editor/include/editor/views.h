@@ -65,6 +65,10 @@ bool fn_EnterRunViewByName(const std::string& name);
 bool de_ClickStepGate(int x, int y);
 // Commits the current document into the template.
 void fn_CommitToTemplate();
+// An editing sheet (kinds 0..2) came to the front: the template takes its
+// level-1 logic, so that the commands without a sheet (the simulation sheet,
+// the trend tool's check, the run) act on the sheet in front.
+void fn_TemplateFollowsSheet(WorksheetWindowData* window);
 // Enters the next subprogram instance in a depth-first walk; false when none
 // is left (the level and scroll position are then as before the walk).
 bool fn_NextSubprogram(WorksheetWindowData* window);
