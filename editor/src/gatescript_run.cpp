@@ -430,7 +430,9 @@ void doSetWire(Run& r, std::string_view line, std::size_t pos) {
   std::uint16_t sside = 0;
   model::gg_OutputPinPos(p.Source, p.SourcePin, spx, spy, sside);
   const int sdx = fx - ox, sdy = fy - oy;
-  bool startKept = (fx == ox || fy == oy) && std::abs(sdx) + std::abs(sdy) <= 5;
+  // Near the pin: up to 5 units off it on one of its lines, whatever side.
+  const bool nearPin = (fx == ox || fy == oy) && std::abs(sdx) + std::abs(sdy) <= 5;
+  bool startKept = nearPin;
   switch (sside) {
   case model::kSideRight: startKept = sdy == 0 && sdx >= 0 && sdx <= 5; break;
   case model::kSideLeft: startKept = sdy == 0 && sdx <= 0 && sdx >= -5; break;
@@ -465,7 +467,13 @@ void doSetWire(Run& r, std::string_view line, std::size_t pos) {
         if (covers(o)) parent = o;
     }
   }
-  if (!startKept && !parent) return;
+  // A start near the pin that lies on no wire of the net is the pasted gate's
+  // pin standing elsewhere on its box: the route is kept and joined to the pin
+  // below. Anything else off the pin and off the net is laid anew.
+  if (!startKept && !parent && !nearPin) return;
+  // A start on the net's wire that is no start out of the pin hangs on that
+  // wire as a branch.
+  const bool branch = parent && (p.BranchOf || !startKept);
   model::WirePoint* route = nullptr;
   for (std::size_t i = 0; i < v.size(); i += 2)
     if (!model::ge_MoveWireEnd(v[i], v[i + 1], route, false)) {
@@ -476,7 +484,7 @@ void doSetWire(Run& r, std::string_view line, std::size_t pos) {
   // leave it, 5 units out; a start a few units beside it (the pasted gate's
   // pin lies elsewhere on its box than the copied one's did) is joined to
   // the pin by one more stretch along the pin's line.
-  if (!(p.BranchOf && parent) && !leavesPin(p.Source, p.SourcePin, fx, fy)) {
+  if (!branch && !leavesPin(p.Source, p.SourcePin, fx, fy)) {
     std::int16_t px = 0, py = 0;
     std::uint16_t side = 0;
     model::gg_OutputPinPos(p.Source, p.SourcePin, px, py, side);
@@ -487,9 +495,7 @@ void doSetWire(Run& r, std::string_view line, std::size_t pos) {
   }
   model::ge_FreeWirePoints(p.Wire);
   p.Wire = route;
-  // A start on the net's wire that is no start out of the pin hangs on that
-  // wire as a branch.
-  if (parent && (p.BranchOf || !startKept)) p.BranchOf = parent;
+  if (branch) p.BranchOf = parent;
   if (r.unroutedGate == g && r.unroutedPin == in) r.unroutedGate = nullptr, r.unroutedPin = 0;
   for (model::WirePoint* w = route; w; w = w->Next) ws_DirtyAddPoint(w->X, w->Y);
 }
