@@ -13,11 +13,14 @@
 #include "engine/levels.h"
 #include "model/editing.h"
 #include "modelfiles/filelayer.h"
+#include "modelfiles/messages.h"
 #include "modelfiles/operands.h"
 #include "modelfiles/project.h"
 #include "modelfiles/selection.h"
+#include "platform/paths.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -414,17 +417,24 @@ int writeParamLists(WorksheetWindowData* window, bool withHead) {
 }
 
 // 291: the parameters of the shown level read back from a chosen list. A
-// missing or empty file asks for another path (50042); No gives up.
+// missing file asks for another path (50042; No gives up); one that is there
+// but cannot be read (empty, a folder, a pipe, a device) is told with its
+// reason (50037), never opened, so a pipe does not wait.
 int loadParamList(WorksheetWindowData* window) {
   DocumentRecord* doc = model::CurrentDocument;
   std::string path = ctx().options.paths[9];
   hk_DisableThreads();
   while (doc && host().chooseFile("*.LPA", path, false) && !path.empty()) {
-    std::error_code ec;
-    const bool usable = std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) > 0 && !ec;
-    if (!usable) {
+    std::string why = plat::path::notRegularFileReason(path);
+    if (why == std::strerror(ENOENT)) {
       const std::size_t cut = path.find_last_of("/\\");
       if (model::shell().msg_AskNewPath(cut == std::string::npos ? path : path.substr(cut + 1)) == 0) continue;
+      break;
+    }
+    std::error_code ec;
+    if (why.empty() && std::filesystem::file_size(path, ec) == 0 && !ec) why = "the file is empty";
+    if (!why.empty()) {
+      model::shell().msg_FileError(modelfiles::fileDetail(path, why));
       break;
     }
     if (hk_ReadList(doc, path)) {

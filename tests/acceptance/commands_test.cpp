@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <regex>
+#include <tuple>
 
 namespace {
 
@@ -117,12 +118,15 @@ namespace {
 // headed list (287) and the plain one (288) are written where the user names
 // them; Show Parameter List File (290) opens the chosen one in a text window;
 // Load Parameter List (291) reads the plain one back: a WAIT's duration
-// changed in its dialog returns to the listed value. An empty file asks for
-// another path (50042): Yes offers the selector again, No gives up.
+// changed in its dialog returns to the listed value. A file that is there but
+// cannot be read (empty, a pipe) is told with its reason, not asked for again
+// as a missing one, and the pipe is not waited on.
 TEST_F(Commands, ParameterListsAreWrittenShownAndLoaded) {
   const fs::path project = sampleProject("LISTS.MDL");
   const fs::path headed = folder() / "P287.LPA", plain = folder() / "P288.LPA", empty = folder() / "EMPTY.LPA";
+  const fs::path pipe = folder() / "PIPE.LPA";
   std::ofstream(empty).flush();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   const auto choose = [](const fs::path& file, const char* button) {
     return "dialog *\nfill \"File name\" " + scriptWord(file.string()) + "\npress " + button + "\nwait 200\n";
   };
@@ -133,9 +137,10 @@ TEST_F(Commands, ParameterListsAreWrittenShownAndLoaded) {
       "menu \"Target>Save Plain Parameter List (.LPA)...\"\n" + choose(plain, "Save") +
       "note ---show\nmenu \"Target>Show Parameter List File...\"\n" + choose(headed, "Open") + "windows\n" +
       "note ---change\n" + onWait + "fill \"Duration (s)\" 2.5\npress OK\nwait 100\n" + onWait + "press Cancel\nwait 100\n" +
-      "note ---load\nmenu \"Target>Load Parameter List (.LPA)...\"\n" + choose(empty, "Open") + "box 6\n" +
-      choose(plain, "Open") + "note ---loaded\n" + onWait + "press Cancel\nwait 100\n" +
-      "note ---again\nmenu \"Target>Load Parameter List (.LPA)...\"\n" + choose(empty, "Open") + "box 7\n" +
+      "note ---load\nmenu \"Target>Load Parameter List (.LPA)...\"\n" + choose(empty, "Open") + "box 1\n" +
+      "menu \"Target>Load Parameter List (.LPA)...\"\n" + choose(plain, "Open") + "note ---loaded\n" + onWait + "press Cancel\nwait 100\n" +
+      "note ---again\nmenu \"Target>Load Parameter List (.LPA)...\"\ndialog *\nfill \"File name\" " +
+      scriptWord(pipe.string()) + "\nkey Enter\nbox 1\nwait 200\n" +
       "note ---end\nbox 7\nclose\n";
   EXPECT_EQ(run(script), 0) << boxes() << output();
   const std::string log = boxes();
@@ -145,14 +150,15 @@ TEST_F(Commands, ParameterListsAreWrittenShownAndLoaded) {
   EXPECT_FALSE(has(list, "KESTRUM LOGIC PARAMETER LIST")) << list;
   EXPECT_FALSE(list.empty());
   EXPECT_TRUE(has(between("show", "change"), "window [P287.LPA - Zerlo]")) << log;
-  const std::string load = between("load", "loaded");
-  EXPECT_TRUE(has(load, "could not be found")) << load;
+  for (const auto& [from, to, reason] : {std::tuple{"load", "loaded", "the file is empty"},
+                                         std::tuple{"again", "end", "it is a pipe (FIFO)"}}) {
+    const std::string told = between(from, to);
+    EXPECT_TRUE(has(told, "File error!") && has(told, reason)) << from << ": told with its reason\n" << told;
+    EXPECT_FALSE(has(told, "could not be found")) << from << ": the file is there\n" << told;
+  }
   EXPECT_TRUE(has(between("change", "load"), "field Duration (s) = 0.20")) << log;
   EXPECT_TRUE(has(between("change", "load"), "field Duration (s) = 2.50")) << log;
   EXPECT_TRUE(has(between("loaded", "again"), "field Duration (s) = 0.20")) << "the listed value is back\n" << log;
-  const std::string again = between("again", "end");
-  EXPECT_TRUE(has(again, "could not be found")) << again;
-  EXPECT_FALSE(has(again.substr(again.find("could not be found")), "dialog [")) << "No gives up\n" << again;
 }
 
 // Show Parameter List File with a pipe that nobody writes into: the program
