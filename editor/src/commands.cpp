@@ -3,6 +3,7 @@
 #include "editor/router.h"
 #include "editor/documents.h"
 #include "editor/editor.h"
+#include "editor/gestures.h"
 #include "editor/hooks.h"
 #include "editor/levels.h"
 #include "editor/library.h"
@@ -31,9 +32,10 @@ using model::DocumentRecord;
 namespace {
 
 // Commands that change the document as a whole or the view drop the undo copy first.
+// Undo (256) uses the copy up itself.
 bool dropsUndo(int id) {
   static constexpr int kIds[] = {201, 203, 204, 205, 206, 207, 210, 211, 213, 214, 216, 233, 236, 237,
-                                 239, 240, 241, 243, 252, 256, 274, 509, 510, 512, 513};
+                                 239, 240, 241, 243, 252, 274, 509, 510, 512, 513};
   return std::find(std::begin(kIds), std::end(kIds), id) != std::end(kIds);
 }
 
@@ -479,7 +481,9 @@ int ws_ExecuteCommand(WorksheetWindowData* window, EngineEvent* event) {
   int id = event->code;
   if (!hasEntry(id)) return 0;
   EditorContext& c = ctx();
-  if (id != 330 && model::CurrentDocument && window) ui_ClearGateMarks(window, event);
+  // Undo keeps the copy it restores from: the marks are not cleared for it
+  // (clearing them drops the copy).
+  if (id != 330 && id != 256 && model::CurrentDocument && window) ui_ClearGateMarks(window, event);
   if (dropsUndo(id)) ws_DropUndoBuffer();
   DocumentRecord* doc = model::CurrentDocument;
   switch (id) {
@@ -575,7 +579,12 @@ int ws_ExecuteCommand(WorksheetWindowData* window, EngineEvent* event) {
     setEditorState(0);
     host().setCursor(2);
     return 0;
-  case 237: case 239: case 240: case 241: case 243: case 256:
+  case 256:
+    // Undo while a tool was in hand: the tool ends (the caller left state 0)
+    // and the last edit is taken back as in state 0.
+    ws_RestoreUndo();
+    return 0;
+  case 237: case 239: case 240: case 241: case 243:
     if (doc && doc->LevelLogics[1])
       for (model::GateRecord* g = doc->LevelLogics[1]->FirstGate; g; g = g->Next) g->Selected = 0;
     setEditorState(21);

@@ -300,7 +300,9 @@ int dispatchInner(WorksheetWindowData* window, EngineEvent* event, DocumentRecor
   switch (state) {
   case 1: return 0;
   case 9: ws_DropUndoBuffer(); return 0;
-  case 2: ws_DropUndoBuffer(); return ui_CallHandler(HandlerId::ws_DeleteGateAt, window, event);
+  // The Delete tool's press takes the copy that Undo gives the deleted gate
+  // back from; its release and the other events of the tool change nothing.
+  case 2: return ui_CallHandler(HandlerId::ws_DeleteGateAt, window, event);
   case 3: return ui_CallHandler(HandlerId::ws_EnterTrend, window, event);
   case 4: return ui_CallHandler(HandlerId::ws_MouseDrag, window, event);
   case 5:
@@ -423,7 +425,9 @@ void ui_SelectDocument(WorksheetWindowData* window, int mode) {
   }
   model::CurrentDocument = window->document;
   if (!window->document) return;
-  ui_ClearGateMarks(window, nullptr);
+  // Another edit mode or the window made current changes no gate: the marks
+  // go, the undo copy of the last edit stays.
+  ws_ClearMarks();
   EditorContext& c = ctx();
   switch (mode) {
   case 1: c.secondSlot = ui_TableOfMode(1); break;

@@ -52,8 +52,9 @@ void markGateBox(const GateRecord* g, int dx, int dy) {
   ws_DirtyAddPoint(x + w + dx, y + h + dy);
 }
 
+// Taking up or ending a tool changes nothing in the logic: the undo copy
+// stays, so that Undo still takes back the last edit.
 int tool(int cursor, std::uint32_t state) {
-  ws_DropUndoBuffer();
   host().setCursor(cursor);
   setEditorState(state);
   return 0;

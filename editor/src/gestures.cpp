@@ -625,8 +625,9 @@ int ws_DeleteGateAt(WorksheetWindowData* window, EngineEvent* event) {
     const DocumentRecord* d = model::CurrentDocument;
     int x = event->x + (d ? d->ScrollX : 0), y = event->y + (d ? d->ScrollY : 0);
     if (model::gg_GateAtPoint(logic, x, y, g, ordinal) && g) {
-      // Undo brings the gate back, as after a deletion of the selection.
-      ws_SaveUndoBufferBeforeDelete();
+      // Undo brings the gate back, as after a deletion of the selection;
+      // without a copy of this deletion an older copy no longer fits.
+      if (!ws_SaveUndoBufferBeforeDelete()) ws_DropUndoBuffer();
       std::int16_t bx, by, bw, bh;
       model::gg_GateBox(g, bx, by, bw, bh, false);
       ws_DirtyAddPoint(bx - 12, by - 12);

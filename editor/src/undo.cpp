@@ -12,6 +12,7 @@
 #include "model/instances.h"
 #include "model/memory.h"
 #include "model/wires.h"
+#include "recorder/trendsheet.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -133,6 +134,15 @@ void exchangeGateSets(DocumentRecord& doc, LogicRecord* logic, LogicRecord* copy
   std::swap(logic->OutputPorts, copy->OutputPorts);
   std::swap(logic->GateCounter, copy->GateCounter);
   for (GateRecord* g = logic->FirstGate; g; g = g->Next) g->Selected = g->HeldSelected = 0;
+  // The gates that stayed come back as their copies: the trend's chosen
+  // signals follow them (by gate number and kind) instead of being dropped
+  // with the gates that now go.
+  std::unordered_map<unsigned, GateRecord*> back;
+  for (GateRecord* g = logic->FirstGate; g; g = g->Next) back[unsigned(g->GateNumber)] = g;
+  for (GateRecord* old = copy->FirstGate; old; old = old->Next) {
+    auto it = back.find(unsigned(old->GateNumber));
+    if (it != back.end() && it->second->Kind == old->Kind) rec::tr_RebindChosen(old, it->second);
+  }
   doc.CurrentGate = nullptr;
   doc.CurrentInstance = nullptr;
   // Every sheet of the logic shows the instances that came back.

@@ -382,11 +382,15 @@ int ws_SelectAll(WorksheetWindowData*, EngineEvent*) {
 
 int ui_ClearGateMarks(WorksheetWindowData*, EngineEvent*) {
   ws_DropUndoBuffer();
+  ws_ClearMarks();
+  return 0;
+}
+
+void ws_ClearMarks() {
   if (LogicRecord* logic = currentLevelLogic())
     for (GateRecord* g = logic->FirstGate; g; g = g->Next) g->Selected = g->HeldSelected = 0;
   setEditorState(0);
   host().requestRedraw();
-  return 0;
 }
 
 int ui_ClearAllGateMarks(WorksheetWindowData*, EngineEvent*) {

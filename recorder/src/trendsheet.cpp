@@ -67,6 +67,17 @@ void tr_PruneChosen(const model::DocumentRecord* doc) {
   if (gChosen.size() != before) ++gChosenGeneration;
 }
 
+void tr_RebindChosen(const model::GateRecord* from, const model::GateRecord* to) {
+  if (!from || !to || from == to) return;
+  bool changed = false;
+  for (ChosenSignal& c : gChosen)
+    if (c.gate == from) {
+      c.gate = to;
+      changed = true;
+    }
+  if (changed) ++gChosenGeneration;
+}
+
 const std::vector<ChosenSignal>& tr_ChosenSignals() { return gChosen; }
 unsigned tr_ChosenGeneration() { return gChosenGeneration; }
 void tr_ClearChosen() {

@@ -520,25 +520,44 @@ TEST_F(Acceptance, ASelectionCopiedOrNotGivesWayToTheSimulationSheet) {
 }
 
 // The Delete tool by its button: a click on the sample's WAIT deletes
-// that block with its wires; the saved file holds one WAIT fewer, and Undo
-// is offered to take the deletion back.
+// that block with its wires; the saved file holds one WAIT fewer. Undo is
+// offered then and gives the block and its wires back, whether the tool is
+// still in hand or was ended (Esc, another tool); a second Undo finds nothing.
 TEST_F(Acceptance, TheDeleteToolDeletesAGate) {
   const fs::path project = base / "Meine Projekte ü" / "EDIT.MDL";
   fs::create_directories(project.parent_path());
-  fs::copy_file(ZERLO_SAMPLE_PROJECT, project);
   const auto waits = [](const std::vector<std::string>& lines) {
     return std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("\"WAITV3\"") != std::string::npos; });
   };
-  const auto before = drawn(project);
-  ASSERT_EQ(waits(before), 1);
-  EXPECT_EQ(run(openByFileSelector(project) + "button Delete\nclick 175 215\nwait 100\nmenustate Edit>Undo\n"
-                "menu \"File>Save Project\"\nwait 100\nclose\n"),
-            0)
-      << boxes() << output();
-  const auto after = drawn(project);
-  EXPECT_EQ(waits(after), 0) << boxes();
-  EXPECT_EQ(after.size() + 3, before.size()) << "the block and the two wires at its pins are gone";
-  EXPECT_NE(boxes().find("state Edit>Undo e"), std::string::npos) << boxes();
+  struct Case { const char* what; const char* then; bool undo; };
+  const Case cases[] = {{"deleted and saved", "", false},
+                        {"Undo with the tool in hand", "", true},
+                        {"Undo after Esc", "key Esc\n", true},
+                        {"Undo after another tool", "button Select\n", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::copy_file(ZERLO_SAMPLE_PROJECT, project, fs::copy_options::overwrite_existing);
+    fs::remove(base / "boxes.log");
+    const auto before = drawn(project);
+    ASSERT_EQ(waits(before), 1);
+    const std::string undo = c.undo ? "menu \"Edit>Undo\"\nwait 100\nnote ---undone\nmenustate Edit>Undo\n" : "";
+    EXPECT_EQ(run(openByFileSelector(project) + "button Delete\nclick 175 215\nwait 100\n" + c.then +
+                  "menustate Edit>Undo\n" + undo + "menu \"File>Save Project\"\nwait 100\nclose\n"),
+              0)
+        << boxes() << output();
+    const auto after = drawn(project);
+    const std::string log = boxes();
+    const std::size_t undone = log.find("note ---undone");
+    EXPECT_NE(log.substr(0, undone).find("state Edit>Undo e"), std::string::npos) << log;
+    if (!c.undo) {
+      EXPECT_EQ(waits(after), 0) << log;
+      EXPECT_EQ(after.size() + 3, before.size()) << "the block and the two wires at its pins are gone";
+      continue;
+    }
+    EXPECT_EQ(after, before) << "Undo gave the block and its wires back\n" << log;
+    ASSERT_NE(undone, std::string::npos) << log;
+    EXPECT_EQ(log.substr(undone).find("state Edit>Undo e"), std::string::npos) << "Undo is used up\n" << log;
+  }
 }
 
 // What the tools tell a user: the Input Count Tool (F3) says in the status

@@ -482,8 +482,9 @@ TEST_F(Commands, TrendToolChoosesTheSignalsTheTrendSheetRecords) {
 
 // A gate whose signal the open trend sheet records is deleted on the main
 // sheet, the deletion undone, and the simulation started: the trend no
-// longer reads the gate that went (its channel is unbound at once, the run
-// records the signal still chosen) and the program goes on.
+// longer reads the gate that went (its channel is unbound at once); Undo
+// gives the gate back and the run records the signal still chosen, on the
+// gate that stayed (numbered as before the deletion), and the program goes on.
 TEST_F(Commands, TrendSheetLetsGoOfADeletedGate) {
   const fs::path project = sampleProject("TRENDDEL.MDL");
   // 190 125: the wire from gate 2's output; 225 350: gate 7's second output;
@@ -502,7 +503,7 @@ TEST_F(Commands, TrendSheetLetsGoOfADeletedGate) {
   EXPECT_FALSE(has(deleted, "trend channel 1 ")) << "a channel still reads the deleted gate\n" << deleted;
   EXPECT_TRUE(has(deleted, "trend channel 2 gate 6 pin 2")) << deleted;
   const std::string run = between("run");
-  EXPECT_TRUE(has(run, "trend channel 1 gate 6 pin 2")) << run;
+  EXPECT_TRUE(has(run, "trend channel 1 gate 7 pin 2")) << run;
   EXPECT_FALSE(has(run, "trend channel 2")) << run;
 }
 

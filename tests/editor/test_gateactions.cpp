@@ -350,15 +350,21 @@ TEST_F(GateActions, RealAndVectorValuesAreNotEdited) {
   EXPECT_TRUE(dialogs.asked.empty()) << "no prompt for a REAL or vector value";
 }
 
-TEST_F(GateActions, ToolsDropTheUndoCopy) {
-  make(logic, model::kKindAnd, 100, 100);
+// Taking up a tool edits nothing: the copy of the last edit stays, and Undo
+// (with the tool still in hand) takes that edit back.
+TEST_F(GateActions, ToolsKeepTheUndoCopy) {
+  GateRecord* g = make(logic, model::kKindAnd, 100, 100);
   model::CurrentDocument = model::TemplateDocument;
   ASSERT_TRUE(ws_SaveUndoBuffer());
+  g->X = 160;   // the move the copy was taken for
   ctx().mainSlot = ui_TableOfMode(4);   // the delete tool's table, as the edit mode sets it
   ScriptRunner run(host, w);
   ASSERT_TRUE(run.run("cmd 239\nexpect state 2\n")) << ::testing::PrintToString(run.failures);
-  EXPECT_EQ(model::TemplateDocument->UndoLogic, nullptr);
+  EXPECT_NE(model::TemplateDocument->UndoLogic, nullptr);
   EXPECT_EQ(host.cursor, 11);
+  ASSERT_TRUE(run.run("cmd 256\n")) << ::testing::PrintToString(run.failures);
+  EXPECT_EQ(g->X, 100) << "Undo put the gate back";
+  EXPECT_EQ(model::TemplateDocument->UndoLogic, nullptr);
 }
 
 TEST_F(GateActions, DeleteToolRemovesTheGateUnderThePress) {

@@ -137,10 +137,9 @@ TEST_F(ToolClicks, UndoGivesBackAGateTheDeleteToolRemoved) {
     o.values = false;
     const std::string before = modelfiles::mdl_DumpDocument(*model::TemplateDocument, o);
     ctx().mainSlot = ui_TableOfMode(4);
-    script(viaCommand ? "cmd 239\nexpect state 2\ndown 305 105\n" : "down 305 105\n");
+    // The click's release and Undo come while the tool's table is still in hand.
+    script(viaCommand ? "cmd 239\nexpect state 2\ndown 305 105\nup 305 105\n" : "down 305 105\nup 305 105\n");
     ASSERT_EQ(count(main), 2) << "the gate was removed";
-    ctx().mainSlot = ui_TableOfMode(3);
-    setEditorState(0);
     script("cmd 256\n");
     EXPECT_EQ(modelfiles::mdl_DumpDocument(*model::TemplateDocument, o), before);
     EXPECT_EQ(model::TemplateDocument->UndoLogic, nullptr);

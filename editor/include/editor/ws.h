@@ -55,6 +55,8 @@ bool ws_MouseEditWithUndoB(WorksheetWindowData* window, int x, int y);  // inser
 
 int ws_SelectAll(WorksheetWindowData* window, EngineEvent* event);
 int ui_ClearGateMarks(WorksheetWindowData* window, EngineEvent* event);
+// Clears the marks of the shown logic and ends the selection; the undo copy stays.
+void ws_ClearMarks();
 int ui_ClearAllGateMarks(WorksheetWindowData* window, EngineEvent* event);
 void ws_DropUndoBuffer();
 

@@ -34,6 +34,9 @@ bool tr_Recordable(model::PinSignalType type);
 // Drops every chosen signal whose logic is not one of the document's, whose
 // gate is no longer in its logic, or whose pin is gone; null drops all.
 void tr_PruneChosen(const model::DocumentRecord* doc);
+// A gate given back in place of another (Undo of a deletion puts a whole
+// copy of the logic back): the signals chosen on `from` now name `to`.
+void tr_RebindChosen(const model::GateRecord* from, const model::GateRecord* to);
 const std::vector<ChosenSignal>& tr_ChosenSignals();
 // Counts up at every change of the chosen signals.
 unsigned tr_ChosenGeneration();
