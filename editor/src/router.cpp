@@ -646,32 +646,29 @@ bool rejoin(WirePoint* wire, int x, int y, bool atStart) {
     model::mm_Delete(a);
     return false;
   }
+  // a follows at, after the corner b (at's x, the pin's y) when there is one.
+  const auto linkBehindAt = [&] {
+    if (b) {
+      b->X = at->X;
+      b->Y = model::clamp16(y);
+      b->Next = a;
+      at->Next = b;
+    } else {
+      at->Next = a;
+    }
+  };
   if (atStart) {
     // x, y -> (the corner) -> the grid point the search started from.
     a->X = at->X;
     a->Y = at->Y;
     a->Next = at->Next;
-    if (b) {
-      b->X = at->X;
-      b->Y = model::clamp16(y);
-      b->Next = a;
-      at->Next = b;
-    } else {
-      at->Next = a;
-    }
+    linkBehindAt();
     at->X = model::clamp16(x);
     at->Y = model::clamp16(y);
   } else {
     a->X = model::clamp16(x);
     a->Y = model::clamp16(y);
-    if (b) {
-      b->X = at->X;
-      b->Y = model::clamp16(y);
-      b->Next = a;
-      at->Next = b;
-    } else {
-      at->Next = a;
-    }
+    linkBehindAt();
   }
   ws_DirtyAddPoint(x, y);
   return true;
