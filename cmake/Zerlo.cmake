@@ -109,6 +109,14 @@ function(zerlo_test name)
   endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Every test process gets an endpoint directory of its own (tests run in
+  # parallel, one per process: sockets, id files and program instance numbers
+  # of one never meet another's).
+  if(NOT TARGET zerlo_test_runtime_dir)
+    add_library(zerlo_test_runtime_dir OBJECT ${CMAKE_SOURCE_DIR}/tests/support/private_runtime_dir.cpp)
+    target_link_libraries(zerlo_test_runtime_dir PRIVATE GTest::gtest)
+  endif()
+  target_link_libraries(${name} PRIVATE zerlo_test_runtime_dir)
   # Test code carries line tables only (a failure's stack still names file and
   # line) and is not optimised, whatever the code it tests is: the test
   # sources are the greater part of what is compiled, and optimising them

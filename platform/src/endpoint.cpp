@@ -87,20 +87,27 @@ std::string chosenRuntimeDir() {
 // An exclusive lock over the runtime directory while creating, taking over
 // and removing sockets and id files, so that two processes never remove what
 // the other has just made.
+// With `tryOnly` the lock is taken only when it is free at once: clean-ups
+// that may as well be left to the next look-up never wait (a caller that
+// holds the lock itself while it looks up would otherwise wait for ever).
 class DirLock {
 public:
-  explicit DirLock(const std::string& dir) {
+  explicit DirLock(const std::string& dir, bool tryOnly = false) {
     fd_ = ::open((dir + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd_ < 0) return;
-    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {}
+    int r;
+    while ((r = ::flock(fd_, tryOnly ? LOCK_EX | LOCK_NB : LOCK_EX)) != 0 && errno == EINTR) {}
+    held_ = r == 0;
   }
   ~DirLock() {
     if (fd_ >= 0) ::close(fd_);  // closing releases the lock
   }
+  bool held() const { return held_; }
   DirLock(const DirLock&) = delete;
   DirLock& operator=(const DirLock&) = delete;
 private:
   int fd_ = -1;
+  bool held_ = false;
 };
 
 std::uint64_t fnv1a(const std::string& s) {
@@ -710,8 +717,10 @@ std::string nameOfId(std::uint32_t id) {
   std::string name;
   if (!readIdFile(file, pid, name)) return {};
   if (processAlive(pid)) return name;
-  DirLock lock(dir);
-  if (readIdFile(file, pid, name) && !processAlive(pid)) ::unlink(file.c_str());
+  // The file of a process that is gone is removed when nobody else is busy
+  // in the directory; otherwise a later look-up removes it.
+  DirLock lock(dir, true);
+  if (lock.held() && readIdFile(file, pid, name) && !processAlive(pid)) ::unlink(file.c_str());
   return {};
 }
 

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -201,6 +203,35 @@ TEST(Endpoint, AnEndpointIsListedBeforeItsSocketCanBeReached) {
     EXPECT_TRUE(seen);
     EXPECT_TRUE(listed) << "round " << round << ": the socket was there before the endpoint was listed";
   }
+}
+
+// The id file of a process that is gone is left for a later look-up when the
+// directory is busy: a caller that holds the directory's lock while it lists
+// the endpoints gets its answer instead of waiting for itself.
+TEST(Endpoint, ALookUpUnderTheDirectoryLockPassesTheFileOfAGoneProcess) {
+  plattest::TempDir tmp;
+  const std::string dir = tmp.path() + "/rt";
+  ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+  RuntimeDirOverride use(dir);
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const std::string idFile = dir + "/7fff0001.id";
+  {
+    std::ofstream(idFile) << child << "\nGone";
+  }
+  const int fd = ::open((dir + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  auto listing = std::async(std::launch::async, [] { return liveEndpoints(); });
+  const bool answered = listing.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  ::close(fd);   // lets a waiting look-up end, so that a failure does not hang
+  ASSERT_TRUE(answered) << "the look-up waited for the lock its caller holds";
+  EXPECT_TRUE(listing.get().empty());
+  EXPECT_TRUE(fileExists(idFile)) << "removed without the lock";
+  EXPECT_EQ(nameOfId(0x7fff0001u), "");   // the lock is free now: the file goes
+  EXPECT_FALSE(fileExists(idFile));
 }
 
 TEST(Endpoint, LongNamesAreHashedToFitTheSocketAddress) {
