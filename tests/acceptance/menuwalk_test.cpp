@@ -508,6 +508,7 @@ protected:
     if (!opened) return failed(step + ": the menu " + it.menu + " did not open (Alt+" + letter + "): the program does not answer; windows:" +
                               windowList());
     for (int i = 0; i < index; ++i) x.key("Down");
+    const std::size_t boxesBefore = logLines("box ").size();
     x.key("Return");
     // The menu closes once the program took the key; a dialog the item
     // opens shows after it (an item whose label ends in "..." opens one).
@@ -515,8 +516,10 @@ protected:
     const bool asks = it.label.size() > 3 && it.label.compare(it.label.size() - 3, 3, "...") == 0;
     awaitWindow(isModal, true, asks ? ms(10000) : ms(50));
     const bool exits = it.path() == "File>Exit";
-    // Exit ends the program (unless a question of its own was answered Cancel).
-    for (int waited = 0; exits && waited < ms(5000) && alive(); waited += 20) sleepMs(20);
+    // Exit ends the program, unless it asked a question of its own (answered
+    // Cancel): the wait ends with either.
+    for (int waited = 0; exits && waited < ms(5000) && alive() && logLines("box ").size() == boxesBefore; waited += 20)
+      sleepMs(20);
     if (!healthy(step, exits)) return false;
     return !alive() || answerDialogs(step);
   }
