@@ -32,10 +32,13 @@ run:
 	@$(MAKE) --no-print-directory program
 	@ZERLO_RUN_DIR="$(ZERLO_RUN_DIR)" bash scripts/run-main
 
-# TEST_PRESET: the test preset (CI's dev-ci leaves out the tests labelled
-# sanitize, which its next step runs under the sanitizers).
+# TEST_PRESET: the test preset. CI's dev-ci leaves out the tests labelled
+# core and sanitize, which its next step (asan-test) runs under the
+# sanitizers, and builds only what it runs (target dev_ci_all).
 TEST_PRESET ?= dev
-test: build
+TEST_BUILD_TARGET = $(if $(filter dev-ci,$(TEST_PRESET)),--target dev_ci_all,)
+test: configure
+	cmake --build --preset dev -j $(JOBS) $(TEST_BUILD_TARGET)
 	ctest --preset $(TEST_PRESET) -j $(JOBS)
 
 # One sanitizer build (AddressSanitizer and UndefinedBehaviorSanitizer, with
