@@ -74,7 +74,10 @@ struct Driver : plat::ui::DialogObserver {
   std::function<void(QDialog*)> onDialog;
   std::vector<int> seen;
   std::atomic<int> timeouts{0};
-  int deadline = 5000;
+  // A guard against a hang, not a time limit: a dialog the test answers
+  // closes at once, but on a loaded machine a dialog it opens in turn (which
+  // counts in its parent's time) may take seconds.
+  int deadline = 30000;
   fs::path shots;
   std::string shotLibrary;
   void shown(const plat::ui::DialogShown& d) override {
