@@ -997,17 +997,22 @@ TEST_F(Dialogs, BeepFrequencyNotesCarryOverAndTest) {
   EXPECT_EQ(tone->events()[0], (plat::io::ToneEvent{false, 50, 10, 0}));
 }
 
-TEST_F(Dialogs, BeepWithoutAuxKeepsTheLabelsAndWritesOnlyTheDuration) {
-  struct Case { double seconds; int position; double stored; };
-  const Case cases[] = {{7, 500, 5.0}, {std::nan(""), 1, 0.01}, {-HUGE_VAL, 1, 0.01}};
+// Without aux the dialog opens on the lowest frequency and the caller's
+// duration; the value labels say what the sliders hold (and what OK writes),
+// not the template's sample texts.
+TEST_F(Dialogs, BeepWithoutAuxShowsTheSlidersValuesAndWritesOnlyTheDuration) {
+  struct Case { double seconds; int position; double stored; const char* shown; };
+  const Case cases[] = {{7, 500, 5.0, "5.00 s"}, {0.29, 29, 0.29, "0.29 s"}, {std::nan(""), 1, 0.01, "0.01 s"},
+                        {-HUGE_VAL, 1, 0.01, "0.01 s"}};
   for (const Case& c : cases) {
     double vec[2] = {ownerId, c.seconds};
     std::int16_t changed = 0;
     driver->onShown = [&](const DialogShown& d) {
       auto* w = static_cast<QWidget*>(d.widget);
       EXPECT_EQ(w->findChild<QSlider*>("c1070")->value(), c.position);
-      EXPECT_EQ(w->findChild<QLabel*>("c1071")->text(), "10000 Hz");
-      EXPECT_EQ(w->findChild<QLabel*>("c1072")->text(), "0.5 s");
+      EXPECT_EQ(w->findChild<QSlider*>("c1069")->value(), 50);
+      EXPECT_EQ(w->findChild<QLabel*>("c1071")->text(), "50 Hz");
+      EXPECT_EQ(w->findChild<QLabel*>("c1072")->text(), c.shown);
       button(d, "c1")->click();
     };
     fn("FB07_CallParaSigBeepDlg")(nullptr, nullptr, vec, nullptr, nullptr, &changed);
