@@ -94,7 +94,8 @@ bool gt_GateNameText(LogicRecord* logic, GateRecord* g) {
     if (editor().suppressTextDialogs) return true;
     int height = 12;
     std::string text = gt_GateText(g, &height);
-    if (!shell().dlg_AskText("xName", text, kMaxDialogText)) return false;
+    // The dialog offers the gate's own size; the size chosen is the one stored.
+    if (!shell().dlg_AskText("xName", text, kMaxDialogText, &height)) return false;
     return editor().scr_CreateGate(g, height, text);
   }
   return false;
@@ -113,7 +114,11 @@ bool gt_NameText2(LogicRecord* logic, GateRecord* g) {
     std::memcpy(&h, g->Extra, 2);
     height = h;
   }
-  if (!shell().dlg_AskText("xName", text, kMaxShortText)) return false;
+  // The gate's own size is offered (without one, the size chosen last) and
+  // the size chosen is the one stored.
+  int asked = g->ExtraCount >= 1 && g->Extra ? height : 0;
+  if (!shell().dlg_AskText("xName", text, kMaxShortText, &asked)) return false;
+  if (asked > 0) height = asked;
   if (text.empty()) text = "###";
   const std::size_t counted = std::min(text.size(), kMaxCountedText);
   text.resize(counted);

@@ -117,7 +117,8 @@ bool ShellServices::dlg_AskOutputName(const std::string& label, std::string& nam
   return true;
 }
 
-bool ShellServices::dlg_AskText(const std::string& title, std::string& text, std::size_t maxLength) {
+bool ShellServices::dlg_AskText(const std::string& title, std::string& text, std::size_t maxLength, int* height) {
+  (void)height;   // the plain prompt has no font sizes: the height stays
   std::string t = text;
   if (!plat::ui::prompt(title, title, t)) return false;
   if (t.size() > maxLength) t.resize(maxLength);

@@ -62,9 +62,11 @@ public:
   // The layout goes while this is still a dialog: its removal reaches the
   // dialog kit's event filter, which takes the object for a QDialog.
   ~ZDialog() override { delete layout(); }
+  // Every button takes Enter while it has the focus (Abbruch cancels, Hilfe
+  // helps); elsewhere Enter is the dialog's default button, OK.
   QPushButton* button(int id, const char* text, bool isDefault = false) {
     auto* b = named(new QPushButton(QString::fromUtf8(text), this), id);
-    b->setAutoDefault(isDefault);
+    b->setAutoDefault(true);
     b->setDefault(isDefault);
     return b;
   }

@@ -59,14 +59,17 @@ bool ShellModelServices::dlg_AskOutputName(const std::string& label, std::string
   second = std::uint16_t(v2);
   return true;
 }
-bool ShellModelServices::dlg_AskText(const std::string& title, std::string& text, std::size_t maxLength) {
+bool ShellModelServices::dlg_AskText(const std::string& title, std::string& text, std::size_t maxLength, int* height) {
   (void)title;
-  std::uint16_t height = 0;
+  // A Text gate's own size is offered and the size chosen comes back; without
+  // one the dialog offers the size chosen last.
+  std::uint16_t h = height ? std::uint16_t(std::clamp(*height, 0, 0xFFFF)) : 0;
   std::string t = text;
   const auto room = std::uint16_t(std::min<std::size_t>(maxLength + 1, kTextDialogRoom));
-  if (!shell::dlg_AskText(t, room, height, windowHost().zoom()))
+  if (!shell::dlg_AskText(t, room, h, windowHost().zoom()))
     return false;
   text = t;
+  if (height) *height = h;
   return true;
 }
 model::RouteOptions ShellModelServices::blk_GetRouteOptions() { return shell::blk_GetRouteOptions(); }

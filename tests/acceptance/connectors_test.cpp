@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -104,6 +106,47 @@ TEST_F(ZerloProcess, AConnectorCannotTakeTheNameOfAnotherOfItsSide) {
     for (const char* name : {c.first, c.second})
       EXPECT_NE(logic.find("extra " + hexOf(name) + "00"), std::string::npos) << name << "\n" << logic;
   }
+}
+
+} // namespace
+
+namespace {
+
+// The height of each Text gate (kind 66) of the main sheet, in the order of
+// the dump: the first 16 bits of its extra rows, low byte first.
+std::vector<int> textHeights(const std::string& dump) {
+  std::vector<int> out;
+  for (std::size_t at = dump.find(" kind 66 at "); at != std::string::npos; at = dump.find(" kind 66 at ", at + 1)) {
+    const std::size_t extra = dump.find("extra ", at);
+    if (extra == std::string::npos) break;
+    out.push_back(std::stoi(dump.substr(extra + 6, 2), nullptr, 16) + 256 * std::stoi(dump.substr(extra + 8, 2), nullptr, 16));
+  }
+  return out;
+}
+
+// A Text gate asked again (right press) shows its own font size, not the one
+// chosen last for another text, and the size chosen then is the one it
+// keeps: A placed Large, B placed Small; A opened again shows Large and is
+// made Medium; the saved sheet holds 16 for A and 8 for B.
+TEST_F(ZerloProcess, ATextAskedAgainShowsAndKeepsTheFontSizeChosen) {
+  makeProgramDir();
+  placeFolders();
+  const fs::path project = base / "PROJECT" / "TEXTS.MDL";
+  fs::copy_file(ZERLO_SAMPLE_PROJECT, project);
+  const std::string script =
+      "open " + scriptWord(project.string()) +
+      "\nwait 200\ndrag Text 450 60\ndialog Text\nfill \"#1023\" A\ncheck Large\npress OK\nwait 100\n"
+      "drag Text 450 200\ndialog Text\nfill \"#1023\" B\ncheck Small\npress OK\nwait 100\n"
+      "down 390 55 right\ndialog Text\nnote ---again\nfields\nnote ---end\ncheck Medium\npress OK\n"
+      "up 390 55 right\nwait 100\nmenu \"File>Save Project\"\nwait 200\nclose\n";
+  EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
+  const std::string log = boxes();
+  const std::size_t again = log.find("note ---again"), end = log.find("note ---end");
+  ASSERT_NE(again, std::string::npos) << log;
+  const std::string shown = log.substr(again, end - again);
+  EXPECT_NE(shown.find("check Large on"), std::string::npos) << log;
+  EXPECT_NE(shown.find("text #1023 = A"), std::string::npos) << log;
+  EXPECT_EQ(textHeights(mdltoolDump(project)), (std::vector<int>{16, 8})) << mdltoolDump(project);
 }
 
 } // namespace

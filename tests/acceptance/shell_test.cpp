@@ -119,6 +119,46 @@ TEST_F(ZerloProcess, HelpMenuAndF1InTheShellsDialogs) {
   EXPECT_TRUE(has(between(log, "open", "end"), "help context 78")) << log;
 }
 
+// Enter presses the button that has the focus, as in every dialog of the
+// system: in the block selection dialog, Tab to Abbruch and Enter cancels
+// (nothing is inserted, a click on the sheet places nothing), Tab to Hilfe
+// and Enter opens the block's help and the dialog stays; Enter in the name
+// field is OK (STARTV3 of ZRLFB02 follows the mouse and a click places it).
+TEST_F(ZerloProcess, EnterPressesTheFocusedButtonOfTheBlockDialog) {
+  makeProgramDir();
+  placeFolders();
+  struct Case {
+    const char* name;
+    const char* keys;   // from the name field: Tab to the button
+    int gates;          // what the saved sheet holds then (the sample has 8)
+    const char* logged;
+  };
+  const Case cases[] = {{"cancel", "key Tab Tab Tab Tab\nkey Enter\n", 8, "window [Zerlo"},
+                        {"help", "key Tab Tab Tab Tab Tab\nkey Enter\nfields\npress Abbruch\n", 8,
+                         "help key STARTV3"},
+                        {"ok", "key Enter\n", 9, "window [Zerlo"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path project = base / "PROJECT" / "ENTER.MDL";
+    fs::copy_file(ZERLO_SAMPLE_PROJECT, project, fs::copy_options::overwrite_existing);
+    fs::remove(base / "boxes.log");
+    const std::string script = "open " + scriptWord(project.string()) +
+                               "\nwait 200\nmenu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\n"
+                               "choose Bibliothek ZRLFB02\nfill Auswahl STARTV3\n" + c.keys +
+                               "wait 100\nwindows\nmove 300 100\nclick 300 100\nwait 100\n"
+                               "menu \"File>Save Project\"\nwait 200\nclose\n";
+    EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
+    const std::string log = boxes();
+    EXPECT_TRUE(has(log, c.logged)) << log;
+    // The dialog is gone once the keys are through (Abbruch pressed after Hilfe).
+    EXPECT_FALSE(has(log, "window [Baustein")) << log;
+    const std::string dump = mdltoolDump(project);
+    const std::regex gate("\n    gate \\d+ kind");
+    EXPECT_EQ(std::distance(std::sregex_iterator(dump.begin(), dump.end(), gate), std::sregex_iterator()), c.gates)
+        << dump;
+  }
+}
+
 // A constant's value that is no number ("abc" for an analogue constant) is
 // refused with 50048 and asked for again; the number given then is the one
 // the saved project holds (2.5: its eight bytes, low first).

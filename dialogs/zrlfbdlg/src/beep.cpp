@@ -101,9 +101,12 @@ public:
     note_->setCurrentIndex(0);
     duration_->setValue(durationPosition(vector[1]));
     if (aux) fbd_ShowFrequency(true, true, aux[1]);
+    // The value labels say what the sliders hold from the start, also without
+    // aux (the slider then rests on its lowest frequency): the template's
+    // sample texts would show a tone that OK does not write.
+    fbd_RefreshBeepLabels();
     showPage();
     tabs_->setFocus();
-    // Connected after opening: without aux the value labels keep their first texts until a slider moves.
     connect(frequency_, &QSlider::valueChanged, this, [this] { fbd_RefreshBeepLabels(); });
     connect(duration_, &QSlider::valueChanged, this, [this] { fbd_RefreshBeepLabels(); });
     connect(tabs_, &QTabBar::currentChanged, this, [this] {

@@ -147,10 +147,12 @@ protected:
     return r;
   }
   // A push-like radio button (one of an exclusive group).
+  // Enter on it is OK, as on any choice of the dialog.
   QPushButton* pushRadio(unsigned control, const QString& caption) {
     auto* b = button(control, caption);
     b->setCheckable(true);
     b->setAutoExclusive(true);
+    b->setAutoDefault(false);
     return b;
   }
   QComboBox* combo(unsigned control) {
@@ -195,10 +197,12 @@ protected:
     layout_->addLayout(top);
     return picture;
   }
+  // A push button takes Enter while it has the focus (Cancel cancels, Help
+  // helps, an operator is inserted); elsewhere Enter is OK, the default.
   QPushButton* button(unsigned control, const QString& caption) {
     auto* b = new QPushButton(caption, this);
     b->setObjectName(QStringLiteral("c%1").arg(control));
-    b->setAutoDefault(false);
+    b->setAutoDefault(true);
     return b;
   }
   // OK 1, Cancel 2 and button 3: Help, or (help false) a button of the dialog's own.

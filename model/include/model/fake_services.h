@@ -53,7 +53,8 @@ public:
     choice = a.choice;
     return true;
   }
-  bool dlg_AskText(const std::string& title, std::string& text, std::size_t maxLength) override {
+  bool dlg_AskText(const std::string& title, std::string& text, std::size_t maxLength, int* height = nullptr) override {
+    (void)height;
     calls.push_back("text " + title + " [" + text + "]");
     if (texts.empty()) return true;
     auto a = texts.front();

@@ -44,8 +44,11 @@ public:
   // True on OK with the answers in place; nothing changed on Cancel.
   virtual bool dlg_AskOutputName(const std::string& label, std::string& name,
                                  std::uint16_t& choice, std::uint16_t& second, bool keepName);
-  // A text prompt (title, at most maxLength characters); true on OK.
-  virtual bool dlg_AskText(const std::string& title, std::string& text, std::size_t maxLength);
+  // A text prompt (title, at most maxLength characters); true on OK. With a
+  // height (a Text gate's font size), the dialog offers it and the answer is
+  // the size chosen; 0 offers the size chosen last.
+  virtual bool dlg_AskText(const std::string& title, std::string& text, std::size_t maxLength,
+                           int* height = nullptr);
   // The integer prompt of the block parameter forms; value holds the default
   // on entry and the answer on OK; false when cancelled.
   virtual bool askInteger(const std::string& question, int& value);

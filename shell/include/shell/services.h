@@ -33,7 +33,7 @@ public:
   void app_SetDropFlag(int number) override;
   bool dlg_AskOutputName(const std::string& label, std::string& name, std::uint16_t& choice,
                          std::uint16_t& second, bool keepName) override;
-  bool dlg_AskText(const std::string& title, std::string& text, std::size_t maxLength) override;
+  bool dlg_AskText(const std::string& title, std::string& text, std::size_t maxLength, int* height = nullptr) override;
   model::RouteOptions blk_GetRouteOptions() override;
   // blk_DefaultInputName / blk_DefaultOutputName.
   std::string blk_DefaultConnectorName(model::LogicRecord* logic, bool input, const char* proposal) override;

@@ -351,6 +351,54 @@ TEST_F(Dialogs, CancelLeavesEverythingAndBadArgumentsDoNothing) {
   }
 }
 
+// Enter goes to the button that has the focus: on Cancel it cancels (nothing
+// written, changed left alone), on Help it helps and the dialog stays.
+TEST_F(Dialogs, EnterOnTheFocusedCancelCancels) {
+  auto enter = [](QPushButton* b) {
+    b->setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(b, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(b, &release);
+  };
+  for (const char* name : {"FB01_CallParaAssignDlg", "FB02_CallParaCompareDlg", "FB03_CallParaRSNADlg",
+                           "FB04_CallParaVisualDlg", "FB06_CallParaMOutputDlg", "FB07_CallParaSigBeepDlg",
+                           "FB08_CallParaWaitDlg", "FB09_CallParaDIVarDlg", "FB10_CallParaBInputDlg",
+                           "FB11_CallParaBEdgeDlg", "FB12_CallParaPositionDlg", "FB13_CallParaDisplayDlg",
+                           "FB14_CallParaMessageDlg", "FB15_CallTermParaDlg"}) {
+    char text[70] = "Z1";
+    std::int16_t aux[8] = {1, 0, 0, 0, 0, 0, 0, 0};
+    double vec[14] = {ownerId, 0.5, 0, 0, 0};
+    std::int16_t changed = 0, mode = 0;
+    char t0[70];
+    std::memcpy(t0, text, 70);
+    std::int16_t a0[8];
+    std::memcpy(a0, aux, sizeof aux);
+    double v0[14];
+    std::memcpy(v0, vec, sizeof vec);
+    const bool help = std::strcmp(name, "FB06_CallParaMOutputDlg") == 0;
+    driver->onShown = [&](const DialogShown& d) {
+      auto* w = static_cast<QWidget*>(d.widget);
+      for (auto* e : w->findChildren<QLineEdit*>()) e->setText("VAR9");
+      if (help) {
+        enter(button(d, "c3"));
+        EXPECT_TRUE(w->isVisible()) << name << ": Enter on Help ended the dialog";
+        if (!w->isVisible()) return;
+      }
+      enter(button(d, "c2"));
+      if (w->isVisible()) {
+        ADD_FAILURE() << name << ": still open after Enter on Cancel";
+        button(d, "c2")->click();
+      }
+    };
+    fn(name)(text, aux, vec, nullptr, &mode, &changed);
+    EXPECT_EQ(changed, 0) << name;
+    EXPECT_EQ(std::memcmp(text, t0, 70), 0) << name;
+    EXPECT_EQ(std::memcmp(aux, a0, sizeof aux), 0) << name;
+    EXPECT_EQ(std::memcmp(vec, v0, sizeof vec), 0) << name;
+  }
+}
+
 TEST_F(Dialogs, NonIntegralOwnerOpensWithoutParent) {
   char text[6] = "Z1";
   double vec[4] = {std::nan(""), 0, 0, 0};
@@ -997,17 +1045,22 @@ TEST_F(Dialogs, BeepFrequencyNotesCarryOverAndTest) {
   EXPECT_EQ(tone->events()[0], (plat::io::ToneEvent{false, 50, 10, 0}));
 }
 
-TEST_F(Dialogs, BeepWithoutAuxKeepsTheLabelsAndWritesOnlyTheDuration) {
-  struct Case { double seconds; int position; double stored; };
-  const Case cases[] = {{7, 500, 5.0}, {std::nan(""), 1, 0.01}, {-HUGE_VAL, 1, 0.01}};
+// Without aux the dialog opens on the lowest frequency and the caller's
+// duration; the value labels say what the sliders hold (and what OK writes),
+// not the template's sample texts.
+TEST_F(Dialogs, BeepWithoutAuxShowsTheSlidersValuesAndWritesOnlyTheDuration) {
+  struct Case { double seconds; int position; double stored; const char* shown; };
+  const Case cases[] = {{7, 500, 5.0, "5.00 s"}, {0.29, 29, 0.29, "0.29 s"}, {std::nan(""), 1, 0.01, "0.01 s"},
+                        {-HUGE_VAL, 1, 0.01, "0.01 s"}};
   for (const Case& c : cases) {
     double vec[2] = {ownerId, c.seconds};
     std::int16_t changed = 0;
     driver->onShown = [&](const DialogShown& d) {
       auto* w = static_cast<QWidget*>(d.widget);
       EXPECT_EQ(w->findChild<QSlider*>("c1070")->value(), c.position);
-      EXPECT_EQ(w->findChild<QLabel*>("c1071")->text(), "10000 Hz");
-      EXPECT_EQ(w->findChild<QLabel*>("c1072")->text(), "0.5 s");
+      EXPECT_EQ(w->findChild<QSlider*>("c1069")->value(), 50);
+      EXPECT_EQ(w->findChild<QLabel*>("c1071")->text(), "50 Hz");
+      EXPECT_EQ(w->findChild<QLabel*>("c1072")->text(), c.shown);
       button(d, "c1")->click();
     };
     fn("FB07_CallParaSigBeepDlg")(nullptr, nullptr, vec, nullptr, nullptr, &changed);
