@@ -28,6 +28,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using zerlotest::kDisplayDrawn;
+using zerlotest::kSimulationOn;
 using zerlotest::openByFileSelector;
 using zerlotest::readAll;
 using zerlotest::scriptWord;
@@ -152,13 +154,12 @@ TEST_F(RecordAcceptance, IndicatorsShowTheValuesEnteredOnTheirWires) {
       insertBlock("Bin.-Constant", 400, 100) + "dialog *\npress OK\n" + insertBlock("Bin.-Indicator", 560, 100) +
       insertBlock("Dig.-Constant", 400, 200, "prompt 8\n") + "dialog *\npress OK\n" +
       insertBlock("Dig.-Indicator", 560, 200, "prompt 8\n") +
-      "button Connect\nclick 410 100\nclick 570 120\nclick 485 210\nclick 570 220\nbutton Select\n"
-      "menu \"View>Simulation Sheet\"\nwait 300\nmenu \"Simulation>Simulation ein\"\nwait 200\n"
-      "menu \"Simulation>Start from Time Zero\"\nwait 200\nshot " + scriptWord(before.string()) + "\n"
-      "click 490 130\ndialog Zerlo\ncheck ON\npress OK\nwait 100\n"
-      "click 520 230\ndialog Zerlo\ncheck 0\ncheck 2\npress OK\nwait 200\n"
+      "button Connect\nclick 410 100\nclick 570 120\nclick 485 210\nclick 570 220\nbutton Select\n" + kSimulationOn +
+      "menu \"Simulation>Start from Time Zero\"\n" + kDisplayDrawn + "shot " + scriptWord(before.string()) + "\n"
+      "click 490 130\ndialog Zerlo\ncheck ON\npress OK\n"
+      "click 520 230\ndialog Zerlo\ncheck 0\ncheck 2\npress OK\n" + kDisplayDrawn +
       "shot " + scriptWord(entered.string()) + "\n"
-      "menu \"Simulation>Next Step\"\nwait 100\nmenu \"Simulation>Next Step\"\nwait 300\n"
+      "menu \"Simulation>Next Step\"\nmenu \"Simulation>Next Step\"\n" + kDisplayDrawn +
       "shot " + scriptWord(stepped.string()) + "\nbox 7\nclose\n";
   ASSERT_EQ(run(script, 60000), 0) << boxes() << output();
   const QImage a(QString::fromStdString(before.string())), b(QString::fromStdString(entered.string())),
@@ -196,11 +197,10 @@ TEST_F(RecordAcceptance, AnalogIndicatorShowsTheValueOnItsWire) {
   std::string script = openByFileSelector(project) + "button Select\n" +
       insertBlock("Ana.-Constant", 400, 100, "prompt 1\n") + "dialog *\nfill \"Analogue Constant ?\" 2.5\npress OK\n" +
       insertBlock("Ana.-Indicator", 560, 100, "prompt 1\n") +
-      "button Connect\nclick 490 110\nclick 560 110\nbutton Select\n"
-      "menu \"View>Simulation Sheet\"\nwait 300\nmenu \"Simulation>Simulation ein\"\nwait 200\n"
-      "menu \"Simulation>Start from Time Zero\"\nwait 200\n"
+      "button Connect\nclick 490 110\nclick 560 110\nbutton Select\n" + kSimulationOn +
+      "menu \"Simulation>Start from Time Zero\"\n" + kDisplayDrawn +
       "shot " + scriptWord(entered.string()) + "\n"
-      "menu \"Simulation>Next Step\"\nwait 300\n"
+      "menu \"Simulation>Next Step\"\n" + kDisplayDrawn +
       "shot " + scriptWord(stepped.string()) + "\nbox 7\nclose\n";
   ASSERT_EQ(run(script, 60000), 0) << boxes() << output();
   const QImage b(QString::fromStdString(entered.string())), c(QString::fromStdString(stepped.string()));
@@ -241,10 +241,9 @@ TEST_F(RecordAcceptance, RecordGatesShowTheirChannelsWhileTheirFilesAreOpen) {
       insertBlock("Read-Record", 200, 200, "prompt 2\n") + "dialog *\nfields\nfill * 1\npress OK\n"
       "dialog *\nfill \"File name\" " + scriptWord((folder / "IN.VDB").string()) + "\npress Open\nwait 100\n" +
       insertBlock("Write-Record", 350, 200, "prompt 2\n") +
-      "dialog *\nfill \"File name\" " + scriptWord((folder / "OUT.VDB").string()) + "\npress Save\nwait 100\n"
-      "menu \"View>Simulation Sheet\"\nwait 300\nmenu \"Simulation>Simulation ein\"\nwait 200\n"
-      "menu \"Simulation>Start from Time Zero\"\nwait 200\n"
-      "menu \"Simulation>Next Step\"\nwait 100\nmenu \"Simulation>Next Step\"\nwait 300\n"
+      "dialog *\nfill \"File name\" " + scriptWord((folder / "OUT.VDB").string()) + "\npress Save\nwait 100\n" +
+      kSimulationOn + "menu \"Simulation>Start from Time Zero\"\n"
+      "menu \"Simulation>Next Step\"\nmenu \"Simulation>Next Step\"\n" + kDisplayDrawn +
       "shot " + scriptWord(shot.string()) + "\nmenu \"Simulation>Simulation aus\"\nwait 200\nbox 7\nclose\n";
   ASSERT_EQ(run(script, 60000), 0) << boxes() << output();
   const QImage img(QString::fromStdString(shot.string()));
@@ -566,7 +565,7 @@ TEST_F(RecordAcceptance, TheTrendSheetShowsTheCurvesOfARun) {
                        "menu \"Window>1: $MAIN\"\nwait 200\n"
                        "menu \"Simulation>Simulation ein\"\nwait 200\nmenu \"Simulation>Start from Time Zero\"\nwait 200\n";
   for (int i = 0; i < steps; ++i) script += "menu \"Simulation>Next Step\"\nwait 20\n";
-  script += "wait 300\nmenu \"Window>2: Trend - WAVE.MDL\"\nwait 500\nshot " + scriptWord(shot) + "\nwindows\nmenu \"Simulation>Simulation aus\"\nwait 100\nbox 7\nclose\n";
+  script += "menu \"Window>2: Trend - WAVE.MDL\"\n" + kDisplayDrawn + "shot " + scriptWord(shot) + "\nwindows\nmenu \"Simulation>Simulation aus\"\nwait 100\nbox 7\nclose\n";
   EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
   // Saved before the run: watching it in the trend window changed nothing.
   EXPECT_EQ(boxes().find("Should project changes be saved"), std::string::npos) << boxes();

@@ -58,6 +58,17 @@ inline std::string openByFileSelector(const fs::path& project) {
          "\npress Open\nwait 200\n";
 }
 
+// The UI-script steps that open the simulation sheet and switch the
+// simulation on, each once the Simulation menu shows that the one before
+// took effect (the switch then reads "Simulation aus").
+inline const std::string kSimulationOn =
+    "menu \"View>Simulation Sheet\"\nuntil menustate Simulation shows \"state Simulation>Simulation ein e\"\n"
+    "menu \"Simulation>Simulation ein\"\nuntil menustate Simulation shows \"state Simulation>Simulation aus e\"\n";
+
+// Before a check of what a running sheet shows (a picture): the simulation
+// display has drawn it again since the steps before.
+inline const std::string kDisplayDrawn = "until display changes\n";
+
 class ZerloProcess : public ::testing::Test {
 protected:
   fs::path base, dir, runtime;
