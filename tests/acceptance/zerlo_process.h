@@ -58,12 +58,21 @@ inline std::string openByFileSelector(const fs::path& project) {
          "\npress Open\nwait 200\n";
 }
 
+// The UI-script step that waits until the sheet in front offers the
+// simulation's switch (the simulation sheet is open).
+inline const std::string kSheetOffersSimulation =
+    "until menustate Simulation shows \"state Simulation>Simulation ein e\"\n";
+
 // The UI-script steps that open the simulation sheet and switch the
 // simulation on, each once the Simulation menu shows that the one before
 // took effect (the switch then reads "Simulation aus").
 inline const std::string kSimulationOn =
-    "menu \"View>Simulation Sheet\"\nuntil menustate Simulation shows \"state Simulation>Simulation ein e\"\n"
+    "menu \"View>Simulation Sheet\"\n" + kSheetOffersSimulation +
     "menu \"Simulation>Simulation ein\"\nuntil menustate Simulation shows \"state Simulation>Simulation aus e\"\n";
+
+// After Start (compile, download, go online): waits until the program is
+// online, Target > Online Mode checked.
+inline const std::string kOnline = "until menustate Target shows \"state Target>Online Mode e c\"\n";
 
 // Before a check of what a running sheet shows (a picture): the simulation
 // display has drawn it again since the steps before.
