@@ -187,10 +187,10 @@ TEST_F(FirstHour, StartWithARefusedFormulaStopsBeforeTheDownload) {
   const fs::path project = copyOf(ZERLO_SAMPLE_PROJECT, "REFUSED.MDL");
   ASSERT_TRUE(patchField(project, std::string("VAR1<5\0\0", 8), std::string("VAR1<<5\0", 8)));
   ASSERT_TRUE(patchField(project, std::string("VAR1\0\0\0\0\0\0" "0\0\0\0", 14), std::string("VAR1\0\0\0\0\0\0" "1+*2", 14)));
-  const std::string script = openByFileSelector(project) + "menu \"View>Simulation Sheet\"\nwait 300\n" +
-                             "menu \"Target>Start: Compile, Download, Go Online\"\nbox 1\nwait 1500\n" +
-                             "dialog \"Errors and Warnings\"\nfields\npress Close\nwait 500\nmenustate Target\nstatus\n"
-                             "box 7\nclose\n";
+  const std::string script = openByFileSelector(project) + "menu \"View>Simulation Sheet\"\n" + kSheetOffersSimulation +
+                             "menu \"Target>Start: Compile, Download, Go Online\"\nbox 1\n" +
+                             "dialog \"Errors and Warnings\"\nfields\npress Close\n"
+                             "until status shows \"status Simulation sheet:\"\nmenustate Target\nstatus\nbox 7\nclose\n";
   ASSERT_EQ(run(script, 90000), 0) << boxes() << output();
   const std::string log = boxes();
   EXPECT_NE(log.find("] Error!   Executable program could not be created."), std::string::npos) << log;

@@ -298,8 +298,12 @@ void UiDriver::step() {
 void UiDriver::awaitDialog(const UiStep& s, long long until) {
   const std::string title = s.args.empty() ? "*" : s.args[0];
   QWidget* m = QApplication::activeModalWidget();
-  if (m && m != dialog_ && m->isVisible()) {
-    if (title != "*" && !sameLabel(m->windowTitle(), title)) fail(&s, "dialog \"" + title + "\" expected, found " + describeDialog(m));
+  const bool named = m && (title == "*" || sameLabel(m->windowTitle(), title));
+  // A progress dialog of another title (a compile's) asks nothing and ends
+  // by itself: the dialog named comes after it.
+  const bool passing = m && !named && m->property("zerloEndsByItself").toBool();
+  if (m && m != dialog_ && m->isVisible() && !passing) {
+    if (!named) fail(&s, "dialog \"" + title + "\" expected, found " + describeDialog(m));
     dialog_ = m;
     awaited_ = m;
     log("dialog " + describeDialog(m));

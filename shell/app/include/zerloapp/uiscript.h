@@ -46,8 +46,9 @@
 //                     modifier's key goes down before the key and up after it,
 //                     as on a keyboard (nothing afterwards sees it held)
 //   dialog TITLE      waits for the modal dialog of that title (any library's
-//                     or Qt's own) and makes it the one the next steps answer;
-//                     "*" takes whichever modal dialog is open
+//                     or Qt's own) and makes it the one the next steps answer,
+//                     waiting past progress dialogs of other titles (they end
+//                     by themselves); "*" takes whichever modal dialog is open
 //   fill FIELD TEXT   types TEXT into the field named by its label or "#N"
 //                     ("*": the dialog's only text field)
 //   choose LIST ENTRY selects the entry of a list, tree, combo box or tab bar
