@@ -19,6 +19,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using zerlotest::kOnline;
 using zerlotest::openByFileSelector;
 using zerlotest::readAll;
 using zerlotest::scriptWord;
@@ -383,7 +384,7 @@ TEST_F(Commands, SimulationOffWhileOnlineLeavesTheOnlineMode) {
   const fs::path project = sampleProject("SIMOFF.MDL");
   const std::string script = openByFileSelector(project) +
                              "menu \"View>Simulation Sheet\"\nwait 300\n"
-                             "menu \"Target>Start: Compile, Download, Go Online\"\nwait 1500\n"
+                             "menu \"Target>Start: Compile, Download, Go Online\"\n" + kOnline +
                              "note ---online\nmenustate Target\nmenustate Simulation\n"
                              "menu \"Simulation>Simulation aus\"\nwait 300\n"
                              "note ---off\nmenustate Target\nmenustate Simulation\n"
@@ -414,7 +415,7 @@ TEST_F(Commands, TheFramesQuestionsShowTheirOwnStyle) {
   const std::string script = openByFileSelector(project) +
                              "menu \"Options>Language: German\"\nbox 2\nwait 100\n"
                              "drag Start 300 300\nwait 100\n"
-                             "menu \"Target>Start: Compile, Download, Go Online\"\nwait 1500\nmenustate Target\n"
+                             "menu \"Target>Start: Compile, Download, Go Online\"\n" + kOnline + "menustate Target\n"
                              "box 6\nbox 7\nclose\n";
   EXPECT_EQ(run(script, 90000), 0) << boxes() << output();
   const std::string log = boxes();

@@ -317,7 +317,7 @@ TEST_F(FirstHour, TheFirstStepsOfTheHelpContentsWorkInTheirOrder) {
       {"File>New Project...", "dialog \"New Project\"\nchoose \"Select a template\" \"Counting loop of flow blocks (runs)\"\n"
                               "fill \"Enter project name\" FIRST\nfill Directory " + scriptWord(folder.string() + "/") +
                               "\npress OK\n"},
-      {"Target>Start: Compile, Download, Go Online", "wait 1500\n"},
+      {"Target>Start: Compile, Download, Go Online", kOnline},
   };
   std::string script, order;
   for (const zerlotest::help::Named& n : zerlotest::help::menuPaths(zerlotest::help::readerText(steps))) {
