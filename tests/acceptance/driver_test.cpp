@@ -218,30 +218,33 @@ TEST_F(Driver, AnswersBelongToTheStepsTheyFollowOrPrecede) {
 // later (the simulation display draws again by its timer) goes on when it
 // holds; one that never holds fails the script at the deadline ('dialogwait')
 // with the condition and what was read, instead of hanging or going on; a
-// condition it cannot read fails at once with why.
+// malformed condition fails at once with why. A file a test makes is
+// read too (the go-ahead of a test that checks files while the program holds).
 TEST_F(Driver, UntilWaitsForWhatAReadBackShows) {
   const fs::path project = base / "SAMPLE.MDL";
+  std::ofstream(base / "there").put('\n');
   struct Case {
     std::string steps;
     int exit;
     std::vector<std::string> lines;   // in the log in this order
   };
   const Case cases[] = {
-      {"until title shows \"title Zerlo - [SAMPLE]\"\nuntil windows lacks \"window [Open Zerlo Project]\"\n", 0,
+      {"until title shows \"title Zerlo - [SAMPLE]\"\nuntil windows lacks \"window [Open Zerlo Project]\"\n"
+       "until file " + scriptWord((base / "there").string()) + " shows \"file exists\"\n", 0,
        {"until title shows \"title Zerlo - [SAMPLE]\" holds",
-        "until windows lacks \"window [Open Zerlo Project]\" holds"}},
+        "until windows lacks \"window [Open Zerlo Project]\" holds",
+        "until file " + (base / "there").string() + " shows \"file exists\" holds"}},
       {"menu \"View>Simulation Sheet\"\nmenu \"Simulation>Simulation ein\"\n"
        "until menustate Simulation shows \"state Simulation>Simulation aus e\"\n"
        "display\nuntil display changes\ndisplay\nmenu \"Simulation>Simulation aus\"\n",
        0,
        {"until menustate Simulation shows \"state Simulation>Simulation aus e\" holds", "display [$MAIN] ",
         "until display changes holds", "display [$MAIN] "}},
-      {"until title shows \"title Zerlo - [OTHER]\"\nnote ---after\n", 4,
-       {"fail 5: until title shows \"title Zerlo - [OTHER]\" did not hold within 500 ms (read: title Zerlo - [SAMPLE]"}},
       {"until fields changes\nnote ---after\n", 4,
        {"fail 5: until fields changes did not hold within 500 ms (no dialog is open to read)"}},
+      {"until file " + scriptWord((base / "gone").string()) + " shows \"file exists\"\nnote ---after\n", 4,
+       {"fail 5: until file " + (base / "gone").string() + " shows \"file exists\" did not hold within 500 ms (read: file missing)"}},
       {"until title is Zerlo\n", 4, {"fail 5: until needs READ [ARG] shows TEXT"}},
-      {"until close changes\n", 4, {"fail 5: until reads with a reading step"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.steps);

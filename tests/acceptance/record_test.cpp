@@ -85,17 +85,20 @@ TEST_F(RecordAcceptance, RecordGatesWriteAndReadAVdbFileInASimulationRun) {
       "menu \"View>Simulation Sheet\"\nwait 300\nmenu \"Simulation>Simulation ein\"\nwait 200\n"
       "menu \"Simulation>Start from Time Zero\"\nwait 200\n";
   for (int i = 0; i < steps; ++i) script += "menu \"Simulation>Next Step\"\nwait 50\n";
-  script += "note ---stepped\nwait 1500\nmenu \"Simulation>Simulation aus\"\nwait 200\nmenu \"Window>Close Window\"\nwait 200\nnote ---closed\nwait 1500\nbox 7\nclose\n";
+  script += hold("stepped") + "menu \"Simulation>Simulation aus\"\nwait 200\nmenu \"Window>Close Window\"\nwait 200\n" +
+            hold("closed") + "box 7\nclose\n";
   const pid_t pid = start(script, 60000);
   // While the run goes on, the file is written under its work name.
   const bool stepped = awaitLog("note ---stepped");
   EXPECT_TRUE(stepped) << boxes();
   EXPECT_TRUE(fs::exists(work)) << "written under its work name during the run";
+  release("stepped");
   // The run ended with its sheet: the file under its own name, Zerlo still running.
   const bool closed = awaitLog("note ---closed");
   EXPECT_TRUE(closed) << boxes();
   EXPECT_FALSE(fs::exists(work)) << "closed at the end of the run";
   EXPECT_TRUE(fs::exists(out));
+  release("closed");
   EXPECT_EQ(finish(pid, 60000), 0) << boxes() << output();
 
   const std::string log = boxes();
@@ -298,16 +301,17 @@ TEST_F(RecordAcceptance, DeletingARecordGateWithAnOpenFileClosesIt) {
       "dialog *\nfill \"File name\" " + scriptWord(out.string()) + "\npress Save\nwait 100\n"
       "click 310 205 right\ndialog *\nfill \"File name\" " + scriptWord(out.string()) + "\npress Save\n"
       "dialog File\npress Yes\nwait 100\n"
-      "note ---placed\nwait 1500\n"
-      "menu \"Edit>Select All\"\nmenu \"Edit>Delete Selection\"\nwait 100\nnote ---deleted\nwait 1500\n"
+      + hold("placed") + "menu \"Edit>Select All\"\nmenu \"Edit>Delete Selection\"\nwait 100\n" + hold("deleted") +
       "menu \"Edit>Undo\"\nwait 100\nmenu \"Edit>Select All\"\nmenu \"Edit>Delete Selection\"\nwait 100\n"
       "box 7\nclose\n";
   const pid_t pid = start(script, 60000);
   EXPECT_TRUE(awaitLog("note ---placed")) << boxes();
   EXPECT_TRUE(fs::exists(work)) << "the form opened the file under its work name";
+  release("placed");
   EXPECT_TRUE(awaitLog("note ---deleted")) << boxes();
   EXPECT_FALSE(fs::exists(work)) << "closed with its gate";
   EXPECT_TRUE(fs::exists(out));
+  release("deleted");
   EXPECT_EQ(finish(pid, 60000), 0) << boxes() << output();
   EXPECT_FALSE(fs::exists(work));
   const std::string bytes = readAll(out);
@@ -344,7 +348,7 @@ TEST_F(RecordAcceptance, ASavedProjectReadsAndWritesItsRecordFilesInANewSession)
       "menu \"View>Simulation Sheet\"\nwait 300\nmenu \"Simulation>Simulation ein\"\nwait 200\n"
       "menu \"Simulation>Start from Time Zero\"\nwait 200\n";
   for (int i = 0; i < steps; ++i) second += "menu \"Simulation>Next Step\"\nwait 50\n";
-  second += "note ---stepped\nwait 1500\nmenu \"Simulation>Simulation aus\"\nwait 200\nmenu \"Window>Close Window\"\n"
+  second += hold("stepped") + "menu \"Simulation>Simulation aus\"\nwait 200\nmenu \"Window>Close Window\"\n"
             "wait 200\nbox 7\nclose\n";
   fs::remove(base / "boxes.log");
   const pid_t pid = start(second, 60000);
@@ -355,6 +359,7 @@ TEST_F(RecordAcceptance, ASavedProjectReadsAndWritesItsRecordFilesInANewSession)
   }
   EXPECT_TRUE(stepped) << boxes();
   EXPECT_TRUE(fs::exists(work)) << "written beside the project during the run";
+  release("stepped");
   EXPECT_EQ(finish(pid, 60000), 0) << boxes() << output();
   EXPECT_FALSE(fs::exists(work)) << "renamed at the end of the run";
   for (const auto& e : fs::recursive_directory_iterator(base))

@@ -369,6 +369,13 @@ protected:
   std::string boxes() { return readAll(base / "boxes.log"); }
   // Waits (bounded, 50 s scaled by the time factor) until the log holds the
   // text, e.g. a "note ---x" line that a running script has reached.
+  // A hold in a script: the note "---NAME", then the program waits until the
+  // test, which checked the files at that note, lets it go on (release).
+  std::string hold(const std::string& name) {
+    return "note ---" + name + "\nuntil file " + scriptWord((base / ("go-" + name)).string()) +
+           " shows \"file exists\"\n";
+  }
+  void release(const std::string& name) { std::ofstream(base / ("go-" + name)).put('\n'); }
   bool awaitLog(const std::string& text) {
     for (int i = 0; i < 1000 * timeFactor(); ++i) {
       if (boxes().find(text) != std::string::npos) return true;

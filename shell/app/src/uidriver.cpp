@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iterator>
 
 namespace zapp {
@@ -103,8 +104,8 @@ QPixmap screenPicture(QWidget* what) {
 
 // The steps that read what the program shows into the log.
 bool isReadBack(const std::string& verb) {
-  static const char* const kReads[] = {"menustate", "title", "status",  "windows", "sheets",
-                                       "values",    "trend", "fields",  "display"};
+  static const char* const kReads[] = {"menustate", "title", "status", "windows", "sheets",
+                                       "values",    "trend", "fields", "display", "file"};
   return std::any_of(std::begin(kReads), std::end(kReads), [&](const char* r) { return verb == r; });
 }
 
@@ -143,11 +144,12 @@ bool parseCondition(const UiStep& s, Condition& c, std::string& why) {
   }
   if (words.empty() || !isReadBack(words[0])) {
     why = "until reads with a reading step (menustate, title, status, windows, sheets, values, trend, fields, "
-          "display), not \"" + (words.empty() ? std::string() : words[0]) + "\"";
+          "display, file), not \"" + (words.empty() ? std::string() : words[0]) + "\"";
     return false;
   }
-  if (words.size() > (words[0] == "menustate" ? 2u : 1u)) {
-    why = "until: " + words[0] + " takes " + (words[0] == "menustate" ? "one menu path" : "no argument");
+  const bool takesArg = words[0] == "menustate" || words[0] == "file";
+  if (words.size() > (takesArg ? 2u : 1u)) {
+    why = "until: " + words[0] + " takes " + (takesArg ? "one argument" : "no argument");
     return false;
   }
   c.read = words[0];
@@ -427,6 +429,15 @@ bool UiDriver::readBack(const std::string& v, const std::string& arg, std::vecto
   }
   if (v == "title") {
     lines.push_back("title " + frame->windowTitle().toStdString());
+    return true;
+  }
+  if (v == "file") {
+    if (arg.empty()) {
+      why = "file needs a path";
+      return false;
+    }
+    std::error_code error;
+    lines.push_back(std::filesystem::exists(arg, error) ? "file exists" : "file missing");
     return true;
   }
   if (v == "status") {

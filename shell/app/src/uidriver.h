@@ -27,7 +27,7 @@ private:
   // Runs one acting or reading step; false with a reason when it failed.
   bool perform(const UiStep& s, std::string& why);
   // The lines a reading step logs (menustate, title, status, windows,
-  // sheets, values, trend, fields, display); false with a reason when there
+  // sheets, values, trend, fields, display, file); false with a reason when there
   // is nothing to read (no dialog, no value sheet), or when verb reads nothing.
   bool readBack(const std::string& verb, const std::string& arg, std::vector<std::string>& lines, std::string& why);
   // An 'until' step: polls its condition from the event loop until it holds

@@ -88,7 +88,7 @@
 //   wait MS           the next step runs MS later
 //   until READ [ARG] shows TEXT   waits until a line that the reading step
 //                     READ [ARG] (menustate, title, status, windows, sheets,
-//                     values, trend, fields, display) would log begins with TEXT;
+//                     values, trend, fields, display, file) would log begins with TEXT;
 //   until READ [ARG] lacks TEXT   ... until no line begins with TEXT;
 //   until READ [ARG] changes      ... until what it reads (or whether there is
 //                     anything to read) differs from the step's beginning
@@ -108,6 +108,9 @@
 //                     answer a dialog that closing shows (Save As)
 // For tests of the frame's own plumbing (no user does these):
 //   cmd N             frame command N;  msg N [W [L]]  window message N to the frame
+//   file PATH         logs "file exists" or "file missing": a test that checks
+//                     the files while the program holds still gives its go-ahead
+//                     by making a file ('until file PATH shows "file exists"')
 // A modal dialog that shows while the script's next step (after waits and
 // untils) is not
 // 'dialog' fails the script at once, with its title and text in the log;
