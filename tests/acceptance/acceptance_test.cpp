@@ -23,6 +23,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using zerlotest::kDisplayDrawn;
+using zerlotest::kSheetOffersSimulation;
+using zerlotest::kSimulationOn;
 using zerlotest::openByFileSelector;
 using zerlotest::readAll;
 using zerlotest::scriptWord;
@@ -277,12 +280,12 @@ TEST_F(Acceptance, SimulationStepsFromTheSimulationMenu) {
   fs::remove(base / "boxes.log");
   const std::string shots = ZERLO_SCREEN_DIR;
   fs::create_directories(shots);
-  std::string script = openByFileSelector(project) +
-                       "menu \"View>Simulation Sheet\"\nwait 300\nmenu \"Simulation>Simulation ein\"\nwait 200\n"
-                       "menustate Simulation\nmenu \"Simulation>Start from Time Zero\"\nwait 300\n"
+  std::string script = openByFileSelector(project) + kSimulationOn +
+                       "menustate Simulation\nmenu \"Simulation>Start from Time Zero\"\n" + kDisplayDrawn +
                        "shot " + shots + "/acceptance_sim0.png\n";
   for (int n = 1; n <= 3; ++n)
-    script += "menu \"Simulation>Next Step\"\nwait 300\nshot " + shots + "/acceptance_sim" + std::to_string(n) + ".png\n";
+    script += "menu \"Simulation>Next Step\"\n" + kDisplayDrawn + "shot " + shots + "/acceptance_sim" +
+              std::to_string(n) + ".png\n";
   EXPECT_EQ(run(script + "box 7\nclose\n"), 0) << boxes() << output();
   EXPECT_NE(boxes().find("state Simulation>Simulation aus e"), std::string::npos) << boxes();
   const QImage zero(QString::fromStdString(shots + "/acceptance_sim0.png"));
@@ -329,13 +332,13 @@ TEST_F(Acceptance, SimulationStepsMoveTheStepMark) {
     fs::create_directories(shots);
     const auto shot = [&](int n) { return shots + "/step" + std::to_string(n) + ".png"; };
     const char* const setup = chosen ? "menu \"Simulation>Setup: Write Target Program\"\nwait 300\n" : "";
-    std::string script = openByFileSelector(project) + "menu \"View>Simulation Sheet\"\nwait 300\nnote ---sheet\n" +
-                         "menustate Simulation\n" + setup + "menu \"Simulation>Simulation ein\"\nwait 200\n" +
-                         "note ---running\nmenustate Simulation\nmenu \"Simulation>Start from Time Zero\"\nwait 300\n" +
-                         "shot " + scriptWord(shot(0)) + "\n";
+    std::string script = openByFileSelector(project) + "menu \"View>Simulation Sheet\"\n" + kSheetOffersSimulation +
+                         "note ---sheet\nmenustate Simulation\n" + setup + "menu \"Simulation>Simulation ein\"\n" +
+                         "until menustate Simulation shows \"state Simulation>Simulation aus e\"\nnote ---running\nmenustate Simulation\nmenu \"Simulation>Start from Time Zero\"\n" +
+                         kDisplayDrawn + "shot " + scriptWord(shot(0)) + "\n";
     constexpr int kSteps = 14;
     for (int n = 1; n <= kSteps; ++n)
-      script += "menu \"Simulation>Next Step\"\nwait 300\nshot " + scriptWord(shot(n)) + "\n";
+      script += "menu \"Simulation>Next Step\"\n" + kDisplayDrawn + "shot " + scriptWord(shot(n)) + "\n";
     EXPECT_EQ(run(script + "box 7\nclose\n", 60000), 0) << boxes() << output();
     const std::string log = boxes();
     const std::size_t sheet = log.find("note ---sheet"), running = log.find("note ---running");

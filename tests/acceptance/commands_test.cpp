@@ -19,6 +19,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using zerlotest::kDisplayDrawn;
+using zerlotest::kOnline;
+using zerlotest::kSimulationOn;
 using zerlotest::openByFileSelector;
 using zerlotest::readAll;
 using zerlotest::scriptWord;
@@ -383,7 +386,7 @@ TEST_F(Commands, SimulationOffWhileOnlineLeavesTheOnlineMode) {
   const fs::path project = sampleProject("SIMOFF.MDL");
   const std::string script = openByFileSelector(project) +
                              "menu \"View>Simulation Sheet\"\nwait 300\n"
-                             "menu \"Target>Start: Compile, Download, Go Online\"\nwait 1500\n"
+                             "menu \"Target>Start: Compile, Download, Go Online\"\n" + kOnline +
                              "note ---online\nmenustate Target\nmenustate Simulation\n"
                              "menu \"Simulation>Simulation aus\"\nwait 300\n"
                              "note ---off\nmenustate Target\nmenustate Simulation\n"
@@ -414,7 +417,7 @@ TEST_F(Commands, TheFramesQuestionsShowTheirOwnStyle) {
   const std::string script = openByFileSelector(project) +
                              "menu \"Options>Language: German\"\nbox 2\nwait 100\n"
                              "drag Start 300 300\nwait 100\n"
-                             "menu \"Target>Start: Compile, Download, Go Online\"\nwait 1500\nmenustate Target\n"
+                             "menu \"Target>Start: Compile, Download, Go Online\"\n" + kOnline + "menustate Target\n"
                              "box 6\nbox 7\nclose\n";
   EXPECT_EQ(run(script, 90000), 0) << boxes() << output();
   const std::string log = boxes();
@@ -455,9 +458,9 @@ TEST_F(Commands, TrendToolChoosesTheSignalsTheTrendSheetRecords) {
                              "click 190 125\nwait 100\nstatus\nnote ---again\nclick 190 125\nwait 100\nstatus\n" +
                              "title\nmenustate View\nnote ---esc\nkey Esc\nclick 400 420\nwait 100\nstatus\n" +
                              "note ---f6\nmenu \"Edit>Trend Tool\"\nwait 100\nkey F6\nwait 100\nclick 400 420\nwait 100\nstatus\n" +
-                             "note ---trend\nmenu \"View>Trend Sheet\"\nwait 300\nmenu \"View>Simulation Sheet\"\nwait 300\n" +
-                             "menu \"Simulation>Simulation ein\"\nwait 200\nmenu \"Simulation>Start from Time Zero\"\nwait 200\n" +
-                             "menu \"Simulation>Next Step\"\nwait 100\ntrend\nsheets\n" +
+                             "note ---trend\nmenu \"View>Trend Sheet\"\nwait 300\n" + kSimulationOn +
+                             "menu \"Simulation>Start from Time Zero\"\nmenu \"Simulation>Next Step\"\n" + kDisplayDrawn +
+                             "trend\nsheets\n" +
                              "menu \"Simulation>Simulation aus\"\nwait 100\nbox 7\nclose\n";
   EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
   const std::string log = boxes();
@@ -494,9 +497,8 @@ TEST_F(Commands, TrendSheetLetsGoOfADeletedGate) {
                              "key Esc\nmenu \"View>Trend Sheet\"\nwait 300\nmenu \"View>Main Program\"\nwait 200\n" +
                              "note ---deleted\nbutton Delete\nclick 190 100\nwait 200\nkey Esc\ntrend\n" +
                              "menu \"Edit>Undo\"\nwait 200\n" +
-                             "note ---run\nmenu \"View>Simulation Sheet\"\nwait 300\n" +
-                             "menu \"Simulation>Simulation ein\"\nwait 200\nmenu \"Simulation>Start from Time Zero\"\nwait 200\n" +
-                             "menu \"Simulation>Next Step\"\nwait 100\ntrend\n" +
+                             "note ---run\n" + kSimulationOn + "menu \"Simulation>Start from Time Zero\"\n" +
+                             "menu \"Simulation>Next Step\"\n" + kDisplayDrawn + "trend\n" +
                              "menu \"Simulation>Simulation aus\"\nwait 100\nclose\nbox 7\n";
   EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
   const std::string deleted = between("deleted", "run");

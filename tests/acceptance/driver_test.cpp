@@ -213,6 +213,60 @@ TEST_F(Driver, AnswersBelongToTheStepsTheyFollowOrPrecede) {
   EXPECT_TRUE(fs::exists(saved)) << boxes();
 }
 
+// until waits, polling from the event loop, until a read-back shows what it
+// names: a condition that holds at once goes on at once; one that holds only
+// later (the simulation display draws again by its timer) goes on when it
+// holds; one that never holds fails the script at the deadline ('dialogwait')
+// with the condition and what was read, instead of hanging or going on; a
+// malformed condition fails at once with why. A file a test makes is
+// read too (the go-ahead of a test that checks files while the program holds).
+TEST_F(Driver, UntilWaitsForWhatAReadBackShows) {
+  const fs::path project = base / "SAMPLE.MDL";
+  std::ofstream(base / "there").put('\n');
+  struct Case {
+    std::string steps;
+    int exit;
+    std::vector<std::string> lines;   // in the log in this order
+  };
+  const Case cases[] = {
+      {"until title shows \"title Zerlo - [SAMPLE]\"\nuntil windows lacks \"window [Open Zerlo Project]\"\n"
+       "until file " + scriptWord((base / "there").string()) + " shows \"file exists\"\n", 0,
+       {"until title shows \"title Zerlo - [SAMPLE]\" holds",
+        "until windows lacks \"window [Open Zerlo Project]\" holds",
+        "until file " + (base / "there").string() + " shows \"file exists\" holds"}},
+      {"menu \"View>Simulation Sheet\"\nmenu \"Simulation>Simulation ein\"\n"
+       "until menustate Simulation shows \"state Simulation>Simulation aus e\"\n"
+       "display\nuntil display changes\ndisplay\nmenu \"Simulation>Simulation aus\"\n",
+       0,
+       {"until menustate Simulation shows \"state Simulation>Simulation aus e\" holds", "display [$MAIN] ",
+        "until display changes holds", "display [$MAIN] "}},
+      {"until fields changes\nnote ---after\n", 4,
+       {"fail 5: until fields changes did not hold within 500 ms (no dialog is open to read)"}},
+      {"until file " + scriptWord((base / "gone").string()) + " shows \"file exists\"\nnote ---after\n", 4,
+       {"fail 5: until file " + (base / "gone").string() + " shows \"file exists\" did not hold within 500 ms (read: file missing)"}},
+      {"until title is Zerlo\n", 4, {"fail 5: until needs READ [ARG] shows TEXT"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.steps);
+    fs::copy_file(ZERLO_SAMPLE_PROJECT, project, fs::copy_options::overwrite_existing);
+    fs::remove(base / "boxes.log");
+    EXPECT_EQ(run("dialogwait 500\nopen " + scriptWord(project.string()) + "\n" + c.steps + "box 7\nclose\n"), c.exit)
+        << boxes() << output();
+    const std::string log = boxes();
+    std::size_t at = 0;
+    for (const std::string& line : c.lines) {
+      at = log.find(line, at);
+      ASSERT_NE(at, std::string::npos) << line << "\n" << log;
+    }
+    EXPECT_EQ(log.find("note ---after"), std::string::npos) << "a failed until ends the script\n" << log;
+    // The display drew again before the script went on.
+    if (const auto counts = logLines("display "); !counts.empty()) {
+      ASSERT_EQ(counts.size(), 2u) << log;
+      EXPECT_NE(counts[0], counts[1]) << log;
+    }
+  }
+}
+
 // fields reads what a user sees chosen in a list: the new-project dialog's
 // highlighted template, then the one chosen instead.
 TEST_F(Driver, FieldsReportTheChosenListEntry) {

@@ -21,6 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using zerlotest::distinctViews;
+using zerlotest::kDisplayDrawn;
+using zerlotest::kOnline;
+using zerlotest::kSheetOffersSimulation;
+using zerlotest::kSimulationOn;
 using zerlotest::openByFileSelector;
 using zerlotest::scriptWord;
 using zerlotest::stepMarks;
@@ -83,13 +87,12 @@ protected:
   // with a picture after each; checks what a user sees.
   void stepsChangeTheShownValues(const std::string& open, const std::string& name) {
     std::vector<std::string> files;
-    std::string script = open + "menu \"View>Simulation Sheet\"\nwait 300\n" +
-                         "menu \"Simulation>Simulation ein\"\nwait 200\nmenu \"Simulation>Start from Time Zero\"\nwait 300\n";
+    std::string script = open + kSimulationOn + "menu \"Simulation>Start from Time Zero\"\n";
     constexpr int kSteps = 24;
     for (int n = 0; n <= kSteps; ++n) {
-      if (n > 0) script += "menu \"Simulation>Next Step\"\nwait 200\n";
+      if (n > 0) script += "menu \"Simulation>Next Step\"\n";
       files.push_back(shot(name, n));
-      script += "shot " + scriptWord(files.back()) + "\n";
+      script += kDisplayDrawn + "shot " + scriptWord(files.back()) + "\n";
     }
     ASSERT_EQ(run(script + "box 7\nclose\n", 90000), 0) << boxes() << output();
     const std::vector<QImage> pictures = load(files);
@@ -118,8 +121,9 @@ protected:
   void onlineShowsThePlcsValues(const std::string& open, const std::string& name) {
     std::vector<std::string> files;
     const std::string offline = shot(name + "_offline", 0);
-    std::string script = open + "menu \"View>Simulation Sheet\"\nwait 300\nshot " + scriptWord(offline) +
-                         "\nmenu \"Target>Start: Compile, Download, Go Online\"\nwait 1500\nmenustate Target\n";
+    std::string script = open + "menu \"View>Simulation Sheet\"\n" + kSheetOffersSimulation + "shot " +
+                         scriptWord(offline) + "\nmenu \"Target>Start: Compile, Download, Go Online\"\n" + kOnline +
+                         "menustate Target\n" + kDisplayDrawn;
     constexpr int kShots = 8;
     for (int n = 0; n < kShots; ++n) {
       files.push_back(shot(name + "_online", n));
@@ -130,12 +134,10 @@ protected:
     const std::string log = boxes();
     EXPECT_NE(log.find("online on: COMM ON answered 1"), std::string::npos) << log;
     // While online Target > Online Mode is checked, and F9 ends it.
-    const std::size_t first = log.find("state Target>Online Mode");
-    ASSERT_NE(first, std::string::npos) << log;
-    EXPECT_EQ(log.substr(first, log.find('\n', first) - first), "state Target>Online Mode e c") << log;
-    const std::size_t second = log.find("state Target>Online Mode", first + 1);
-    ASSERT_NE(second, std::string::npos) << log;
-    EXPECT_EQ(log.substr(second, log.find('\n', second) - second), "state Target>Online Mode d") << log;
+    const auto modes = logLines("state Target>Online Mode");
+    ASSERT_EQ(modes.size(), 2u) << log;
+    EXPECT_EQ(modes[0], "state Target>Online Mode e c") << log;
+    EXPECT_EQ(modes[1], "state Target>Online Mode d") << log;
 
     const QImage before(QString::fromStdString(offline));
     const std::vector<QImage> pictures = load(files);
@@ -185,10 +187,10 @@ TEST_F(FirstHour, StartWithARefusedFormulaStopsBeforeTheDownload) {
   const fs::path project = copyOf(ZERLO_SAMPLE_PROJECT, "REFUSED.MDL");
   ASSERT_TRUE(patchField(project, std::string("VAR1<5\0\0", 8), std::string("VAR1<<5\0", 8)));
   ASSERT_TRUE(patchField(project, std::string("VAR1\0\0\0\0\0\0" "0\0\0\0", 14), std::string("VAR1\0\0\0\0\0\0" "1+*2", 14)));
-  const std::string script = openByFileSelector(project) + "menu \"View>Simulation Sheet\"\nwait 300\n" +
-                             "menu \"Target>Start: Compile, Download, Go Online\"\nbox 1\nwait 1500\n" +
-                             "dialog \"Errors and Warnings\"\nfields\npress Close\nwait 500\nmenustate Target\nstatus\n"
-                             "box 7\nclose\n";
+  const std::string script = openByFileSelector(project) + "menu \"View>Simulation Sheet\"\n" + kSheetOffersSimulation +
+                             "menu \"Target>Start: Compile, Download, Go Online\"\nbox 1\n" +
+                             "dialog \"Errors and Warnings\"\nfields\npress Close\n"
+                             "until status shows \"status Simulation sheet:\"\nmenustate Target\nstatus\nbox 7\nclose\n";
   ASSERT_EQ(run(script, 90000), 0) << boxes() << output();
   const std::string log = boxes();
   EXPECT_NE(log.find("] Error!   Executable program could not be created."), std::string::npos) << log;
@@ -217,8 +219,8 @@ TEST_F(FirstHour, WriteAndReadParametersMoveTheCurrentParameters) {
   const fs::path project = copyOf(ZERLO_SAMPLE_PROJECT, "PARAMS.MDL");
   const std::string onWait = "click 175 215\ndialog Wait\n";
   const std::string script =
-      openByFileSelector(project) + "menu \"View>Simulation Sheet\"\nwait 300\n" +
-      "menu \"Target>Start: Compile, Download, Go Online\"\nwait 1500\n" + onWait +
+      openByFileSelector(project) + "menu \"View>Simulation Sheet\"\n" + kSheetOffersSimulation +
+      "menu \"Target>Start: Compile, Download, Go Online\"\n" + kOnline + onWait +
       "fill \"Duration (s)\" 3\npress OK\nwait 200\n" + "menu \"Target>Write Parameters to Target\"\nbox 6\nwait 300\n" +
       onWait + "fill \"Duration (s)\" 5\npress OK\nwait 200\n" + "note ---read\nmenu \"Target>Read Parameters from Target\"\nbox 6\nwait 500\n" +
       "note ---shown\n" + onWait + "fields\npress Cancel\nwait 100\nnote ---end\nkey F9\nwait 300\nbox 7\nclose\n";
@@ -315,7 +317,7 @@ TEST_F(FirstHour, TheFirstStepsOfTheHelpContentsWorkInTheirOrder) {
       {"File>New Project...", "dialog \"New Project\"\nchoose \"Select a template\" \"Counting loop of flow blocks (runs)\"\n"
                               "fill \"Enter project name\" FIRST\nfill Directory " + scriptWord(folder.string() + "/") +
                               "\npress OK\n"},
-      {"Target>Start: Compile, Download, Go Online", "wait 1500\n"},
+      {"Target>Start: Compile, Download, Go Online", kOnline},
   };
   std::string script, order;
   for (const zerlotest::help::Named& n : zerlotest::help::menuPaths(zerlotest::help::readerText(steps))) {

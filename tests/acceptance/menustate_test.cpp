@@ -15,6 +15,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using zerlotest::kOnline;
 using zerlotest::openByFileSelector;
 using zerlotest::ZerloProcess;
 
@@ -61,8 +62,7 @@ TEST_F(MenuStates, EveryMenuItemFollowsTheProgramStatesTable) {
       {12, "menu \"View>Value Sheet\"\nwait 300\n"},
       {10, "menu \"View>Simulation Sheet\"\nwait 300\nmenu \"View>Trend Sheet\"\nwait 300\n"},
       {11, "menu \"View>Simulation Sheet\"\nwait 300\nmenu \"Simulation>Simulation ein\"\nwait 300\n"},
-      {9, "menu \"Simulation>Simulation aus\"\nwait 300\nmenu \"Target>Start: Compile, Download, Go Online\"\n"
-          "wait 2000\n"},
+      {9, "menu \"Simulation>Simulation aus\"\nwait 300\nmenu \"Target>Start: Compile, Download, Go Online\"\n" + kOnline},
   };
   std::string script;
   for (const Step& s : steps) script += s.how + "note ---state" + std::to_string(s.state) + "\nmenustate\n";
@@ -124,7 +124,7 @@ TEST_F(MenuStates, KeysOfItemsTheStateDisablesDoNothingInEveryState) {
   script += "menu \"View>Simulation Sheet\"\nwait 300\nmenu \"Simulation>Simulation ein\"\nwait 300\n";
   script += probe("s11", edit + " F3 F5 F6 F7 F9 F10");
   script += "menu \"Simulation>Simulation aus\"\nwait 300\n"
-            "menu \"Target>Start: Compile, Download, Go Online\"\nwait 2000\n";
+            "menu \"Target>Start: Compile, Download, Go Online\"\n" + kOnline;
   script += probe("s9", edit + " F3 F5 F6 F7 F8 F10");
   script += "menu \"Target>Online Mode\"\nwait 300\nclose\nbox 7\n";
   EXPECT_EQ(run(script, 120000), 0) << boxes() << output();
@@ -150,7 +150,7 @@ namespace {
 // and the menus are then those of the sheet in front.
 TEST_F(MenuStates, FNineLeavesTheOnlineModeOnTheTrendAndValueSheets) {
   const fs::path project = sample("OFFLINE.MDL");
-  const std::string start = "menu \"Target>Start: Compile, Download, Go Online\"\nwait 2000\n";
+  const std::string start = "menu \"Target>Start: Compile, Download, Go Online\"\n" + kOnline;
   // The Window list: 1 the simulation sheet, 2 the value sheet, 3 the trend sheet.
   const std::string script =
       openByFileSelector(project) + "menu \"View>Simulation Sheet\"\nwait 300\nmenu \"View>Value Sheet\"\nwait 300\n"

@@ -28,6 +28,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using zerlotest::kDisplayDrawn;
+using zerlotest::kSimulationOn;
 using zerlotest::openByFileSelector;
 using zerlotest::readAll;
 using zerlotest::scriptWord;
@@ -83,17 +85,20 @@ TEST_F(RecordAcceptance, RecordGatesWriteAndReadAVdbFileInASimulationRun) {
       "menu \"View>Simulation Sheet\"\nwait 300\nmenu \"Simulation>Simulation ein\"\nwait 200\n"
       "menu \"Simulation>Start from Time Zero\"\nwait 200\n";
   for (int i = 0; i < steps; ++i) script += "menu \"Simulation>Next Step\"\nwait 50\n";
-  script += "note ---stepped\nwait 1500\nmenu \"Simulation>Simulation aus\"\nwait 200\nmenu \"Window>Close Window\"\nwait 200\nnote ---closed\nwait 1500\nbox 7\nclose\n";
+  script += hold("stepped") + "menu \"Simulation>Simulation aus\"\nwait 200\nmenu \"Window>Close Window\"\nwait 200\n" +
+            hold("closed") + "box 7\nclose\n";
   const pid_t pid = start(script, 60000);
   // While the run goes on, the file is written under its work name.
   const bool stepped = awaitLog("note ---stepped");
   EXPECT_TRUE(stepped) << boxes();
   EXPECT_TRUE(fs::exists(work)) << "written under its work name during the run";
+  release("stepped");
   // The run ended with its sheet: the file under its own name, Zerlo still running.
   const bool closed = awaitLog("note ---closed");
   EXPECT_TRUE(closed) << boxes();
   EXPECT_FALSE(fs::exists(work)) << "closed at the end of the run";
   EXPECT_TRUE(fs::exists(out));
+  release("closed");
   EXPECT_EQ(finish(pid, 60000), 0) << boxes() << output();
 
   const std::string log = boxes();
@@ -152,13 +157,12 @@ TEST_F(RecordAcceptance, IndicatorsShowTheValuesEnteredOnTheirWires) {
       insertBlock("Bin.-Constant", 400, 100) + "dialog *\npress OK\n" + insertBlock("Bin.-Indicator", 560, 100) +
       insertBlock("Dig.-Constant", 400, 200, "prompt 8\n") + "dialog *\npress OK\n" +
       insertBlock("Dig.-Indicator", 560, 200, "prompt 8\n") +
-      "button Connect\nclick 410 100\nclick 570 120\nclick 485 210\nclick 570 220\nbutton Select\n"
-      "menu \"View>Simulation Sheet\"\nwait 300\nmenu \"Simulation>Simulation ein\"\nwait 200\n"
-      "menu \"Simulation>Start from Time Zero\"\nwait 200\nshot " + scriptWord(before.string()) + "\n"
-      "click 490 130\ndialog Zerlo\ncheck ON\npress OK\nwait 100\n"
-      "click 520 230\ndialog Zerlo\ncheck 0\ncheck 2\npress OK\nwait 200\n"
+      "button Connect\nclick 410 100\nclick 570 120\nclick 485 210\nclick 570 220\nbutton Select\n" + kSimulationOn +
+      "menu \"Simulation>Start from Time Zero\"\n" + kDisplayDrawn + "shot " + scriptWord(before.string()) + "\n"
+      "click 490 130\ndialog Zerlo\ncheck ON\npress OK\n"
+      "click 520 230\ndialog Zerlo\ncheck 0\ncheck 2\npress OK\n" + kDisplayDrawn +
       "shot " + scriptWord(entered.string()) + "\n"
-      "menu \"Simulation>Next Step\"\nwait 100\nmenu \"Simulation>Next Step\"\nwait 300\n"
+      "menu \"Simulation>Next Step\"\nmenu \"Simulation>Next Step\"\n" + kDisplayDrawn +
       "shot " + scriptWord(stepped.string()) + "\nbox 7\nclose\n";
   ASSERT_EQ(run(script, 60000), 0) << boxes() << output();
   const QImage a(QString::fromStdString(before.string())), b(QString::fromStdString(entered.string())),
@@ -196,11 +200,10 @@ TEST_F(RecordAcceptance, AnalogIndicatorShowsTheValueOnItsWire) {
   std::string script = openByFileSelector(project) + "button Select\n" +
       insertBlock("Ana.-Constant", 400, 100, "prompt 1\n") + "dialog *\nfill \"Analogue Constant ?\" 2.5\npress OK\n" +
       insertBlock("Ana.-Indicator", 560, 100, "prompt 1\n") +
-      "button Connect\nclick 490 110\nclick 560 110\nbutton Select\n"
-      "menu \"View>Simulation Sheet\"\nwait 300\nmenu \"Simulation>Simulation ein\"\nwait 200\n"
-      "menu \"Simulation>Start from Time Zero\"\nwait 200\n"
+      "button Connect\nclick 490 110\nclick 560 110\nbutton Select\n" + kSimulationOn +
+      "menu \"Simulation>Start from Time Zero\"\n" + kDisplayDrawn +
       "shot " + scriptWord(entered.string()) + "\n"
-      "menu \"Simulation>Next Step\"\nwait 300\n"
+      "menu \"Simulation>Next Step\"\n" + kDisplayDrawn +
       "shot " + scriptWord(stepped.string()) + "\nbox 7\nclose\n";
   ASSERT_EQ(run(script, 60000), 0) << boxes() << output();
   const QImage b(QString::fromStdString(entered.string())), c(QString::fromStdString(stepped.string()));
@@ -241,10 +244,9 @@ TEST_F(RecordAcceptance, RecordGatesShowTheirChannelsWhileTheirFilesAreOpen) {
       insertBlock("Read-Record", 200, 200, "prompt 2\n") + "dialog *\nfields\nfill * 1\npress OK\n"
       "dialog *\nfill \"File name\" " + scriptWord((folder / "IN.VDB").string()) + "\npress Open\nwait 100\n" +
       insertBlock("Write-Record", 350, 200, "prompt 2\n") +
-      "dialog *\nfill \"File name\" " + scriptWord((folder / "OUT.VDB").string()) + "\npress Save\nwait 100\n"
-      "menu \"View>Simulation Sheet\"\nwait 300\nmenu \"Simulation>Simulation ein\"\nwait 200\n"
-      "menu \"Simulation>Start from Time Zero\"\nwait 200\n"
-      "menu \"Simulation>Next Step\"\nwait 100\nmenu \"Simulation>Next Step\"\nwait 300\n"
+      "dialog *\nfill \"File name\" " + scriptWord((folder / "OUT.VDB").string()) + "\npress Save\nwait 100\n" +
+      kSimulationOn + "menu \"Simulation>Start from Time Zero\"\n"
+      "menu \"Simulation>Next Step\"\nmenu \"Simulation>Next Step\"\n" + kDisplayDrawn +
       "shot " + scriptWord(shot.string()) + "\nmenu \"Simulation>Simulation aus\"\nwait 200\nbox 7\nclose\n";
   ASSERT_EQ(run(script, 60000), 0) << boxes() << output();
   const QImage img(QString::fromStdString(shot.string()));
@@ -299,16 +301,17 @@ TEST_F(RecordAcceptance, DeletingARecordGateWithAnOpenFileClosesIt) {
       "dialog *\nfill \"File name\" " + scriptWord(out.string()) + "\npress Save\nwait 100\n"
       "click 310 205 right\ndialog *\nfill \"File name\" " + scriptWord(out.string()) + "\npress Save\n"
       "dialog File\npress Yes\nwait 100\n"
-      "note ---placed\nwait 1500\n"
-      "menu \"Edit>Select All\"\nmenu \"Edit>Delete Selection\"\nwait 100\nnote ---deleted\nwait 1500\n"
+      + hold("placed") + "menu \"Edit>Select All\"\nmenu \"Edit>Delete Selection\"\nwait 100\n" + hold("deleted") +
       "menu \"Edit>Undo\"\nwait 100\nmenu \"Edit>Select All\"\nmenu \"Edit>Delete Selection\"\nwait 100\n"
       "box 7\nclose\n";
   const pid_t pid = start(script, 60000);
   EXPECT_TRUE(awaitLog("note ---placed")) << boxes();
   EXPECT_TRUE(fs::exists(work)) << "the form opened the file under its work name";
+  release("placed");
   EXPECT_TRUE(awaitLog("note ---deleted")) << boxes();
   EXPECT_FALSE(fs::exists(work)) << "closed with its gate";
   EXPECT_TRUE(fs::exists(out));
+  release("deleted");
   EXPECT_EQ(finish(pid, 60000), 0) << boxes() << output();
   EXPECT_FALSE(fs::exists(work));
   const std::string bytes = readAll(out);
@@ -345,7 +348,7 @@ TEST_F(RecordAcceptance, ASavedProjectReadsAndWritesItsRecordFilesInANewSession)
       "menu \"View>Simulation Sheet\"\nwait 300\nmenu \"Simulation>Simulation ein\"\nwait 200\n"
       "menu \"Simulation>Start from Time Zero\"\nwait 200\n";
   for (int i = 0; i < steps; ++i) second += "menu \"Simulation>Next Step\"\nwait 50\n";
-  second += "note ---stepped\nwait 1500\nmenu \"Simulation>Simulation aus\"\nwait 200\nmenu \"Window>Close Window\"\n"
+  second += hold("stepped") + "menu \"Simulation>Simulation aus\"\nwait 200\nmenu \"Window>Close Window\"\n"
             "wait 200\nbox 7\nclose\n";
   fs::remove(base / "boxes.log");
   const pid_t pid = start(second, 60000);
@@ -356,6 +359,7 @@ TEST_F(RecordAcceptance, ASavedProjectReadsAndWritesItsRecordFilesInANewSession)
   }
   EXPECT_TRUE(stepped) << boxes();
   EXPECT_TRUE(fs::exists(work)) << "written beside the project during the run";
+  release("stepped");
   EXPECT_EQ(finish(pid, 60000), 0) << boxes() << output();
   EXPECT_FALSE(fs::exists(work)) << "renamed at the end of the run";
   for (const auto& e : fs::recursive_directory_iterator(base))
@@ -566,7 +570,7 @@ TEST_F(RecordAcceptance, TheTrendSheetShowsTheCurvesOfARun) {
                        "menu \"Window>1: $MAIN\"\nwait 200\n"
                        "menu \"Simulation>Simulation ein\"\nwait 200\nmenu \"Simulation>Start from Time Zero\"\nwait 200\n";
   for (int i = 0; i < steps; ++i) script += "menu \"Simulation>Next Step\"\nwait 20\n";
-  script += "wait 300\nmenu \"Window>2: Trend - WAVE.MDL\"\nwait 500\nshot " + scriptWord(shot) + "\nwindows\nmenu \"Simulation>Simulation aus\"\nwait 100\nbox 7\nclose\n";
+  script += "menu \"Window>2: Trend - WAVE.MDL\"\n" + kDisplayDrawn + "shot " + scriptWord(shot) + "\nwindows\nmenu \"Simulation>Simulation aus\"\nwait 100\nbox 7\nclose\n";
   EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
   // Saved before the run: watching it in the trend window changed nothing.
   EXPECT_EQ(boxes().find("Should project changes be saved"), std::string::npos) << boxes();

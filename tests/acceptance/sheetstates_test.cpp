@@ -14,6 +14,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using zerlotest::kOnline;
 using zerlotest::ZerloProcess;
 
 class SheetStates : public ZerloProcess {
@@ -206,7 +207,7 @@ TEST_F(SheetStates, TheValueSheetListsTheParametersAfterStartFromTimeZero) {
 TEST_F(SheetStates, StartOnTheParameterSheetBringsTheSimulationSheetToTheFront) {
   startWithSample();
   EXPECT_EQ(run("wait 1000\nkey F8\nwait 300\nmenu \"View>Parameter Sheet\"\nwait 300\nnote ---before\nsheets\n"
-                "menu \"Target>Start: Compile, Download, Go Online\"\nwait 2000\nnote ---online\nsheets\nmenustate\n"
+                "menu \"Target>Start: Compile, Download, Go Online\"\n" + kOnline + "note ---online\nsheets\nmenustate\n"
                 "key F9\nwait 300\nclose\nbox 7\n",
                 60000),
             0)

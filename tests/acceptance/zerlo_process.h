@@ -58,6 +58,26 @@ inline std::string openByFileSelector(const fs::path& project) {
          "\npress Open\nwait 200\n";
 }
 
+// The UI-script step that waits until the sheet in front offers the
+// simulation's switch (the simulation sheet is open).
+inline const std::string kSheetOffersSimulation =
+    "until menustate Simulation shows \"state Simulation>Simulation ein e\"\n";
+
+// The UI-script steps that open the simulation sheet and switch the
+// simulation on, each once the Simulation menu shows that the one before
+// took effect (the switch then reads "Simulation aus").
+inline const std::string kSimulationOn =
+    "menu \"View>Simulation Sheet\"\n" + kSheetOffersSimulation +
+    "menu \"Simulation>Simulation ein\"\nuntil menustate Simulation shows \"state Simulation>Simulation aus e\"\n";
+
+// After Start (compile, download, go online): waits until the program is
+// online, Target > Online Mode checked.
+inline const std::string kOnline = "until menustate Target shows \"state Target>Online Mode e c\"\n";
+
+// Before a check of what a running sheet shows (a picture): the simulation
+// display has drawn it again since the steps before.
+inline const std::string kDisplayDrawn = "until display changes\n";
+
 class ZerloProcess : public ::testing::Test {
 protected:
   fs::path base, dir, runtime;
@@ -349,6 +369,13 @@ protected:
   std::string boxes() { return readAll(base / "boxes.log"); }
   // Waits (bounded, 50 s scaled by the time factor) until the log holds the
   // text, e.g. a "note ---x" line that a running script has reached.
+  // A hold in a script: the note "---NAME", then the program waits until the
+  // test, which checked the files at that note, lets it go on (release).
+  std::string hold(const std::string& name) {
+    return "note ---" + name + "\nuntil file " + scriptWord((base / ("go-" + name)).string()) +
+           " shows \"file exists\"\n";
+  }
+  void release(const std::string& name) { std::ofstream(base / ("go-" + name)).put('\n'); }
   bool awaitLog(const std::string& text) {
     for (int i = 0; i < 1000 * timeFactor(); ++i) {
       if (boxes().find(text) != std::string::npos) return true;

@@ -778,8 +778,10 @@ int Frame::sendEngineEvent(Worksheet* w, int type, int code, int x, int y) {
   const QPointer<Worksheet> alive(w);
   const int answer = dispatcher.dispatch(&w->data, &e);
   disp::gdi_ReleaseWindowDc();
+  if (!alive) return answer;
+  if (type == editor::kMsgSimTick) ++w->displaySteps;
   // What the editor drew into the window's picture shows.
-  if (alive) w->canvas->update();
+  w->canvas->update();
   return answer;
 }
 

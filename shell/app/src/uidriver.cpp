@@ -26,8 +26,11 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
 
 namespace zapp {
 
@@ -99,6 +102,70 @@ QPixmap screenPicture(QWidget* what) {
   return pix;
 }
 
+// The steps that read what the program shows into the log.
+bool isReadBack(const std::string& verb) {
+  static const char* const kReads[] = {"menustate", "title", "status", "windows", "sheets",
+                                       "values",    "trend", "fields", "display", "file"};
+  return std::any_of(std::begin(kReads), std::end(kReads), [&](const char* r) { return verb == r; });
+}
+
+// The steps that only wait: answers and boxes pass them by as they pass 'wait'.
+bool isWaitStep(const std::string& verb) { return verb == "wait" || verb == "until"; }
+
+// The condition of an 'until' step: "READ [ARG] shows TEXT", "READ [ARG]
+// lacks TEXT" or "READ [ARG] changes".
+struct Condition {
+  std::string read, arg, how, text;
+  std::string describe() const {
+    std::string d = read + (arg.empty() ? "" : " " + arg) + " " + how;
+    if (how != "changes") d += " \"" + text + "\"";
+    return d;
+  }
+  // Whether the lines read show or lack the text.
+  bool holds(const std::vector<std::string>& lines) const {
+    const bool shown =
+        std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.compare(0, text.size(), text) == 0; });
+    return how == "shows" ? shown : !shown;
+  }
+};
+
+bool parseCondition(const UiStep& s, Condition& c, std::string& why) {
+  std::vector<std::string> words = s.args;
+  if (!words.empty() && words.back() == "changes") {
+    c.how = "changes";
+    words.pop_back();
+  } else if (words.size() >= 3 && (words[words.size() - 2] == "shows" || words[words.size() - 2] == "lacks")) {
+    c.how = words[words.size() - 2];
+    c.text = words.back();
+    words.resize(words.size() - 2);
+  } else {
+    why = "until needs READ [ARG] shows TEXT, READ [ARG] lacks TEXT or READ [ARG] changes";
+    return false;
+  }
+  if (words.empty() || !isReadBack(words[0])) {
+    why = "until reads with a reading step (menustate, title, status, windows, sheets, values, trend, fields, "
+          "display, file), not \"" + (words.empty() ? std::string() : words[0]) + "\"";
+    return false;
+  }
+  const bool takesArg = words[0] == "menustate" || words[0] == "file";
+  if (words.size() > (takesArg ? 2u : 1u)) {
+    why = "until: " + words[0] + " takes " + (takesArg ? "one argument" : "no argument");
+    return false;
+  }
+  c.read = words[0];
+  c.arg = words.size() > 1 ? words[1] : std::string();
+  return true;
+}
+
+// The lines of a read, at most a few, for a failure message.
+std::string someLines(const std::vector<std::string>& lines) {
+  std::string out;
+  const std::size_t shown = std::min<std::size_t>(lines.size(), 6);
+  for (std::size_t i = 0; i < shown; ++i) out += (i ? " | " : "") + lines[i];
+  if (lines.size() > shown) out += " | ... (" + std::to_string(lines.size() - shown) + " more)";
+  return lines.empty() ? "nothing" : out;
+}
+
 } // namespace
 
 UiDriver::UiDriver(const UiScript& script) : script_(script) {}
@@ -164,7 +231,7 @@ QWidget* UiDriver::openDialog() const {
 bool UiDriver::nextIsDialog() const {
   for (std::size_t i = at_; i < script_.steps.size(); ++i) {
     const std::string& v = script_.steps[i].verb;
-    if (v == "box" || v == "prompt" || v == "wait") continue;
+    if (v == "box" || v == "prompt" || isWaitStep(v)) continue;
     return v == "dialog";
   }
   return false;
@@ -194,6 +261,10 @@ void UiDriver::step() {
     }
     if (s.verb == "wait") {
       next(toInt(s.args.empty() ? "0" : s.args[0]));
+      return;
+    }
+    if (s.verb == "until") {
+      awaitCondition(s, nowMs() + script_.dialogWaitMs, true);
       return;
     }
     ui_StepRunning(script_, here);
@@ -229,8 +300,12 @@ void UiDriver::step() {
 void UiDriver::awaitDialog(const UiStep& s, long long until) {
   const std::string title = s.args.empty() ? "*" : s.args[0];
   QWidget* m = QApplication::activeModalWidget();
-  if (m && m != dialog_ && m->isVisible()) {
-    if (title != "*" && !sameLabel(m->windowTitle(), title)) fail(&s, "dialog \"" + title + "\" expected, found " + describeDialog(m));
+  const bool named = m && (title == "*" || sameLabel(m->windowTitle(), title));
+  // A progress dialog of another title (a compile's) asks nothing and ends
+  // by itself: the dialog named comes after it.
+  const bool passing = m && !named && m->property("zerloEndsByItself").toBool();
+  if (m && m != dialog_ && m->isVisible() && !passing) {
+    if (!named) fail(&s, "dialog \"" + title + "\" expected, found " + describeDialog(m));
     dialog_ = m;
     awaited_ = m;
     log("dialog " + describeDialog(m));
@@ -244,6 +319,134 @@ void UiDriver::awaitDialog(const UiStep& s, long long until) {
   QTimer::singleShot(20, this, [this, here, until] {
     if (at_ == here) awaitDialog(script_.steps[here - 1], until);
   });
+}
+
+void UiDriver::awaitCondition(const UiStep& s, long long until, bool first) {
+  Condition c;
+  std::string why;
+  if (!parseCondition(s, c, why)) fail(&s, why);
+  // A read that finds nothing to read (no dialog, no value sheet yet) is a
+  // condition that does not hold yet.
+  std::vector<std::string> lines;
+  const bool read = readBack(c.read, c.arg, lines, why);
+  if (first) {
+    untilBefore_ = lines;
+    untilBeforeRead_ = read;
+  }
+  // A change: other lines, or something to read where there was nothing
+  // (or the other way round).
+  const bool held = c.how == "changes" ? read != untilBeforeRead_ || (read && lines != untilBefore_)
+                                       : read && c.holds(lines);
+  if (held) {
+    log("until " + c.describe() + " holds");
+    next(0);
+    return;
+  }
+  if (nowMs() > until) {
+    fail(&s, "until " + c.describe() + " did not hold within " + std::to_string(script_.dialogWaitMs) + " ms (" +
+                 (read ? "read: " + someLines(lines) : why) + ")");
+  }
+  const std::size_t here = at_;
+  QTimer::singleShot(20, this, [this, here, until] {
+    if (at_ == here) awaitCondition(script_.steps[here - 1], until, false);
+  });
+}
+
+bool UiDriver::readBack(const std::string& v, const std::string& arg, std::vector<std::string>& lines, std::string& why) {
+  lines.clear();
+  Frame* frame = frame_.data();
+  if (!frame) {
+    why = "the frame is gone";
+    return false;
+  }
+  if (v == "menustate") {
+    for (const std::string& line : menuState(frame, arg)) lines.push_back("state " + line);
+    return true;
+  }
+  if (v == "sheets") {
+    // Each sheet: its title, its kind, how it shows, and whether it is in front.
+    for (Worksheet* w : frame->worksheets())
+      lines.push_back("sheet [" + w->windowTitle().toStdString() + "] kind " + std::to_string(w->data.kind) + " " +
+                      (w->isMinimized() ? "minimised" : w->isMaximized() ? "maximised" : "normal") +
+                      (w == frame->active() ? " front" : ""));
+    return true;
+  }
+  if (v == "display") {
+    // How many display steps of the simulation each sheet has drawn.
+    for (Worksheet* w : frame->worksheets())
+      lines.push_back("display [" + w->windowTitle().toStdString() + "] " + std::to_string(w->displaySteps));
+    return true;
+  }
+  if (v == "values") {
+    // The value sheet's list as it shows: its heading, then one line a row.
+    for (Worksheet* w : frame->worksheets()) {
+      if (!w->values) continue;
+      if (auto* heading = w->values->findChild<QLabel*>(QStringLiteral("ValueSheetHeading")))
+        lines.push_back("values " + heading->text().toStdString());
+      QTreeWidget* t = w->values->table();
+      for (int r = 0; r < t->topLevelItemCount(); ++r) {
+        std::string line = "value";
+        for (int c = 0; c < t->columnCount(); ++c) line += " " + t->topLevelItem(r)->text(c).toStdString();
+        lines.push_back(line);
+      }
+      return true;
+    }
+    why = "no value sheet is open to read";
+    return false;
+  }
+  if (v == "trend") {
+    // The channels each trend sheet records: "trend channel N gate G pin P".
+    bool any = false;
+    for (Worksheet* w : frame->worksheets()) {
+      if (w->data.kind != 5) continue;
+      any = true;
+      for (const std::string& line : app_TrendChannels(&w->data)) lines.push_back("trend " + line);
+    }
+    if (!any) {
+      why = "no trend sheet is open to read";
+      return false;
+    }
+    return true;
+  }
+  if (v == "windows") {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible()) {
+        const QRect g = w->frameGeometry();
+        lines.push_back("window [" + w->windowTitle().toStdString() + "] " + std::to_string(g.x()) + " " +
+                        std::to_string(g.y()) + " " + std::to_string(g.width()) + " " + std::to_string(g.height()) +
+                        (w->isEnabled() ? "" : " disabled") + (w == QApplication::activeWindow() ? " active" : ""));
+      }
+    return true;
+  }
+  if (v == "fields") {
+    QWidget* d = openDialog();
+    if (!d) {
+      why = "no dialog is open to read";
+      return false;
+    }
+    lines = dialogFields(d);
+    return true;
+  }
+  if (v == "title") {
+    lines.push_back("title " + frame->windowTitle().toStdString());
+    return true;
+  }
+  if (v == "file") {
+    if (arg.empty()) {
+      why = "file needs a path";
+      return false;
+    }
+    std::error_code error;
+    lines.push_back(std::filesystem::exists(arg, error) ? "file exists" : "file missing");
+    return true;
+  }
+  if (v == "status") {
+    QStatusBar* bar = frame->findChild<QStatusBar*>();
+    lines.push_back("status " + (bar ? bar->currentMessage().toStdString() : std::string()));
+    return true;
+  }
+  why = "\"" + v + "\" reads nothing";
+  return false;
 }
 
 bool UiDriver::perform(const UiStep& s, std::string& why) {
@@ -296,10 +499,6 @@ bool UiDriver::perform(const UiStep& s, std::string& why) {
   if (v == "dclick")
     return sheetMouse(frame, "down", s, why) && sheetMouse(frame, "up", s, why) &&
            sheetMouse(frame, "double", s, why) && sheetMouse(frame, "up", s, why);
-  if (v == "menustate") {
-    for (const std::string& line : menuState(frame, arg(0))) log("state " + line);
-    return true;
-  }
   if (v == "sheet") {
     // The title-bar buttons of the sheet in front: restore, minimise,
     // maximise (and its close box).
@@ -318,71 +517,10 @@ bool UiDriver::perform(const UiStep& s, std::string& why) {
     }
     return true;
   }
-  if (v == "sheets") {
-    // Each sheet: its title, its kind, how it shows, and whether it is in front.
-    for (Worksheet* w : frame->worksheets())
-      log("sheet [" + w->windowTitle().toStdString() + "] kind " + std::to_string(w->data.kind) + " " +
-          (w->isMinimized() ? "minimised" : w->isMaximized() ? "maximised" : "normal") +
-          (w == frame->active() ? " front" : ""));
-    return true;
-  }
-  if (v == "values") {
-    // The value sheet's list as it shows: its heading, then one line a row.
-    for (Worksheet* w : frame->worksheets()) {
-      if (!w->values) continue;
-      if (auto* heading = w->values->findChild<QLabel*>(QStringLiteral("ValueSheetHeading")))
-        log("values " + heading->text().toStdString());
-      QTreeWidget* t = w->values->table();
-      for (int r = 0; r < t->topLevelItemCount(); ++r) {
-        std::string line = "value";
-        for (int c = 0; c < t->columnCount(); ++c) line += " " + t->topLevelItem(r)->text(c).toStdString();
-        log(line);
-      }
-      return true;
-    }
-    why = "no value sheet is open to read";
-    return false;
-  }
-  if (v == "trend") {
-    // The channels each trend sheet records: "trend channel N gate G pin P".
-    bool any = false;
-    for (Worksheet* w : frame->worksheets()) {
-      if (w->data.kind != 5) continue;
-      any = true;
-      for (const std::string& line : app_TrendChannels(&w->data)) log("trend " + line);
-    }
-    if (!any) {
-      why = "no trend sheet is open to read";
-      return false;
-    }
-    return true;
-  }
-  if (v == "windows") {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->isVisible()) {
-        const QRect g = w->frameGeometry();
-        log("window [" + w->windowTitle().toStdString() + "] " + std::to_string(g.x()) + " " + std::to_string(g.y()) +
-            " " + std::to_string(g.width()) + " " + std::to_string(g.height()) + (w->isEnabled() ? "" : " disabled") +
-            (w == QApplication::activeWindow() ? " active" : ""));
-      }
-    return true;
-  }
-  if (v == "fields") {
-    QWidget* d = openDialog();
-    if (!d) {
-      why = "no dialog is open to read";
-      return false;
-    }
-    for (const std::string& line : dialogFields(d)) log(line);
-    return true;
-  }
-  if (v == "title") {
-    log("title " + frame->windowTitle().toStdString());
-    return true;
-  }
-  if (v == "status") {
-    QStatusBar* bar = frame->findChild<QStatusBar*>();
-    log("status " + (bar ? bar->currentMessage().toStdString() : std::string()));
+  if (isReadBack(v)) {
+    std::vector<std::string> lines;
+    if (!readBack(v, arg(0), lines, why)) return false;
+    for (const std::string& line : lines) log(line);
     return true;
   }
   if (v == "helpwindow") {

@@ -111,12 +111,12 @@ public:
 private:
   static bool isAnswer(const UiStep& s) { return s.verb == "box" || s.verb == "prompt"; }
   // The first unused answer line of that verb among the answer and wait
-  // lines right after the running step; marked used.
+  // lines ('wait', 'until') right after the running step; marked used.
   const UiStep* takeFollowing(const char* verb) {
     if (!haveRunning_) return nullptr;
     for (std::size_t k = running_ + 1; k < steps_.size(); ++k) {
       const UiStep& s = steps_[k];
-      if (!isAnswer(s) && s.verb != "wait") break;
+      if (!isAnswer(s) && s.verb != "wait" && s.verb != "until") break;
       if (s.verb == verb && !used_[k]) {
         used_[k] = true;
         return &s;

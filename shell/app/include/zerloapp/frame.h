@@ -118,6 +118,9 @@ public:
   // Answers the editor's answer.
   int mouse(QMouseEvent* event);
   bool dragging = false;   // the window holds the capture
+  // The simulation display's steps drawn on this sheet (each shows the
+  // values the run holds then).
+  int displaySteps = 0;
   // The window's picture beside what the clipboard holds.
   void copyPicture();
   Frame& frame() { return frame_; }

@@ -16,7 +16,8 @@
 // Settings, read before the program starts:
 //   log PATH          every box, prompt, dialog and read-back is appended to PATH
 //   deadline MS       the program ends with exit code 3 when still running then
-//   dialogwait MS     how long 'dialog' waits for its dialog (default 10000)
+//   dialogwait MS     how long 'dialog' waits for its dialog and 'until' for
+//                     its condition (default 10000)
 // Answers to the message boxes and input prompts of the platform UI sink,
 // which may stand anywhere among the steps:
 //   box N             a box is answered N (1 OK, 2 Cancel, 6 Yes, 7 No)
@@ -25,8 +26,8 @@
 // An answer line is queued when the step sequence reaches it (those before
 // the first step at once, for boxes of the start-up); queued answers are taken
 // in order, boxes and prompts each their own. A box or prompt with nothing
-// queued takes the first unused answer line among the answer and wait lines
-// right after the step that is running, so an answer may also be written
+// queued takes the first unused answer line among the answer, wait and until
+// lines right after the step that is running, so an answer may also be written
 // after the step whose box it is. A box or prompt with no answer either way
 // fails the script at once: "fail <line>: a box the script does not answer:
 // [caption] text" (the line of the running step). Every box and prompt is
@@ -45,8 +46,9 @@
 //                     modifier's key goes down before the key and up after it,
 //                     as on a keyboard (nothing afterwards sees it held)
 //   dialog TITLE      waits for the modal dialog of that title (any library's
-//                     or Qt's own) and makes it the one the next steps answer;
-//                     "*" takes whichever modal dialog is open
+//                     or Qt's own) and makes it the one the next steps answer,
+//                     waiting past progress dialogs of other titles (they end
+//                     by themselves); "*" takes whichever modal dialog is open
 //   fill FIELD TEXT   types TEXT into the field named by its label or "#N"
 //                     ("*": the dialog's only text field)
 //   choose LIST ENTRY selects the entry of a list, tree, combo box or tab bar
@@ -61,6 +63,7 @@
 //   down X Y [shift] [ctrl] [right]   a mouse press at a sheet point of the
 //                     active worksheet;  move X Y [...] a move;  up X Y [...] the release
 //   click X Y [...]   down and up at a sheet point;  dclick X Y [...]  a double click
+//   sheet restore|minimise|maximise|close   the title-bar buttons of the sheet in front
 //   menustate [A>B]   logs every menu item and tool-bar button (under A>B):
 //                     "state <path> e|d [c]" (enabled or disabled, checked)
 //   fields            logs what the open dialog's fields hold: "check <text> on|off",
@@ -70,6 +73,10 @@
 //   status            logs the status line's message: "status <text>"
 //   trend             logs the channels each trend sheet records:
 //                     "trend channel N gate G pin P" (G as the dump counts gates)
+//   sheets            logs each sheet: "sheet [title] kind K normal|minimised|maximised [front]"
+//   values            logs the value sheet's list: "values <heading>", then "value <columns>" a row
+//   display           logs how many display steps of the simulation each sheet
+//                     has drawn: "display [title] N"
 //   windows           logs each shown window: "window [title] x y w h [disabled] [active]"
 //   shot PATH [dialog]  the frame's (or the open dialog's) picture as a PNG, with
 //                     the windows over it (insert box, dialogs) where they lie
@@ -79,13 +86,33 @@
 //                     shows: "help shows <window title>" or "help says <why>"
 //   note TEXT         writes TEXT to the log
 //   wait MS           the next step runs MS later
+//   until READ [ARG] shows TEXT   waits until a line that the reading step
+//                     READ [ARG] (menustate, title, status, windows, sheets,
+//                     values, trend, fields, display, file) would log begins with TEXT;
+//   until READ [ARG] lacks TEXT   ... until no line begins with TEXT;
+//   until READ [ARG] changes      ... until what it reads (or whether there is
+//                     anything to read) differs from the step's beginning
+//                     ("until display changes": the simulation display has
+//                     drawn again). The condition is read from the event loop
+//                     every 20 ms and the next step runs as soon as it holds
+//                     ("until <condition> holds" in the log); for shows and
+//                     lacks a read that finds nothing to read (no dialog open
+//                     for fields) does not hold yet. Still not held after
+//                     'dialogwait' fails the script: "fail <line>: until
+//                     <condition> did not hold within MS ms (read: <lines>)".
+//                     Use it, not 'wait', before a check of what the program
+//                     shows later by itself (a timer, a posted event).
 //   open PATH         opens the project as a file dropped on the frame
 //   zoom Z            the zoom factor, then every worksheet redrawn
 //   close             closes the frame (as the user does); the steps after it
 //                     answer a dialog that closing shows (Save As)
 // For tests of the frame's own plumbing (no user does these):
 //   cmd N             frame command N;  msg N [W [L]]  window message N to the frame
-// A modal dialog that shows while the script's next step (after waits) is not
+//   file PATH         logs "file exists" or "file missing": a test that checks
+//                     the files while the program holds still gives its go-ahead
+//                     by making a file ('until file PATH shows "file exists"')
+// A modal dialog that shows while the script's next step (after waits and
+// untils) is not
 // 'dialog' fails the script at once, with its title and text in the log;
 // a progress dialog (it asks nothing and ends by itself) is waited for.
 #include "platform/uisink.h"
