@@ -220,6 +220,38 @@ TEST_F(SheetAcceptance, AWireKeepsItsCorners) {
   EXPECT_NE(file.find("from gate 1#1 pin 1 wire 155,135 200,135 200,260 "), std::string::npos) << file;
 }
 
+// Two sheets of one logic; in the second a gate follows the mouse (chosen by
+// Insert Block, or OR lifted by a press) when that sheet is closed by its
+// close box. The gesture ends with the sheet: the chosen gate is not made and
+// the lifted one goes back where it was - nothing stays parked at (3, 3) in
+// the saved project.
+TEST_F(SheetAcceptance, ClosingASheetEndsTheGateThatFollowsItsMouse) {
+  struct Case { const char* name; const char* gesture; };
+  const Case cases[] = {
+      {"placing", "prompt 2\nmenu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\nfill Auswahl And\npress OK\n"
+                  "move 200 400\n"},
+      {"lifted", "down 315 265\nmove 330 300\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path project = emptyProject(std::string("CLOSE") + c.name[0] + ".MDL");
+    const std::string script =
+        openByFileSelector(project) +
+        "prompt 2\nprompt 2\nmenu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\nfill Auswahl And\npress OK\n"
+        "move 120 120\nclick 120 120\nmenu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\nfill Auswahl Or\n"
+        "press OK\nmove 300 250\nclick 300 250\nmenu \"View>Main Program in New Window\"\nwait 300\n"
+        "menu \"Window>Tile\"\nwait 300\nbutton Select\n" + std::string(c.gesture) +
+        "wait 100\nsheet close\nwait 300\nmenu \"File>Save Project\"\nwait 200\nclose\n";
+    EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
+    const std::string file = dump(project);
+    int gates = 0;
+    const std::regex gate("\n    gate \\d+ kind \\d+ at ");
+    for (std::sregex_iterator it(file.begin(), file.end(), gate), end; it != end; ++it) ++gates;
+    EXPECT_EQ(gates, 2) << file;
+    EXPECT_TRUE(std::regex_search(file, std::regex("gate \\d+ kind 1 at 120,120 "))) << file;
+    EXPECT_TRUE(std::regex_search(file, std::regex("gate \\d+ kind 2 at 300,250 "))) << file;
+  }
+}
+
 // AND wired to OR, AND's output and OR's first input negated (Ctrl with a
 // right press on the pin), both copied and pasted: the pasted wire leaves and
 // enters its pins where the drawn one does (5 units out of a negated pin),
