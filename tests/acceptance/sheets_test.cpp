@@ -222,25 +222,30 @@ TEST_F(SheetAcceptance, AWireKeepsItsCorners) {
 
 // Two sheets of one logic; in the second a gate follows the mouse (chosen by
 // Insert Block, or OR lifted by a press) when that sheet is closed by its
-// close box. The gesture ends with the sheet: the chosen gate is not made and
-// the lifted one goes back where it was - nothing stays parked at (3, 3) in
-// the saved project.
-TEST_F(SheetAcceptance, ClosingASheetEndsTheGateThatFollowsItsMouse) {
-  struct Case { const char* name; const char* gesture; };
-  const Case cases[] = {
-      {"placing", "prompt 2\nmenu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\nfill Auswahl And\npress OK\n"
-                  "move 200 400\n"},
-      {"lifted", "down 315 265\nmove 330 300\n"}};
+// close box, or when another tool is taken (the tool bar's Connect, the Edit
+// menu's Delete Mode). The gesture ends there: the chosen gate is not made
+// and the lifted one goes back where it was - nothing stays parked at (3, 3)
+// in the saved project.
+TEST_F(SheetAcceptance, AGateThatFollowsTheMouseIsNotLeftParked) {
+  const std::string placing = "prompt 2\nmenu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\nfill Auswahl And\n"
+                              "press OK\nmove 200 400\n";
+  const std::string lifted = "down 315 265\nmove 330 300\n";
+  struct Case { const char* name; std::string gesture; const char* end; };
+  const Case cases[] = {{"placing, sheet closed", placing, "sheet close\n"},
+                        {"lifted, sheet closed", lifted, "sheet close\n"},
+                        {"placing, Connect tool", placing, "button Connect\n"},
+                        {"lifted, Delete Mode", lifted, "menu \"Edit>Delete Mode\"\n"}};
+  int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path project = emptyProject(std::string("CLOSE") + c.name[0] + ".MDL");
+    const fs::path project = emptyProject("PARKED" + std::to_string(++n) + ".MDL");
     const std::string script =
         openByFileSelector(project) +
         "prompt 2\nprompt 2\nmenu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\nfill Auswahl And\npress OK\n"
         "move 120 120\nclick 120 120\nmenu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\nfill Auswahl Or\n"
         "press OK\nmove 300 250\nclick 300 250\nmenu \"View>Main Program in New Window\"\nwait 300\n"
-        "menu \"Window>Tile\"\nwait 300\nbutton Select\n" + std::string(c.gesture) +
-        "wait 100\nsheet close\nwait 300\nmenu \"File>Save Project\"\nwait 200\nclose\n";
+        "menu \"Window>Tile\"\nwait 300\nbutton Select\n" + c.gesture + "wait 100\n" + c.end +
+        "wait 300\nmenu \"File>Save Project\"\nwait 200\nclose\n";
     EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
     const std::string file = dump(project);
     int gates = 0;
