@@ -157,9 +157,11 @@ int dispatchInner(WorksheetWindowData* window, EngineEvent* event, DocumentRecor
   if (model::TemplateDocument) model::TemplateDocument->LastEventParam = event->code;
   // A command during a gesture (a wire being drawn, a gate being placed or
   // dragged) ends the gesture first and then runs as in state 0: a save
-  // saves, Select All selects, nothing is dropped unseen. In any other state
-  // ui_EndGesture does nothing.
-  if (event->type == kMsgCommand) {
+  // saves, Select All selects, nothing is dropped unseen. So does the
+  // deactivation of the sheet (another sheet brought to the front, the sheet
+  // closed): a gate that followed its mouse is not left parked in the logic.
+  // In any other state ui_EndGesture does nothing.
+  if (event->type == kMsgCommand || event->type == kMsgDeactivate) {
     DocumentRecord* current = model::CurrentDocument;
     ui_EndGesture();
     model::CurrentDocument = current;

@@ -117,11 +117,38 @@ void scr_PinPoint(GateRecord* g, unsigned pin, bool input, int& x, int& y) {
   }
 }
 
+namespace {
+
+// Where a laid wire ends at a pin: on the pin, or 5 units out on the pin's
+// side when the pin is negated - outside its circle, where drawn wires end
+// and where the model keeps the end when the gate moves. (The pin points
+// 3 and 2 units out only find partner pins; a wire ending there would stand
+// off its pin, and the router would hang a stub back onto the grid.)
+void wireEnd(GateRecord* g, unsigned pin, bool input, int& x, int& y) {
+  std::int16_t px = 0, py = 0;
+  std::uint16_t side = 0;
+  if (input) model::gg_InputPinPos(g, pin, px, py, side);
+  else model::gg_OutputPinPos(g, pin, px, py, side);
+  x = g->X + px;
+  y = g->Y + py;
+  const auto flags = input ? g->Inputs[pin - 1].Flags : g->Outputs[pin - 1].Flags;
+  if (!(flags & model::kPinNegated)) return;
+  switch (side) {
+  case model::kSideRight: x += 5; break;
+  case model::kSideLeft: x -= 5; break;
+  case model::kSideBottom: y += 5; break;
+  case model::kSideTop: y -= 5; break;
+  default: break;
+  }
+}
+
+} // namespace
+
 bool scr_LayWire(LogicRecord* logic, GateRecord* dest, unsigned in, GateRecord* src, unsigned out,
                  GateRecord* branchOf) {
   int ix, iy, ox, oy;
-  scr_PinPoint(dest, in, true, ix, iy);
-  scr_PinPoint(src, out, false, ox, oy);
+  wireEnd(dest, in, true, ix, iy);
+  wireEnd(src, out, false, ox, oy);
   model::WirePoint* wire = nullptr;
   model::WirePoint* end = nullptr;
   if (!model::mm_New(wire)) return false;
@@ -415,7 +442,7 @@ void doSetWire(Run& r, std::string_view line, std::size_t pos) {
   for (std::size_t i = 2; i < v.size(); i += 2)
     if (v[i] != v[i - 2] && v[i + 1] != v[i - 1]) return;   // a slanted route is laid anew
   int ix, iy, ox, oy;
-  scr_PinPoint(g, in, true, ix, iy);
+  wireEnd(g, in, true, ix, iy);
   scr_PinPoint(p.Source, p.SourcePin, false, ox, oy);
   const int fx = v[0], fy = v[1];
   if (v[v.size() - 2] != ix || v.back() != iy) return;

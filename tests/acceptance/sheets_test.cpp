@@ -220,6 +220,79 @@ TEST_F(SheetAcceptance, AWireKeepsItsCorners) {
   EXPECT_NE(file.find("from gate 1#1 pin 1 wire 155,135 200,135 200,260 "), std::string::npos) << file;
 }
 
+// Two sheets of one logic; in the second a gate follows the mouse (chosen by
+// Insert Block, or OR lifted by a press) when that sheet is closed by its
+// close box, or when another tool is taken (the tool bar's Connect, the Edit
+// menu's Delete Mode). The gesture ends there: the chosen gate is not made
+// and the lifted one goes back where it was - nothing stays parked at (3, 3)
+// in the saved project.
+TEST_F(SheetAcceptance, AGateThatFollowsTheMouseIsNotLeftParked) {
+  const std::string placing = "prompt 2\nmenu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\nfill Auswahl And\n"
+                              "press OK\nmove 200 400\n";
+  const std::string lifted = "down 315 265\nmove 330 300\n";
+  struct Case { const char* name; std::string gesture; const char* end; };
+  const Case cases[] = {{"placing, sheet closed", placing, "sheet close\n"},
+                        {"lifted, sheet closed", lifted, "sheet close\n"},
+                        {"placing, Connect tool", placing, "button Connect\n"},
+                        {"lifted, Delete Mode", lifted, "menu \"Edit>Delete Mode\"\n"}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path project = emptyProject("PARKED" + std::to_string(++n) + ".MDL");
+    const std::string script =
+        openByFileSelector(project) +
+        "prompt 2\nprompt 2\nmenu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\nfill Auswahl And\npress OK\n"
+        "move 120 120\nclick 120 120\nmenu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\nfill Auswahl Or\n"
+        "press OK\nmove 300 250\nclick 300 250\nmenu \"View>Main Program in New Window\"\nwait 300\n"
+        "menu \"Window>Tile\"\nwait 300\nbutton Select\n" + c.gesture + "wait 100\n" + c.end +
+        "wait 300\nmenu \"File>Save Project\"\nwait 200\nclose\n";
+    EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
+    const std::string file = dump(project);
+    int gates = 0;
+    const std::regex gate("\n    gate \\d+ kind \\d+ at ");
+    for (std::sregex_iterator it(file.begin(), file.end(), gate), end; it != end; ++it) ++gates;
+    EXPECT_EQ(gates, 2) << file;
+    EXPECT_TRUE(std::regex_search(file, std::regex("gate \\d+ kind 1 at 120,120 "))) << file;
+    EXPECT_TRUE(std::regex_search(file, std::regex("gate \\d+ kind 2 at 300,250 "))) << file;
+  }
+}
+
+// AND wired to OR, AND's output and OR's first input negated (Ctrl with a
+// right press on the pin), both copied and pasted: the pasted wire leaves and
+// enters its pins where the drawn one does (5 units out of a negated pin),
+// keeps the drawn wire's route, and the saved project passes the model's
+// checker with its net invariants (mdltool check).
+TEST_F(SheetAcceptance, APastedWireOfNegatedPinsKeepsItsEnds) {
+  const fs::path project = emptyProject("NEGATED.MDL");
+  const std::string script =
+      openByFileSelector(project) +
+      "prompt 2\nprompt 2\nmenu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\nfill Auswahl And\npress OK\n"
+      "move 120 120\nclick 120 120\nmenu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\nfill Auswahl Or\npress OK\n"
+      "move 300 250\nclick 300 250\nbutton Connect\nclick 153 135\nclick 297 258\nwait 100\nbutton Select\n"
+      "click 153 135 right ctrl\nwait 100\nclick 298 260 right ctrl\nwait 100\n"
+      "menu \"Edit>Select All\"\nmenu \"Edit>Copy\"\nmenu \"Edit>Deselect All\"\nmenu \"Edit>Paste\"\n"
+      "move 150 400\nclick 150 400\nwait 200\nmenu \"File>Save Project\"\nwait 200\nclose\n";
+  EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
+  const std::string file = dump(project);
+  // The drawn wire, and the pasted one 30, 280 further.
+  std::smatch drawn, pasted;
+  ASSERT_TRUE(std::regex_search(file, drawn, std::regex("in 1 type \\d+ flags 1 from gate 1#1 pin 1 wire ([^\n]*)")))
+      << file;
+  ASSERT_TRUE(std::regex_search(file, pasted, std::regex("in 1 type \\d+ flags 1 from gate 3#3 pin 1 wire ([^\n]*)")))
+      << file;
+  std::string moved;
+  const std::string points = drawn[1];
+  const std::regex point("(-?\\d+),(-?\\d+)");
+  for (std::sregex_iterator it(points.begin(), points.end(), point), end; it != end; ++it)
+    moved += (moved.empty() ? "" : " ") + std::to_string(std::stoi((*it)[1]) + 30) + "," +
+             std::to_string(std::stoi((*it)[2]) + 280);
+  EXPECT_EQ(std::string(pasted[1]), moved) << file;
+  const fs::path out = base / "check.txt";
+  const std::string cmd =
+      std::string("'") + ZERLO_BIN_DIR + "/mdltool' check '" + project.string() + "' > '" + out.string() + "' 2>&1";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << readAll(out);
+}
+
 // Options > Copy Subprogram..., then the copy dragged once from the insert
 // box onto $MAIN: the saved project holds exactly one call of it (the insert
 // box's preview of the block is never in the project), and the new gate's

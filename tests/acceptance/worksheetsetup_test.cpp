@@ -153,4 +153,22 @@ TEST_F(ZerloProcess, WorksheetSetupKeepsTheDisplayPeriodTheUserDidNotTouch) {
   }
 }
 
+// The zoom the keypad's + reaches shows as itself in Worksheet Setup, and an
+// OK given there keeps it: nineteen steps of 0.2 from 1.0 are 4.8, not 4.7.
+TEST_F(ZerloProcess, WorksheetSetupShowsAndKeepsTheZoomOfTheZoomKeys) {
+  makeProgramDir();
+  placeFolders();
+  setIniKey(dir / "OBEL.INI", "SYSTEM", "zoom", "1.000000");
+  const fs::path project = base / "ZOOMKEYS.MDL";
+  fs::copy_file(ZERLO_SAMPLE_PROJECT, project);
+  std::string keys = "key";
+  for (int i = 0; i < 19; ++i) keys += " Num++";
+  EXPECT_EQ(run("open " + scriptWord(project.string()) + "\nwait 200\n" + keys +
+                "\nmenu \"Options>Worksheet Setup...\"\ndialog \"Work Sheet Setup\"\nfields\npress OK\nwait 200\nclose\n"),
+            0)
+      << boxes() << output();
+  EXPECT_NE(boxes().find("dialog [Work Sheet Setup] 4.8 | "), std::string::npos) << boxes();
+  EXPECT_EQ(zerlotest::iniValue(dir / "OBEL.INI", "zoom").substr(0, 3), "4.8") << boxes();
+}
+
 } // namespace

@@ -114,8 +114,11 @@ namespace sw {
 
 int zoomPosition(float zoom) {
   if (!(zoom >= 0.3f && zoom <= 10.0f)) return 10;
+  // Truncated, so 2.55 shows 2.5; a zoom a thousandth of a step below a
+  // tenth is that tenth: the zoom keys add 0.2 in f32 and so hold 4.8 as
+  // 4.7999997, which must not show (and come back from OK) as 4.7.
   float product = zoom * 10.0f;
-  return int(product);
+  return int(product + 1e-3f);
 }
 
 float zoomFromPosition(int position) { return float(position) * 0.1f; }

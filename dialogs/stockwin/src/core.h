@@ -71,7 +71,8 @@ std::vector<std::string> startLines(const StartBitmapParams* p);
 namespace sw {
 // ---- worksheet setup ----
 // Slider positions of the record's values (out-of-range values show 10 and 6)
-// and back. The zoom product is taken in f32, so a stored 0.7 shows 7.
+// and back. The zoom product is taken in f32, so a stored 0.7 shows 7, and a
+// zoom that drifted just below a tenth shows that tenth.
 int zoomPosition(float zoom);
 float zoomFromPosition(int position);
 int periodPosition(int periodMs);

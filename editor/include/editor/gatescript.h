@@ -126,7 +126,8 @@ model::GateRecord* scr_InsertLibraryGate(WorksheetWindowData* window, const std:
 // A pin's sheet position, moved outward for a negated pin (3 units for an
 // input, 2 for an output) in the pin's direction.
 void scr_PinPoint(model::GateRecord* gate, unsigned pin, bool input, int& x, int& y);
-// Lays a two-point wire from the output to the input and connects the pins
+// Lays a two-point wire from the output to the input (an end 5 units out of a
+// negated pin, where the model keeps it) and connects the pins
 // with the model's type check (the input a branch of branchOf's wire when
 // one is given); false (nothing changed) when refused.
 bool scr_LayWire(model::LogicRecord* logic, model::GateRecord* dest, unsigned in, model::GateRecord* src,

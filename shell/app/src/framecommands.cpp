@@ -7,6 +7,7 @@
 #include "display/gdi.h"
 #include "editor/context.h"
 #include "editor/editor.h"
+#include "editor/gestures.h"
 #include "editor/titles.h"
 #include "editor/ws.h"
 #include "engine/externs.h"
@@ -484,8 +485,11 @@ void Frame::setEditMode(Worksheet* w, int mode) {
   if (mode < 1 || mode > 5) mode = 1;
   static constexpr int kTables[] = {3, 4, 5, 7, 8};
   static constexpr int kShapes[] = {2, 11, 20, 31, 33};
-  // The gesture in hand ends; the editor goes back to idle with the mode's table.
+  // The gesture in hand ends as a command ends it (a gate chosen or lifted
+  // that follows the mouse is not left parked in the logic); the editor goes
+  // back to idle with the mode's table.
   w->dragging = false;
+  editor::ui_EndGesture();
   editor::setEditorState(0);
   if (!w->data.document) return;
   editor::ui_SelectDocument(&w->data, kTables[mode - 1]);

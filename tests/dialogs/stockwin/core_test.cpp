@@ -6,6 +6,7 @@
 
 #include "name_list.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace sw;
@@ -122,4 +123,20 @@ TEST(WorksheetSetup, PositionsRoundTripAndOutOfRangeDefaults) {
   EXPECT_EQ(formatIndex(5), 5);
   EXPECT_EQ(formatIndex(6), 0);
   EXPECT_EQ(formatIndex(-1), 0);
+}
+
+// The zoom keys step the sheet's zoom by 0.2 in f32, which drifts below the
+// tenth it stands for (4.8 is held as 4.7999997): the slider shows that
+// tenth, not the one below, so an OK given for the format keeps the zoom.
+TEST(WorksheetSetup, ZoomReachedByZoomKeysShowsItsTenth) {
+  float z = 1.0f;
+  for (int step = 1; step <= 45; ++step) {
+    z = std::min(10.0f, z + 0.2f);
+    EXPECT_EQ(zoomPosition(z), 10 + 2 * step) << z;
+  }
+  z = 1.0f;
+  for (int step = 1; step <= 3; ++step) {
+    z = std::max(0.3f, z - 0.2f);
+    EXPECT_EQ(zoomPosition(z), 10 - 2 * step) << z;
+  }
 }
