@@ -319,6 +319,15 @@ bool UiDriver::perform(const UiStep& s, std::string& why) {
     return true;
   }
   if (v == "sheets") {
+    // "sheets size": each sheet's title and the size it shows at.
+    if (arg(0) == "size") {
+      for (Worksheet* w : frame->worksheets()) {
+        const QRect g = w->geometry();
+        log("size [" + w->windowTitle().toStdString() + "] " + std::to_string(g.width()) + " " +
+            std::to_string(g.height()));
+      }
+      return true;
+    }
     // Each sheet: its title, its kind, how it shows, and whether it is in front.
     for (Worksheet* w : frame->worksheets())
       log("sheet [" + w->windowTitle().toStdString() + "] kind " + std::to_string(w->data.kind) + " " +

@@ -70,6 +70,8 @@
 //   status            logs the status line's message: "status <text>"
 //   trend             logs the channels each trend sheet records:
 //                     "trend channel N gate G pin P" (G as the dump counts gates)
+//   sheets [size]     logs each worksheet: "sheet [title] kind K normal|maximised|minimised
+//                     [front]"; with size, "size [title] W H", the size it shows at
 //   windows           logs each shown window: "window [title] x y w h [disabled] [active]"
 //   shot PATH [dialog]  the frame's (or the open dialog's) picture as a PNG, with
 //                     the windows over it (insert box, dialogs) where they lie
