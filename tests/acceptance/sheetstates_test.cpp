@@ -124,6 +124,32 @@ TEST_F(SheetStates, ANewSheetOpensAsTheSheetInFrontShows) {
   EXPECT_EQ(front("maximised"), "kind 5 maximised front") << log;
 }
 
+// A sheet that opened maximised and is restored by its button comes back at
+// a size a user can work in, not shrunk to its title bar: the first sheet of
+// the project (the main program at start) and one opened from the menu.
+TEST_F(SheetStates, ARestoredSheetComesBackAtAUsableSize) {
+  startWithSample();
+  EXPECT_EQ(run("wait 1000\nsheet restore\nwait 200\nnote ---main\nsheets size\nsheet maximise\nwait 200\n"
+                "menu \"View>Simulation Sheet\"\nwait 300\nsheet restore\nwait 200\nnote ---simulation\nsheets size\n"
+                "close\nbox 7\n",
+                60000),
+            0)
+      << boxes() << output();
+  const std::string log = boxes();
+  for (const std::string note : {"main", "simulation"}) {
+    const std::size_t at = log.find("note ---" + note + "\n");
+    ASSERT_NE(at, std::string::npos) << log;
+    std::istringstream in(log.substr(log.find('\n', at) + 1));
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line) && line.rfind("size [", 0) == 0) << note << "\n" << log;
+    std::istringstream words(line.substr(line.find("] ") + 2));
+    int width = 0, height = 0;
+    words >> width >> height;
+    EXPECT_GE(width, 400) << note << ": " << line;
+    EXPECT_GE(height, 250) << note << ": " << line;
+  }
+}
+
 // The value sheet beside the simulation sheet shows the simulated project's
 // parameters (the sample's PL49 of 200), and the simulation's switch and
 // steps chosen there act on the one simulation the simulation sheet shows:

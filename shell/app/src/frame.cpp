@@ -833,11 +833,13 @@ Worksheet* Frame::createWorksheet() {
   // shows now, maximised or not (its maximise and restore buttons decide).
   if (front && front != w) maximise = front->isMaximized();
   const bool max = !front || front == w ? true : maximise;
+  // The size a restored sheet comes back at: a sheet opened maximised takes
+  // it first, or its restore button would shrink it to its title bar.
+  w->resize(640, 420);
   if (max) {
     maximise = true;
     w->showMaximized();
   } else {
-    w->resize(640, 420);
     w->show();
   }
   w->updateVisibleSize();

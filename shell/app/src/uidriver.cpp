@@ -147,7 +147,7 @@ bool parseCondition(const UiStep& s, Condition& c, std::string& why) {
           "display, file), not \"" + (words.empty() ? std::string() : words[0]) + "\"";
     return false;
   }
-  const bool takesArg = words[0] == "menustate" || words[0] == "file";
+  const bool takesArg = words[0] == "menustate" || words[0] == "file" || words[0] == "sheets";
   if (words.size() > (takesArg ? 2u : 1u)) {
     why = "until: " + words[0] + " takes " + (takesArg ? "one argument" : "no argument");
     return false;
@@ -364,6 +364,15 @@ bool UiDriver::readBack(const std::string& v, const std::string& arg, std::vecto
     return true;
   }
   if (v == "sheets") {
+    // "sheets size": each sheet's title and the size it shows at.
+    if (arg == "size") {
+      for (Worksheet* w : frame->worksheets()) {
+        const QRect g = w->geometry();
+        lines.push_back("size [" + w->windowTitle().toStdString() + "] " + std::to_string(g.width()) + " " +
+                        std::to_string(g.height()));
+      }
+      return true;
+    }
     // Each sheet: its title, its kind, how it shows, and whether it is in front.
     for (Worksheet* w : frame->worksheets())
       lines.push_back("sheet [" + w->windowTitle().toStdString() + "] kind " + std::to_string(w->data.kind) + " " +

@@ -73,7 +73,8 @@
 //   status            logs the status line's message: "status <text>"
 //   trend             logs the channels each trend sheet records:
 //                     "trend channel N gate G pin P" (G as the dump counts gates)
-//   sheets            logs each sheet: "sheet [title] kind K normal|minimised|maximised [front]"
+//   sheets [size]     logs each sheet: "sheet [title] kind K normal|minimised|maximised [front]";
+//                     with size, "size [title] W H", the size it shows at
 //   values            logs the value sheet's list: "values <heading>", then "value <columns>" a row
 //   display           logs how many display steps of the simulation each sheet
 //                     has drawn: "display [title] N"
