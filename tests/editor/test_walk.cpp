@@ -13,6 +13,7 @@
 #include "../support/editor_walk.h"
 
 #include <cstdlib>
+#include <deque>
 #include <random>
 
 namespace editor_test {
@@ -46,6 +47,52 @@ TEST_F(EditorWalkTest, EveryStepKeepsTheModelAndTheNetSound) {
     walk.finish();
   }
   RecordProperty("clean_steps", clean);
+}
+
+model::GateRecord* refuseEveryItem(model::LogicRecord*, const std::string&, const std::string&, int, int, int) {
+  return nullptr;
+}
+
+// The walk's drop check asks what the drop asks: a refusal on a spot another
+// gate takes passes, a refusal on a free spot fails "drops". The first call
+// of SUB that the set-up places at (300, 60) is wider than 80 and lower than
+// 80: a drop at (340, 75) lies inside it while no corner of an 80 x 80 square
+// around the drop point lies in its box (nor a corner of its box in the
+// square). A Text may lie over other gates, so a Text refused anywhere fails.
+TEST_F(EditorWalkTest, TheDropCheckFailsOnlyARefusalOnAFreeSpot) {
+  struct Case {
+    const char* what;
+    bool refuseAll;  // every item refused, as a faulty drop would
+    int kind;        // 1: the subprogram from the toolbox, 0: the Text
+    int x, y;
+    bool fails;
+  } cases[] = {
+      {"SUB inside the call", false, 1, 340, 75, false},
+      {"SUB refused on a free spot", true, 1, 560, 420, true},
+      {"Text refused inside the call", true, 0, 340, 75, true},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    // The picks of one step: the toolbox drop, the item, the point.
+    std::deque<int> picks = {1, c.kind, c.x - 20, c.y - 20};
+    EditorWalk walk(host, shellFake, [&](int) {
+      if (picks.empty()) return 0;
+      const int n = picks.front();
+      picks.pop_front();
+      return n;
+    });
+    ASSERT_TRUE(walk.setUp(window)) << c.what << ": " << walk.failure();
+    const editor::LibraryGateInserter old = c.refuseAll ? editor::scr_SetLibraryGateInserter(refuseEveryItem) : nullptr;
+    const bool passed = walk.step();
+    if (c.refuseAll) editor::scr_SetLibraryGateInserter(old);
+    EXPECT_TRUE(picks.empty()) << c.what << ": the step took other picks";
+    EXPECT_EQ(passed, !c.fails) << c.what << ": " << walk.failure();
+    if (c.fails) {
+      EXPECT_NE(walk.failure().find("check \"drops\""), std::string::npos) << c.what << ": " << walk.failure();
+    }
+    walk.finish();
+  }
 }
 
 } // namespace

@@ -49,6 +49,7 @@
 #include "modelfiles/project.h"
 #include "recorder/faceedit.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -269,6 +270,17 @@ private:
     }
     return {"%STD", "Text"};
   }
+  // Whether the drop must place the item at the window point (x, y): what
+  // the drop asks of the gate it made there. The gate lands on the snapped
+  // sheet point (the box offsets of the kinds are multiples of 5), and the
+  // 20 x 20 square there must be free of other gates; a Text gate may lie
+  // over others.
+  bool dropSpotFree(const ToolboxItem& item, int x, int y) const {
+    if (item.module == "%STD" && item.name == "Text") return true;
+    const int sx = model::gg_Snap(std::max(0, x + editor::ws_ScrollX(window_)));
+    const int sy = model::gg_Snap(std::max(0, y + editor::ws_ScrollY(window_)));
+    return model::gg_AreaIsFree(shownLogic(), sx, sy, 20, 20, nullptr);
+  }
   // A point inside the gate's box.
   static void inside(model::GateRecord* g, int& x, int& y) {
     std::int16_t bx, by, bw, bh;
@@ -443,8 +455,8 @@ private:
       const std::string what = "drop " + item.name + " (" + item.module + ") " + at(x, y);
       // A block dropped on a spot another gate takes is refused; anywhere
       // else the drop must place it.
-      if (!editor::scr_DropService(window_, item.module, item.name, x, y, 0) && enabled("drops") &&
-          model::gg_AreaIsFree(shownLogic(), x - 30, y - 30, 80, 80, nullptr))
+      const bool free = dropSpotFree(item, x, y);
+      if (!editor::scr_DropService(window_, item.module, item.name, x, y, 0) && enabled("drops") && free)
         pend("drops", "  the drop placed nothing on a free spot");
       return what;
     }
