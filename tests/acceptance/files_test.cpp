@@ -107,8 +107,8 @@ TEST_F(Files, SaveAsWithAnotherExtensionWritesAProjectFile) {
 
 // The usual library, an empty main sheet and a subprogram, loaded into a
 // project through File > Load Library into Project...: its empty main sheet is
-// left out, which the load tells (the version conflict message, naming the
-// sheet), and the saved project holds its subprogram.
+// left out without a word (no error box for a library loaded whole), and the
+// saved project holds its subprogram.
 TEST_F(Files, LibraryWithAnEmptyMainSheetLoads) {
   const fs::path library = folder() / "LIBP.MDL";
   ASSERT_TRUE(zerlotest::writeProject(library, [](model::DocumentRecord& doc) {
@@ -122,12 +122,11 @@ TEST_F(Files, LibraryWithAnEmptyMainSheetLoads) {
   const fs::path project = sampleProject("USER.MDL");
   const std::string script = openByFileSelector(project) + "menu \"Window>Close All Windows\"\nwait 200\n"
                              "note ---load\nmenu \"File>Load Library into Project...\"\ndialog \"Open Zerlo Library\"\n"
-                             "fill \"File name\" " + scriptWord(library.string()) + "\npress Open\nbox 1\nwait 500\n"
+                             "fill \"File name\" " + scriptWord(library.string()) + "\npress Open\nwait 500\n"
                              "note ---save\nmenu \"File>Save Project\"\nwait 300\nclose\n";
   EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
   const std::string told = between("load", "save");
-  EXPECT_TRUE(has(told, "Error!   Version conflict in loaded data or library.")) << told;
-  EXPECT_TRUE(has(told, "LIBP.MDL: its empty sheet $MAIN was left out")) << told;
+  EXPECT_FALSE(has(told, "box ")) << "a library loaded whole is no error\n" << told;
   const std::string dump = mdltoolDump(project);
   EXPECT_TRUE(has(dump, "LIBP.MDL")) << dump;
   EXPECT_TRUE(has(dump, "\"LSUB\"")) << dump;

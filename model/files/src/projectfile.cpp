@@ -199,11 +199,9 @@ void setMainModuleName(ProjectModule* m, const std::string& path) {
 
 // After a complete read: library logics that never got their gates go, the
 // gates are checked against their libraries.
-int finishLoad(DocumentRecord& d, const std::unordered_set<const LogicRecord*>& unreferencing, bool libraryLoad,
-               const std::string& path) {
+int finishLoad(DocumentRecord& d, const std::unordered_set<const LogicRecord*>& unreferencing) {
   WaitCursor wait;
   bool callsDeleted = false;
-  std::string leftOut;   // the empty sheets of the loaded library that were left out
   for (ProjectModule* m = d.FirstModule ? d.FirstModule->Next : nullptr; m;) {
     ProjectModule* nextModule = m->Next;
     // A library that failed to load keeps its logics as placeholders.
@@ -221,16 +219,10 @@ int finishLoad(DocumentRecord& d, const std::unordered_set<const LogicRecord*>& 
                 }
           callsDeleted |= ge_DeleteLogicCalls(l);
           // A placeholder its library did not fill is a change. A library's
-          // own empty sheet (its main sheet) read from its file is left out:
-          // told when the user loads the library, with the sheet's name;
-          // when a project's libraries load with it, their files are as
-          // they were saved and nothing is said.
-          if (!emptyLibraryLogics().count(l)) {
-            LoadStatus.changed = true;
-          } else if (libraryLoad) {
-            LoadStatus.changed = true;
-            leftOut += (leftOut.empty() ? "" : ", ") + fieldText(l->Name, 16);
-          }
+          // own empty sheet (its main sheet, read from its file) is left out
+          // without a word: that is what a library usually holds, and
+          // nothing of it is lost.
+          if (!emptyLibraryLogics().count(l)) LoadStatus.changed = true;
           ge_DeleteLogic(l);
         }
         l = next;
@@ -247,9 +239,7 @@ int finishLoad(DocumentRecord& d, const std::unordered_set<const LogicRecord*>& 
   d.FirstLogic = firstLogicOf(d.FirstModule);
   d.LastLogic = d.FirstLogic;
   while (d.LastLogic && d.LastLogic->Next) d.LastLogic = d.LastLogic->Next;
-  if (LoadStatus.changed)
-    model::shell().msg_VersionConflict(
-        leftOut.empty() ? std::string() : fileDetail(path, "its empty sheet " + leftOut + " was left out"));
+  if (LoadStatus.changed) model::shell().msg_VersionConflict(std::string());
   if (const std::string kept = mdl_MissingLibrariesText(d); !kept.empty())
     plat::ui::messageBox(kept + "\nSaving the project keeps them as they are; it asks first.", "Zerlo",
                          plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION);
@@ -388,7 +378,7 @@ int loadFile(std::string path, int openProject, bool withSelector) {
         readProject(bytes.data.get(), bytes.size, openProject != 0, &unreferencing);
       }
     }
-    if (!LoadStatus.anyFailure()) return finishLoad(d, unreferencing, openProject == 0, path);
+    if (!LoadStatus.anyFailure()) return finishLoad(d, unreferencing);
   } catch (const std::bad_alloc&) {
     noteShortage();
   }

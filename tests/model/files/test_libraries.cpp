@@ -123,18 +123,15 @@ TEST_F(Libraries, LogicGoneFromTheLibraryUnlinksItsCalls) {
 
 // The usual library: an empty main sheet and its subprograms. Loaded into a
 // project it gives the subprograms (the empty sheet is read in full, not a
-// placeholder to fill from the file again); the empty sheet is left out and
-// the load says so with 50040, naming it. The project that calls one opens
-// with it quietly: the library's file is as it was.
+// placeholder to fill from the file again); the empty sheet is left out
+// without a word (nothing of the library is lost). The project that calls
+// one opens with it quietly: the library's file is as it was.
 TEST_F(Libraries, LibraryWithAnEmptyMainSheetLoads) {
   writeLibrary("LSUB", path("LIB.MDL"), "$MAIN");
   ge_NewLogic("MAIN");
   std::memcpy(doc->FirstModule->Name, "P.MDL", 5);
   ASSERT_EQ(load("LIB.MDL", 0), 1) << testing::PrintToString(messages());
-  ASSERT_EQ(messages().size(), 1u) << testing::PrintToString(messages());
-  EXPECT_NE(messages()[0].find("Error!   Version conflict in loaded data or library."), std::string::npos)
-      << messages()[0];
-  EXPECT_NE(messages()[0].find("LIB.MDL: its empty sheet $MAIN was left out"), std::string::npos) << messages()[0];
+  EXPECT_TRUE(messages().empty()) << testing::PrintToString(messages());
   ProjectModule* lib = doc->FirstModule->Next;
   ASSERT_NE(lib, nullptr);
   LogicRecord* lsub = firstLogicOf(lib);
