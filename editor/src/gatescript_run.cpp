@@ -98,33 +98,11 @@ GateRecord* scr_InsertLibraryGate(WorksheetWindowData* window, const std::string
 
 GateRecord* scr_LastCreatedGate() { return gLastCreated; }
 
-void scr_PinPoint(GateRecord* g, unsigned pin, bool input, int& x, int& y) {
-  std::int16_t px = 0, py = 0;
-  std::uint16_t side = 0;
-  if (input) model::gg_InputPinPos(g, pin, px, py, side);
-  else model::gg_OutputPinPos(g, pin, px, py, side);
-  x = g->X + px;
-  y = g->Y + py;
-  bool negated = input ? (g->Inputs[pin - 1].Flags & model::kPinNegated) : (g->Outputs[pin - 1].Flags & model::kPinNegated);
-  if (!negated) return;
-  int d = input ? 3 : 2;
-  switch (side) {
-  case model::kSideRight: x += d; break;
-  case model::kSideLeft: x -= d; break;
-  case model::kSideBottom: y += d; break;
-  case model::kSideTop: y -= d; break;
-  default: break;
-  }
-}
-
 namespace {
 
-// Where a laid wire ends at a pin: on the pin, or 5 units out on the pin's
-// side when the pin is negated - outside its circle, where drawn wires end
-// and where the model keeps the end when the gate moves. (The pin points
-// 3 and 2 units out only find partner pins; a wire ending there would stand
-// off its pin, and the router would hang a stub back onto the grid.)
-void wireEnd(GateRecord* g, unsigned pin, bool input, int& x, int& y) {
+// A pin's point on the sheet, moved `negatedOut` units out on the pin's side
+// when the pin is negated.
+void pinPointOut(GateRecord* g, unsigned pin, bool input, int negatedOut, int& x, int& y) {
   std::int16_t px = 0, py = 0;
   std::uint16_t side = 0;
   if (input) model::gg_InputPinPos(g, pin, px, py, side);
@@ -134,15 +112,26 @@ void wireEnd(GateRecord* g, unsigned pin, bool input, int& x, int& y) {
   const auto flags = input ? g->Inputs[pin - 1].Flags : g->Outputs[pin - 1].Flags;
   if (!(flags & model::kPinNegated)) return;
   switch (side) {
-  case model::kSideRight: x += 5; break;
-  case model::kSideLeft: x -= 5; break;
-  case model::kSideBottom: y += 5; break;
-  case model::kSideTop: y -= 5; break;
+  case model::kSideRight: x += negatedOut; break;
+  case model::kSideLeft: x -= negatedOut; break;
+  case model::kSideBottom: y += negatedOut; break;
+  case model::kSideTop: y -= negatedOut; break;
   default: break;
   }
 }
 
+// Where a laid wire ends at a pin: on the pin, or 5 units out on the pin's
+// side when the pin is negated - outside its circle, where drawn wires end
+// and where the model keeps the end when the gate moves. (The pin points
+// 3 and 2 units out only find partner pins; a wire ending there would stand
+// off its pin, and the router would hang a stub back onto the grid.)
+void wireEnd(GateRecord* g, unsigned pin, bool input, int& x, int& y) { pinPointOut(g, pin, input, 5, x, y); }
+
 } // namespace
+
+void scr_PinPoint(GateRecord* g, unsigned pin, bool input, int& x, int& y) {
+  pinPointOut(g, pin, input, input ? 3 : 2, x, y);
+}
 
 bool scr_LayWire(LogicRecord* logic, GateRecord* dest, unsigned in, GateRecord* src, unsigned out,
                  GateRecord* branchOf) {
