@@ -317,32 +317,48 @@ TEST_F(Dialogs, ShowValuesWritesTheHandle) {
   EXPECT_EQ(vec[3], 0);
 }
 
+namespace {
+
+// Every block parameter dialog of the library.
+const char* const kFbParameterDialogs[] = {
+    "FB01_CallParaAssignDlg",   "FB02_CallParaCompareDlg", "FB03_CallParaRSNADlg",    "FB04_CallParaVisualDlg",
+    "FB06_CallParaMOutputDlg",  "FB07_CallParaSigBeepDlg", "FB08_CallParaWaitDlg",    "FB09_CallParaDIVarDlg",
+    "FB10_CallParaBInputDlg",   "FB11_CallParaBEdgeDlg",   "FB12_CallParaPositionDlg", "FB13_CallParaDisplayDlg",
+    "FB14_CallParaMessageDlg",  "FB15_CallTermParaDlg"};
+
+// A dialog's text, aux and vector arguments as they were before the call.
+struct FbDialogArguments {
+  char text[70];
+  std::int16_t aux[8];
+  double vec[14];
+  FbDialogArguments(const char (&t)[70], const std::int16_t (&a)[8], const double (&v)[14]) {
+    std::memcpy(text, t, sizeof text);
+    std::memcpy(aux, a, sizeof aux);
+    std::memcpy(vec, v, sizeof vec);
+  }
+  bool same(const char (&t)[70], const std::int16_t (&a)[8], const double (&v)[14]) const {
+    return std::memcmp(text, t, sizeof text) == 0 && std::memcmp(aux, a, sizeof aux) == 0 &&
+           std::memcmp(vec, v, sizeof vec) == 0;
+  }
+};
+
+} // namespace
+
 TEST_F(Dialogs, CancelLeavesEverythingAndBadArgumentsDoNothing) {
-  for (const char* name : {"FB01_CallParaAssignDlg", "FB02_CallParaCompareDlg", "FB03_CallParaRSNADlg",
-                           "FB04_CallParaVisualDlg", "FB06_CallParaMOutputDlg", "FB07_CallParaSigBeepDlg",
-                           "FB08_CallParaWaitDlg", "FB09_CallParaDIVarDlg", "FB10_CallParaBInputDlg",
-                           "FB11_CallParaBEdgeDlg", "FB12_CallParaPositionDlg", "FB13_CallParaDisplayDlg",
-                           "FB14_CallParaMessageDlg", "FB15_CallTermParaDlg"}) {
+  for (const char* name : kFbParameterDialogs) {
     char text[70];
     std::memset(text, 'A', sizeof text);  // no terminator anywhere
     std::int16_t aux[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     double vec[14] = {ownerId, 1, 2, 3, 4};
     std::int16_t changed = 0, mode = 0;
-    char t0[70];
-    std::memcpy(t0, text, 70);
-    std::int16_t a0[8];
-    std::memcpy(a0, aux, sizeof aux);
-    double v0[14];
-    std::memcpy(v0, vec, sizeof vec);
+    const FbDialogArguments before(text, aux, vec);
     driver->onShown = [](const DialogShown& d) {
       for (auto* e : static_cast<QWidget*>(d.widget)->findChildren<QLineEdit*>()) e->setText("VAR9");
       button(d, "c2")->click();
     };
     fn(name)(text, aux, vec, nullptr, &mode, &changed);
     EXPECT_EQ(changed, 0) << name;
-    EXPECT_EQ(std::memcmp(text, t0, 70), 0) << name;
-    EXPECT_EQ(std::memcmp(aux, a0, sizeof aux), 0) << name;
-    EXPECT_EQ(std::memcmp(vec, v0, sizeof vec), 0) << name;
+    EXPECT_TRUE(before.same(text, aux, vec)) << name << ": an argument was written";
     // Null vector or changed: nothing opens.
     driver->seen.clear();
     fn(name)(text, aux, nullptr, nullptr, &mode, &changed);
@@ -361,21 +377,12 @@ TEST_F(Dialogs, EnterOnTheFocusedCancelCancels) {
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     QApplication::sendEvent(b, &release);
   };
-  for (const char* name : {"FB01_CallParaAssignDlg", "FB02_CallParaCompareDlg", "FB03_CallParaRSNADlg",
-                           "FB04_CallParaVisualDlg", "FB06_CallParaMOutputDlg", "FB07_CallParaSigBeepDlg",
-                           "FB08_CallParaWaitDlg", "FB09_CallParaDIVarDlg", "FB10_CallParaBInputDlg",
-                           "FB11_CallParaBEdgeDlg", "FB12_CallParaPositionDlg", "FB13_CallParaDisplayDlg",
-                           "FB14_CallParaMessageDlg", "FB15_CallTermParaDlg"}) {
+  for (const char* name : kFbParameterDialogs) {
     char text[70] = "Z1";
     std::int16_t aux[8] = {1, 0, 0, 0, 0, 0, 0, 0};
     double vec[14] = {ownerId, 0.5, 0, 0, 0};
     std::int16_t changed = 0, mode = 0;
-    char t0[70];
-    std::memcpy(t0, text, 70);
-    std::int16_t a0[8];
-    std::memcpy(a0, aux, sizeof aux);
-    double v0[14];
-    std::memcpy(v0, vec, sizeof vec);
+    const FbDialogArguments before(text, aux, vec);
     const bool help = std::strcmp(name, "FB06_CallParaMOutputDlg") == 0;
     driver->onShown = [&](const DialogShown& d) {
       auto* w = static_cast<QWidget*>(d.widget);
@@ -393,9 +400,7 @@ TEST_F(Dialogs, EnterOnTheFocusedCancelCancels) {
     };
     fn(name)(text, aux, vec, nullptr, &mode, &changed);
     EXPECT_EQ(changed, 0) << name;
-    EXPECT_EQ(std::memcmp(text, t0, 70), 0) << name;
-    EXPECT_EQ(std::memcmp(aux, a0, sizeof aux), 0) << name;
-    EXPECT_EQ(std::memcmp(vec, v0, sizeof vec), 0) << name;
+    EXPECT_TRUE(before.same(text, aux, vec)) << name << ": an argument was written";
   }
 }
 
