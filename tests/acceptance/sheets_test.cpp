@@ -201,6 +201,12 @@ TEST_F(SheetAcceptance, OnlyAChangeMarksTheProjectChanged) {
   }
 }
 
+// AND placed at (120, 120) and OR at (300, 250) by Edit > Insert Block.
+const std::string kAndAndOrPlaced =
+    "prompt 2\nprompt 2\nmenu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\nfill Auswahl And\npress OK\n"
+    "move 120 120\nclick 120 120\nmenu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\nfill Auswahl Or\npress OK\n"
+    "move 300 250\nclick 300 250\n";
+
 // A wire drawn with the Connect tool from AND's output over two corners to
 // OR's first input keeps the corners where the user pressed them. While it is
 // drawn the status line says how it goes on, and what it says is so: Esc does
@@ -209,9 +215,7 @@ TEST_F(SheetAcceptance, AWireKeepsItsCorners) {
   const fs::path project = emptyProject("WIRE.MDL");
   const std::string script =
       openByFileSelector(project) +
-      "prompt 2\nprompt 2\nmenu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\nfill Auswahl And\npress OK\n"
-      "move 120 120\nclick 120 120\nmenu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\nfill Auswahl Or\npress OK\n"
-      "move 300 250\nclick 300 250\nbutton Connect\nclick 153 135\nstatus\nkey Escape\nclick 200 135\nclick 200 258\n"
+      kAndAndOrPlaced + "button Connect\nclick 153 135\nstatus\nkey Escape\nclick 200 135\nclick 200 258\n"
       "click 297 258\nwait 100\nbutton Select\nmenu \"File>Save Project\"\nwait 200\nclose\n";
   EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
   EXPECT_NE(boxes().find("status Wiring: click where the wire bends, then the input pin where it ends."),
@@ -241,9 +245,7 @@ TEST_F(SheetAcceptance, AGateThatFollowsTheMouseIsNotLeftParked) {
     const fs::path project = emptyProject("PARKED" + std::to_string(++n) + ".MDL");
     const std::string script =
         openByFileSelector(project) +
-        "prompt 2\nprompt 2\nmenu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\nfill Auswahl And\npress OK\n"
-        "move 120 120\nclick 120 120\nmenu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\nfill Auswahl Or\n"
-        "press OK\nmove 300 250\nclick 300 250\nmenu \"View>Main Program in New Window\"\nwait 300\n"
+        kAndAndOrPlaced + "menu \"View>Main Program in New Window\"\nwait 300\n"
         "menu \"Window>Tile\"\nwait 300\nbutton Select\n" + c.gesture + "wait 100\n" + c.end +
         "wait 300\nmenu \"File>Save Project\"\nwait 200\nclose\n";
     EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
@@ -266,9 +268,7 @@ TEST_F(SheetAcceptance, APastedWireOfNegatedPinsKeepsItsEnds) {
   const fs::path project = emptyProject("NEGATED.MDL");
   const std::string script =
       openByFileSelector(project) +
-      "prompt 2\nprompt 2\nmenu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\nfill Auswahl And\npress OK\n"
-      "move 120 120\nclick 120 120\nmenu \"Edit>Insert Block\"\ndialog \"Baustein auswählen\"\nfill Auswahl Or\npress OK\n"
-      "move 300 250\nclick 300 250\nbutton Connect\nclick 153 135\nclick 297 258\nwait 100\nbutton Select\n"
+      kAndAndOrPlaced + "button Connect\nclick 153 135\nclick 297 258\nwait 100\nbutton Select\n"
       "click 153 135 right ctrl\nwait 100\nclick 298 260 right ctrl\nwait 100\n"
       "menu \"Edit>Select All\"\nmenu \"Edit>Copy\"\nmenu \"Edit>Deselect All\"\nmenu \"Edit>Paste\"\n"
       "move 150 400\nclick 150 400\nwait 200\nmenu \"File>Save Project\"\nwait 200\nclose\n";
