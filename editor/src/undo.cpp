@@ -7,6 +7,7 @@
 #include "editor/documents.h"
 #include "editor/ws.h"
 #include "engine/timestep.h"
+#include "model/connections.h"
 #include "model/doccache.h"
 #include "model/editing.h"
 #include "model/instances.h"
@@ -159,6 +160,41 @@ bool sameGateSet(const std::vector<GateRecord*>& live, const std::vector<GateRec
   return true;
 }
 
+// Whether the logic is one of the document's project (a project read into
+// another document, as a load or a check does, is none of its business).
+bool projectHolds(const DocumentRecord& doc, const LogicRecord* logic) {
+  for (model::ProjectModule* m = doc.FirstModule; m; m = m->Next) {
+    if (model::isCompiled(m)) continue;
+    for (const LogicRecord* l = model::firstLogicOf(m); l; l = l->Next)
+      if (l == logic) return true;
+  }
+  return false;
+}
+
+// An edit of a subprogram changed a logic that calls it. A copy of that
+// calling logic (another sheet's) no longer pairs with it; the copy of the
+// edited logic gives the calls' pin types back, but not a connection that
+// went or a gate of the caller that took another type: then Undo would
+// restore half of the edit, so it is not offered.
+void callerChanged(const LogicRecord* caller, bool reached) {
+  DocumentRecord* current = model::CurrentDocument;
+  bool dropCurrent = false;
+  model::doc_ForEachKnown([&](DocumentRecord& doc) {
+    if (!doc.UndoLogic || !projectHolds(doc, caller)) return;
+    const bool showsCaller = doc.MacroLevel <= model::kMaxMacroLevel && doc.LevelLogics[doc.MacroLevel] == caller;
+    if (!reached && !showsCaller) return;
+    if (&doc == current) {
+      dropCurrent = true;
+      return;
+    }
+    if (doc.UndoLogic == gDeletionCopy) gDeletionCopy = nullptr;
+    LogicRecord* copy = doc.UndoLogic;
+    doc.UndoLogic = nullptr;
+    model::ge_FreeDetachedLogic(copy);
+  });
+  if (dropCurrent) undo_DropBuffer();
+}
+
 } // namespace
 
 bool ws_SaveUndoBuffer() {
@@ -209,6 +245,7 @@ bool ws_SaveUndoBuffer() {
     }
   doc->UndoLogic = copy;
   noteCallTypes(*doc, logic, copy);
+  model::ge_SetCallerChangeListener(callerChanged);
   host().menuEnable(256);
   ctx().dirty = kept;
   return true;

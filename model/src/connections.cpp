@@ -67,10 +67,19 @@ void refreshAppliedNegation(InputPin& in) {
   in.Flags = std::uint16_t((in.Flags & ~kPinAppliedNegation) | (bit ? kPinAppliedNegation : 0));
 }
 
+// Told when a port type change in a subprogram changed a logic that calls it.
+CallerChangeListener g_callerListener = nullptr;
+
+// What a port type change did to one calling logic.
+struct CallerChange {
+  bool retyped = false;    // a call's pin took another type
+  bool reached = false;    // a connection went, or a gate the call is wired to took another type
+};
+
 // A call's pins take the types of the subprogram's ports where a port's
 // type changed: what the pin connects is offered the port's type and loses
 // its connection when it cannot take it. True when a connection was removed.
-bool followPorts(LogicRecord* l, GateRecord* call, const LogicRecord* logic) {
+bool followPorts(LogicRecord* l, GateRecord* call, const LogicRecord* logic, CallerChange& change) {
   bool removed = false;
   bool resized = false;
   unsigned in = 0, out = 0;
@@ -79,6 +88,8 @@ bool followPorts(LogicRecord* l, GateRecord* call, const LogicRecord* logic) {
       InputPin& pin = call->Inputs[in++];
       const PinSignalType d = p->Outputs[0].Type;
       if (gt_CallPinFits(pin.Type, d)) continue;
+      change.retyped = true;
+      change.reached |= pin.Source != nullptr;
       if (pin.Source && ge_ConnectCheck(l, pin.Source, pin.SourcePin, d, false, false) != d)
         removed |= ge_ConnectPin(l, call, in, true);
       resized |= elementCount(pin.Type) != elementCount(d);
@@ -87,38 +98,45 @@ bool followPorts(LogicRecord* l, GateRecord* call, const LogicRecord* logic) {
       OutputPin& pin = call->Outputs[out++];
       const PinSignalType d = p->Inputs[0].Type;
       if (gt_CallPinFits(pin.Type, d)) continue;
+      change.retyped = true;
       for (GateRecord* g = l->FirstGate; g; g = g->Next)
         for (unsigned i = 0; g->Inputs && i < g->InputCount; ++i)
-          if (g->Inputs[i].Source == call && g->Inputs[i].SourcePin == out &&
-              ge_ConnectCheck(l, g, i + 1, d, true, false) != d)
-            removed |= ge_ConnectPin(l, g, i + 1, true);
+          if (g->Inputs[i].Source == call && g->Inputs[i].SourcePin == out) {
+            change.reached = true;
+            if (ge_ConnectCheck(l, g, i + 1, d, true, false) != d) removed |= ge_ConnectPin(l, g, i + 1, true);
+          }
       resized |= elementCount(pin.Type) != elementCount(d);
       pin.Type = d;
     }
   }
   if (resized) ge_ResizePinValues(l, call);
+  change.reached |= removed;
   return removed;
 }
 
 // Checks every call of the logic: its pins follow the ports' types, and pins
 // of call gates whose present type the call's rule no longer accepts lose
-// their connections.
+// their connections. The listener hears of every calling logic changed.
 void checkCalls(LogicRecord* logic) {
   bool removed = false;
   forEachPlainLogic([&](LogicRecord* l) {
     if (l == logic) return;
+    CallerChange change;
     for (GateRecord* g = l->FirstGate; g; g = g->Next) {
       if (g->Kind != kKindCall || subLogic(g) != logic) continue;
-      removed |= followPorts(l, g, logic);
+      bool cut = followPorts(l, g, logic, change);
       bool coupled = false;
       for (unsigned k = 1; k <= g->InputCount; ++k) {
         if (!gt_InputTypeOk(g, k, g->Inputs[k - 1].Type, coupled) && g->Inputs[k - 1].Source)
-          removed |= ge_ConnectPin(l, g, k, true);
+          cut |= ge_ConnectPin(l, g, k, true);
       }
       for (unsigned k = 1; k <= g->OutputCount; ++k) {
-        if (!gt_OutputTypeOk(g, k, g->Outputs[k - 1].Type, coupled)) removed |= ge_ConnectPin(l, g, k, false);
+        if (!gt_OutputTypeOk(g, k, g->Outputs[k - 1].Type, coupled)) cut |= ge_ConnectPin(l, g, k, false);
       }
+      change.reached |= cut;
+      removed |= cut;
     }
+    if ((change.retyped || change.reached) && g_callerListener) g_callerListener(l, change.reached);
   });
   if (removed) shell().msg_IncompatibleDelete();
 }
@@ -296,6 +314,8 @@ bool ge_ConnectGates(LogicRecord* logic, GateRecord* dest, unsigned destPin, Gat
   inst_RelinkInput(logic, dest, destPin);
   return true;
 }
+
+void ge_SetCallerChangeListener(CallerChangeListener listener) { g_callerListener = listener; }
 
 bool ge_ConnectPin(LogicRecord* logic, GateRecord* gate, unsigned pin, bool isInput) {
   if (!logic || !gate) return false;

@@ -160,6 +160,16 @@ RuleResult portOutput(PinSignalType t, PinSignalType d) {
   return only(t, d);
 }
 
+// A call's input stands for its subprogram's Input port: it takes an offered
+// type that the port names (gt_CallPinFits), and where the rule accepts a type
+// the port does not name (a word wider than the port, a width still open) it
+// accepts it and keeps the port's type, as a narrower indicator keeps its
+// width; a coupled source of open width then settles to the port's type.
+RuleResult callPin(RuleResult r, PinSignalType t, PinSignalType d) {
+  if (r.ok && !gt_CallPinFits(t, d)) r.type = d;
+  return r;
+}
+
 // The k-th gate of a kind in a logic (1-based), or null.
 const GateRecord* nthGateOfKind(const LogicRecord* l, std::uint8_t kind, unsigned k) {
   for (const GateRecord* g = l ? l->FirstGate : nullptr; g; g = g->Next)
@@ -179,7 +189,7 @@ RuleResult inputRule(const GateRecord* g, unsigned k, PinSignalType t, bool& cou
     PinSignalType d = kTypeOpen;
     if (const GateRecord* port = nthGateOfKind(subLogic(g), kKindInput, k))
       if (port->OutputCount && port->Outputs) d = port->Outputs[0].Type;
-    return portInput(t, d);
+    return callPin(portInput(t, d), t, d);
   }
   if (kind >= 1 && kind <= 9) { coupled = true; return range(t, 0, 17, 17); }
   auto asComparator = [&]() -> RuleResult {

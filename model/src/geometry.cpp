@@ -733,6 +733,13 @@ bool gg_AreaIsFree(const LogicRecord* logic, int x, int y, int w, int h, const G
     std::int16_t rx, ry, rw, rh;
     gg_GateRect(g, rx, ry, rw, rh, true);
     const int sx = rx + 12, sy = ry + 12, sw = rw - 24, sh = rh - 24;
+    // Two boxes overlap when they overlap on both axes; a corner of one
+    // lying in the other misses an area that crosses the box like a plus sign
+    // (a tall area over a wide box), which covers the gate all the same.
+    if (w > 0 && h > 0 && sw > 0 && sh > 0) {
+      if (x < sx + sw && sx < x + w && y < sy + sh && sy < y + h) return false;
+      continue;
+    }
     const int ax[4] = {x, x + w - 1, x, x + w - 1}, ay[4] = {y, y, y + h - 1, y + h - 1};
     const int bx[4] = {sx, sx + sw - 1, sx, sx + sw - 1}, by[4] = {sy, sy, sy + sh - 1, sy + sh - 1};
     for (int i = 0; i < 4; ++i) {

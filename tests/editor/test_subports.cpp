@@ -189,6 +189,137 @@ TEST_F(SubPorts, ACallsPinsFollowAPortsNewType) {
   expectSound();
 }
 
+// A wire drawn in the subprogram gives an output port another type, and the
+// calls' pins follow. Where that removes a connection in the calling logic,
+// Undo in the subprogram could give back only half of the edit (the calling
+// logic is not in its copy): it is not offered, and choosing it changes
+// nothing. Where only the calls' free pins changed type, Undo gives all back.
+TEST_F(SubPorts, UndoIsOffOnlyWhenASubprogramWireChangedTheCallingLogic) {
+  for (const bool lampWired : {true, false}) {
+    SCOPED_TRACE(lampWired ? "the call feeds a binary lamp" : "the call feeds nothing");
+    TearDown();
+    SetUp();
+    sub = model::ge_NewLogic("SUB");
+    model::GateRecord* p = add(sub, "%STD", "Output", 260, 120);
+    model::GateRecord* bin = addStdGate(sub, "Bin.-Constant", 60, 60);
+    model::GateRecord* dig = addStdGate(sub, "Dig.-Constant", 60, 200);
+    ASSERT_TRUE(p && bin && dig);
+    model::gt_SetPortName(sub, p, "P");
+    p->Inputs[0].Type = model::kTypeOpen;
+    // The port took the binary type from the constant, which feeds it no more.
+    wire(sub, p, 1, bin, 1);
+    ASSERT_TRUE(model::ge_ConnectPin(sub, p, 1, true));
+    ASSERT_EQ(p->Inputs[0].Type, model::kTypeBinary);
+    model::GateRecord* call = add(main, "", "SUB", 300, 60, -1);
+    model::GateRecord* lamp = addStdGate(main, "Bin.-Indicator", 500, 200);
+    ASSERT_TRUE(call && lamp);
+    if (lampWired) wire(main, lamp, 1, call, 1);
+    showSub(window);
+    // The wire from the digital constant to the port, drawn with the mouse.
+    std::int16_t x, y;
+    std::uint16_t side;
+    ASSERT_TRUE(model::gg_OutputPinPos(dig, 1, x, y, side));
+    const std::string from = std::to_string(dig->X + x) + " " + std::to_string(dig->Y + y);
+    ASSERT_TRUE(model::gg_InputPinPos(p, 1, x, y, side));
+    const std::string to = std::to_string(p->X + x) + " " + std::to_string(p->Y + y);
+    ctx().mainSlot = ui_TableOfMode(7);
+    ScriptRunner run(host, window);
+    ASSERT_TRUE(run.run("down " + from + "\ndown " + to + "\n")) << ::testing::PrintToString(run.failures);
+    ctx().mainSlot = ui_TableOfMode(3);
+    ASSERT_EQ(p->Inputs[0].Source, dig);
+    ASSERT_NE(call->Outputs[0].Type, model::kTypeBinary) << "the call's pin follows the port";
+    if (lampWired) {
+      ASSERT_EQ(lamp->Inputs[0].Source, nullptr) << "a binary lamp cannot show the digital value";
+      EXPECT_EQ(model::TemplateDocument->UndoLogic, nullptr);
+      EXPECT_FALSE(host.menuEnabled[256]);
+      run.run("cmd 256\n");
+      EXPECT_EQ(p->Inputs[0].Source, dig) << "Undo changed nothing";
+    } else {
+      ASSERT_NE(model::TemplateDocument->UndoLogic, nullptr);
+      EXPECT_TRUE(host.menuEnabled[256]);
+      ASSERT_TRUE(run.run("cmd 256\n"));
+      EXPECT_EQ(p->Inputs[0].Source, nullptr);
+      EXPECT_EQ(p->Inputs[0].Type, model::kTypeBinary);
+      EXPECT_EQ(call->Outputs[0].Type, model::kTypeBinary) << "the call's pin has its type back";
+    }
+    model::CheckOptions calls;
+    calls.callsMatchPorts = true;
+    EXPECT_EQ(model::model_CheckDocument(*model::TemplateDocument, calls), std::vector<std::string>{});
+    expectSound();
+  }
+}
+
+// A call's pin keeps its port's type whatever the road: an And of open width
+// copied with the call while the port was open and pasted after the port
+// became binary, or wired anew to the call, settles to the port's type (the
+// rule accepts the open width, and the pin stays the port's), and every check
+// of the model holds.
+TEST_F(SubPorts, ACallsPinsKeepThePortsTypeWhenWiredOrPasted) {
+  for (const bool paste : {true, false}) {
+    SCOPED_TRACE(paste ? "pasted with its And" : "an And wired to it");
+    TearDown();
+    SetUp();
+    sub = model::ge_NewLogic("SUB");
+    model::GateRecord* x = add(sub, "%STD", "Input", 20, 40);
+    model::GateRecord* lamp = addStdGate(sub, "Bin.-Indicator", 120, 40);
+    ASSERT_TRUE(x && lamp);
+    model::gt_SetPortName(sub, x, "X");
+    x->Outputs[0].Type = model::kTypeOpen;   // an open port takes the type of what it feeds
+    dragOnFace(true, 0, rec::kFaceX, rec::kFaceY + 20);   // X on the left edge of the face
+    model::GateRecord* call = add(main, "", "SUB", 300, 60, -1);
+    model::GateRecord* a = addStdGate(main, "And", 100, 60);
+    ASSERT_TRUE(call && a);
+    ScriptRunner run(host, window);
+    if (paste) {
+      wire(main, call, 1, a, 1);
+      ASSERT_EQ(call->Inputs[0].Type, a->Outputs[0].Type) << "the open port's call takes the And's width";
+      std::string steps;
+      for (model::GateRecord* g : {a, call}) {
+        std::int16_t bx, by, bw, bh;
+        model::gg_GateBox(g, bx, by, bw, bh, false);
+        const std::string at = std::to_string(bx + bw / 2) + " " + std::to_string(by + bh / 2);
+        steps += "down " + at + " ctrl\nup " + at + " ctrl\n";
+      }
+      ASSERT_TRUE(run.run(steps + "cmd 373\n")) << ::testing::PrintToString(run.failures);
+    }
+    showSub(window);
+    wire(sub, lamp, 1, x, 1);
+    ASSERT_EQ(x->Outputs[0].Type, model::kTypeBinary) << "the port took the lamp's type";
+    ASSERT_EQ(call->Inputs[0].Type, model::kTypeBinary);
+    model::EditLogic(*model::TemplateDocument) = main;
+    model::EditInstances(*model::TemplateDocument) = main->FirstInstance;
+    if (paste) {
+      ASSERT_TRUE(run.run("cmd 374\nmove 300 300\ndown 300 300\nup 300 300\n")) << ::testing::PrintToString(run.failures);
+    } else {
+      std::int16_t px, py;
+      std::uint16_t side;
+      ASSERT_TRUE(model::gg_OutputPinPos(a, 1, px, py, side));
+      const std::string from = std::to_string(a->X + px) + " " + std::to_string(a->Y + py);
+      ASSERT_TRUE(model::gg_InputPinPos(call, 1, px, py, side));
+      const std::string to = std::to_string(call->X + px) + " " + std::to_string(call->Y + py);
+      ctx().mainSlot = ui_TableOfMode(7);
+      ASSERT_TRUE(run.run("down " + from + "\ndown " + to + "\n")) << ::testing::PrintToString(run.failures);
+      ctx().mainSlot = ui_TableOfMode(3);
+    }
+    int calls = 0, wired = 0;
+    for (model::GateRecord* g = main->FirstGate; g; g = g->Next)
+      if (g->Kind == model::kKindCall) {
+        ++calls;
+        EXPECT_EQ(g->Inputs[0].Type, model::kTypeBinary);
+        if (model::GateRecord* s = g->Inputs[0].Source) {
+          ++wired;
+          EXPECT_EQ(s->Kind, a->Kind);
+        }
+      }
+    EXPECT_EQ(calls, paste ? 2 : 1);
+    EXPECT_EQ(wired, calls) << "every call is fed by its And";
+    model::CheckOptions every;
+    every.wiresAtPins = every.branchesOnParents = every.wiresStraight = every.callsMatchPorts = true;
+    EXPECT_EQ(model::model_CheckDocument(*model::TemplateDocument, every), std::vector<std::string>{});
+    expectSound();
+  }
+}
+
 // A port dropped after a gate was moved in the subprogram: Undo cannot give
 // the copy back into the changed gate set; it gives nothing wrong back (the
 // new port feeds nothing) and is off, as after Insert Block.

@@ -178,9 +178,22 @@ TEST_F(Geometry, FreeAreas) {
   EXPECT_FALSE(gg_AreaIsFree(l, 110, 110, 5, 5, nullptr));
   EXPECT_TRUE(gg_AreaIsFree(l, 200, 200, 20, 20, nullptr));
   EXPECT_TRUE(gg_AreaIsFree(l, 110, 110, 5, 5, s)) << "the moving gate itself";
-  // A plus sign: crosses the shrunk box without holding a corner of it.
-  EXPECT_TRUE(gg_AreaIsFree(l, 90, 115, 60, 5, nullptr));
-  EXPECT_FALSE(gg_AreaIsFree(l, 100, 100, 60, 60, nullptr));
+  // A plus sign crosses the shrunk box without holding a corner of it, and
+  // an area over the middle of it: both cover the gate. Beside it, edge to
+  // edge, is free.
+  struct Case {
+    int x, y, w, h;
+    bool free;
+  } cases[] = {
+      {90, 115, 60, 5, false},   // wide and low across the box
+      {115, 90, 5, 60, false},   // tall and narrow across the box
+      {100, 100, 60, 60, false},
+      {138, 90, 20, 60, true},   // right of the shrunk box
+      {90, 138, 60, 20, true},   // below it
+      {83, 90, 20, 60, true},    // left of it, ending at 102
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(gg_AreaIsFree(l, c.x, c.y, c.w, c.h, nullptr), c.free) << c.x << "," << c.y << " " << c.w << "x" << c.h;
 }
 
 TEST_F(Geometry, TextExtentFromMetrics) {

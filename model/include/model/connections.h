@@ -21,6 +21,14 @@ PinSignalType ge_ConnectCheck(LogicRecord* logic, GateRecord* gate, unsigned pin
 // isInput: removes the connection of that input; else every connection fed by
 // that output. True when something was removed.
 bool ge_ConnectPin(LogicRecord* logic, GateRecord* gate, unsigned pin, bool isInput);
+// A change of a subprogram's port types reaches the logics that call it (the
+// calls' pins follow the ports). The listener is told of each calling logic so
+// changed; reached is true when more than the call's own free pins changed
+// there (a connection went, or a gate wired to the call took another type).
+// An editor's undo copy of one logic must not be left to restore half of such
+// an edit. One listener; null removes it.
+using CallerChangeListener = void (*)(const LogicRecord* caller, bool reached);
+void ge_SetCallerChangeListener(CallerChangeListener listener);
 // Removes every connection to and from a gate.
 void ge_RemoveAllConnections(LogicRecord* logic, GateRecord* gate);
 // Removes all connections of the gate and sets or clears its mirror flag; true
