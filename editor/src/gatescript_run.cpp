@@ -404,7 +404,9 @@ bool leavesPin(GateRecord* g, unsigned pin, int x, int y) {
   case model::kSideLeft: return x == ox - 5 && y == oy;
   case model::kSideBottom: return x == ox && y == oy + 5;
   case model::kSideTop: return x == ox && y == oy - 5;
-  default: return x == ox + 5 && y == oy;   // a port row not placed on the face: an output's own side
+  // A port row not placed on the face has no side to leave it by: its wires
+  // start on the pin itself (as the router lays them).
+  default: return false;
   }
 }
 
@@ -511,7 +513,11 @@ void doSetWire(Run& r, std::string_view line, std::size_t pos) {
   }
   model::ge_FreeWirePoints(p.Wire);
   p.Wire = route;
-  if (branch) p.BranchOf = parent;
+  // The connection made it a branch when another wire of the net was
+  // connected before it (gate order, not the order the net was drawn in); a
+  // route that leaves the pin and lies on no wire of the net is a wire of
+  // its own (the branches of its net are hung on it afterwards).
+  p.BranchOf = branch ? parent : nullptr;
   if (r.unroutedGate == g && r.unroutedPin == in) r.unroutedGate = nullptr, r.unroutedPin = 0;
   for (model::WirePoint* w = route; w; w = w->Next) ws_DirtyAddPoint(w->X, w->Y);
 }

@@ -351,6 +351,51 @@ TEST_F(SubPorts, UndoAfterAPortDropGivesNothingWrongBack) {
   expectSound();
 }
 
+// A call's output whose port is not placed on the face feeds two gates: the
+// wire out of the pin goes to the gate later in the order, a branch of it to
+// the earlier one. A port dropped into the subprogram makes the call again
+// from its wiring: the net keeps a wire that starts on the pin, and every
+// branch starts on a wire of the net.
+TEST_F(SubPorts, ANetOfAPortOffTheFaceStaysWholeWhenTheCallIsMadeAgain) {
+  sub = model::ge_NewLogic("SUB");
+  model::GateRecord* sq = addStdGate(sub, "Square", 120, 120);
+  model::GateRecord* q = add(sub, "%STD", "Output", 260, 120);
+  model::gt_SetPortName(sub, q, "Q");
+  wire(sub, q, 1, sq, 1);
+  ASSERT_EQ(sub->OutputPorts[0].Slot, model::kPortSlotUnplaced);
+  model::GateRecord* early = addStdGate(main, "Square", 500, 100);
+  model::GateRecord* call = add(main, "", "SUB", 400, 300, -1);
+  model::GateRecord* late = addStdGate(main, "Square", 500, 500);
+  ASSERT_TRUE(early && call && late);
+  std::int16_t px, py, ex, ey, lx, ly;
+  std::uint16_t side;
+  ASSERT_TRUE(model::gg_OutputPinPos(call, 1, px, py, side));
+  ASSERT_TRUE(model::gg_InputPinPos(early, 1, ex, ey, side));
+  ASSERT_TRUE(model::gg_InputPinPos(late, 1, lx, ly, side));
+  const int ox = call->X + px, oy = call->Y + py;
+  auto route = [](std::initializer_list<std::pair<int, int>> points) {
+    model::WirePoint* w = nullptr;
+    for (auto [x, y] : points) EXPECT_TRUE(model::ge_MoveWireEnd(x, y, w, false));
+    return w;
+  };
+  model::CurrentDocument = model::TemplateDocument;
+  ASSERT_TRUE(model::ge_ConnectGates(main, late, 1, call, 1, nullptr,
+                                     route({{ox, oy}, {450, oy}, {450, late->Y + ly}, {late->X + lx, late->Y + ly}})));
+  ASSERT_TRUE(model::ge_ConnectGates(main, early, 1, call, 1, late,
+                                     route({{ox + 5, oy}, {ox + 5, early->Y + ey}, {early->X + ex, early->Y + ey}})));
+  model::CheckOptions nets;
+  nets.wiresAtPins = nets.branchesOnParents = nets.wiresStraight = true;
+  ASSERT_EQ(model::model_CheckDocument(*model::TemplateDocument, nets), std::vector<std::string>{});
+  showSub(window);
+  ASSERT_NE(scr_DropService(window, "%STD", "Input", 60, 300, 1), nullptr);
+  call = callInMain();
+  ASSERT_NE(call, nullptr);
+  EXPECT_EQ(early->Inputs[0].Source, call);
+  EXPECT_EQ(late->Inputs[0].Source, call);
+  EXPECT_EQ(model::model_CheckDocument(*model::TemplateDocument, nets), std::vector<std::string>{});
+  expectSound();
+}
+
 // The input-count tool makes a block again: it keeps its number and its
 // place in the execution order, a call as well as a block whose type is not
 // counted in the order (the flow blocks).
