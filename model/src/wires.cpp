@@ -489,13 +489,21 @@ bool ge_RerouteWires(int x, int y, GateRecord* sourceGate, GateRecord* parentGat
     if (midCopy) mm_Delete(midCopy);
     return false;
   }
-  // Branches of the same source that start on the dragged segment (or at one of
+  // The output the dragged wire carries: a gate may take several outputs of
+  // one source, and only the net of this one is the wire's.
+  unsigned sourcePin = 0;
+  for (unsigned i = 0; ownerGate && ownerGate->Inputs && i < ownerGate->InputCount; ++i)
+    if (&ownerGate->Inputs[i].Wire == &wire) sourcePin = ownerGate->Inputs[i].SourcePin;
+  // Branches of the same net that start on the dragged segment (or at one of
   // its ends) keep their junction on it: their old junction stays as a corner.
+  // A wire of another net that crosses or touches the segment stays.
   std::vector<InputPin*> branches;
   for (GateRecord* g = logic ? logic->FirstGate : nullptr; g; g = g->Next) {
     for (unsigned i = 0; g->Inputs && i < g->InputCount; ++i) {
       InputPin& in = g->Inputs[i];
-      if (in.Source != sourceGate || in.BranchOf != ownerGate || !in.Wire || &in.Wire == &wire) continue;
+      if (in.Source != sourceGate || (sourcePin && in.SourcePin != sourcePin) || in.BranchOf != ownerGate ||
+          !in.Wire || &in.Wire == &wire)
+        continue;
       const int jx = in.Wire->X, jy = in.Wire->Y;
       const bool atEnd = (jx == a->X && jy == a->Y) || (jx == b->X && jy == b->Y);
       if (atEnd || strictlyBetween(a, b, jx, jy)) branches.push_back(&in);
@@ -544,8 +552,8 @@ bool ge_RerouteWires(int x, int y, GateRecord* sourceGate, GateRecord* parentGat
   // A dragged first segment that now lies on the parent wire merges with it:
   // the junction moves along the parent and the inserted corner goes.
   if (startCopy && parentGate) {
-    InputPin* parent = inputFedBy(parentGate, sourceGate, 0);
-    for (unsigned i = 0; !parent && parentGate->Inputs && i < parentGate->InputCount; ++i)
+    InputPin* parent = inputFedBy(parentGate, sourceGate, sourcePin);
+    for (unsigned i = 0; !parent && !sourcePin && parentGate->Inputs && i < parentGate->InputCount; ++i)
       if (parentGate->Inputs[i].Source == sourceGate) parent = &parentGate->Inputs[i];
     if (parent) {
       WirePoint* j = wire;
@@ -565,10 +573,7 @@ bool ge_RerouteWires(int x, int y, GateRecord* sourceGate, GateRecord* parentGat
   ge_CleanUpWire(wire);
   // Branches that started on a neighbouring segment the drag shortened go
   // along to the wire's new route.
-  for (unsigned i = 0; ownerGate && ownerGate->Inputs && i < ownerGate->InputCount; ++i)
-    if (&ownerGate->Inputs[i].Wire == &wire)
-      return ge_KeepBranchesOnNet(logic, sourceGate, ownerGate->Inputs[i].SourcePin);
-  return true;
+  return !sourcePin || ge_KeepBranchesOnNet(logic, sourceGate, sourcePin);
 }
 
 } // namespace model

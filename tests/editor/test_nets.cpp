@@ -212,6 +212,37 @@ TEST_F(Nets, DraggingASegmentTakesABranchOnTheNextSegmentAlong) {
   }
 }
 
+TEST_F(Nets, DraggingASegmentLeavesTheBranchesOfAnotherOutputOfItsSource) {
+  // An RS flip-flop's Q feeds And input 1 by P, its /Q feeds input 2 by Q,
+  // which runs along P for a stretch; a second And hangs on P by a branch
+  // whose junction lies on that shared stretch. Q's segment dragged down:
+  // the branch belongs to P's net and stays where it is.
+  constexpr std::uint8_t kRsFlipFlop = 8;
+  GateRecord* rs = make(logic, kRsFlipFlop, 100, 100);
+  GateRecord* t = make(logic, model::kKindAnd, 400, 300);
+  GateRecord* u = make(logic, model::kKindAnd, 400, 20);
+  ASSERT_EQ(rs->OutputCount, 2u);
+  const auto [ox, q1] = pinAt(rs, 1, false);
+  const int q2 = pinAt(rs, 2, false).second;
+  const auto in1 = pinAt(t, 1, true), in2 = pinAt(t, 2, true), uIn = pinAt(u, 1, true);
+  model::CurrentDocument = model::TemplateDocument;
+  ASSERT_TRUE(model::ge_ConnectGates(logic, t, 1, rs, 1, nullptr,
+                                     wire({{ox, q1}, {300, q1}, {300, in1.second}, in1})));
+  ASSERT_TRUE(model::ge_ConnectGates(logic, t, 2, rs, 2, nullptr,
+                                     wire({{ox, q2}, {ox + 20, q2}, {ox + 20, q1}, {350, q1}, {350, in2.second}, in2})));
+  ASSERT_TRUE(model::ge_ConnectGates(logic, u, 1, rs, 1, t, wire({{ox + 50, q1}, {ox + 50, uIn.second}, uIn})));
+  ASSERT_EQ(netFaults(), std::vector<std::string>{});
+  const std::string branch = text(u->Inputs[0].Wire);
+  ScriptRunner run(host, w);
+  ASSERT_TRUE(run.run("down " + at(325, q1) + "\nexpect result 6\nexpect state 4\nup " + at(325, q1 + 40) +
+                      "\nexpect state 0\n"))
+      << ::testing::PrintToString(run.failures);
+  EXPECT_EQ(text(t->Inputs[1].Wire).find(std::to_string(q1 + 40)) != std::string::npos, true)
+      << "Q's segment moved: " << text(t->Inputs[1].Wire);
+  EXPECT_EQ(text(u->Inputs[0].Wire), branch);
+  EXPECT_EQ(netFaults(), std::vector<std::string>{});
+}
+
 TEST_F(Nets, AWireTheRouterCannotLayAfterAMoveRunsSquare) {
   // The router finds no way (its grid may not be built): the moved gate's
   // wires still run axis-parallel from pin to pin.
