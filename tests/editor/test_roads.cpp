@@ -549,14 +549,15 @@ TEST_F(Roads, RebuiltCallsKeepTheirWiresRoutes) {
   model::GateRecord* two = add(main, module.c_str(), "SUBX", 150, 400, -1);
   ASSERT_TRUE(one && two);
   ASSERT_TRUE(scr_LayWire(main, two, 1, one, 1));
-  // A route of its own around the first call, leaving the output 5 units off its pin.
+  // A route of its own around the first call. The call's ports are not yet
+  // placed on its face: a pin with no side is left on the pin itself.
   std::int16_t ox, oy, ix, iy;
   std::uint16_t side;
   model::gg_OutputPinPos(one, 1, ox, oy, side);
   model::gg_InputPinPos(two, 1, ix, iy, side);
   const int sx = one->X + ox, sy = one->Y + oy, ex = two->X + ix, ey = two->Y + iy;
   model::ge_FreeWirePoints(two->Inputs[0].Wire);
-  const std::vector<std::pair<int, int>> route = {{sx + 5, sy}, {sx + 40, sy}, {sx + 40, ey - 60}, {ex - 30, ey - 60},
+  const std::vector<std::pair<int, int>> route = {{sx, sy}, {sx + 40, sy}, {sx + 40, ey - 60}, {ex - 30, ey - 60},
                                                   {ex - 30, ey}, {ex, ey}};
   for (auto [x, y] : route) model::ge_MoveWireEnd(x, y, two->Inputs[0].Wire, false);
   model::EditLogic(*model::TemplateDocument) = sub;
