@@ -299,6 +299,9 @@ bool settleNewGate(LogicRecord* logic, GateRecord* g, bool toFront) {
 // placed asks them now. False when the user refused them.
 bool endNewGate(GateRecord* g) { return hk_EndGateOf(g, 2); }
 
+// The message of a drop on a spot another block takes.
+constexpr int kDropSpotTaken = 50063;
+
 bool isPortItem(const std::string& library, const std::string& type) {
   return library == "%STD" && (type == "Input" || type == "Output");
 }
@@ -360,6 +363,8 @@ GateRecord* scr_DropService(WorksheetWindowData* window, const std::string& libr
     ws_DirtyAddGate(g, 12, true);
     model::ge_DeleteUnplacedGate(logic, g);
     g = nullptr;
+    // The drop tells the user why nothing came of it.
+    model::shell().app_SetDropFlag(kDropSpotTaken);
     setEditorState(0);
     host().requestRedraw();
   }

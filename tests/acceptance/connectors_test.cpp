@@ -108,6 +108,31 @@ TEST_F(ZerloProcess, AConnectorCannotTakeTheNameOfAnotherOfItsSide) {
   }
 }
 
+// A connector dropped from the insert box on the spot of another is not
+// placed, and the user is told why; drops on free spots say nothing.
+TEST_F(ZerloProcess, AConnectorDroppedOnATakenSpotIsRefusedWithItsReason) {
+  makeProgramDir();
+  placeFolders();
+  const fs::path project = base / "PROJECT" / "TAKEN.MDL";
+  fs::copy_file(ZERLO_SAMPLE_PROJECT, project);
+  const std::string script = "open " + scriptWord(project.string()) +
+                             "\nwait 200\nkey F7\ndialog Subprogram\nfill \"#1080\" TAKEN\npress OK\nwait 200\n"
+                             "drag SubIn 100 100\nwait 100\ndrag SubOut 100 100\nbox 1\nwait 100\n"
+                             "drag SubOut 400 100\nwait 100\nmenu \"File>Save Project\"\nwait 200\nclose\n";
+  EXPECT_EQ(run(script, 60000), 0) << boxes() << output();
+  const std::string log = boxes();
+  const std::string refusal = "box 65536 1 [Zerlo] Error!   Another block takes this place.|Nothing has been inserted.";
+  EXPECT_NE(log.find(refusal), std::string::npos) << log;
+  EXPECT_EQ(log.find("box ", log.find("box ") + 1), std::string::npos) << "one box only\n" << log;
+  const std::string dump = mdltoolDump(project);
+  const std::size_t sub = dump.find("logic \"TAKEN\"");
+  ASSERT_NE(sub, std::string::npos) << dump;
+  const std::string logic = dump.substr(sub, dump.find("\n  logic ", sub + 1) - sub);
+  EXPECT_EQ(portKind(logic, "In1"), 44) << logic;
+  EXPECT_EQ(portKind(logic, "Out1"), 45) << logic;
+  EXPECT_NE(logic.find(" ports 1/1 "), std::string::npos) << logic;
+}
+
 } // namespace
 
 namespace {

@@ -359,11 +359,17 @@ TEST_F(Roads, ADropOnATakenSpotPlacesNothing) {
   ASSERT_NE(call, nullptr);
   const int before = count(main);
   model::CurrentDocument = model::TemplateDocument;
+  shellFake.calls.clear();
   EXPECT_EQ(scr_DropService(w, "%STD", "Output", call->X + 5, call->Y + 5, 0), nullptr) << "on the call";
   EXPECT_EQ(scr_DropService(w, "%STD", "Input", src->X, src->Y, 0), nullptr) << "on the Input gate";
   EXPECT_EQ(count(main), before) << "nothing lies over another gate";
+  // Each refusal leaves its reason for the drop to show.
+  EXPECT_EQ(std::count(shellFake.calls.begin(), shellFake.calls.end(), "drop 50063"), 2)
+      << ::testing::PrintToString(shellFake.calls);
+  shellFake.calls.clear();
   model::GateRecord* beside = scr_DropService(w, "%STD", "Output", 400, 400, 0);
   ASSERT_NE(beside, nullptr) << "a free spot takes the block";
+  EXPECT_EQ(std::count(shellFake.calls.begin(), shellFake.calls.end(), "drop 50063"), 0);
   EXPECT_EQ(count(main), before + 1);
   // A port on the Input gate X of the called subprogram.
   model::EditLogic(*model::TemplateDocument) = sub;

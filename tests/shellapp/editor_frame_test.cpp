@@ -1251,5 +1251,42 @@ TEST_F(EditorFrameTest, ReducedMenusStayAsTheyAreWhenASheetOpensOrCloses) {
   shell::menu_Reset();
 }
 
+
+// A drop from the insert box takes the sheet under the cursor from the
+// frame's own windows. As a drag ends, its drag window is destroyed just
+// before the drop, but the window system may still show a window at the
+// point for a moment (the frame a window manager put around the drag
+// window): the sheet under it takes the drop all the same. Beside the
+// sheets nothing is placed.
+TEST_F(EditorFrameTest, ADropPlacesOnTheSheetUnderTheCursorThoughAWindowOfTheDragStillShowsThere) {
+  open(project);
+  frame->selectMacroDialog = [](std::string& name) {
+    name = "PORTS";
+    return 1;
+  };
+  frame->onCommand(232);
+  Worksheet* w = frame->active();
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->data.kind, 2);
+  FrameBlockEditor seam(*frame);
+  shell::BlockEditorSeam* previous = shell::setBlockEditor(&seam);
+  const QPoint at = w->canvas->mapToGlobal(QPoint(200, 150));
+  QWidget leftover(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  leftover.setGeometry(QRect(at - QPoint(15, 15), QSize(30, 30)));
+  leftover.show();
+  QCursor::setPos(at);
+  ASSERT_EQ(QApplication::widgetAt(at), &leftover) << "the window system shows the leftover at the point";
+  const int before = gateCount();
+  const BlockDropRecord in{"Input", "Standard", at.x(), at.y()};
+  EXPECT_EQ(shell::svc_DropAtCursor(&in), 1);
+  EXPECT_EQ(gateCount(), before + 1);
+  const QPoint beside = frame->mapToGlobal(QPoint(5, 5));
+  QCursor::setPos(beside);
+  const BlockDropRecord out{"Output", "Standard", beside.x(), beside.y()};
+  EXPECT_EQ(shell::svc_DropAtCursor(&out), 0);
+  EXPECT_EQ(gateCount(), before + 1);
+  shell::setBlockEditor(previous);
+}
+
 } // namespace
 } // namespace zapp

@@ -13,9 +13,9 @@
 #include "shell/prompts.h"
 #include "zerloapp/frame.h"
 
-#include <QApplication>
 #include <QCursor>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 
 #include <map>
 
@@ -116,9 +116,26 @@ void FrameBlockEditor::deleteGate(WorksheetWindowData& record, void* gate) {
   if (previous) model::CurrentDocument = previous;
 }
 
+// The sheet is the frame's child window at the cursor, the top one where
+// they overlap, as the sheet area's own children say: not the window the
+// window system reports at the point. When a drag of the insert box ends,
+// its drag window is destroyed just before the drop; a window manager takes
+// the frame it put around that window away only later, and for a moment the
+// window system still reports that frame at the cursor, no window of the
+// program: the drop found no sheet and placed nothing, without a word.
 WorksheetWindowData* FrameBlockEditor::worksheetUnderCursor() {
-  for (QWidget* w = QApplication::widgetAt(QCursor::pos()); w; w = w->parentWidget())
-    if (auto* ws = dynamic_cast<Worksheet*>(w)) return &ws->data;
+  QMdiArea* mdi = frame_.mdi;
+  if (!mdi || !mdi->isVisible()) return nullptr;
+  QWidget* area = mdi->viewport();
+  const QPoint at = area->mapFromGlobal(QCursor::pos());
+  if (!area->rect().contains(at)) return nullptr;
+  const QList<QMdiSubWindow*> children = mdi->subWindowList(QMdiArea::StackingOrder);
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    QMdiSubWindow* child = *it;
+    if (!child->isVisible() || !child->geometry().contains(at)) continue;
+    auto* ws = dynamic_cast<Worksheet*>(child);
+    return ws && !ws->isMinimized() ? &ws->data : nullptr;
+  }
   return nullptr;
 }
 

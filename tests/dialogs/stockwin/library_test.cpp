@@ -113,6 +113,7 @@ const Msg kMessages[] = {
     {50060, "Error!   Library ZRLTGTWIN.DLL cannot be loaded."},
     {50061, "Error!   Function block library ZRLFB02.MCO cannot be loaded.\nNo new function blocks can be inserted."},
     {50062, "Error!   Installation path is too long. Please install Zerlo again and use a shorter path."},
+    {50063, "Error!   Another block takes this place.\nNothing has been inserted."},
     {100, "File %s already exists.\nShould the file be overwritten?"},
     {101, "Help key word: %s"},
     {102, "Help context: %u"},
@@ -210,7 +211,7 @@ TEST_F(Messages, EveryNumberShowsItsTextUnformattedWithCaption3AndForeground) {
     EXPECT_EQ(sink_->shown()[0].caption, "Zerlo");
     EXPECT_EQ(sink_->shown()[0].style, unsigned(MB_OKCANCEL | MB_ICONEXCLAMATION | MB_SETFOREGROUND));
   }
-  EXPECT_EQ(sizeof kMessages / sizeof kMessages[0], 106u);
+  EXPECT_EQ(sizeof kMessages / sizeof kMessages[0], 107u);
 }
 
 TEST_F(Messages, AnswersAndMissingNumbers) {
