@@ -108,6 +108,10 @@ int ui_RightPressGateB(WorksheetWindowData*, EngineEvent* event) {
 }
 
 int ui_CtrlRightPressGate(WorksheetWindowData*, EngineEvent* event) {
+  // The logic as it was before the pin's negation changes, for Undo (a copy
+  // taken before an earlier step would give back that step's logic with the
+  // negation of now).
+  ws_SaveUndoBufferBeforeWiring();
   ws_DirtyReset();
   de_TogglePinNegation(event->x, event->y);
   ws_DirtyFlush();

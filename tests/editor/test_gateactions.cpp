@@ -241,6 +241,29 @@ TEST_F(GateActions, CtrlRightPressTogglesThePinNegation) {
   EXPECT_FALSE(de_TogglePinNegation(x, y)) << "a summation's input is not negated";
 }
 
+// Undo right after a negation gives back the pin as it was, and only that:
+// a gate moved before keeps its new place (the copy of the move does not
+// stand for the negation).
+TEST_F(GateActions, UndoAfterANegationGivesBackOnlyThePin) {
+  GateRecord* a = make(logic, model::kKindAnd, 100, 100);
+  GateRecord* o = make(logic, model::kKindOr, 300, 300);
+  ScriptRunner run(host, w);
+  ASSERT_TRUE(run.run("down " + at(o->X + 15, o->Y + 15) + "\nmove " + at(o->X + 35, o->Y + 35) + "\nup " +
+                      at(o->X + 65, o->Y + 65) + "\n"))
+      << ::testing::PrintToString(run.failures);
+  const int ox = o->X, oy = o->Y;
+  ASSERT_NE(ox, 300) << "the Or moved";
+  int x, y;
+  pin(a, 1, true, x, y);
+  ASSERT_TRUE(run.run("down " + at(x, y) + " ctrl right\n")) << ::testing::PrintToString(run.failures);
+  ASSERT_TRUE(a->Inputs[0].Flags & model::kPinNegated);
+  EXPECT_TRUE(host.menuEnabled[256]);
+  ASSERT_TRUE(run.run("cmd 256\n")) << ::testing::PrintToString(run.failures);
+  EXPECT_FALSE(a->Inputs[0].Flags & model::kPinNegated) << "the negation is undone";
+  EXPECT_EQ(o->X, ox) << "the move before it stays";
+  EXPECT_EQ(o->Y, oy);
+}
+
 TEST_F(GateActions, WireAndConnectionRemoval) {
   GateRecord* a = make(logic, model::kKindAnd, 100, 100);
   GateRecord* b = make(logic, model::kKindOr, 300, 200);
