@@ -316,9 +316,17 @@ private:
     if (const model::LogicRecord* c = doc_->UndoLogic)
       for (const model::GateRecord* g = c->FirstGate; g; g = g->Next) {
         s += std::to_string(g->X) + "," + std::to_string(g->Y) + ";";
-        for (unsigned k = 0; g->Inputs && k < g->InputCount; ++k)
-          for (const model::WirePoint* p = g->Inputs[k].Wire; p; p = p->Next)
+        // A copy taken in place of one that differs only in a pin's type,
+        // negation or connection is a new copy too.
+        for (unsigned k = 0; g->Inputs && k < g->InputCount; ++k) {
+          const model::InputPin& in = g->Inputs[k];
+          s += "i" + std::to_string(in.Type) + "/" + std::to_string(in.Flags) + "/" +
+               std::to_string(in.Source ? in.Source->GateNumber : 0) + "." + std::to_string(in.SourcePin) + " ";
+          for (const model::WirePoint* p = in.Wire; p; p = p->Next)
             s += std::to_string(p->X) + "," + std::to_string(p->Y) + " ";
+        }
+        for (unsigned k = 0; g->Outputs && k < g->OutputCount; ++k)
+          s += "o" + std::to_string(g->Outputs[k].Type) + "/" + std::to_string(g->Outputs[k].Flags) + " ";
       }
     return s;
   }
